@@ -1,0 +1,192 @@
+#include "AppSettings.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+
+std::atomic<juce::PropertiesFile*> globalSettings { nullptr };
+std::atomic<bool> factoryResetRequested { false };
+
+static std::atomic<int> textSizeCache { -1 };
+
+static juce::PropertiesFile::Options productOptions (const juce::String& name, const juce::String& suffix)
+{
+    juce::PropertiesFile::Options o;
+    o.applicationName = name;
+    o.filenameSuffix = suffix;
+    // The folder is given absolute: on this system the options would otherwise put it under the home folder.
+    o.folderName = mirel::platform::roamingAppDataFolder().getChildFile (name).getFullPathName();
+    o.osxLibrarySubFolder = "Application Support";
+    o.commonToAllUsers = false;
+    o.ignoreCaseOfKeyNames = false;
+    o.doNotSave = false;
+    o.millisecondsBeforeSaving = 3000;
+    o.storageFormat = juce::PropertiesFile::storeAsXML;
+    return o;
+}
+
+juce::PropertiesFile::Options settingsFileOptions (const juce::String& suffix)
+{
+    return productOptions ("Mirel Studio", suffix);
+}
+
+juce::File settingsFileLocation()
+{
+    return settingsFileOptions().getDefaultFile();
+}
+
+juce::File keepBrokenSettingsFileAside (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() == 0)
+        return {};
+    if (auto xml = juce::parseXML (file); xml != nullptr && xml->hasTagName ("PROPERTIES"))
+        return {};
+    return mirel::platform::keepBrokenFileAside (file);
+}
+
+std::unique_ptr<juce::PropertiesFile> openSettingsFile()
+{
+    auto options = settingsFileOptions();
+    keepBrokenSettingsFileAside (options.getDefaultFile());
+    return std::make_unique<juce::PropertiesFile> (options);
+}
+
+void setSettingsValue (const juce::String& key, const juce::var& value)
+{
+    if (auto settings = openSettingsFile())
+    {
+        settings->setValue (key, value);
+        settings->saveIfNeeded();
+    }
+    if (auto* global = globalSettings.load())
+        global->setValue (key, value);
+}
+
+float textScaleForSize (int size)
+{
+    switch (size)
+    {
+        case 0: return 1.0f;
+        case 1: return 1.12f;
+        case 2: return 1.25f;
+        default: return 1.0f;
+    }
+}
+
+int getTextSize()
+{
+    int cached = textSizeCache.load();
+    if (cached < 0)
+    {
+        int size = 1;
+        if (auto settings = openSettingsFile())
+            size = settings->getIntValue ("textSize", 1);
+        size = juce::jlimit (0, 2, size);
+        int expected = -1;
+        textSizeCache.compare_exchange_strong (expected, size);
+        cached = textSizeCache.load();
+    }
+    return cached;
+}
+
+void setTextSize (int size)
+{
+    getTextSize();
+    textSizeCache.store (size);
+    setSettingsValue ("textSize", size);
+    applyTextScale();
+}
+
+int fittingTextSize (int size, double width, double height)
+{
+    if (width <= 0 || height <= 0)
+        return size;
+    while (size > 0 && (width < 760.0 * textScaleForSize (size) || height < 500.0 * textScaleForSize (size)))
+        --size;
+    return size;
+}
+
+int effectiveTextSize()
+{
+    if (! juce::JUCEApplicationBase::isStandaloneApp())
+        return 0;
+    const int size = getTextSize();
+    const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (main == nullptr)
+        return size;
+    const double scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    return fittingTextSize (size, main->userArea.getWidth() * scale, main->userArea.getHeight() * scale);
+}
+
+void applyTextScale()
+{
+    if (! juce::JUCEApplicationBase::isStandaloneApp())
+        return;
+    const float s = textScaleForSize (effectiveTextSize());
+    auto& desktop = juce::Desktop::getInstance();
+    if (! juce::approximatelyEqual (s, desktop.getGlobalScaleFactor()))
+        desktop.setGlobalScaleFactor (s);
+}
+
+juce::File earlierProductSettingsFile()
+{
+    return productOptions ("Lumio Studio", ".settings").getDefaultFile();
+}
+
+void importEarlierProductSettings (juce::PropertiesFile& settings)
+{
+    importEarlierProductSettings (settings, earlierProductSettingsFile());
+}
+
+void importEarlierProductSettings (juce::PropertiesFile& settings, const juce::File& earlierFile)
+{
+    if (settings.getBoolValue ("importedFromLumioStudio", false))
+        return;
+
+    if (earlierFile != juce::File() && earlierFile.existsAsFile())
+    {
+        auto options = productOptions ("Lumio Studio", ".settings");
+        juce::PropertiesFile earlier (earlierFile, options);
+        const auto& all = earlier.getAllProperties();
+        for (int i = 0; i < all.size(); ++i)
+        {
+            const auto key = all.getAllKeys()[i];
+            const auto value = all.getAllValues()[i];
+            if (key == "audioSetup")
+                settings.setValue (key, value);
+            else if (key == "language")
+                continue;
+            else if (! settings.containsKey (key))
+                settings.setValue (key, value);
+        }
+    }
+
+    settings.setValue ("importedFromLumioStudio", true);
+    settings.saveIfNeeded();
+}
+
+juce::File assistantKeyFile()
+{
+    return mirel::platform::appDataFolder().getChildFile ("assistant.key");
+}
+
+void factoryResetSettings (const juce::File& settingsFile)
+{
+    assistantKeyFile().deleteFile();
+
+    if (settingsFile == juce::File() || ! settingsFile.existsAsFile())
+        return;
+
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.ignoreCaseOfKeyNames = false;
+    juce::PropertiesFile file (settingsFile, options);
+    const auto language = file.getValue ("language");
+    const bool imported = file.getBoolValue ("importedFromLumioStudio", false);
+    file.clear();
+    if (language.isNotEmpty())
+        file.setValue ("language", language);
+    if (imported)
+        file.setValue ("importedFromLumioStudio", true);
+    file.save();
+}

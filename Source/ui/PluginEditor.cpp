@@ -1,0 +1,108 @@
+#include "ui/PluginEditor.h"
+#include "PluginProcessor.h"
+
+class LarimonAudioProcessorEditor::QuitDialog : public juce::Component
+{
+public:
+    QuitDialog (std::function<void()> quit, std::function<void()> stay)
+        : onQuit (std::move (quit)), onStay (std::move (stay))
+    {
+        quitButton.setButtonText (TRANS ("Quit"));
+        stayButton.setButtonText (TRANS ("Stay"));
+        quitButton.onClick = [this] { auto f = onQuit; f(); };
+        stayButton.onClick = [this] { auto f = onStay; f(); };
+        addAndMakeVisible (quitButton);
+        addAndMakeVisible (stayButton);
+        setWantsKeyboardFocus (true);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colours::black.withAlpha (0.55f));
+        g.setColour (juce::Colour (0xff1f1b2e));
+        g.fillRoundedRectangle (card().toFloat(), 14.0f);
+        g.setColour (juce::Colours::white);
+        g.setFont (juce::Font (20.0f, juce::Font::bold));
+        g.drawText (TRANS ("Quit Mirel Studio?"), card().removeFromTop (80), juce::Justification::centred);
+    }
+
+    void resized() override
+    {
+        auto row = card().removeFromBottom (64).reduced (24, 14);
+        stayButton.setBounds (row.removeFromRight (110));
+        row.removeFromRight (12);
+        quitButton.setBounds (row.removeFromRight (110));
+    }
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (key == juce::KeyPress::escapeKey)
+        {
+            auto f = onStay;
+            f();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    juce::Rectangle<int> card() const { return getLocalBounds().withSizeKeepingCentre (360, 160); }
+
+    std::function<void()> onQuit, onStay;
+    juce::TextButton quitButton, stayButton;
+};
+
+LarimonAudioProcessorEditor::LarimonAudioProcessorEditor (LarimonAudioProcessor& p)
+    : AudioProcessorEditor (p)
+{
+    setResizable (true, true);
+    setResizeLimits (760, 500, 4000, 3000);
+    setSize (1100, 720);
+}
+
+LarimonAudioProcessorEditor::~LarimonAudioProcessorEditor() = default;
+
+void LarimonAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff15121f));
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (28.0f, juce::Font::bold));
+    g.drawText ("Mirel Studio", getLocalBounds(), juce::Justification::centred);
+}
+
+void LarimonAudioProcessorEditor::resized()
+{
+    if (quitDialog != nullptr)
+        quitDialog->setBounds (getLocalBounds());
+}
+
+void LarimonAudioProcessorEditor::confirmQuit (std::function<void()> onDone)
+{
+    if (quitDialog != nullptr)
+    {
+        quitDialog->toFront (true);
+        return;
+    }
+
+    auto done = std::make_shared<std::function<void()>> (std::move (onDone));
+    quitDialog = std::make_unique<QuitDialog> (
+        [this, done] {
+            closeQuitDialog();
+            if (*done)
+                (*done)();
+        },
+        [this] { closeQuitDialog(); });
+    addAndMakeVisible (*quitDialog);
+    quitDialog->setBounds (getLocalBounds());
+    quitDialog->toFront (true);
+}
+
+void LarimonAudioProcessorEditor::closeQuitDialog()
+{
+    // The dialog is deleted after its button callback has returned.
+    if (auto* d = quitDialog.release())
+    {
+        d->setVisible (false);
+        juce::MessageManager::callAsync ([d] { delete d; });
+    }
+}

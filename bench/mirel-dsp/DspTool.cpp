@@ -1,0 +1,78 @@
+#include "DspTool.h"
+#include <iostream>
+
+namespace mireldsp
+{
+std::vector<Registered>& registry()
+{
+    static std::vector<Registered> commands;
+    return commands;
+}
+
+Command::Command (const char* name, const char* usage, CommandFn fn)
+{
+    registry().push_back ({ name, usage, std::move (fn) });
+}
+
+bool readWav (const juce::String& path, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+    {
+        error = "cannot read " + file.getFullPathName();
+        return false;
+    }
+    if (reader->lengthInSamples > (juce::int64) 1 << 31)
+    {
+        error = "file too long";
+        return false;
+    }
+    buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+    sampleRate = reader->sampleRate;
+    return true;
+}
+
+bool writeWav (const juce::String& path, const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    file.deleteFile();
+    std::unique_ptr<juce::FileOutputStream> out (file.createOutputStream());
+    if (out == nullptr)
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (out.get(), sampleRate, (unsigned int) buffer.getNumChannels(), 32, {}, 0));
+    if (writer == nullptr)
+        return false;
+    out.release();
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+} // namespace mireldsp
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+
+    auto& commands = mireldsp::registry();
+    std::sort (commands.begin(), commands.end(), [] (auto& a, auto& b) { return a.name < b.name; });
+
+    if (! args.isEmpty())
+        for (auto& c : commands)
+            if (c.name == args[0])
+            {
+                args.remove (0);
+                return c.fn (args);
+            }
+
+    std::cerr << "usage: mirel-dsp COMMAND ARGS...\n";
+    for (auto& c : commands)
+        std::cerr << "  " << c.name << " " << c.usage << "\n";
+    return args.isEmpty() ? 0 : 2;
+}

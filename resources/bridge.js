@@ -1,0 +1,1 @@
+// Karaoke page bridge.

@@ -1,0 +1,53 @@
+#include "TestEnv.h"
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+#include <cstdlib>
+
+namespace mireltest
+{
+static juce::File& homeStore()
+{
+    static juce::File home;
+    return home;
+}
+
+juce::File testHome() { return homeStore(); }
+juce::File sourceDir() { return juce::File (MIREL_SOURCE_DIR); }
+} // namespace mireltest
+
+// Every test process gets a home of its own, so no test sees the user's settings.
+static void setUpTestHome()
+{
+    char pattern[] = "/tmp/mirel-test-XXXXXX";
+    const char* dir = ::mkdtemp (pattern);
+    if (dir == nullptr)
+        std::abort();
+    const juce::File home (dir);
+    for (auto sub : { ".config", ".local/share", ".cache", "Documents", "Downloads", "Pictures", "Music" })
+        home.getChildFile (sub).createDirectory();
+    ::setenv ("HOME", dir, 1);
+    ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_DOCUMENTS_DIR", home.getChildFile ("Documents").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_DOWNLOAD_DIR", home.getChildFile ("Downloads").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_PICTURES_DIR", home.getChildFile ("Pictures").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_MUSIC_DIR", home.getChildFile ("Music").getFullPathName().toRawUTF8(), 1);
+    ::unsetenv ("MIREL_API_BASE_URL");
+    mireltest::homeStore() = home;
+}
+
+int main (int argc, char** argv)
+{
+    setUpTestHome();
+    ::testing::InitGoogleTest (&argc, argv);
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        result = RUN_ALL_TESTS();
+    }
+    const char* keep = std::getenv ("MIREL_KEEP_TEST_HOME");
+    if (keep == nullptr || *keep == 0)
+        mireltest::testHome().deleteRecursively();
+    return result;
+}
