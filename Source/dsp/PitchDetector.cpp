@@ -1,0 +1,159 @@
+#include "dsp/PitchDetector.h"
+
+#include <algorithm>
+#include <cmath>
+
+PitchDetector::PitchDetector() = default;
+PitchDetector::~PitchDetector() = default;
+
+void PitchDetector::prepare (double sampleRate)
+{
+    if (fft == nullptr)
+        fft = std::make_unique<juce::dsp::FFT> (fftOrder);
+
+    decimation = sampleRate > 120000.0 ? 4 : (sampleRate > 60000.0 ? 2 : 1);
+    analysisRate = sampleRate / decimation;
+    hop = std::max (64, (int) (analysisRate * 0.0053));
+
+    ring.assign ((size_t) ringSize, 0.0f);
+    frame.assign ((size_t) ringSize, 0.0f);
+    spectrumA.assign ((size_t) fftSize * 2, 0.0f);
+    spectrumB.assign ((size_t) fftSize * 2, 0.0f);
+    difference.assign ((size_t) window, 0.0f);
+    normalised.assign ((size_t) window, 0.0f);
+    energy.assign ((size_t) ringSize + 1, 0.0);
+
+    writePos = 0;
+    hopCount = 0;
+    decimationCount = 0;
+    decimationSum = 0.0f;
+    resultHz = 0.0f;
+    resultClarity = 0.0f;
+    resultVoiced = false;
+}
+
+void PitchDetector::analyse (const float* samples, int n) noexcept
+{
+    if (ring.empty() || samples == nullptr)
+        return;
+
+    for (int i = 0; i < n; ++i)
+    {
+        decimationSum += samples[i];
+        if (++decimationCount < decimation)
+            continue;
+
+        ring[(size_t) writePos] = decimationSum / (float) decimation;
+        decimationSum = 0.0f;
+        decimationCount = 0;
+        writePos = (writePos + 1) % ringSize;
+
+        if (++hopCount >= hop)
+        {
+            hopCount = 0;
+            for (int k = 0; k < ringSize; ++k)
+                frame[(size_t) k] = ring[(size_t) ((writePos + k) % ringSize)];
+            runAnalysis();
+        }
+    }
+}
+
+void PitchDetector::runAnalysis() noexcept
+{
+    auto unvoiced = [this] (float clarityValue) {
+        resultHz = 0.0f;
+        resultClarity = clarityValue;
+        resultVoiced = false;
+    };
+
+    energy[0] = 0.0;
+    for (int k = 0; k < ringSize; ++k)
+        energy[(size_t) k + 1] = energy[(size_t) k] + (double) frame[(size_t) k] * (double) frame[(size_t) k];
+    const double e0 = energy[(size_t) window];
+
+    if (10.0 * std::log10 (e0 / window + 1e-12) < -55.0)
+    {
+        unvoiced (0.0f);
+        return;
+    }
+
+    // r(tau) = sum_{j < W} frame[j] * frame[j + tau], from conj(A) * B.
+    std::fill (spectrumA.begin(), spectrumA.end(), 0.0f);
+    std::fill (spectrumB.begin(), spectrumB.end(), 0.0f);
+    std::copy (frame.begin(), frame.begin() + window, spectrumA.begin());
+    std::copy (frame.begin(), frame.end(), spectrumB.begin());
+    fft->performRealOnlyForwardTransform (spectrumA.data(), false);
+    fft->performRealOnlyForwardTransform (spectrumB.data(), false);
+
+    for (int bin = 0; bin < fftSize; ++bin)
+    {
+        const float ar = spectrumA[(size_t) bin * 2], ai = spectrumA[(size_t) bin * 2 + 1];
+        const float br = spectrumB[(size_t) bin * 2], bi = spectrumB[(size_t) bin * 2 + 1];
+        spectrumA[(size_t) bin * 2] = ar * br + ai * bi;
+        spectrumA[(size_t) bin * 2 + 1] = ar * bi - ai * br;
+    }
+    fft->performRealOnlyInverseTransform (spectrumA.data());
+
+    const float* r = spectrumA.data();
+    const double scale = std::abs ((double) r[0]) > 1e-20 ? e0 / (double) r[0] : 1.0;
+
+    const int maxLag = std::min ((int) (analysisRate / minHz), window - 2);
+    const int minLag = std::max (2, (int) (analysisRate / maxHz));
+    if (maxLag <= minLag)
+    {
+        unvoiced (0.0f);
+        return;
+    }
+
+    difference[0] = 0.0f;
+    normalised[0] = 1.0f;
+    double runningSum = 0.0;
+    for (int tau = 1; tau <= maxLag; ++tau)
+    {
+        const double d = std::max (0.0, (energy[(size_t) (tau + window)] - energy[(size_t) tau]) + e0
+                                            - 2.0 * scale * (double) r[tau]);
+        difference[(size_t) tau] = (float) d;
+        runningSum += d;
+        normalised[(size_t) tau] = runningSum > 0.0 ? (float) ((double) tau * d / runningSum) : 1.0f;
+    }
+
+    int best = -1;
+    for (int tau = minLag; tau <= maxLag; ++tau)
+    {
+        if (normalised[(size_t) tau] < 0.15f)
+        {
+            best = tau;
+            while (best + 1 <= maxLag && normalised[(size_t) best + 1] < normalised[(size_t) best])
+                ++best;
+            break;
+        }
+    }
+    if (best < 0)
+    {
+        best = minLag;
+        for (int tau = minLag + 1; tau <= maxLag; ++tau)
+            if (normalised[(size_t) tau] < normalised[(size_t) best])
+                best = tau;
+    }
+
+    const float dBest = normalised[(size_t) best];
+    if (dBest > 0.3f)
+    {
+        unvoiced (0.0f);
+        return;
+    }
+
+    double lag = best;
+    if (best > minLag && best < maxLag)
+    {
+        const double a = normalised[(size_t) best - 1], b = dBest, c = normalised[(size_t) best + 1];
+        const double den = a - 2.0 * b + c;
+        if (std::abs (den) > 1e-9)
+            lag = best + std::clamp (0.5 * (a - c) / den, -0.5, 0.5);
+    }
+
+    const auto hz = (float) (analysisRate / lag);
+    resultClarity = std::clamp (1.0f - dBest, 0.0f, 1.0f);
+    resultVoiced = hz >= minHz && hz <= maxHz;
+    resultHz = resultVoiced ? hz : 0.0f;
+}

@@ -1,0 +1,312 @@
+#include "dsp/PitchDetector.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+enum class Wave { sine, saw, voice };
+
+const char* waveName (Wave w)
+{
+    return w == Wave::sine ? "sine" : (w == Wave::saw ? "saw" : "voice");
+}
+
+// Instantaneous frequency with an optional vibrato (depth in cents, 5.5 Hz).
+double instantHz (double f0, double vibratoCents, double t)
+{
+    return f0 * std::pow (2.0, vibratoCents / 1200.0 * std::sin (twoPi * 5.5 * t));
+}
+
+// Second-order all-pole resonator with unit gain at DC, one formant of the vocal tract.
+struct Formant
+{
+    double g = 1, a1 = 0, a2 = 0, y1 = 0, y2 = 0;
+
+    Formant (double hz, double bandwidth, double rate)
+    {
+        const double r = std::exp (-M_PI * bandwidth / rate);
+        a1 = -2.0 * r * std::cos (twoPi * hz / rate);
+        a2 = r * r;
+        g = 1.0 + a1 + a2;
+    }
+
+    double process (double x)
+    {
+        const double y = g * x - a1 * y1 - a2 * y2;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+// Glottal flow (Rosenberg pulse) for a phase 0..1.
+double glottalFlow (double phase)
+{
+    constexpr double open = 0.42, close = 0.16;
+    if (phase < open)
+        return 0.5 * (1.0 - std::cos (M_PI * phase / open));
+    if (phase < open + close)
+        return std::cos (M_PI * (phase - open) / (2.0 * close));
+    return 0.0;
+}
+
+// Synthetic test signal at the given peak-ish level; noiseSnrDb < 0 means no noise.
+std::vector<float> makeSignal (Wave wave, double f0, double vibratoCents, double rate, int numSamples,
+                               double noiseSnrDb, float level = 0.3f)
+{
+    std::vector<double> x ((size_t) numSamples);
+    double phase = 0.0; // in cycles
+    double lastFlow = 0.0;
+    // A neutral vowel: formants in cascade, as in the vocal tract.
+    Formant f1 (500.0, 80.0, rate), f2 (1500.0, 100.0, rate), f3 (2500.0, 150.0, rate);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double hz = instantHz (f0, vibratoCents, i / rate);
+        double v = 0.0;
+        switch (wave)
+        {
+            case Wave::sine:
+                v = std::sin (twoPi * phase);
+                break;
+            case Wave::saw:
+                for (int k = 1; k * hz < 0.45 * rate; ++k)
+                    v += std::sin (twoPi * k * phase) / k;
+                break;
+            case Wave::voice:
+            {
+                const double flow = glottalFlow (phase);
+                const double source = flow - lastFlow; // lip radiation
+                lastFlow = flow;
+                v = f3.process (f2.process (f1.process (source)));
+                break;
+            }
+        }
+        x[(size_t) i] = v;
+        phase += hz / rate;
+        phase -= std::floor (phase);
+    }
+
+    double peak = 0.0;
+    for (auto v : x)
+        peak = std::max (peak, std::abs (v));
+    double power = 0.0;
+    for (auto& v : x)
+    {
+        v *= level / peak;
+        power += v * v;
+    }
+    power /= numSamples;
+
+    std::vector<float> out ((size_t) numSamples);
+    juce::Random random (1234);
+    const double noiseAmp = noiseSnrDb >= 0 ? std::sqrt (3.0 * power / std::pow (10.0, noiseSnrDb / 10.0)) : 0.0;
+    for (int i = 0; i < numSamples; ++i)
+        out[(size_t) i] = (float) (x[(size_t) i] + noiseAmp * (2.0 * random.nextDouble() - 1.0));
+    return out;
+}
+
+struct HopResult
+{
+    int endSample; // input samples fed when the result appeared
+    float hz, clarity;
+    bool voiced;
+};
+
+// Feeds the signal hop by hop and records every analysis.
+std::vector<HopResult> runDetector (PitchDetector& detector, const std::vector<float>& x)
+{
+    std::vector<HopResult> results;
+    const int hopIn = detector.getHopInputSamples();
+    for (int start = 0; start + hopIn <= (int) x.size(); start += hopIn)
+    {
+        detector.analyse (x.data() + start, hopIn);
+        results.push_back ({ start + hopIn, detector.pitchHz(), detector.clarity(), detector.voiced() });
+    }
+    return results;
+}
+
+// Mean frequency over the part of the frame the difference function compares.
+double referenceHz (double f0, double vibratoCents, double rate, int decimation, int endSample)
+{
+    const double frameStart = endSample - PitchDetector::ringSize * decimation;
+    const double span = (PitchDetector::window + rate / decimation / f0) * decimation;
+    double sum = 0.0;
+    constexpr int steps = 64;
+    for (int k = 0; k < steps; ++k)
+        sum += std::log2 (instantHz (f0, vibratoCents, (frameStart + span * (k + 0.5) / steps) / rate));
+    return std::pow (2.0, sum / steps);
+}
+
+double centsBetween (double a, double b)
+{
+    return 1200.0 * std::log2 (a / b);
+}
+} // namespace
+
+TEST (PitchDetector, TracksSinesSawsAndVoicesAcrossRatesWithinTenCents)
+{
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
+    const double pitches[] = { 70.0, 98.0, 147.0, 220.0, 330.0, 494.0, 740.0, 980.0 };
+    const Wave waves[] = { Wave::sine, Wave::saw, Wave::voice };
+    const double noises[] = { -1.0, 25.0 };
+
+    PitchDetector detector;
+    for (double rate : rates)
+        for (Wave wave : waves)
+            for (double noise : noises)
+                for (double f : pitches)
+                {
+                    // The voice sings with a 20-cent vibrato; keep its excursions off the range limits
+                    // (the lags of 70 and 1000 Hz are the ends of the search and get no refinement).
+                    const double vibrato = wave == Wave::voice ? 20.0 : 0.0;
+                    const double f0 = wave == Wave::voice ? std::clamp (f, 75.0, 940.0) : f;
+                    const auto x = makeSignal (wave, f0, vibrato, rate, (int) (0.5 * rate), noise);
+
+                    detector.prepare (rate);
+                    const auto results = runDetector (detector, x);
+
+                    int checked = 0, bad = 0;
+                    double worst = 0.0;
+                    for (const auto& r : results)
+                    {
+                        if (r.endSample < (int) (0.06 * rate)) // the frame still holds the silence before the start
+                            continue;
+                        ++checked;
+                        const double ref = referenceHz (f0, vibrato, rate, detector.getDecimation(), r.endSample);
+                        const double err = r.voiced ? std::abs (centsBetween (r.hz, ref)) : 1e9;
+                        worst = std::max (worst, err);
+                        if (err > 10.0)
+                            ++bad;
+                    }
+                    EXPECT_GT (checked, 50);
+                    EXPECT_EQ (bad, 0) << waveName (wave) << " " << f0 << " Hz at " << rate << " Hz, noise "
+                                       << noise << ": worst " << worst << " cents";
+                }
+}
+
+TEST (PitchDetector, SteadySinesAreVoicedWithHighClarityAndRefinedLags)
+{
+    // 220 Hz at -20 dBFS is the everyday case; the higher ones have periods far from whole lags,
+    // so they land within a cent only through the parabolic refinement.
+    struct Case
+    {
+        double rate, hz;
+    };
+    const Case cases[] = { { 48000.0, 220.0 }, { 48000.0, 740.0 }, { 44100.0, 610.0 }, { 96000.0, 415.0 } };
+    PitchDetector detector;
+    for (const auto& c : cases)
+    {
+        detector.prepare (c.rate);
+        const auto x = makeSignal (Wave::sine, c.hz, 0.0, c.rate, (int) (0.5 * c.rate), -1.0, 0.1f);
+        runDetector (detector, x);
+        EXPECT_TRUE (detector.voiced()) << c.hz;
+        EXPECT_NEAR (centsBetween (detector.pitchHz(), c.hz), 0.0, 1.0) << c.hz << " at " << c.rate;
+        EXPECT_GT (detector.clarity(), 0.97f) << c.hz;
+    }
+}
+
+TEST (PitchDetector, SilenceAndQuietTonesAreUnvoiced)
+{
+    struct Case
+    {
+        const char* name;
+        float level;
+    };
+    const Case cases[] = { { "silence", 0.0f }, { "-60 dBFS", 0.001f } };
+
+    PitchDetector detector;
+    for (const auto& c : cases)
+    {
+        detector.prepare (48000.0);
+        auto x = makeSignal (Wave::sine, 220.0, 0.0, 48000.0, 24000, -1.0, 1.0f);
+        for (auto& v : x)
+            v *= c.level;
+        for (const auto& r : runDetector (detector, x))
+        {
+            EXPECT_FALSE (r.voiced) << c.name;
+            EXPECT_EQ (r.hz, 0.0f) << c.name;
+            EXPECT_EQ (r.clarity, 0.0f) << c.name;
+        }
+    }
+}
+
+TEST (PitchDetector, NeverReportsPitchesAboveTheTopOfTheRange)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        PitchDetector detector;
+        detector.prepare (rate);
+        const auto x = makeSignal (Wave::sine, 1200.0, 0.0, rate, (int) (0.3 * rate), -1.0);
+        for (const auto& r : runDetector (detector, x))
+        {
+            EXPECT_LE (r.hz, PitchDetector::maxHz) << rate;
+            EXPECT_GT (std::abs (r.hz - 1200.0f), 100.0f) << rate;
+        }
+    }
+}
+
+TEST (PitchDetector, NothingIsReportedBeforeTheFirstHop)
+{
+    PitchDetector detector;
+    detector.prepare (48000.0);
+    const auto x = makeSignal (Wave::sine, 220.0, 0.0, 48000.0, 48000, -1.0, 0.5f);
+
+    // Voiced after a second of tone, then prepare clears everything again.
+    runDetector (detector, x);
+    ASSERT_TRUE (detector.voiced());
+    detector.prepare (48000.0);
+    EXPECT_FALSE (detector.voiced());
+    EXPECT_EQ (detector.pitchHz(), 0.0f);
+
+    detector.analyse (x.data(), detector.getHopInputSamples() - 1);
+    EXPECT_FALSE (detector.voiced());
+    EXPECT_EQ (detector.pitchHz(), 0.0f);
+    EXPECT_EQ (detector.clarity(), 0.0f);
+}
+
+TEST (PitchDetector, DecimatesHighRatesKeepingTheHopInTime)
+{
+    struct Case
+    {
+        double rate;
+        int decimation, hop;
+    };
+    const Case cases[] = { { 44100.0, 1, 233 }, { 48000.0, 1, 254 }, { 60000.0, 1, 318 },
+                           { 96000.0, 2, 254 }, { 192000.0, 4, 254 }, { 8000.0, 1, 64 } };
+    PitchDetector detector;
+    for (const auto& c : cases)
+    {
+        detector.prepare (c.rate);
+        EXPECT_EQ (detector.getDecimation(), c.decimation) << c.rate;
+        EXPECT_EQ (detector.getHop(), c.hop) << c.rate;
+        EXPECT_DOUBLE_EQ (detector.getAnalysisRate(), c.rate / c.decimation);
+    }
+}
+
+TEST (PitchDetector, OddBlockSizesGiveTheSameResultsAsWholeHops)
+{
+    // Decimation and hop counting carry across calls of any length.
+    const auto x = makeSignal (Wave::voice, 180.0, 20.0, 96000.0, 96000, 25.0);
+    PitchDetector whole, odd;
+    whole.prepare (96000.0);
+    odd.prepare (96000.0);
+    runDetector (whole, x);
+
+    int pos = 0, size = 1;
+    const int total = (int) x.size() / whole.getHopInputSamples() * whole.getHopInputSamples();
+    while (pos < total)
+    {
+        const int n = std::min (size, total - pos);
+        odd.analyse (x.data() + pos, n);
+        pos += n;
+        size = size * 7 % 997 + 1;
+    }
+    EXPECT_EQ (odd.pitchHz(), whole.pitchHz());
+    EXPECT_EQ (odd.clarity(), whole.clarity());
+    EXPECT_EQ (odd.voiced(), whole.voiced());
+}
