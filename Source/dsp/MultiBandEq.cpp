@@ -1,0 +1,199 @@
+#include "dsp/MultiBandEq.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// Lower bound of a target frequency before its logarithm is taken; the design clamps at 10 Hz.
+constexpr float minLogFrequency = 1.0f;
+
+inline float flushTiny (float v) noexcept { return std::abs (v) <= 1.0e-8f ? 0.0f : v; }
+} // namespace
+
+MultiBandEq::MultiBandEq (int count)
+    : bandCount (std::clamp (count, 1, maxBands))
+{
+    for (auto& s : smoothed)
+    {
+        s.logFrequency = std::log (1000.0f);
+        s.gainDb = 0.0f;
+        s.logQ = std::log (0.707f);
+    }
+}
+
+EqBand MultiBandEq::defaultVoiceBand (int index)
+{
+    static constexpr EqBand rows[numDefaultVoiceBands] = {
+        { 0, 70.0f, 0.0f, 0.707f, true },
+        { 1, 110.0f, -2.0f, 0.707f, true },
+        { 2, 380.0f, -1.5f, 1.1f, true },
+        { 2, 1200.0f, 0.0f, 1.0f, true },
+        { 2, 2800.0f, 3.0f, 1.0f, true },
+        { 3, 8500.0f, 4.0f, 0.707f, true },
+    };
+    return rows[std::clamp (index, 0, numDefaultVoiceBands - 1)];
+}
+
+void MultiBandEq::prepare (double rate)
+{
+    sampleRate = rate > 8000.0 ? rate : 48000.0;
+    smoothCoef = (float) (1.0 - std::exp (-(double) stepSamples / (0.02 * sampleRate)));
+    for (int i = 0; i < maxBands; ++i)
+        bands[(size_t) i] = defaultVoiceBand (i);
+    updateCoefficients();
+}
+
+void MultiBandEq::updateCoefficients()
+{
+    for (int b = 0; b < maxBands; ++b)
+    {
+        const auto& t = bands[(size_t) b];
+        auto& s = smoothed[(size_t) b];
+        s.logFrequency = std::log (std::max (t.frequency, minLogFrequency));
+        s.gainDb = t.gain;
+        s.logQ = std::log (std::max (t.q, 0.05f));
+        s.fade = t.on ? 1.0f : 0.0f;
+        s.activeType = t.type;
+        coeffs[(size_t) b] = toCoeffs (designBand (s.activeType, std::exp ((double) s.logFrequency),
+                                                   s.gainDb, std::exp ((double) s.logQ), sampleRate));
+        stateLeft[(size_t) b] = {};
+        stateRight[(size_t) b] = {};
+    }
+}
+
+MultiBandEq::Design MultiBandEq::designBand (int type, double f, double gainDb, double q, double rate) noexcept
+{
+    const double A = std::pow (10.0, gainDb / 40.0);
+    double g = std::tan (pi * std::clamp (f, 10.0, 0.49 * rate) / rate);
+    const double qq = std::max (q, 0.05);
+    double k = 1.0 / qq;
+    Design d {};
+
+    switch (type)
+    {
+        case 0: // Low Cut
+            d.m0 = 1.0; d.m1 = -k; d.m2 = -1.0;
+            break;
+        case 1: // Low Shelf
+            g /= std::sqrt (A);
+            d.m0 = 1.0; d.m1 = k * (A - 1.0); d.m2 = A * A - 1.0;
+            break;
+        case 3: // High Shelf
+            g *= std::sqrt (A);
+            d.m0 = A * A; d.m1 = k * (1.0 - A) * A; d.m2 = 1.0 - A * A;
+            break;
+        case 4: // High Cut
+            d.m0 = 0.0; d.m1 = 0.0; d.m2 = 1.0;
+            break;
+        default: // Bell
+            k = 1.0 / (qq * A);
+            d.m0 = 1.0; d.m1 = k * (A * A - 1.0); d.m2 = 0.0;
+            break;
+    }
+
+    d.g = g;
+    d.k = k;
+    return d;
+}
+
+MultiBandEq::Coeffs MultiBandEq::toCoeffs (const Design& d) noexcept
+{
+    Coeffs c;
+    const double a1 = 1.0 / (1.0 + d.g * (d.g + d.k));
+    const double a2 = d.g * a1;
+    c.a1 = (float) a1;
+    c.a2 = (float) a2;
+    c.a3 = (float) (d.g * a2);
+    c.m0 = (float) d.m0;
+    c.m1 = (float) d.m1;
+    c.m2 = (float) d.m2;
+    return c;
+}
+
+void MultiBandEq::filter (const Coeffs& c, State& st, float fade, float* data, int n) noexcept
+{
+    float s1 = st.s1, s2 = st.s2;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = data[i];
+        const float d = x - s2;
+        const float bp = c.a1 * s1 + c.a2 * d;
+        const float lp = s2 + c.a2 * s1 + c.a3 * d;
+        s1 = 2.0f * bp - s1;
+        s2 = 2.0f * lp - s2;
+        const float y = c.m0 * x + c.m1 * bp + c.m2 * lp;
+        data[i] = x + (y - x) * fade;
+    }
+    st.s1 = flushTiny (s1);
+    st.s2 = flushTiny (s2);
+}
+
+void MultiBandEq::process (float* left, float* right, int numSamples) noexcept
+{
+    if (left == nullptr || numSamples <= 0)
+        return;
+
+    for (int start = 0; start < numSamples; start += stepSamples)
+    {
+        const int len = std::min (stepSamples, numSamples - start);
+
+        for (int b = 0; b < bandCount; ++b)
+        {
+            const auto& t = bands[(size_t) b];
+            auto& s = smoothed[(size_t) b];
+
+            if (s.activeType == t.type)
+            {
+                s.fade += ((t.on ? 1.0f : 0.0f) - s.fade) * smoothCoef;
+            }
+            else
+            {
+                s.fade -= 4.0f * smoothCoef * s.fade;
+                if (s.fade < 0.02f)
+                {
+                    s.activeType = t.type;
+                    stateLeft[(size_t) b] = {};
+                    stateRight[(size_t) b] = {};
+                }
+            }
+
+            s.logFrequency += (std::log (std::max (t.frequency, minLogFrequency)) - s.logFrequency) * smoothCoef;
+            s.gainDb += (t.gain - s.gainDb) * smoothCoef;
+            s.logQ += (std::log (std::max (t.q, 0.05f)) - s.logQ) * smoothCoef;
+
+            coeffs[(size_t) b] = toCoeffs (designBand (s.activeType, std::exp ((double) s.logFrequency),
+                                                       s.gainDb, std::exp ((double) s.logQ), sampleRate));
+        }
+
+        for (int b = 0; b < bandCount; ++b)
+        {
+            const auto& t = bands[(size_t) b];
+            const auto& s = smoothed[(size_t) b];
+            if (s.fade <= 1.0e-4f && s.activeType == t.type && ! t.on)
+                continue;
+
+            filter (coeffs[(size_t) b], stateLeft[(size_t) b], s.fade, left + start, len);
+            if (right != nullptr)
+                filter (coeffs[(size_t) b], stateRight[(size_t) b], s.fade, right + start, len);
+        }
+    }
+}
+
+float MultiBandEq::bandResponseDb (const EqBand& band, double rate, double frequency)
+{
+    if (! band.on)
+        return 0.0f;
+    if (! (rate > 0.0))
+        rate = 48000.0;
+
+    const auto d = designBand (band.type, band.frequency, band.gain, band.q, rate);
+    const double w = std::tan (pi * std::clamp (frequency, 1.0, 0.4999 * rate) / rate) / d.g;
+    const std::complex<double> s (0.0, w);
+    const std::complex<double> D (1.0 - w * w, d.k * w);
+    const auto H = d.m0 + d.m1 * s / D + d.m2 / D;
+    return (float) (20.0 * std::log10 (std::max (std::abs (H), 1.0e-9)));
+}

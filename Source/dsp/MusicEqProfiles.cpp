@@ -1,0 +1,235 @@
+#include "dsp/MusicEqProfiles.h"
+
+#include <cmath>
+
+// clang-format off
+const std::array<MusicEqProfile, numMusicEqProfiles> musicEqProfiles = {{
+    { "flat", NEEDS_TRANS ("Default"), NEEDS_TRANS ("The music as it comes in; start your own curve here"), 0, 0,
+      {{ { 0, 30.0f, 0.0f, 0.707f, false },
+         { 1, 90.0f, 0.0f, 0.707f, true },
+         { 2, 250.0f, 0.0f, 1.0f, true },
+         { 2, 800.0f, 0.0f, 1.0f, true },
+         { 2, 2500.0f, 0.0f, 1.0f, true },
+         { 2, 6000.0f, 0.0f, 1.0f, true },
+         { 3, 10000.0f, 0.0f, 0.707f, true },
+         { 4, 18000.0f, 0.0f, 0.707f, false } }} },
+    { "earbuds", NEEDS_TRANS ("Earbuds"), NEEDS_TRANS ("Cheap earbuds: less boom, less harsh edge, more air"), 0, 1,
+      {{ { 0, 30.0f, 0.0f, 0.707f, false },
+         { 1, 100.0f, -1.0f, 0.707f, true },
+         { 2, 250.0f, -1.5f, 1.0f, true },
+         { 2, 800.0f, 0.0f, 1.0f, true },
+         { 2, 3500.0f, -1.5f, 1.5f, true },
+         { 2, 6500.0f, -1.0f, 2.0f, true },
+         { 3, 10000.0f, 1.0f, 0.707f, true },
+         { 4, 18000.0f, 0.0f, 0.707f, false } }} },
+    { "studio_headphones", NEEDS_TRANS ("Closed studio headphones"), NEEDS_TRANS ("Monitoring headphones: almost flat"), 0, 2,
+      {{ { 0, 25.0f, 0.0f, 0.707f, true },
+         { 1, 90.0f, 0.0f, 0.707f, true },
+         { 2, 300.0f, -0.5f, 1.0f, true },
+         { 2, 800.0f, 0.0f, 1.0f, true },
+         { 2, 3000.0f, 0.0f, 1.0f, true },
+         { 2, 6000.0f, 0.0f, 1.0f, true },
+         { 3, 10000.0f, 0.5f, 0.707f, true },
+         { 4, 18000.0f, 0.0f, 0.707f, false } }} },
+    { "laptop", NEEDS_TRANS ("Laptop speakers"), NEEDS_TRANS ("No bass it can't play, less boxy, clearer top"), 0, 1,
+      {{ { 0, 150.0f, 0.0f, 0.707f, true },
+         { 1, 220.0f, 2.0f, 0.707f, true },
+         { 2, 450.0f, -2.0f, 1.2f, true },
+         { 2, 1000.0f, 0.0f, 1.0f, true },
+         { 2, 3000.0f, -1.5f, 1.4f, true },
+         { 2, 6000.0f, 0.0f, 1.0f, true },
+         { 3, 9000.0f, 1.5f, 0.707f, true },
+         { 4, 18000.0f, 0.0f, 0.707f, false } }} },
+    { "bt_mini", NEEDS_TRANS ("Mini Bluetooth speaker"), NEEDS_TRANS ("Bass kept within reach, middle a bit forward"), 0, 1,
+      {{ { 0, 100.0f, 0.0f, 0.707f, true },
+         { 1, 160.0f, 2.0f, 0.707f, true },
+         { 2, 400.0f, -1.5f, 1.0f, true },
+         { 2, 1200.0f, 1.0f, 0.8f, true },
+         { 2, 3500.0f, -1.0f, 1.4f, true },
+         { 2, 6000.0f, 0.0f, 1.0f, true },
+         { 3, 9000.0f, 1.0f, 0.707f, true },
+         { 4, 18000.0f, 0.0f, 0.707f, false } }} },
+    { "pc_20", NEEDS_TRANS ("Desktop speakers 2.0"), NEEDS_TRANS ("Desk pair without a sub: fuller bass, less mud"), 0, 1,
+      {{ { 0, 70.0f, 0.0f, 0.707f, true },
+         { 1, 110.0f, 3.0f, 0.707f, true },
+         { 2, 300.0f, -2.0f, 1.1f, true },
+         { 2, 900.0f, 0.0f, 1.0f, true },
+         { 2, 2800.0f, -1.0f, 1.2f, true },
+         { 2, 6000.0f, 0.0f, 1.0f, true },
+         { 3, 10000.0f, 1.5f, 0.707f, true },
+         { 4, 18000.0f, 0.0f, 0.707f, false } }} },
+    { "pc_21", NEEDS_TRANS ("Desktop speakers 2.1 (with subwoofer)"), NEEDS_TRANS ("With a small sub: less boom, clearer middle"), 0, 2,
+      {{ { 0, 35.0f, 0.0f, 0.707f, true },
+         { 1, 80.0f, -1.5f, 0.707f, true },
+         { 2, 220.0f, -1.5f, 1.0f, true },
+         { 2, 900.0f, 0.0f, 1.0f, true },
+         { 2, 3000.0f, 1.0f, 0.9f, true },
+         { 2, 7000.0f, 0.0f, 1.0f, true },
+         { 3, 11000.0f, 1.0f, 0.707f, true },
+         { 4, 18000.0f, 0.0f, 0.707f, false } }} },
+    { "studio_monitors", NEEDS_TRANS ("Studio monitors"), NEEDS_TRANS ("Kept flat as a reference"), 0, 3,
+      {{ { 0, 28.0f, 0.0f, 0.707f, true },
+         { 1, 90.0f, 0.0f, 0.707f, true },
+         { 2, 250.0f, 0.0f, 1.0f, true },
+         { 2, 800.0f, 0.0f, 1.0f, true },
+         { 2, 2500.0f, 0.0f, 1.0f, true },
+         { 2, 6000.0f, 0.0f, 1.0f, true },
+         { 3, 10000.0f, 0.0f, 0.707f, true },
+         { 4, 18000.0f, 0.0f, 0.707f, false } }} },
+    { "trolley_budget", NEEDS_TRANS ("Party trolley speaker (budget)"), NEEDS_TRANS ("Less boom, no tiring harsh top"), 1, 1,
+      {{ { 0, 60.0f, 0.0f, 0.707f, true },
+         { 1, 100.0f, 0.0f, 0.707f, true },
+         { 2, 250.0f, -3.0f, 1.2f, true },
+         { 2, 800.0f, -0.5f, 1.0f, true },
+         { 2, 3000.0f, -2.5f, 1.4f, true },
+         { 2, 6500.0f, -1.0f, 2.0f, true },
+         { 3, 11000.0f, 1.5f, 0.707f, true },
+         { 4, 16000.0f, 0.0f, 0.707f, true } }} },
+    { "trolley_premium", NEEDS_TRANS ("Party trolley speaker (large woofer)"), NEEDS_TRANS ("Big woofer: deep but tight bass, smooth middle"), 1, 3,
+      {{ { 0, 40.0f, 0.0f, 0.707f, true },
+         { 1, 80.0f, -1.0f, 0.707f, true },
+         { 2, 250.0f, -1.5f, 1.0f, true },
+         { 2, 1000.0f, 0.0f, 1.0f, true },
+         { 2, 3000.0f, -1.0f, 1.2f, true },
+         { 2, 7000.0f, 0.0f, 1.0f, true },
+         { 3, 11000.0f, 1.0f, 0.707f, true },
+         { 4, 18000.0f, 0.0f, 0.707f, false } }} },
+    { "home_karaoke", NEEDS_TRANS ("Home karaoke system"), NEEDS_TRANS ("Amplifier and floor speakers: warm, clear lyrics"), 1, 2,
+      {{ { 0, 40.0f, 0.0f, 0.707f, true },
+         { 1, 90.0f, -1.0f, 0.707f, true },
+         { 2, 200.0f, -2.0f, 1.0f, true },
+         { 2, 600.0f, -0.5f, 1.0f, true },
+         { 2, 2500.0f, 1.0f, 0.9f, true },
+         { 2, 6000.0f, 0.0f, 1.0f, true },
+         { 3, 10000.0f, 1.0f, 0.707f, true },
+         { 4, 18000.0f, 0.0f, 0.707f, false } }} },
+    { "soundbar_tv", NEEDS_TRANS ("TV soundbar"), NEEDS_TRANS ("Tighter bass, less muffled middle"), 1, 2,
+      {{ { 0, 70.0f, 0.0f, 0.707f, true },
+         { 1, 120.0f, 1.0f, 0.707f, true },
+         { 2, 350.0f, -1.5f, 1.0f, true },
+         { 2, 1000.0f, 0.0f, 1.0f, true },
+         { 2, 2500.0f, -1.0f, 1.0f, true },
+         { 2, 6000.0f, 0.0f, 1.0f, true },
+         { 3, 10000.0f, 1.0f, 0.707f, true },
+         { 4, 18000.0f, 0.0f, 0.707f, false } }} },
+    { "pa_active", NEEDS_TRANS ("Active PA speakers (small event)"), NEEDS_TRANS ("Powered 12-15 inch pair: no boom, no shrill top"), 2, 2,
+      {{ { 0, 55.0f, 0.0f, 0.707f, true },
+         { 1, 90.0f, 0.0f, 0.707f, true },
+         { 2, 250.0f, -2.5f, 1.2f, true },
+         { 2, 800.0f, -0.5f, 1.0f, true },
+         { 2, 3200.0f, -2.0f, 1.5f, true },
+         { 2, 8000.0f, 0.0f, 1.0f, true },
+         { 3, 12000.0f, 1.0f, 0.707f, true },
+         { 4, 16000.0f, 0.0f, 0.707f, true } }} },
+    { "pa_sub", NEEDS_TRANS ("Full-range speakers + subwoofer (wedding, restaurant)"), NEEDS_TRANS ("Weddings, restaurants: deep clean bass, clear words"), 2, 3,
+      {{ { 0, 35.0f, 0.0f, 0.707f, true },
+         { 1, 70.0f, -1.0f, 0.707f, true },
+         { 2, 180.0f, -2.0f, 1.0f, true },
+         { 2, 450.0f, -1.5f, 1.2f, true },
+         { 2, 3000.0f, -1.5f, 1.3f, true },
+         { 2, 7000.0f, 0.0f, 1.0f, true },
+         { 3, 12000.0f, 1.5f, 0.707f, true },
+         { 4, 18000.0f, 0.0f, 0.707f, false } }} },
+    { "acoustic_cafe", NEEDS_TRANS ("Acoustic cafe / small lounge"), NEEDS_TRANS ("Quiet live music: warm, soft, nothing piercing"), 2, 2,
+      {{ { 0, 60.0f, 0.0f, 0.707f, true },
+         { 1, 120.0f, 1.0f, 0.707f, true },
+         { 2, 300.0f, -1.0f, 1.0f, true },
+         { 2, 1000.0f, 0.0f, 1.0f, true },
+         { 2, 3500.0f, -1.5f, 1.2f, true },
+         { 2, 7000.0f, -0.5f, 1.0f, true },
+         { 3, 10000.0f, -0.5f, 0.707f, true },
+         { 4, 15000.0f, 0.0f, 0.707f, true } }} },
+    { "outdoor", NEEDS_TRANS ("Outdoor (garden, yard)"), NEEDS_TRANS ("No walls to help: a little more bass and air"), 2, 2,
+      {{ { 0, 45.0f, 0.0f, 0.707f, true },
+         { 1, 90.0f, 2.0f, 0.707f, true },
+         { 2, 300.0f, -1.0f, 1.0f, true },
+         { 2, 1000.0f, 0.0f, 1.0f, true },
+         { 2, 3000.0f, 1.0f, 1.0f, true },
+         { 2, 7000.0f, 0.0f, 1.0f, true },
+         { 3, 10000.0f, 2.0f, 0.707f, true },
+         { 4, 18000.0f, 0.0f, 0.707f, false } }} },
+    { "reverberant_hall", NEEDS_TRANS ("Echoey hall"), NEEDS_TRANS ("Ringing room: less low build-up, clearer words"), 2, 3,
+      {{ { 0, 70.0f, 0.0f, 0.707f, true },
+         { 1, 150.0f, -2.0f, 0.707f, true },
+         { 2, 300.0f, -2.0f, 1.0f, true },
+         { 2, 600.0f, -1.0f, 1.2f, true },
+         { 2, 2500.0f, 1.5f, 0.9f, true },
+         { 2, 6500.0f, 0.0f, 1.0f, true },
+         { 3, 10000.0f, -1.0f, 0.707f, true },
+         { 4, 14000.0f, 0.0f, 0.707f, true } }} },
+    { "style_bolero", NEEDS_TRANS ("Bolero (warm)"), NEEDS_TRANS ("Warm and round, softer top"), 3, 0,
+      {{ { 0, 40.0f, 0.0f, 0.707f, true },
+         { 1, 120.0f, 2.0f, 0.707f, true },
+         { 2, 300.0f, 0.0f, 1.0f, true },
+         { 2, 900.0f, 1.0f, 0.8f, true },
+         { 2, 3000.0f, -1.5f, 1.2f, true },
+         { 2, 6000.0f, -2.0f, 1.2f, true },
+         { 3, 10000.0f, -1.5f, 0.707f, true },
+         { 4, 18000.0f, 0.0f, 0.707f, false } }} },
+    { "style_pop", NEEDS_TRANS ("Pop (bright)"), NEEDS_TRANS ("Tight bass, bright open top"), 3, 0,
+      {{ { 0, 40.0f, 0.0f, 0.707f, true },
+         { 1, 90.0f, 1.5f, 0.707f, true },
+         { 2, 300.0f, -1.5f, 1.0f, true },
+         { 2, 1000.0f, 0.0f, 1.0f, true },
+         { 2, 3000.0f, 1.0f, 1.0f, true },
+         { 2, 7000.0f, 0.0f, 1.0f, true },
+         { 3, 11000.0f, 2.5f, 0.707f, true },
+         { 4, 18000.0f, 0.0f, 0.707f, false } }} },
+    { "style_remix", NEEDS_TRANS ("Remix / EDM"), NEEDS_TRANS ("Stronger kick and bass, crisp top"), 3, 0,
+      {{ { 0, 30.0f, 0.0f, 0.707f, true },
+         { 1, 70.0f, 3.5f, 0.707f, true },
+         { 2, 250.0f, -1.0f, 1.0f, true },
+         { 2, 600.0f, -2.0f, 0.9f, true },
+         { 2, 2500.0f, 0.0f, 1.0f, true },
+         { 2, 6000.0f, 0.0f, 1.0f, true },
+         { 3, 10000.0f, 3.0f, 0.707f, true },
+         { 4, 18000.0f, 0.0f, 0.707f, false } }} },
+    { "style_live_band", NEEDS_TRANS ("Live band / organ backing"), NEEDS_TRANS ("Fuller body, clear melody"), 3, 0,
+      {{ { 0, 45.0f, 0.0f, 0.707f, true },
+         { 1, 100.0f, 1.0f, 0.707f, true },
+         { 2, 250.0f, -1.5f, 1.0f, true },
+         { 2, 800.0f, 0.0f, 1.0f, true },
+         { 2, 2500.0f, 1.0f, 0.9f, true },
+         { 2, 6000.0f, 0.0f, 1.0f, true },
+         { 3, 10000.0f, 1.0f, 0.707f, true },
+         { 4, 18000.0f, 0.0f, 0.707f, false } }} },
+}};
+// clang-format on
+
+const MusicEqProfile* findMusicEqProfile (const juce::String& id)
+{
+    for (const auto& p : musicEqProfiles)
+        if (id == p.id)
+            return &p;
+    return nullptr;
+}
+
+EqBand defaultMusicEqBand (int index)
+{
+    return musicEqProfiles[0].bands[(size_t) juce::jlimit (0, 7, index)];
+}
+
+bool musicEqBandDiffers (const EqBand& profile, const EqBand& current)
+{
+    if (profile.on != current.on || profile.type != current.type)
+        return true;
+    if (! profile.on)
+        return false;
+
+    // Written so that a non-positive or NaN current value counts as a difference.
+    const bool frequencySame = std::abs (std::log ((double) profile.frequency / (double) current.frequency)) <= 0.005;
+    const bool gainSame = std::abs ((double) profile.gain - (double) current.gain) <= 0.06;
+    const bool qSame = std::abs (std::log ((double) profile.q / (double) current.q)) <= 0.01;
+    return ! (frequencySame && gainSame && qSame);
+}
+
+juce::String musicEqTierLabel (int tier)
+{
+    switch (tier)
+    {
+        case 1: return TRANS ("Budget");
+        case 2: return TRANS ("Mid-range");
+        case 3: return TRANS ("Premium");
+        default: return {};
+    }
+}

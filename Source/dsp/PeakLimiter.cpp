@@ -1,0 +1,91 @@
+#include "dsp/PeakLimiter.h"
+
+#include <algorithm>
+#include <cmath>
+
+PeakLimiter::PeakLimiter()
+{
+    allocate();
+    reset();
+}
+
+void PeakLimiter::allocate()
+{
+    delayLeft.assign ((size_t) window + 1, 0.0f);
+    delayRight.assign ((size_t) window + 1, 0.0f);
+    request.assign ((size_t) window + 1, 1.0f);
+    average.assign ((size_t) window, 1.0f);
+}
+
+void PeakLimiter::prepare (double rate)
+{
+    sampleRate = rate > 8000.0 ? rate : 48000.0;
+    window = (int) std::lround (sampleRate / 1000.0);
+    if (window < 5)
+        window = 4;
+    allocate();
+    releaseCoef = (float) (1.0 - std::exp (-1.0 / (0.08 * sampleRate)));
+    reset();
+}
+
+void PeakLimiter::reset() noexcept
+{
+    std::fill (delayLeft.begin(), delayLeft.end(), 0.0f);
+    std::fill (delayRight.begin(), delayRight.end(), 0.0f);
+    std::fill (request.begin(), request.end(), 1.0f);
+    std::fill (average.begin(), average.end(), 1.0f);
+    index = 0;
+    averageSum = (double) window;
+    heldGain = 1.0f;
+}
+
+float PeakLimiter::process (float* left, float* right, int numSamples) noexcept
+{
+    if (left == nullptr || numSamples <= 0)
+    {
+        reductionDb.store (0.0f, std::memory_order_relaxed);
+        return 1.0f;
+    }
+
+    const float thr = threshold.load (std::memory_order_relaxed);
+    const int ring = window + 1;
+    float* const req = request.data();
+    float gmin = 1.0e30f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float a = left[i];
+        const float b = right != nullptr ? right[i] : a;
+
+        const float peak = std::max (std::abs (a), std::abs (b));
+        req[index] = peak > thr ? thr / peak : 1.0f;
+
+        float m = req[0];
+        for (int j = 1; j < ring; ++j)
+            m = std::min (m, req[j]);
+
+        if (m < heldGain)
+            heldGain = m;
+        else
+            heldGain += (m - heldGain) * releaseCoef;
+
+        const int slot = index % window;
+        averageSum += (double) heldGain - (double) average[(size_t) slot];
+        average[(size_t) slot] = heldGain;
+        const float g = (float) (averageSum / (double) window);
+        gmin = std::min (gmin, g);
+
+        delayLeft[(size_t) index] = a;
+        delayRight[(size_t) index] = b;
+        const int oldest = (index + 1) % ring;
+        left[i] = std::clamp (g * delayLeft[(size_t) oldest], -thr, thr);
+        if (right != nullptr)
+            right[i] = std::clamp (g * delayRight[(size_t) oldest], -thr, thr);
+
+        index = (index + 1) % ring;
+    }
+
+    reductionDb.store (gmin > 0.0f ? std::clamp (-20.0f * std::log10 (gmin), 0.0f, 60.0f) : 60.0f,
+                       std::memory_order_relaxed);
+    return gmin;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+// Look-ahead brick-wall limiter for stereo or mono blocks. The look-ahead window (about
+// 1 ms) is also its latency. Nothing is allocated outside the constructor and prepare().
+class PeakLimiter
+{
+public:
+    PeakLimiter();
+
+    // Sets the rate and window, allocates the rings and resets; the threshold is kept.
+    void prepare (double sampleRate);
+
+    void reset() noexcept;
+
+    // In place; right may be null. Returns the smallest gain applied in the block (1 when empty).
+    float process (float* left, float* right, int numSamples) noexcept;
+
+    // Linear ceiling; may be set from another thread, taken at the start of each block.
+    void setThreshold (float linear) noexcept { threshold.store (linear, std::memory_order_relaxed); }
+    float getThreshold() const noexcept { return threshold.load (std::memory_order_relaxed); }
+
+    // Largest gain reduction of the last block, 0..60 dB.
+    float getReductionDb() const noexcept { return reductionDb.load (std::memory_order_relaxed); }
+
+    // Look-ahead in samples, which is also the output delay.
+    int getLatencySamples() const noexcept { return window; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+private:
+    void allocate();
+
+    double sampleRate = 48000.0;
+    int window = 48;
+    std::atomic<float> threshold { 0.891f };
+    float releaseCoef = 0.001f;
+    std::vector<float> delayLeft, delayRight, request, average;
+    int index = 0;
+    double averageSum = 48.0;
+    float heldGain = 1.0f;
+    std::atomic<float> reductionDb { 0.0f };
+};
