@@ -1,0 +1,243 @@
+#include "dsp/Dynamics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+float snapToZero (float v) noexcept
+{
+    return std::abs (v) <= 1e-8f ? 0.0f : v;
+}
+
+float dbToGain (float db) noexcept
+{
+    return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+}
+
+struct CompMode
+{
+    float ratioScale, gainAttackMs, gainReleaseMs;
+};
+
+constexpr CompMode compModes[4] = {
+    { 1.0f, 5.0f, 120.0f },  // Vocal
+    { 0.7f, 15.0f, 250.0f }, // Soft
+    { 1.2f, 25.0f, 90.0f },  // Punchy
+    { 1.4f, 2.0f, 180.0f },  // Broadcast
+};
+} // namespace
+
+double onePoleCoefficient (double seconds, double sampleRate) noexcept
+{
+    if (sampleRate <= 0.0 || seconds <= 0.0)
+        return 1.0;
+    return 1.0 - std::exp (-1.0 / (seconds * sampleRate));
+}
+
+//==============================================================================
+void VoiceGate::prepare (double sampleRate) noexcept
+{
+    gateRate = sampleRate;
+    envAttack = (float) onePoleCoefficient (0.002, sampleRate);
+    envRelease = (float) onePoleCoefficient (0.040, sampleRate);
+    gateOpenCoef = (float) onePoleCoefficient (0.0015, sampleRate);
+    gateCloseCoef = (float) onePoleCoefficient (0.140, sampleRate);
+    holdSamples = std::max (0, (int) (0.07 * sampleRate));
+    holdCounter = 0;
+    gateEnv = 0.0f;
+    gateGainValue = 1.0f;
+    gateOpen = true;
+}
+
+void VoiceGate::setParameters (float gateThreshDb, float gateRangeDb) noexcept
+{
+    gateThreshold = gateThreshDb;
+    gateCloseThreshold = gateThreshDb - 4.0f;
+    const float range = std::min (gateRangeDb, 0.0f);
+    gateFloor = range <= -100.0f ? 0.0f : std::pow (10.0f, range / 20.0f);
+}
+
+float VoiceGate::processSample (float x) noexcept
+{
+    const float power = x * x;
+    gateEnv += (power - gateEnv) * (power > gateEnv ? envAttack : envRelease);
+    const float level = 10.0f * std::log10 (std::max (gateEnv, 1e-12f));
+
+    float goal;
+    if (level > gateThreshold)
+    {
+        holdCounter = holdSamples;
+        gateOpen = true;
+        goal = 1.0f;
+    }
+    else if (gateOpen)
+    {
+        goal = 1.0f;
+        if (level < gateCloseThreshold)
+        {
+            if (holdCounter >= 1)
+            {
+                --holdCounter;
+            }
+            else
+            {
+                gateOpen = false;
+                goal = gateFloor;
+            }
+        }
+    }
+    else
+    {
+        goal = gateFloor;
+    }
+
+    gateGainValue += (goal - gateGainValue) * (goal > gateGainValue ? gateOpenCoef : gateCloseCoef);
+    return gateGainValue;
+}
+
+//==============================================================================
+void VoiceCompressor::prepare (double sampleRate) noexcept
+{
+    compDetector.rate = sampleRate;
+    compDetector.attack = (float) onePoleCoefficient (0.001, sampleRate);
+    compDetector.release = (float) onePoleCoefficient (0.030, sampleRate);
+    compDetector.gainAttack = (float) onePoleCoefficient (0.005, sampleRate);
+    compDetector.gainRelease = (float) onePoleCoefficient (0.120, sampleRate);
+    compEnv = 0.0f;
+    compReductionDb = 0.0f;
+}
+
+void VoiceCompressor::setParameters (float compAmount, int compMode, float compThreshDb, float compRatio,
+                                     float compMakeupDb, float makeupCapDb, bool bypass) noexcept
+{
+    const auto& mode = compModes[std::clamp (compMode, 0, 3)];
+    const float w = compAmount / 50.0f;
+    const float ratio = std::clamp ((mode.ratioScale * compRatio - 1.0f) * w + 1.0f, 1.0f, 20.0f);
+
+    compDetector.gainAttack = (float) onePoleCoefficient (mode.gainAttackMs * 0.001, compDetector.rate);
+    compDetector.gainRelease = (float) onePoleCoefficient (mode.gainReleaseMs * 0.001, compDetector.rate);
+    compThreshold = compThreshDb - 4.0f * std::max (w - 1.0f, 0.0f);
+    compSlope = 1.0f - 1.0f / ratio;
+    compMakeupGain = dbToGain (std::min (makeupCapDb, std::min (1.5f, w) * compMakeupDb));
+    active = ! bypass && compAmount > 1.0f;
+}
+
+float VoiceCompressor::reductionForOverDb (float over) const noexcept
+{
+    if (over >= 3.0f)
+        return over * compSlope;
+    if (over > -3.0f)
+        return (over + 3.0f) * (over + 3.0f) * compSlope / 12.0f;
+    return 0.0f;
+}
+
+float VoiceCompressor::processSample (float y) noexcept
+{
+    const float power = y * y;
+    compEnv += (power - compEnv) * (power > compEnv ? compDetector.attack : compDetector.release);
+    const float over = 10.0f * std::log10 (std::max (compEnv, 1e-12f)) - compThreshold;
+    const float goal = reductionForOverDb (over);
+    compReductionDb += (goal - compReductionDb)
+                       * (goal > compReductionDb ? compDetector.gainAttack : compDetector.gainRelease);
+    return y * dbToGain (-compReductionDb) * compMakeupGain;
+}
+
+//==============================================================================
+void DeEsser::prepare (double sampleRate) noexcept
+{
+    rate = sampleRate;
+    // The crossover needs a rate; a missing one designs it as at 48 kHz.
+    const double designRate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    crossoverHz = std::min (0.45 * designRate, 4800.0);
+    const double g = std::tan (pi * crossoverHz / designRate);
+    const double kd = 1.0 / 0.707;
+    k = (float) kd;
+    const double c1 = 1.0 / (1.0 + g * (g + kd));
+    a1 = (float) c1;
+    a2 = (float) (g * c1);
+    a3 = (float) (g * g * c1);
+
+    envAttack = (float) onePoleCoefficient (0.0005, sampleRate);
+    envRelease = (float) onePoleCoefficient (0.040, sampleRate);
+    grAttack = (float) onePoleCoefficient (0.0003, sampleRate);
+    grRelease = (float) onePoleCoefficient (0.060, sampleRate);
+
+    stateLeft = {};
+    stateRight = {};
+    highEnv = fullEnv = 0.0f;
+    reductionDb = peakReductionDb = 0.0f;
+}
+
+void DeEsser::setAmount (float deEssAmount) noexcept
+{
+    const float a = std::clamp (deEssAmount, 0.0f, 100.0f) / 100.0f;
+    maxReductionDb = 14.0f * a;
+    thresholdDb = -4.0f - 8.0f * a;
+}
+
+void DeEsser::split (Split& st, float x, float& low, float& high) const noexcept
+{
+    const float d = x - st.s2;
+    const float bp = a1 * st.s1 + a2 * d;
+    const float lp = st.s2 + a2 * st.s1 + a3 * d;
+    st.s1 = snapToZero (2.0f * bp - st.s1);
+    st.s2 = snapToZero (2.0f * lp - st.s2);
+    low = k * bp + lp;
+    high = x - low;
+}
+
+void DeEsser::process (float* left, float* right, int n) noexcept
+{
+    peakReductionDb = 0.0f;
+    if (left == nullptr)
+        return;
+
+    float low = 0.0f, high = 0.0f;
+
+    if (maxReductionDb <= 0.0f)
+    {
+        // Pass through, but keep the crossover state running.
+        for (int i = 0; i < n; ++i)
+        {
+            split (stateLeft, left[i], low, high);
+            if (right != nullptr)
+                split (stateRight, right[i], low, high);
+        }
+        reductionDb = 0.0f;
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = left[i];
+        split (stateLeft, x, low, high);
+
+        const float highPower = high * high;
+        highEnv += (highPower - highEnv) * (highPower > highEnv ? envAttack : envRelease);
+        const float fullPower = x * x;
+        fullEnv += (fullPower - fullEnv) * (fullPower > fullEnv ? envAttack : envRelease);
+
+        const float hf = 10.0f * std::log10 (highEnv + 1e-12f);
+        float goal = 0.0f;
+        if (hf > -60.0f)
+        {
+            goal = 2.0f * (hf - 10.0f * std::log10 (fullEnv + 1e-12f) - thresholdDb);
+            goal = std::clamp (goal, 0.0f, maxReductionDb);
+        }
+
+        reductionDb += (goal - reductionDb) * (goal > reductionDb ? grAttack : grRelease);
+        peakReductionDb = std::max (peakReductionDb, reductionDb);
+        const float g = dbToGain (-reductionDb);
+        left[i] = low + high * g;
+
+        if (right != nullptr)
+        {
+            float lowR = 0.0f, highR = 0.0f;
+            split (stateRight, right[i], lowR, highR);
+            right[i] = lowR + highR * g;
+        }
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+// Dynamics stages of the voice chain: a noise gate on the raw microphone, a soft-knee
+// compressor on the shifted voice and a split-band de-esser after the equaliser.
+// Settings are given once per block; gate and compressor run per sample.
+
+// One-pole coefficient 1 - exp(-1/(t*fs)) for a time in seconds; 1 when the rate is not positive.
+double onePoleCoefficient (double seconds, double sampleRate) noexcept;
+
+struct VoiceGate
+{
+    // Sets the time constants and clears the state.
+    void prepare (double sampleRate) noexcept;
+
+    void setParameters (float gateThreshDb, float gateRangeDb) noexcept;
+
+    // Feeds one raw input sample and returns the gain to multiply it by.
+    float processSample (float x) noexcept;
+
+    double gateRate = 48000.0;
+    float envAttack = 1.0f, envRelease = 1.0f;
+    float gateOpenCoef = 1.0f, gateCloseCoef = 1.0f;
+    int holdSamples = 0;
+    int holdCounter = 0;
+    float gateThreshold = -54.0f;      // dB
+    float gateCloseThreshold = -58.0f; // dB
+    float gateFloor = 0.01f;           // linear
+    float gateEnv = 0.0f;              // power
+    float gateGainValue = 1.0f;
+    bool gateOpen = true;
+};
+
+struct VoiceCompressor
+{
+    struct Detector
+    {
+        double rate = 48000.0;
+        float attack = 1.0f, release = 1.0f;         // envelope, 1 ms and 30 ms
+        float gainAttack = 1.0f, gainRelease = 1.0f; // from the mode table
+    };
+
+    // Sets the time constants (gain 5 ms / 120 ms until the first block) and clears the state.
+    void prepare (double sampleRate) noexcept;
+
+    // compMode 0 Vocal, 1 Soft, 2 Punchy, 3 Broadcast; percentages as 0..100.
+    void setParameters (float compAmount, int compMode, float compThreshDb, float compRatio, float compMakeupDb,
+                        float makeupCapDb, bool bypass) noexcept;
+
+    bool isActive() const noexcept { return active; }
+
+    // Compresses one sample (call only while active).
+    float processSample (float y) noexcept;
+
+    // The static gain reduction in dB for a level this far above the threshold (6 dB soft knee).
+    float reductionForOverDb (float overDb) const noexcept;
+
+    Detector compDetector;
+    float compThreshold = -15.0f; // dB
+    float compSlope = 0.0f;
+    float compMakeupGain = 1.0f;  // linear
+    float compEnv = 0.0f;         // power
+    float compReductionDb = 0.0f;
+    bool active = false;
+};
+
+class DeEsser
+{
+public:
+    // Designs the crossover at min(0.45 fs, 4800) Hz and clears the state.
+    void prepare (double sampleRate) noexcept;
+
+    // deEssAmount 0..100: up to 14 dB of reduction, threshold -4 - 8 a dB.
+    void setAmount (float deEssAmount) noexcept;
+
+    // In place; right may be null (the left channel decides the reduction for both).
+    void process (float* left, float* right, int n) noexcept;
+
+    float getPeakReductionDb() const noexcept { return peakReductionDb; }
+    float getReductionDb() const noexcept { return reductionDb; }
+    float getMaxReductionDb() const noexcept { return maxReductionDb; }
+    float getThresholdDb() const noexcept { return thresholdDb; }
+    double getCrossoverHz() const noexcept { return crossoverHz; }
+
+private:
+    struct Split
+    {
+        float s1 = 0.0f, s2 = 0.0f;
+    };
+
+    void split (Split& st, float x, float& low, float& high) const noexcept;
+
+    double rate = 48000.0;
+    double crossoverHz = 4800.0;
+    float k = 1.0f / 0.707f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    float envAttack = 1.0f, envRelease = 1.0f, grAttack = 1.0f, grRelease = 1.0f;
+    float maxReductionDb = 0.0f, thresholdDb = -4.0f;
+    Split stateLeft, stateRight;
+    float highEnv = 0.0f, fullEnv = 0.0f;
+    float reductionDb = 0.0f, peakReductionDb = 0.0f;
+};

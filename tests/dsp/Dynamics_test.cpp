@@ -1,0 +1,364 @@
+#include "dsp/Dynamics.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr double fs = 48000.0;
+constexpr double twoPi = 6.283185307179586;
+
+float dbToAmp (double db)
+{
+    return (float) std::pow (10.0, db / 20.0);
+}
+
+// A square wave has a constant square, so the power envelopes settle on its exact level.
+float square (int i, float amplitude, int period = 96)
+{
+    return (i % period) < period / 2 ? amplitude : -amplitude;
+}
+
+// Amplitude of one frequency in a block (single-bin DFT).
+double toneAmplitude (const std::vector<float>& x, double hz, int start, int count)
+{
+    double re = 0, im = 0;
+    for (int i = start; i < start + count; ++i)
+    {
+        re += x[(size_t) i] * std::cos (twoPi * hz * i / fs);
+        im += x[(size_t) i] * std::sin (twoPi * hz * i / fs);
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / count;
+}
+
+std::vector<float> tones (std::initializer_list<std::pair<double, double>> hzAndDb, int n)
+{
+    std::vector<float> x ((size_t) n, 0.0f);
+    for (auto [hz, db] : hzAndDb)
+        for (int i = 0; i < n; ++i)
+            x[(size_t) i] += dbToAmp (db) * (float) std::sin (twoPi * hz * i / fs);
+    return x;
+}
+} // namespace
+
+//==============================================================================
+TEST (VoiceGate, RangeSetsTheFloorOfAClosedGate)
+{
+    struct Case
+    {
+        float rangeDb, expectedGain;
+    };
+    const Case cases[] = { { 0.0f, 1.0f }, { 6.0f, 1.0f }, { -40.0f, 0.01f }, { -100.0f, 0.0f }, { -120.0f, 0.0f } };
+    for (const auto& c : cases)
+    {
+        VoiceGate gate;
+        gate.prepare (fs);
+        gate.setParameters (-54.0f, c.rangeDb);
+        float gain = 1.0f;
+        for (int i = 0; i < (int) (3 * fs); ++i)
+            gain = gate.processSample (0.0f);
+        EXPECT_NEAR (gain, c.expectedGain, 1e-5f) << c.rangeDb;
+    }
+}
+
+TEST (VoiceGate, OpensFastHoldsSeventyMillisecondsThenCloses)
+{
+    VoiceGate gate;
+    gate.prepare (fs);
+    gate.setParameters (-54.0f, -40.0f);
+    for (int i = 0; i < (int) fs; ++i)
+        gate.processSample (0.0f);
+    ASSERT_FALSE (gate.gateOpen);
+
+    // Open: a -20 dB signal lifts the gain from the floor to 0.9 in about 3.4 ms (1.5 ms glide).
+    int openAt = -1;
+    for (int i = 0; i < (int) (0.5 * fs); ++i)
+        if (gate.processSample (square (i, 0.1f)) >= 0.9f && openAt < 0)
+            openAt = i;
+    EXPECT_GT (openAt, (int) (0.0025 * fs));
+    EXPECT_LT (openAt, (int) (0.0045 * fs));
+
+    // Close: once the level falls below threshold - 4 dB the gate stays open for the hold time.
+    const float closePower = std::pow (10.0f, -58.0f / 10.0f);
+    int belowAt = -1, closedAt = -1;
+    float gainBeforeClose = 0.0f, gain = 0.0f;
+    for (int i = 0; i < (int) fs && closedAt < 0; ++i)
+    {
+        const float before = gain;
+        gain = gate.processSample (0.0f);
+        if (belowAt < 0 && gate.gateEnv < closePower)
+            belowAt = i;
+        if (! gate.gateOpen)
+        {
+            closedAt = i;
+            gainBeforeClose = before;
+        }
+    }
+    ASSERT_GE (belowAt, 0);
+    ASSERT_GE (closedAt, 0);
+    EXPECT_EQ (closedAt - belowAt, (int) (0.07 * fs));
+    EXPECT_GT (gainBeforeClose, 0.999f);
+
+    // Then it glides to the floor with a 140 ms time constant.
+    for (int i = 0; i < (int) (0.14 * fs) - 1; ++i)
+        gain = gate.processSample (0.0f);
+    EXPECT_NEAR (gain, 0.01f + 0.99f * std::exp (-1.0f), 0.01f);
+}
+
+TEST (VoiceGate, StaysOpenBetweenTheTwoThresholds)
+{
+    VoiceGate gate;
+    gate.prepare (fs);
+    gate.setParameters (-54.0f, -40.0f);
+    int i = 0;
+    for (; i < (int) (0.2 * fs); ++i)
+        gate.processSample (square (i, 0.1f));
+
+    // -56 dB lies between -58 and -54: open indefinitely.
+    float gain = 0.0f;
+    for (; i < (int) (5.0 * fs); ++i)
+        gain = gate.processSample (square (i, dbToAmp (-56.0)));
+    EXPECT_TRUE (gate.gateOpen);
+    EXPECT_FLOAT_EQ (gain, 1.0f);
+
+    // -60 dB lies below both: closed after about 70 ms plus the envelope's fall.
+    int closedAfter = -1;
+    for (int k = 0; k < (int) fs && closedAfter < 0; ++k, ++i)
+    {
+        gate.processSample (square (i, dbToAmp (-60.0)));
+        if (! gate.gateOpen)
+            closedAfter = k;
+    }
+    EXPECT_GT (closedAfter, (int) (0.07 * fs));
+    EXPECT_LT (closedAfter, (int) (0.12 * fs));
+}
+
+//==============================================================================
+namespace
+{
+struct CompCase
+{
+    const char* name;
+    float amount;
+    int mode;
+    float threshDb, ratio, makeupDb, capDb;
+};
+
+// The curve the compressor must settle on for a steady level.
+double expectedGainDb (const CompCase& c, double levelDb)
+{
+    const double scales[] = { 1.0, 0.7, 1.2, 1.4 };
+    const double w = c.amount / 50.0;
+    const double ratio = std::clamp ((scales[c.mode] * c.ratio - 1.0) * w + 1.0, 1.0, 20.0);
+    const double threshold = c.threshDb - 4.0 * std::max (w - 1.0, 0.0);
+    const double slope = 1.0 - 1.0 / ratio;
+    const double over = levelDb - threshold;
+    double reduction = 0.0;
+    if (over >= 3.0)
+        reduction = over * slope;
+    else if (over > -3.0)
+        reduction = (over + 3.0) * (over + 3.0) * slope / 12.0;
+    return std::min ((double) c.capDb, std::min (1.5, w) * c.makeupDb) - reduction;
+}
+
+double measuredGainDb (const CompCase& c, double levelDb)
+{
+    VoiceCompressor comp;
+    comp.prepare (fs);
+    comp.setParameters (c.amount, c.mode, c.threshDb, c.ratio, c.makeupDb, c.capDb, false);
+    const float a = dbToAmp (levelDb);
+    float y = 0.0f;
+    for (int i = 0; i < (int) (1.5 * fs); ++i)
+        y = comp.processSample (square (i, a));
+    return 20.0 * std::log10 (std::abs (y) / a);
+}
+} // namespace
+
+TEST (VoiceCompressor, SteadyTonesFollowTheStaticCurveAndKnee)
+{
+    const CompCase cases[] = {
+        { "Vocal 40%", 40.0f, 0, -15.0f, 3.0f, 3.0f, 1000.0f },
+        { "Vocal 100%", 100.0f, 0, -15.0f, 3.0f, 3.0f, 1000.0f },
+        { "Soft 20%", 20.0f, 1, -20.0f, 4.0f, 2.0f, 1000.0f },
+        { "Punchy 75%", 75.0f, 2, -10.0f, 6.0f, 4.0f, 1000.0f },
+        { "Broadcast 60% capped", 60.0f, 3, -18.0f, 8.0f, 6.0f, 3.0f },
+        { "ratio clamped at 20", 100.0f, 3, -12.0f, 20.0f, 0.0f, 1000.0f },
+    };
+    const double offsets[] = { -20.0, -3.5, -2.0, 0.0, 1.5, 3.0, 6.0, 12.0 }; // around the threshold
+    for (const auto& c : cases)
+    {
+        const double threshold = c.threshDb - 4.0 * std::max (c.amount / 50.0 - 1.0, 0.0);
+        for (double off : offsets)
+        {
+            const double level = std::min (threshold + off, -0.5);
+            EXPECT_NEAR (measuredGainDb (c, level), expectedGainDb (c, level), 0.05)
+                << c.name << " at " << level << " dBFS";
+        }
+    }
+}
+
+TEST (VoiceCompressor, AmountAtOrBelowOnePercentOrBypassTurnsItOff)
+{
+    struct Case
+    {
+        float amount;
+        bool bypass, active;
+    };
+    const Case cases[] = { { 0.0f, false, false }, { 1.0f, false, false }, { 1.01f, false, true },
+                           { 40.0f, false, true }, { 40.0f, true, false } };
+    for (const auto& c : cases)
+    {
+        VoiceCompressor comp;
+        comp.prepare (fs);
+        comp.setParameters (c.amount, 0, -15.0f, 3.0f, 3.0f, 1000.0f, c.bypass);
+        EXPECT_EQ (comp.isActive(), c.active) << c.amount << " " << c.bypass;
+    }
+}
+
+TEST (VoiceCompressor, ModesSetTheGainAttackAndRelease)
+{
+    // Time for the reduction to reach 63 % of its step, after a jump from quiet to loud and back.
+    auto timeConstants = [] (int mode) {
+        VoiceCompressor comp;
+        comp.prepare (fs);
+        comp.setParameters (50.0f, mode, -30.0f, 4.0f, 0.0f, 1000.0f, false);
+        int i = 0;
+        for (; i < (int) fs; ++i)
+            comp.processSample (square (i, dbToAmp (-60.0)));
+        for (; i < (int) (2 * fs); ++i)
+            comp.processSample (square (i, dbToAmp (-6.0)));
+        const float full = comp.compReductionDb;
+        // Attack from rest.
+        VoiceCompressor fresh;
+        fresh.prepare (fs);
+        fresh.setParameters (50.0f, mode, -30.0f, 4.0f, 0.0f, 1000.0f, false);
+        int attack = 0;
+        while (fresh.compReductionDb < 0.632f * full && attack < (int) fs)
+            fresh.processSample (square (attack++, dbToAmp (-6.0)));
+        int release = 0;
+        while (comp.compReductionDb > 0.368f * full && release < (int) fs)
+            comp.processSample (square (release++, dbToAmp (-60.0)));
+        return std::pair<double, double> (attack * 1000.0 / fs, release * 1000.0 / fs);
+    };
+
+    const double attackMs[] = { 5.0, 15.0, 25.0, 2.0 };
+    const double releaseMs[] = { 120.0, 250.0, 90.0, 180.0 };
+    double releases[4];
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        const auto [attack, release] = timeConstants (mode);
+        EXPECT_GT (attack, attackMs[mode]) << mode;
+        EXPECT_LT (attack, attackMs[mode] + 2.5) << mode;
+        EXPECT_GT (release, releaseMs[mode]) << mode;
+        EXPECT_LT (release, releaseMs[mode] + 100.0) << mode; // plus the 30 ms envelope's fall
+        releases[mode] = release;
+    }
+    // Punchy < Vocal < Broadcast < Soft.
+    EXPECT_LT (releases[2], releases[0]);
+    EXPECT_LT (releases[0], releases[3]);
+    EXPECT_LT (releases[3], releases[1]);
+}
+
+//==============================================================================
+TEST (DeEsser, ZeroAmountLeavesTheVoiceUntouched)
+{
+    DeEsser deEsser;
+    deEsser.prepare (fs);
+    deEsser.setAmount (0.0f);
+    auto left = tones ({ { 300.0, -12.0 }, { 7000.0, -6.0 } }, 9600);
+    auto right = left;
+    const auto original = left;
+    deEsser.process (left.data(), right.data(), (int) left.size());
+    EXPECT_EQ (left, original);
+    EXPECT_EQ (right, original);
+    EXPECT_EQ (deEsser.getPeakReductionDb(), 0.0f);
+}
+
+TEST (DeEsser, ReducesOnlyTheBandAboveTheCrossoverAndNeverBeyondItsCap)
+{
+    struct Case
+    {
+        float amount;
+        double sibilantDb;
+        double expectedReductionDb; // of the settled high band
+    };
+    // A pure sibilant is as loud in the high band as in full band: the goal exceeds the cap.
+    // One 20 dB under a voice stays below the -12 dB threshold of full amount.
+    const Case cases[] = { { 25.0f, -10.0, 3.5 }, { 50.0f, -10.0, 7.0 }, { 100.0f, -10.0, 14.0 },
+                           { 100.0f, -65.0, 0.0 } };
+    for (const auto& c : cases)
+    {
+        DeEsser deEsser;
+        deEsser.prepare (fs);
+        deEsser.setAmount (c.amount);
+        auto x = tones ({ { 7000.0, c.sibilantDb } }, 24000);
+        const auto original = x;
+        float peak = 0.0f;
+        for (int start = 0; start < (int) x.size(); start += 480)
+        {
+            deEsser.process (x.data() + start, nullptr, 480);
+            peak = std::max (peak, deEsser.getPeakReductionDb());
+        }
+        EXPECT_LE (peak, 14.0f * c.amount / 100.0f + 1e-4f);
+        EXPECT_NEAR (deEsser.getReductionDb(), c.expectedReductionDb, 0.05) << c.amount;
+        const double measured = 20.0 * std::log10 (toneAmplitude (x, 7000.0, 12000, 12000)
+                                                   / toneAmplitude (original, 7000.0, 12000, 12000));
+        // The gain applies to the high-pass part only; the complementary low part keeps much of a
+        // tone this close to the crossover, so the tone itself drops by less than the band's gain.
+        EXPECT_LE (-measured, c.expectedReductionDb + 0.05) << c.amount;
+        if (c.expectedReductionDb > 0.0)
+            EXPECT_GT (-measured, 0.5) << c.amount;
+        else
+            EXPECT_EQ (peak, 0.0f);
+    }
+
+    // A voice keeps its low band; the high band is reduced only once it comes near the full level.
+    struct MixCase
+    {
+        double highHz, highDb;
+        bool reduced;
+    };
+    const MixCase mixes[] = { { 1000.0, -18.0, false }, { 8000.0, -32.0, false }, { 8000.0, -18.0, true },
+                              { 8000.0, -12.0, true } };
+    for (const auto& m : mixes)
+    {
+        DeEsser deEsser;
+        deEsser.prepare (fs);
+        deEsser.setAmount (100.0f);
+        auto x = tones ({ { 300.0, -12.0 }, { m.highHz, m.highDb } }, 24000);
+        for (int i = 0; i < 960; ++i) // a soft onset, whose click would be sibilant itself
+            x[(size_t) i] *= (float) (0.5 - 0.5 * std::cos (M_PI * i / 960.0));
+        const auto original = x;
+        deEsser.process (x.data(), nullptr, (int) x.size());
+        EXPECT_NEAR (toneAmplitude (x, 300.0, 12000, 12000), toneAmplitude (original, 300.0, 12000, 12000), 2e-3)
+            << m.highHz << " " << m.highDb;
+        if (m.reduced)
+            EXPECT_LT (toneAmplitude (x, m.highHz, 12000, 12000), 0.9 * toneAmplitude (original, m.highHz, 12000, 12000))
+                << m.highDb;
+        else
+            EXPECT_EQ (deEsser.getPeakReductionDb(), 0.0f) << m.highHz << " " << m.highDb;
+    }
+}
+
+TEST (DeEsser, TheLeftChannelDecidesForBoth)
+{
+    DeEsser deEsser;
+    deEsser.prepare (fs);
+    deEsser.setAmount (100.0f);
+    auto left = tones ({ { 7000.0, -10.0 } }, 9600);
+    auto right = left;
+    // A right channel without sibilance still gets the reduction of its (small) high band.
+    auto quietRight = tones ({ { 200.0, -10.0 }, { 7000.0, -50.0 } }, 9600);
+    deEsser.process (left.data(), right.data(), (int) left.size());
+    EXPECT_EQ (left, right);
+
+    DeEsser second;
+    second.prepare (fs);
+    second.setAmount (100.0f);
+    auto left2 = tones ({ { 7000.0, -10.0 } }, 9600);
+    const auto original = quietRight;
+    second.process (left2.data(), quietRight.data(), (int) left2.size());
+    EXPECT_LT (toneAmplitude (quietRight, 7000.0, 4800, 4800), 0.95 * toneAmplitude (original, 7000.0, 4800, 4800));
+    EXPECT_NEAR (toneAmplitude (quietRight, 200.0, 4800, 4800), toneAmplitude (original, 200.0, 4800, 4800), 1e-3);
+}
