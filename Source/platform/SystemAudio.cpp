@@ -1,0 +1,500 @@
+#include "platform/SystemAudio.h"
+#include "platform/SystemAudioPulse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace mirel::platform
+{
+namespace pulse
+{
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    if (ctx != nullptr)
+    {
+        pa_context_set_state_callback (ctx, nullptr, nullptr);
+        pa_context_set_subscribe_callback (ctx, nullptr, nullptr);
+        pa_context_disconnect (ctx);
+        pa_context_unref (ctx);
+    }
+    if (loop != nullptr)
+        pa_mainloop_free (loop);
+}
+
+bool Connection::connect (int timeoutMs, juce::String& error)
+{
+    jassert (ctx == nullptr);
+    loop = pa_mainloop_new();
+    if (loop == nullptr)
+    {
+        error = "Could not create the sound-server loop";
+        return false;
+    }
+    ctx = pa_context_new (pa_mainloop_get_api (loop), "Mirel Studio");
+    if (ctx == nullptr)
+    {
+        error = "Could not create a sound-server context";
+        return false;
+    }
+    if (pa_context_connect (ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    {
+        error = "Sound server not reachable: " + errorText();
+        return false;
+    }
+    if (runUntil ([this] { return pa_context_get_state (ctx) == PA_CONTEXT_READY; }, timeoutMs))
+        return true;
+
+    error = PA_CONTEXT_IS_GOOD (pa_context_get_state (ctx))
+                ? juce::String ("Sound server did not answer within ") + juce::String (timeoutMs) + " ms"
+                : "Sound server not reachable: " + errorText();
+    return false;
+}
+
+bool Connection::isReady() const
+{
+    return ctx != nullptr && pa_context_get_state (ctx) == PA_CONTEXT_READY;
+}
+
+juce::String Connection::errorText() const
+{
+    return ctx != nullptr ? juce::String (pa_strerror (pa_context_errno (ctx))) : juce::String ("no connection");
+}
+
+bool Connection::iterate (int timeoutMs)
+{
+    if (loop == nullptr)
+        return false;
+    if (pa_mainloop_prepare (loop, (int) juce::jmax (0, timeoutMs) * 1000) < 0)
+        return false;
+    if (pa_mainloop_poll (loop) < 0)
+        return false;
+    return pa_mainloop_dispatch (loop) >= 0;
+}
+
+bool Connection::pump()
+{
+    if (loop == nullptr)
+        return false;
+    // Handle everything that is already there, a bounded number of rounds.
+    for (int i = 0; i < 64; ++i)
+    {
+        const int n = pa_mainloop_iterate (loop, 0, nullptr);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+    }
+    return ctx != nullptr && PA_CONTEXT_IS_GOOD (pa_context_get_state (ctx));
+}
+
+bool Connection::runUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const double deadline = juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, timeoutMs);
+    for (;;)
+    {
+        if (done())
+            return true;
+        if (ctx == nullptr || ! PA_CONTEXT_IS_GOOD (pa_context_get_state (ctx)))
+            return false;
+        const double left = deadline - juce::Time::getMillisecondCounterHiRes();
+        if (left <= 0)
+            return false;
+        if (! iterate (juce::jmax (1, (int) std::ceil (left))))
+            return done();
+    }
+}
+
+bool Connection::wait (pa_operation* op, int timeoutMs)
+{
+    if (op == nullptr)
+        return false;
+    const bool finished = runUntil ([op] { return pa_operation_get_state (op) != PA_OPERATION_RUNNING; }, timeoutMs);
+    if (! finished)
+        pa_operation_cancel (op);
+    const bool ok = finished && pa_operation_get_state (op) == PA_OPERATION_DONE;
+    pa_operation_unref (op);
+    return ok;
+}
+
+juce::String readProp (const pa_proplist* props, const char* key)
+{
+    if (props == nullptr)
+        return {};
+    const char* v = pa_proplist_gets (props, key);
+    return v != nullptr ? juce::String::fromUTF8 (v) : juce::String();
+}
+} // namespace pulse
+
+namespace
+{
+// Connects, and fills `error` with the reason when that fails.
+bool open (pulse::Connection& c, int timeoutMs, juce::String* error)
+{
+    juce::String why;
+    if (c.connect (timeoutMs, why))
+        return true;
+    if (error != nullptr)
+        *error = why;
+    return false;
+}
+
+void fail (juce::String* error, const juce::String& text)
+{
+    if (error != nullptr)
+        *error = text;
+}
+
+struct Deadline
+{
+    explicit Deadline (int ms) : end (juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, ms)) {}
+    int left() const { return juce::jmax (0, (int) (end - juce::Time::getMillisecondCounterHiRes())); }
+    double end;
+};
+
+bool readSinks (pulse::Connection& c, std::vector<PlaybackDevice>& out, int timeoutMs)
+{
+    struct Ctx
+    {
+        std::vector<PlaybackDevice>* out;
+        bool finished = false;
+    } state { &out };
+
+    auto cb = [] (pa_context*, const pa_sink_info* info, int eol, void* user)
+    {
+        auto& s = *static_cast<Ctx*> (user);
+        if (eol != 0 || info == nullptr)
+        {
+            s.finished = true;
+            return;
+        }
+        PlaybackDevice d;
+        d.id = juce::String::fromUTF8 (info->name != nullptr ? info->name : "");
+        d.name = juce::String::fromUTF8 (info->description != nullptr ? info->description : "");
+        d.formFactor = pulse::readProp (info->proplist, PA_PROP_DEVICE_FORM_FACTOR);
+        d.monitorSource = juce::String::fromUTF8 (info->monitor_source_name != nullptr ? info->monitor_source_name : "");
+        d.index = info->index;
+        d.sampleRate = (double) info->sample_spec.rate;
+        d.channels = (int) info->sample_spec.channels;
+        s.out->push_back (std::move (d));
+    };
+    if (! c.wait (pa_context_get_sink_info_list (c.context(), cb, &state), timeoutMs) || ! state.finished)
+        return false;
+    std::stable_sort (out.begin(), out.end(), [] (auto& a, auto& b) { return a.index < b.index; });
+    return true;
+}
+
+bool readStreams (pulse::Connection& c, std::vector<ApplicationStream>& out, const juce::String& deviceId, int timeoutMs)
+{
+    const Deadline deadline (timeoutMs);
+    std::vector<PlaybackDevice> sinks;
+    if (! readSinks (c, sinks, deadline.left()))
+        return false;
+
+    // Process ids by client, for streams that do not carry their own.
+    struct Clients
+    {
+        std::vector<std::pair<uint32_t, int>> pids;
+        bool finished = false;
+    } clients;
+    auto clientCb = [] (pa_context*, const pa_client_info* info, int eol, void* user)
+    {
+        auto& s = *static_cast<Clients*> (user);
+        if (eol != 0 || info == nullptr)
+        {
+            s.finished = true;
+            return;
+        }
+        s.pids.emplace_back (info->index, pulse::readProp (info->proplist, PA_PROP_APPLICATION_PROCESS_ID).getIntValue());
+    };
+    if (! c.wait (pa_context_get_client_info_list (c.context(), clientCb, &clients), deadline.left()))
+        return false;
+
+    struct Inputs
+    {
+        std::vector<ApplicationStream>* out;
+        const std::vector<PlaybackDevice>* sinks;
+        const Clients* clients;
+        bool finished = false;
+    } state { &out, &sinks, &clients };
+
+    auto cb = [] (pa_context*, const pa_sink_input_info* info, int eol, void* user)
+    {
+        auto& s = *static_cast<Inputs*> (user);
+        if (eol != 0 || info == nullptr)
+        {
+            s.finished = true;
+            return;
+        }
+        ApplicationStream a;
+        a.index = info->index;
+        a.applicationName = pulse::readProp (info->proplist, PA_PROP_APPLICATION_NAME);
+        a.processId = pulse::readProp (info->proplist, PA_PROP_APPLICATION_PROCESS_ID).getIntValue();
+        if (a.processId == 0)
+            for (auto& [client, pid] : s.clients->pids)
+                if (client == info->client)
+                    a.processId = pid;
+        for (auto& sink : *s.sinks)
+            if (sink.index == info->sink)
+                a.deviceId = sink.id;
+        a.volume = (float) pa_sw_volume_to_linear (pa_cvolume_avg (&info->volume));
+        a.muted = info->mute != 0;
+        s.out->push_back (std::move (a));
+    };
+    if (! c.wait (pa_context_get_sink_input_info_list (c.context(), cb, &state), deadline.left()) || ! state.finished)
+        return false;
+
+    if (deviceId.isNotEmpty())
+        out.erase (std::remove_if (out.begin(), out.end(), [&] (auto& a) { return a.deviceId != deviceId; }), out.end());
+    std::stable_sort (out.begin(), out.end(), [] (auto& a, auto& b) { return a.index < b.index; });
+    return true;
+}
+
+void successCallback (pa_context*, int success, void* user)
+{
+    *static_cast<int*> (user) = success;
+}
+} // namespace
+
+bool isSystemAudioAvailable (int timeoutMs, juce::String* error)
+{
+    pulse::Connection c;
+    return open (c, timeoutMs, error);
+}
+
+std::vector<PlaybackDevice> listPlaybackDevices (int timeoutMs, juce::String* error)
+{
+    const Deadline deadline (timeoutMs);
+    pulse::Connection c;
+    if (! open (c, timeoutMs, error))
+        return {};
+    std::vector<PlaybackDevice> out;
+    if (! readSinks (c, out, deadline.left()))
+    {
+        fail (error, "Could not list the playback devices: " + c.errorText());
+        return {};
+    }
+    return out;
+}
+
+bool findPlaybackDeviceByName (const juce::String& name, PlaybackDevice& result, int timeoutMs, juce::String* error)
+{
+    const auto wanted = name.trim();
+    if (wanted.isEmpty())
+    {
+        fail (error, "No device name given");
+        return false;
+    }
+    juce::String why;
+    for (auto& d : listPlaybackDevices (timeoutMs, &why))
+        if (d.name.trim() == wanted)
+        {
+            result = d;
+            return true;
+        }
+    fail (error, why.isNotEmpty() ? why : "Device not found: " + wanted);
+    return false;
+}
+
+juce::String getDefaultPlaybackDeviceId (int timeoutMs, juce::String* error)
+{
+    const Deadline deadline (timeoutMs);
+    pulse::Connection c;
+    if (! open (c, timeoutMs, error))
+        return {};
+    struct Info
+    {
+        juce::String sink;
+        bool finished = false;
+    } info;
+    auto cb = [] (pa_context*, const pa_server_info* i, void* user)
+    {
+        auto& s = *static_cast<Info*> (user);
+        if (i != nullptr && i->default_sink_name != nullptr)
+            s.sink = juce::String::fromUTF8 (i->default_sink_name);
+        s.finished = true;
+    };
+    if (! c.wait (pa_context_get_server_info (c.context(), cb, &info), deadline.left()) || ! info.finished)
+    {
+        fail (error, "Could not read the default playback device: " + c.errorText());
+        return {};
+    }
+    return info.sink;
+}
+
+bool setDefaultPlaybackDevice (const juce::String& deviceId, int timeoutMs, juce::String* error)
+{
+    if (deviceId.trim().isEmpty())
+    {
+        fail (error, "No device given");
+        return false;
+    }
+    const Deadline deadline (timeoutMs);
+    pulse::Connection c;
+    if (! open (c, timeoutMs, error))
+        return false;
+    int success = 0;
+    const bool done = c.wait (pa_context_set_default_sink (c.context(), deviceId.toRawUTF8(), successCallback, &success),
+                              deadline.left());
+    if (done && success != 0)
+        return true;
+    fail (error, "Could not make " + deviceId + " the default playback device: " + c.errorText());
+    return false;
+}
+
+std::vector<ApplicationStream> listApplicationStreams (const juce::String& deviceId, int timeoutMs, juce::String* error)
+{
+    const Deadline deadline (timeoutMs);
+    pulse::Connection c;
+    if (! open (c, timeoutMs, error))
+        return {};
+    std::vector<ApplicationStream> out;
+    if (! readStreams (c, out, deviceId, deadline.left()))
+    {
+        fail (error, "Could not list the application streams: " + c.errorText());
+        return {};
+    }
+    return out;
+}
+
+bool setApplicationStreamVolume (uint32_t streamIndex, float volume, bool muted, int timeoutMs, juce::String* error)
+{
+    if (! std::isfinite (volume))
+    {
+        fail (error, "Invalid volume");
+        return false;
+    }
+    const Deadline deadline (timeoutMs);
+    pulse::Connection c;
+    if (! open (c, timeoutMs, error))
+        return false;
+
+    struct Channels
+    {
+        int count = 0;
+        bool finished = false;
+    } channels;
+    auto infoCb = [] (pa_context*, const pa_sink_input_info* info, int eol, void* user)
+    {
+        auto& s = *static_cast<Channels*> (user);
+        if (eol != 0 || info == nullptr)
+        {
+            s.finished = true;
+            return;
+        }
+        s.count = info->volume.channels;
+    };
+    if (! c.wait (pa_context_get_sink_input_info (c.context(), streamIndex, infoCb, &channels), deadline.left())
+        || channels.count <= 0)
+    {
+        fail (error, "No application stream " + juce::String (streamIndex));
+        return false;
+    }
+
+    pa_cvolume cv;
+    pa_cvolume_set (&cv, (unsigned) channels.count, pa_sw_volume_from_linear (juce::jlimit (0.0, 4.0, (double) volume)));
+    int volumeOk = 0, muteOk = 0;
+    c.wait (pa_context_set_sink_input_volume (c.context(), streamIndex, &cv, successCallback, &volumeOk), deadline.left());
+    c.wait (pa_context_set_sink_input_mute (c.context(), streamIndex, muted ? 1 : 0, successCallback, &muteOk), deadline.left());
+    if (volumeOk != 0 && muteOk != 0)
+        return true;
+    fail (error, "Could not set the volume of application stream " + juce::String (streamIndex) + ": " + c.errorText());
+    return false;
+}
+
+juce::StringArray devicesCarryingProcess (int processId, int timeoutMs, juce::String* error)
+{
+    const int pid = processId > 0 ? processId : (int) ::getpid();
+    const Deadline deadline (timeoutMs);
+    pulse::Connection c;
+    if (! open (c, timeoutMs, error))
+        return {};
+    std::vector<PlaybackDevice> sinks;
+    std::vector<ApplicationStream> streams;
+    if (! readSinks (c, sinks, deadline.left()) || ! readStreams (c, streams, {}, deadline.left()))
+    {
+        fail (error, "Could not list the application streams: " + c.errorText());
+        return {};
+    }
+    juce::StringArray result;
+    for (auto& sink : sinks)
+        for (auto& s : streams)
+            if (s.processId == pid && s.deviceId == sink.id)
+            {
+                result.addIfNotAlreadyThere (sink.id);
+                break;
+            }
+    return result;
+}
+
+bool isOwnOutputDevice (const juce::String& deviceId, int timeoutMs)
+{
+    return deviceId.isNotEmpty() && devicesCarryingProcess (0, timeoutMs).contains (deviceId);
+}
+
+namespace
+{
+// /proc files report a size of 0, so they are read until the end rather than by size.
+std::string readSmallFile (const std::string& path, size_t limit = 4096)
+{
+    std::string out;
+    const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    char buf[1024];
+    while (out.size() < limit)
+    {
+        const auto n = ::read (fd, buf, sizeof (buf));
+        if (n <= 0)
+            break;
+        out.append (buf, (size_t) n);
+    }
+    ::close (fd);
+    return out;
+}
+} // namespace
+
+juce::StringArray runningProcessNames()
+{
+    juce::StringArray names;
+    DIR* proc = ::opendir ("/proc");
+    if (proc == nullptr)
+        return names;
+    while (auto* e = ::readdir (proc))
+    {
+        const std::string pid (e->d_name);
+        if (pid.empty() || pid.find_first_not_of ("0123456789") != std::string::npos)
+            continue;
+        const auto comm = juce::String::fromUTF8 (readSmallFile ("/proc/" + pid + "/comm").c_str()).trim();
+        if (comm.isNotEmpty())
+            names.addIfNotAlreadyThere (comm);
+
+        // The first argument ends at the first NUL; c_str() stops there.
+        const auto arg0 = juce::String::fromUTF8 (readSmallFile ("/proc/" + pid + "/cmdline").c_str());
+        const auto base = arg0.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false).trim();
+        if (base.isNotEmpty())
+            names.addIfNotAlreadyThere (base);
+    }
+    ::closedir (proc);
+    return names;
+}
+
+bool isProcessRunningWithPrefix (const juce::StringArray& prefixes)
+{
+    juce::StringArray wanted;
+    for (auto& p : prefixes)
+        if (p.trim().isNotEmpty())
+            wanted.add (p.trim());
+    if (wanted.isEmpty())
+        return false;
+    for (auto& name : runningProcessNames())
+        for (auto& p : wanted)
+            if (name.startsWithIgnoreCase (p))
+                return true;
+    return false;
+}
+} // namespace mirel::platform
