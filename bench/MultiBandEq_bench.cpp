@@ -1,0 +1,64 @@
+#include "dsp/MultiBandEq.h"
+#include "dsp/MusicEqProfiles.h"
+
+#include <benchmark/benchmark.h>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 480;
+
+std::vector<float> noise (int n, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> d (-0.5f, 0.5f);
+    std::vector<float> v ((size_t) n);
+    for (auto& x : v)
+        x = d (rng);
+    return v;
+}
+
+// Reports the time per sample (per frame for stereo), e.g. "31.6ns".
+void setNsPerSample (benchmark::State& state, int samplesPerIteration)
+{
+    state.counters["per_sample"] = benchmark::Counter ((double) state.iterations() * samplesPerIteration,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed ((int64_t) state.iterations() * samplesPerIteration);
+}
+} // namespace
+
+// The six voice bands, mono, with a slow frequency glide so the bands are redesigned.
+static void BM_VoiceEq6Mono (benchmark::State& state)
+{
+    MultiBandEq eq (6);
+    eq.prepare (48000);
+    auto x = noise (blockSize, 1);
+    int block = 0;
+    for (auto _ : state)
+    {
+        eq.bands[3].frequency = (block++ & 64) ? 1500.0f : 1200.0f;
+        eq.process (x.data(), nullptr, blockSize);
+        benchmark::DoNotOptimize (x.data());
+    }
+    setNsPerSample (state, blockSize);
+}
+BENCHMARK (BM_VoiceEq6Mono);
+
+// The eight Music EQ bands on stereo, set to a speaker profile.
+static void BM_MusicEq8Stereo (benchmark::State& state)
+{
+    MultiBandEq eq (8);
+    eq.prepare (48000);
+    eq.bands = findMusicEqProfile ("trolley_budget")->bands;
+    eq.updateCoefficients();
+    auto l = noise (blockSize, 2), r = noise (blockSize, 3);
+    for (auto _ : state)
+    {
+        eq.process (l.data(), r.data(), blockSize);
+        benchmark::DoNotOptimize (l.data());
+        benchmark::DoNotOptimize (r.data());
+    }
+    setNsPerSample (state, blockSize);
+}
+BENCHMARK (BM_MusicEq8Stereo);
