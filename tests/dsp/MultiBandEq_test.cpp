@@ -1,6 +1,7 @@
 #include "dsp/MultiBandEq.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -207,4 +208,39 @@ TEST (MultiBandEq, ChangesGlideWithoutSteps)
             }
         }
     }
+}
+
+// Bell to Low Cut: the bell fades out at four times the normal speed (under 20 ms to the
+// switch), the output passes through the dry signal, then the Low Cut fades in.
+TEST (MultiBandEq, TypeChangeFadesThroughDry)
+{
+    const double rate = 48000, hz = 200;
+    MultiBandEq eq (1);
+    eq.prepare (rate);
+    eq.bands[0] = { 2, 200, 9, 1.0f, true };
+    eq.updateCoefficients();
+
+    const int pre = 9600, post = 9600;
+    const auto dry = sine (hz, rate, pre + post, 0.5f);
+    auto y = dry;
+    eq.process (y.data(), nullptr, pre);
+    eq.bands[0] = { 0, 1000, 0, 0.707f, true };
+    eq.process (y.data() + pre, nullptr, post);
+
+    // Largest wet-minus-dry difference of each 32-sample step after the change.
+    std::vector<float> diff;
+    for (int s = pre; s < pre + post; s += 32)
+    {
+        float m = 0;
+        for (int i = s; i < s + 32; ++i)
+            m = std::max (m, std::abs (y[(size_t) i] - dry[(size_t) i]));
+        diff.push_back (m);
+    }
+    const auto quietest = std::min_element (diff.begin(), diff.end());
+    const double atMs = (double) (quietest - diff.begin()) * 32.0 * 1000.0 / rate;
+    EXPECT_LT (*quietest, 0.03f * diff.front());
+    EXPECT_GT (atMs, 12.0);
+    EXPECT_LT (atMs, 22.0);
+    // By the end the Low Cut takes most of the tone away.
+    EXPECT_GT (diff.back(), 0.3f);
 }

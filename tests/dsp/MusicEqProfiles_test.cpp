@@ -50,8 +50,20 @@ TEST (MusicEqProfiles, TableShape)
     EXPECT_EQ (findMusicEqProfile ("style_remix")->bands[1].gain, 3.5f);
 }
 
-TEST (MusicEqProfiles, FlatIsTheParameterDefault)
+// "flat" gives the Music EQ parameter defaults, and the equaliser's own voice bands the
+// voice EQ parameter defaults.
+TEST (MusicEqProfiles, DefaultsMatchTheParameterLayout)
 {
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto b = MultiBandEq::defaultVoiceBand (i);
+        const auto& d = voiceEqBandDefaults[i];
+        EXPECT_EQ (b.on, d.on) << i;
+        EXPECT_EQ (b.type, d.type) << i;
+        EXPECT_EQ (b.frequency, d.frequency) << i;
+        EXPECT_EQ (b.gain, d.gain) << i;
+        EXPECT_EQ (b.q, d.q) << i;
+    }
     for (int i = 0; i < 8; ++i)
     {
         const auto b = defaultMusicEqBand (i);
