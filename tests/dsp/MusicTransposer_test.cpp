@@ -1,0 +1,311 @@
+#include "dsp/MusicTransposer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <vector>
+
+//==============================================================================
+// Counts heap allocations made by the thread that armed the counter.
+namespace
+{
+thread_local bool countAllocations = false;
+thread_local long allocationCount = 0;
+
+inline void noteAllocation()
+{
+    if (countAllocations)
+        ++allocationCount;
+}
+} // namespace
+
+extern "C" void* __libc_malloc (size_t);
+extern "C" void* __libc_calloc (size_t, size_t);
+extern "C" void* __libc_realloc (void*, size_t);
+extern "C" void __libc_free (void*);
+
+extern "C" void* malloc (size_t size)
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+extern "C" void* calloc (size_t n, size_t size)
+{
+    noteAllocation();
+    return __libc_calloc (n, size);
+}
+extern "C" void* realloc (void* p, size_t size)
+{
+    noteAllocation();
+    return __libc_realloc (p, size);
+}
+extern "C" void free (void* p) { __libc_free (p); }
+
+void* operator new (size_t size)
+{
+    noteAllocation();
+    if (void* p = __libc_malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[] (size_t size) { return operator new (size); }
+void operator delete (void* p) noexcept { __libc_free (p); }
+void operator delete[] (void* p) noexcept { __libc_free (p); }
+void operator delete (void* p, size_t) noexcept { __libc_free (p); }
+void operator delete[] (void* p, size_t) noexcept { __libc_free (p); }
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// Music-like stereo test signal that never crosses zero exactly: offset, tones and a little noise.
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+Stereo music (int length, double rate, unsigned seed = 5)
+{
+    std::mt19937 gen (seed);
+    std::uniform_real_distribution<float> dist (-0.02f, 0.02f);
+    Stereo s { std::vector<float> ((size_t) length), std::vector<float> ((size_t) length) };
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / rate;
+        s.left[(size_t) i] = 0.3f + 0.2f * (float) std::sin (2 * pi * 330 * t) + 0.1f * (float) std::sin (2 * pi * 1210 * t) + dist (gen);
+        s.right[(size_t) i] = 0.3f + 0.2f * (float) std::sin (2 * pi * 440 * t + 1.0) + 0.1f * (float) std::sin (2 * pi * 2500 * t) + dist (gen);
+    }
+    return s;
+}
+
+// Feeds the signal in blocks; targetFor(blockStart) gives the shift for each block.
+template <typename Target>
+Stereo runBlocks (MusicTransposer& t, Stereo s, int block, Target targetFor)
+{
+    const int length = (int) s.left.size();
+    for (int start = 0; start < length; start += block)
+    {
+        t.targetSemitones = targetFor (start);
+        t.process (s.left.data() + start, s.right.data() + start, std::min (block, length - start));
+    }
+    return s;
+}
+
+struct ZeroRun
+{
+    int start = -1, length = 0;
+};
+
+// Longest run of exact zeros in both channels.
+ZeroRun longestZeroRun (const Stereo& s, int from = 0)
+{
+    ZeroRun best, current;
+    for (int i = from; i < (int) s.left.size(); ++i)
+    {
+        if (s.left[(size_t) i] == 0.0f && s.right[(size_t) i] == 0.0f)
+        {
+            if (current.length++ == 0)
+                current.start = i;
+            if (current.length > best.length)
+                best = current;
+        }
+        else
+            current = {};
+    }
+    return best;
+}
+} // namespace
+
+//==============================================================================
+TEST (MusicTransposer, ZeroShiftIsBitExactForAnyBlockSize)
+{
+    const auto in = music (30000, 48000.0);
+    for (int block : { 1, 64, 4096, 10000 })
+    {
+        MusicTransposer t;
+        t.prepare (48000.0);
+        const auto out = runBlocks (t, in, block, [] (int) { return 0; });
+        EXPECT_EQ (out.left, in.left) << block;
+        EXPECT_EQ (out.right, in.right) << block;
+    }
+}
+
+TEST (MusicTransposer, SwitchingOnFadesOutMutesTheLatencyThenFadesIn)
+{
+    for (double rate : { 48000.0, 44100.0 })
+    {
+        SCOPED_TRACE (rate);
+        const int block = 512, switchAt = 10 * block;
+        const auto in = music (40000, rate);
+        MusicTransposer t;
+        t.prepare (rate);
+        const auto out = runBlocks (t, in, block, [&] (int start) { return start >= switchAt ? 3 : 0; });
+
+        const int latency = (int) std::lround (rate * 0.15);
+        EXPECT_EQ (t.getEngineLatency(), latency);
+        const int fade = (int) std::lround (rate * 0.02);
+
+        // Untouched before the switch.
+        for (int i = 0; i < switchAt; ++i)
+            ASSERT_EQ (out.left[(size_t) i], in.left[(size_t) i]) << i;
+
+        // Dry fade-out: the gain falls by 1/fade per sample.
+        const auto zeros = longestZeroRun (out);
+        const int fadeOutLength = zeros.start - switchAt;
+        EXPECT_NEAR (fadeOutLength, fade, 2);
+        const int i = switchAt + fadeOutLength / 2;
+        EXPECT_NEAR (out.left[(size_t) i] / in.left[(size_t) i], 0.5f, 0.01f);
+
+        // Silence: the rest of the slice in which the fade ended, then the engine latency.
+        const int sliceEnd = (zeros.start / block + 1) * block;
+        EXPECT_EQ (zeros.length, sliceEnd - zeros.start + latency);
+
+        // Fade-in of the transposed music: quiet at first, full level after about 20 ms.
+        const int back = zeros.start + zeros.length;
+        float early = 0.0f, late = 0.0f;
+        for (int k = 0; k < 48; ++k)
+            early = std::max (early, std::abs (out.left[(size_t) (back + k)]));
+        for (int k = fade + 200; k < fade + 2000; ++k)
+            late = std::max (late, std::abs (out.left[(size_t) (back + k)]));
+        EXPECT_LT (early, 0.05f * late);
+        EXPECT_GT (late, 0.3f);
+        EXPECT_TRUE (t.isActive());
+        EXPECT_EQ (t.getAppliedSemitones(), 3);
+    }
+}
+
+TEST (MusicTransposer, ChangesBetweenShiftsWithoutGapOrRestart)
+{
+    struct Case
+    {
+        const char* name;
+        int first, second, third;
+        int secondBlocks; // how long the second shift is held
+    };
+    // +3 -> +5 retunes in place; +3 -> 0 -> +3 turns the fade back up before it ends.
+    const Case cases[] = { { "3 to 5", 3, 5, 5, 40 }, { "3 to 0 and back", 3, 0, 3, 1 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int block = 512, switchAt = 40 * block;
+        const auto in = music (60000, 48000.0);
+        MusicTransposer t;
+        t.targetSemitones = c.first;
+        t.prepare (48000.0);
+        EXPECT_TRUE (t.isActive());
+        const auto out = runBlocks (t, in, block, [&] (int start) {
+            return start < switchAt ? c.first : start < switchAt + c.secondBlocks * block ? c.second : c.third;
+        });
+
+        // After the engine's own start-up, no exact silence and no dip in level.
+        EXPECT_LT (longestZeroRun (out, 9000).length, 2);
+        auto rmsAt = [&] (int w) {
+            double sum = 0.0;
+            for (int k = 0; k < 1024; ++k)
+                sum += (double) out.left[(size_t) (w + k)] * out.left[(size_t) (w + k)];
+            return std::sqrt (sum / 1024);
+        };
+        double steady = 0.0;
+        for (int w = switchAt - 8192; w < switchAt; w += 256)
+            steady += rmsAt (w) / 32.0;
+        // A restart would leave some 7000 samples near silence; the level only wobbles with the signal.
+        for (int w = switchAt - 4096; w < (int) in.left.size() - 1024; w += 256)
+            ASSERT_GT (rmsAt (w), 0.35 * steady) << "window at " << w;
+        EXPECT_EQ (t.getAppliedSemitones(), c.third);
+    }
+}
+
+TEST (MusicTransposer, SwitchingOffFadesToDryWithoutMutedLatency)
+{
+    const int block = 512, switchAt = 30 * block;
+    const auto in = music (40000, 48000.0);
+    MusicTransposer t;
+    t.targetSemitones = 4;
+    t.prepare (48000.0);
+    const auto out = runBlocks (t, in, block, [&] (int start) { return start >= switchAt ? 0 : 4; });
+
+    const auto zeros = longestZeroRun (out, 9000);
+    EXPECT_GE (zeros.start, switchAt + 900);
+    EXPECT_LT (zeros.length, block); // only the rest of the slice where the fade ended
+    EXPECT_FALSE (t.isActive());
+    // The dry music is back at full level once the fade-in is over.
+    for (int i = zeros.start + zeros.length + 1000; i < (int) in.left.size(); ++i)
+        ASSERT_EQ (out.left[(size_t) i], in.left[(size_t) i]) << i;
+}
+
+TEST (MusicTransposer, LongBlocksAreSlicedLikeShortOnes)
+{
+    const auto in = music (3 * 10000, 48000.0);
+    auto fresh = [] {
+        auto t = std::make_unique<MusicTransposer>();
+        t->targetSemitones = -2;
+        t->prepare (48000.0);
+        return t;
+    };
+    auto whole = fresh();
+    auto sliced = fresh();
+    const auto a = runBlocks (*whole, in, 10000, [] (int) { return -2; });
+    auto b = in;
+    for (int start = 0; start < (int) in.left.size(); start += 10000)
+        for (int n : { 4096, 4096, 1808 })
+        {
+            sliced->process (b.left.data() + start, b.right.data() + start, n);
+            start += n;
+            if (n == 1808)
+                start -= 10000;
+        }
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+    EXPECT_EQ (whole->getMaxBlock(), 4096);
+}
+
+TEST (MusicTransposer, OneChannelIsTransposedLikeTwoEqualChannels)
+{
+    const auto in = music (20000, 48000.0);
+    MusicTransposer mono, stereo;
+    mono.targetSemitones = stereo.targetSemitones = 5;
+    mono.prepare (48000.0);
+    stereo.prepare (48000.0);
+
+    auto monoOut = in.left;
+    Stereo both { in.left, in.left };
+    for (int start = 0; start < (int) in.left.size(); start += 1000)
+    {
+        mono.process (monoOut.data() + start, nullptr, 1000);
+        stereo.process (both.left.data() + start, both.right.data() + start, 1000);
+    }
+    EXPECT_EQ (monoOut, both.left);
+}
+
+TEST (MusicTransposer, IgnoresEmptyCalls)
+{
+    MusicTransposer t;
+    t.prepare (48000.0);
+    t.targetSemitones = 3;
+    float x[4] = { 0.1f, 0.2f, 0.3f, 0.4f };
+    t.process (nullptr, x, 4);
+    t.process (x, x, 0);
+    EXPECT_FALSE (t.isActive());
+    EXPECT_FLOAT_EQ (x[3], 0.4f);
+}
+
+TEST (MusicTransposer, ProcessDoesNotAllocateEvenWhenSwitching)
+{
+    const auto in = music (48000, 48000.0);
+    MusicTransposer t;
+    t.prepare (48000.0);
+    auto buffer = in;
+
+    allocationCount = 0;
+    countAllocations = true;
+    for (int start = 0; start < (int) buffer.left.size(); start += 480)
+    {
+        t.targetSemitones = start < 8000 ? 0 : start < 30000 ? 7 : start < 40000 ? -12 : 0;
+        t.process (buffer.left.data() + start, buffer.right.data() + start, 480);
+    }
+    countAllocations = false;
+    EXPECT_EQ (allocationCount, 0);
+}
