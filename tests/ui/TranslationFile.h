@@ -1,0 +1,511 @@
+#pragma once
+
+// Reading and checking the translation file "vi.txt" and the texts the sources pass for translation.
+// Shared by the translation checker and the language tests.
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace transcheck
+{
+enum class Fault
+{
+    badShape,            // header, comment or entry line not in the file's format
+    duplicateKey,
+    notNfc,              // combining marks or characters that NFC replaces
+    placeholderMismatch, // %name% / %1 tokens differ between English and translation
+    missingEntry         // a text passed for translation has no entry
+};
+
+struct Problem
+{
+    Fault fault;
+    int line = 0;        // line in the translation file, 0 for a source text
+    juce::String text;   // what is wrong, for the report
+};
+
+struct Entry
+{
+    juce::String key, value;
+    int line = 0;
+};
+
+struct TranslationFile
+{
+    juce::String language;
+    juce::StringArray countries;
+    std::vector<Entry> entries;
+    std::vector<Problem> problems;
+};
+
+struct SourceText
+{
+    juce::String text;
+    juce::String where;  // "file:line"
+};
+
+inline juce::String faultName (Fault f)
+{
+    switch (f)
+    {
+        case Fault::badShape: return "bad shape";
+        case Fault::duplicateKey: return "duplicate key";
+        case Fault::notNfc: return "not NFC";
+        case Fault::placeholderMismatch: return "placeholders differ";
+        case Fault::missingEntry: return "missing entry";
+    }
+    return {};
+}
+
+// Undoes the escapes the framework's loader undoes, in its order.
+inline juce::String unescapeEntryText (const juce::String& s)
+{
+    return s.replace ("\\\"", "\"").replace ("\\\'", "\'").replace ("\\t", "\t").replace ("\\r", "\r").replace ("\\n", "\n");
+}
+
+// Index of the closing quote the framework's loader finds: the first '"' not preceded by '\'.
+inline int findCloseQuote (const juce::String& text, int start)
+{
+    juce::juce_wchar last = 0;
+    for (int i = start; i < text.length(); ++i)
+    {
+        const auto c = text[i];
+        if (c == '"' && last != '\\')
+            return i;
+        last = c;
+    }
+    return -1;
+}
+
+// False when the text has a character that NFC would change or that precomposed Vietnamese never
+// needs: a combining diacritical mark, or a character that NFC replaces by another one.
+inline bool isPrecomposedNfc (const juce::String& text)
+{
+    struct Range { juce::juce_wchar lo, hi; };
+    static const Range combining[] = { { 0x0300, 0x036F }, { 0x1AB0, 0x1AFF }, { 0x1DC0, 0x1DFF },
+                                       { 0x20D0, 0x20FF }, { 0xFE20, 0xFE2F } };
+    // Characters whose NFC form is another character (canonical singletons and exclusions).
+    static const Range replaced[] = {
+        { 832, 833 }, { 835, 836 }, { 884, 884 }, { 894, 894 }, { 903, 903 }, { 2392, 2399 }, { 2524, 2525 },
+        { 2527, 2527 }, { 2611, 2611 }, { 2614, 2614 }, { 2649, 2651 }, { 2654, 2654 }, { 2908, 2909 },
+        { 3907, 3907 }, { 3917, 3917 }, { 3922, 3922 }, { 3927, 3927 }, { 3932, 3932 }, { 3945, 3945 },
+        { 3955, 3955 }, { 3957, 3958 }, { 3960, 3960 }, { 3969, 3969 }, { 3987, 3987 }, { 3997, 3997 },
+        { 4002, 4002 }, { 4007, 4007 }, { 4012, 4012 }, { 4025, 4025 }, { 8049, 8049 }, { 8051, 8051 },
+        { 8053, 8053 }, { 8055, 8055 }, { 8057, 8057 }, { 8059, 8059 }, { 8061, 8061 }, { 8123, 8123 },
+        { 8126, 8126 }, { 8137, 8137 }, { 8139, 8139 }, { 8147, 8147 }, { 8155, 8155 }, { 8163, 8163 },
+        { 8171, 8171 }, { 8174, 8175 }, { 8185, 8185 }, { 8187, 8187 }, { 8189, 8189 }, { 8192, 8193 },
+        { 8486, 8486 }, { 8490, 8491 }, { 9001, 9002 }, { 10972, 10972 }, { 63744, 64013 }, { 64016, 64016 },
+        { 64018, 64018 }, { 64021, 64030 }, { 64032, 64032 }, { 64034, 64034 }, { 64037, 64038 },
+        { 64042, 64109 }, { 64112, 64217 }, { 64285, 64285 }, { 64287, 64287 }, { 64298, 64310 },
+        { 64312, 64316 }, { 64318, 64318 }, { 64320, 64321 }, { 64323, 64324 }, { 64326, 64334 },
+        { 119134, 119140 }, { 119227, 119232 }, { 194560, 195101 } };
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        for (auto& r : combining)
+            if (c >= r.lo && c <= r.hi)
+                return false;
+        for (auto& r : replaced)
+            if (c >= r.lo && c <= r.hi)
+                return false;
+        if (c >= 0x1100 && c <= 0x11FF)   // conjoining Hangul jamo compose into syllables
+            return false;
+    }
+    return true;
+}
+
+// The %name% and %1 tokens of a text.
+inline std::multiset<juce::String> placeholders (const juce::String& text)
+{
+    std::multiset<juce::String> result;
+    const int n = text.length();
+    auto isWordChar = [] (juce::juce_wchar c) { return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_'; };
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (text[i] != '%')
+            continue;
+
+        int j = i + 1;
+        if (j < n && juce::CharacterFunctions::isDigit (text[j]))
+        {
+            while (j < n && juce::CharacterFunctions::isDigit (text[j]))
+                ++j;
+            if (j < n && text[j] == '%')
+                ++j;
+            result.insert (text.substring (i, j).trimCharactersAtEnd ("%"));
+            i = j - 1;
+            continue;
+        }
+
+        while (j < n && isWordChar (text[j]))
+            ++j;
+        if (j > i + 1 && j < n && text[j] == '%')
+        {
+            result.insert (text.substring (i, j + 1));
+            i = j;
+        }
+    }
+    return result;
+}
+
+// Reads the translation file and checks its shape: the two header lines first, then comment lines
+// ("#" or "//"), blank lines and entries '"English" = "Vietnamese"', without a byte-order mark.
+inline TranslationFile parseTranslationFile (const juce::MemoryBlock& bytes)
+{
+    TranslationFile file;
+    auto bad = [&file] (int line, const juce::String& why) { file.problems.push_back ({ Fault::badShape, line, why }); };
+
+    auto* data = static_cast<const char*> (bytes.getData());
+    const auto size = bytes.getSize();
+
+    if (size >= 3 && (juce::uint8) data[0] == 0xEF && (juce::uint8) data[1] == 0xBB && (juce::uint8) data[2] == 0xBF)
+        bad (1, "byte-order mark");
+
+    if (! juce::CharPointer_UTF8::isValidString (data, (int) size))
+    {
+        bad (0, "not valid UTF-8");
+        return file;
+    }
+
+    auto text = juce::String::fromUTF8 (data, (int) size);
+    if (text.startsWithChar (0xFEFF))
+        text = text.substring (1);
+
+    juce::StringArray lines;
+    lines.addLines (text);
+    std::map<juce::String, int> seen;
+
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const int lineNo = i + 1;
+        const auto line = lines[i].trim();
+
+        if (i == 0 || i == 1)
+        {
+            const juce::String expected (i == 0 ? "language: Vietnamese" : "countries: vn");
+            if (line != expected)
+                bad (lineNo, "line " + juce::String (lineNo) + " must be \"" + expected + "\"");
+            else if (i == 0)
+                file.language = line.fromFirstOccurrenceOf (":", false, false).trim();
+            else
+                file.countries.addTokens (line.fromFirstOccurrenceOf (":", false, false).trim(), true);
+            continue;
+        }
+
+        if (line.isEmpty() || line.startsWithChar ('#') || line.startsWith ("//"))
+            continue;
+
+        if (! line.startsWithChar ('"'))
+        {
+            bad (lineNo, "neither an entry nor a comment: " + line);
+            continue;
+        }
+
+        const int keyEnd = findCloseQuote (line, 1);
+        const int valueStart = keyEnd < 0 ? -1 : findCloseQuote (line, keyEnd + 1);
+        const int valueEnd = valueStart < 0 ? -1 : findCloseQuote (line, valueStart + 1);
+
+        if (keyEnd < 0 || valueStart < 0 || valueEnd < 0
+            || line.substring (keyEnd + 1, valueStart) != " = " || valueEnd != line.length() - 1)
+        {
+            bad (lineNo, "entry not of the form \"English\" = \"Vietnamese\": " + line);
+            continue;
+        }
+
+        const auto rawKey = line.substring (1, keyEnd);
+        const auto rawValue = line.substring (valueStart + 1, valueEnd);
+
+        if (rawKey.isEmpty() || rawValue.isEmpty())
+        {
+            bad (lineNo, "empty text: " + line);
+            continue;
+        }
+
+        Entry entry { unescapeEntryText (rawKey), unescapeEntryText (rawValue), lineNo };
+
+        if (! isPrecomposedNfc (entry.key) || ! isPrecomposedNfc (entry.value))
+            file.problems.push_back ({ Fault::notNfc, lineNo, line });
+
+        if (placeholders (entry.key) != placeholders (entry.value))
+            file.problems.push_back ({ Fault::placeholderMismatch, lineNo, line });
+
+        auto [it, fresh] = seen.emplace (entry.key, lineNo);
+        if (! fresh)
+            file.problems.push_back ({ Fault::duplicateKey, lineNo,
+                                       "\"" + entry.key + "\" (first on line " + juce::String (it->second) + ")" });
+
+        file.entries.push_back (std::move (entry));
+    }
+
+    if (lines.size() < 2)
+        bad (lines.size() + 1, "header lines missing");
+
+    return file;
+}
+
+inline TranslationFile parseTranslationFile (const juce::String& text)
+{
+    juce::MemoryBlock mb (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return parseTranslationFile (mb);
+}
+
+//==============================================================================
+// Texts a source file passes for translation: the string literals given to TRANS, NEEDS_TRANS and
+// juce::translate (adjacent literals joined, escapes decoded; comments skipped). Calls with
+// anything but literals are not checked.
+inline std::vector<SourceText> extractTranslatedTexts (const juce::String& source, const juce::String& fileName)
+{
+    struct Token
+    {
+        enum Kind { identifier, literal, punct } kind;
+        juce::String text;
+        int line;
+    };
+
+    std::vector<Token> tokens;
+    const std::string src (source.toRawUTF8());
+    const size_t n = src.size();
+    int line = 1;
+
+    auto decodeEscape = [&] (size_t& i, std::string& out)
+    {
+        // src[i] is the character after the backslash
+        const char c = src[i];
+        switch (c)
+        {
+            case 'n': out += '\n'; ++i; return;
+            case 't': out += '\t'; ++i; return;
+            case 'r': out += '\r'; ++i; return;
+            case 'a': out += '\a'; ++i; return;
+            case 'b': out += '\b'; ++i; return;
+            case 'f': out += '\f'; ++i; return;
+            case 'v': out += '\v'; ++i; return;
+            case 'x':
+            {
+                ++i;
+                unsigned v = 0;
+                while (i < n && std::isxdigit ((unsigned char) src[i]))
+                    v = v * 16 + (unsigned) juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) src[i++]);
+                out += (char) v;
+                return;
+            }
+            case 'u': case 'U':
+            {
+                const int digits = c == 'u' ? 4 : 8;
+                ++i;
+                juce::uint32 v = 0;
+                for (int d = 0; d < digits && i < n; ++d)
+                    v = v * 16 + (juce::uint32) juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) src[i++]);
+                out += juce::String::charToString ((juce::juce_wchar) v).toStdString();
+                return;
+            }
+            default:
+                if (c >= '0' && c <= '7')
+                {
+                    unsigned v = 0;
+                    for (int d = 0; d < 3 && i < n && src[i] >= '0' && src[i] <= '7'; ++d)
+                        v = v * 8 + (unsigned) (src[i++] - '0');
+                    out += (char) v;
+                    return;
+                }
+                out += c;   // \" \\ \' \?
+                if (c == '\n')
+                    ++line;
+                ++i;
+                return;
+        }
+    };
+
+    size_t i = 0;
+    while (i < n)
+    {
+        const char c = src[i];
+
+        if (c == '\n') { ++line; ++i; continue; }
+        if (std::isspace ((unsigned char) c)) { ++i; continue; }
+
+        if (c == '/' && i + 1 < n && src[i + 1] == '/')
+        {
+            while (i < n && src[i] != '\n')
+                ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && src[i + 1] == '*')
+        {
+            i += 2;
+            while (i + 1 < n && ! (src[i] == '*' && src[i + 1] == '/'))
+                line += src[i++] == '\n' ? 1 : 0;
+            i += 2;
+            continue;
+        }
+
+        if (std::isalpha ((unsigned char) c) || c == '_')
+        {
+            size_t j = i;
+            while (j < n && (std::isalnum ((unsigned char) src[j]) || src[j] == '_'))
+                ++j;
+            std::string word = src.substr (i, j - i);
+            i = j;
+
+            // String prefixes: u8"", L"", u"", U"", and raw strings R"d( )d"
+            const bool isPrefix = word == "u8" || word == "L" || word == "u" || word == "U";
+            const bool isRaw = word == "R" || word == "u8R" || word == "LR" || word == "uR" || word == "UR";
+            if (i < n && src[i] == '"' && isRaw)
+            {
+                const size_t open = src.find ('(', i);
+                if (open == std::string::npos)
+                    break;
+                const std::string delim = ")" + src.substr (i + 1, open - i - 1) + "\"";
+                const size_t close = src.find (delim, open + 1);
+                const std::string body = src.substr (open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+                tokens.push_back ({ Token::literal, juce::String::fromUTF8 (body.data(), (int) body.size()), line });
+                for (char b : body)
+                    line += b == '\n' ? 1 : 0;
+                i = close == std::string::npos ? n : close + delim.size();
+                continue;
+            }
+            if (! (i < n && src[i] == '"' && isPrefix))
+                tokens.push_back ({ Token::identifier, juce::String (word), line });
+            continue;
+        }
+
+        if (std::isdigit ((unsigned char) c))
+        {
+            // numbers, including digit separators (1'000) and suffixes
+            while (i < n && (std::isalnum ((unsigned char) src[i]) || src[i] == '.' || src[i] == '\''
+                             || ((src[i] == '+' || src[i] == '-') && (src[i - 1] == 'e' || src[i - 1] == 'E'))))
+                ++i;
+            tokens.push_back ({ Token::punct, "0", line });
+            continue;
+        }
+
+        if (c == '"' || c == '\'')
+        {
+            const int startLine = line;
+            std::string out;
+            ++i;
+            while (i < n && src[i] != c && src[i] != '\n')
+            {
+                if (src[i] == '\\' && i + 1 < n)
+                {
+                    ++i;
+                    decodeEscape (i, out);
+                }
+                else
+                    out += src[i++];
+            }
+            ++i;
+            if (c == '"')
+                tokens.push_back ({ Token::literal, juce::String::fromUTF8 (out.data(), (int) out.size()), startLine });
+            else
+                tokens.push_back ({ Token::punct, "'", startLine });
+            continue;
+        }
+
+        tokens.push_back ({ Token::punct, juce::String::charToString ((juce::juce_wchar) (unsigned char) c), line });
+        ++i;
+    }
+
+    std::vector<SourceText> texts;
+    auto isPunct = [&tokens] (size_t k, const char* p) { return k < tokens.size() && tokens[k].kind == Token::punct && tokens[k].text == p; };
+    auto isIdent = [&tokens] (size_t k, const char* w) { return k < tokens.size() && tokens[k].kind == Token::identifier && tokens[k].text == w; };
+
+    for (size_t k = 0; k < tokens.size(); ++k)
+    {
+        bool twoArgsAllowed = false;
+        size_t open = 0;
+
+        if (isIdent (k, "TRANS") || isIdent (k, "NEEDS_TRANS"))
+            open = k + 1;
+        else if (isIdent (k, "translate") && k >= 3 && isPunct (k - 1, ":") && isPunct (k - 2, ":") && isIdent (k - 3, "juce"))
+        {
+            open = k + 1;
+            twoArgsAllowed = true;
+        }
+        else
+            continue;
+
+        if (! isPunct (open, "("))
+            continue;
+
+        size_t m = open + 1;
+        juce::String joined;
+        while (m < tokens.size() && tokens[m].kind == Token::literal)
+            joined += tokens[m++].text;
+
+        if (m == open + 1 || joined.isEmpty())
+            continue;
+        if (! (isPunct (m, ")") || (twoArgsAllowed && isPunct (m, ","))))
+            continue;   // a literal that is only part of an expression
+
+        texts.push_back ({ joined, fileName + ":" + juce::String (tokens[open + 1].line) });
+    }
+
+    return texts;
+}
+
+struct Report
+{
+    std::vector<Problem> problems;
+    int distinctTexts = 0, translatedTexts = 0, entries = 0, entriesUnused = 0;
+
+    juce::String coverageLine() const
+    {
+        const double pct = distinctTexts > 0 ? 100.0 * translatedTexts / distinctTexts : 100.0;
+        return juce::String (translatedTexts) + " of " + juce::String (distinctTexts) + " source texts translated ("
+               + juce::String (pct, 1) + "%); " + juce::String (entries) + " entries in the file, "
+               + juce::String (entriesUnused) + " not passed as a literal";
+    }
+};
+
+// Checks the translation against the texts of the sources.
+inline Report check (const TranslationFile& file, const std::vector<SourceText>& texts)
+{
+    Report report;
+    report.problems = file.problems;
+    report.entries = (int) file.entries.size();
+
+    std::set<juce::String> keys;
+    for (auto& e : file.entries)
+        keys.insert (e.key);
+
+    std::map<juce::String, juce::String> distinct;   // text -> first place
+    for (auto& t : texts)
+        distinct.emplace (t.text, t.where);
+
+    report.distinctTexts = (int) distinct.size();
+    for (auto& [text, where] : distinct)
+    {
+        if (keys.count (text) > 0)
+            ++report.translatedTexts;
+        else
+            report.problems.push_back ({ Fault::missingEntry, 0, where + ": \"" + text.replace ("\n", "\\n") + "\"" });
+    }
+
+    for (auto& k : keys)
+        if (distinct.count (k) == 0)
+            ++report.entriesUnused;
+
+    return report;
+}
+
+// Every .h and .cpp under a folder, in a stable order.
+inline std::vector<SourceText> scanSourceTree (const juce::File& root)
+{
+    std::vector<SourceText> texts;
+    auto files = root.findChildFiles (juce::File::findFiles, true, "*.h;*.cpp");
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) { return a.getFullPathName() < b.getFullPathName(); });
+
+    for (auto& f : files)
+    {
+        const auto found = extractTranslatedTexts (f.loadFileAsString(), f.getRelativePathFrom (root.getParentDirectory()));
+        texts.insert (texts.end(), found.begin(), found.end());
+    }
+    return texts;
+}
+} // namespace transcheck
