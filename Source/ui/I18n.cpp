@@ -152,4 +152,9 @@ void addListener (Listener* listener)
 {
     instance().listeners.add (listener);   // ListenerList::add ignores a listener already in it
 }
+
+void removeListener (Listener* listener)
+{
+    instance().listeners.remove (listener);
+}
 } // namespace i18n

@@ -27,6 +27,7 @@ State& instance();
 State& ensureLoaded();
 void setLanguage (bool english);
 void addListener (Listener* listener);
+void removeListener (Listener* listener);
 
 // Installs the translation of a language: none for English, the embedded "vi.txt" for Vietnamese.
 void applyTranslation (bool english);

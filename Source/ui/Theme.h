@@ -103,4 +103,5 @@ State& instance();
 State& ensureLoaded();
 void setCurrent (int id);
 void addListener (Listener* listener);
+void removeListener (Listener* listener);
 } // namespace theme

@@ -20,7 +20,7 @@ struct LanguageTest : public ::testing::Test
 
     void TearDown() override
     {
-        i18n::instance().listeners.remove (&counter);
+        i18n::removeListener (&counter);
         globalSettings = nullptr;
         i18n::applyTranslation (true);
     }

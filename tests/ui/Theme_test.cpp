@@ -41,7 +41,7 @@ struct ThemeStateTest : public ::testing::Test
 
     void TearDown() override
     {
-        theme::instance().listeners.remove (&counter);
+        theme::removeListener (&counter);
         globalSettings = nullptr;
     }
 
@@ -314,7 +314,7 @@ TEST_F (ThemeStateTest, LoadsStoredChoice)
     {
         SCOPED_TRACE (c.stored == nullptr ? "<absent>" : c.stored);
         SetUp();
-        theme::instance().listeners.remove (&counter);
+        theme::removeListener (&counter);
         if (c.stored != nullptr)
             setSettingsValue ("theme", juce::String (c.stored));
 
@@ -370,7 +370,7 @@ TEST_F (ThemeStateTest, ListenerMayRemoveItselfDuringTheCall)
     struct SelfRemoving : theme::Listener
     {
         int calls = 0;
-        void themeChanged() override { ++calls; theme::instance().listeners.remove (this); }
+        void themeChanged() override { ++calls; theme::removeListener (this); }
     } self;
 
     theme::addListener (&self);

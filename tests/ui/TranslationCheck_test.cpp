@@ -72,6 +72,7 @@ TEST (TranslationCheck, EachKindOfFaultIsCaught)
         { "renamed placeholder", "", "\"%n% files\" = \"%count% tệp\"", { Fault::placeholderMismatch } },
         { "dropped placeholder", "", "\"Hello %name%\" = \"Xin chào\"", { Fault::placeholderMismatch } },
         { "numbered placeholder", "", "\"%1 of %2\" = \"%1 trên %3\"", { Fault::placeholderMismatch } },
+        { "printf placeholder", "", "\"%d songs\" = \"%s bài\"", { Fault::placeholderMismatch } },
         { "decomposed accents", "", decomposed, { Fault::notNfc } },
         { "NFC singleton", "", angstrom, { Fault::notNfc } },
         { "duplicate key", "", "\"Open\" = \"Mở\"\n\"Close\" = \"Đóng\"\n\"Open\" = \"Mở ra\"", { Fault::duplicateKey } },
@@ -160,6 +161,9 @@ TEST (TranslationCheck, PlaceholderTokens)
         { "%pct%% done", { "%pct%" } },
         { "%1 of %2", { "%1", "%2" } },
         { "%name% and %name%", { "%name%", "%name%" } },
+        { "%d of %s, %.1f dB, %02d", { "%d", "%s", "%.1f", "%02d" } },
+        { "50% sure, 10% dry", {} },
+        { "%1%", { "%1" } },
     };
     for (auto& c : cases)
     {

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
+#include <regex>
 #include <set>
 #include <vector>
 
@@ -118,38 +119,16 @@ inline bool isPrecomposedNfc (const juce::String& text)
     return true;
 }
 
-// The %name% and %1 tokens of a text.
+// The placeholder tokens of a text: %name%, printf-style conversions (%d, %s, %.1f) and %1, %2.
 inline std::multiset<juce::String> placeholders (const juce::String& text)
 {
+    static const std::regex token ("%[A-Za-z_][A-Za-z0-9_]*%"
+                                   "|%[-+0#]*[0-9]*(?:\\.[0-9]+)?(?:ll|l|z)?[diufsxXc](?![A-Za-z0-9])"
+                                   "|%[0-9]+");
     std::multiset<juce::String> result;
-    const int n = text.length();
-    auto isWordChar = [] (juce::juce_wchar c) { return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_'; };
-
-    for (int i = 0; i < n; ++i)
-    {
-        if (text[i] != '%')
-            continue;
-
-        int j = i + 1;
-        if (j < n && juce::CharacterFunctions::isDigit (text[j]))
-        {
-            while (j < n && juce::CharacterFunctions::isDigit (text[j]))
-                ++j;
-            if (j < n && text[j] == '%')
-                ++j;
-            result.insert (text.substring (i, j).trimCharactersAtEnd ("%"));
-            i = j - 1;
-            continue;
-        }
-
-        while (j < n && isWordChar (text[j]))
-            ++j;
-        if (j > i + 1 && j < n && text[j] == '%')
-        {
-            result.insert (text.substring (i, j + 1));
-            i = j;
-        }
-    }
+    const std::string s (text.toRawUTF8());
+    for (auto it = std::sregex_iterator (s.begin(), s.end(), token); it != std::sregex_iterator(); ++it)
+        result.insert (juce::String (it->str()));
     return result;
 }
 
