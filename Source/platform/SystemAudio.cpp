@@ -69,7 +69,7 @@ bool Connection::iterate (int timeoutMs)
 {
     if (loop == nullptr)
         return false;
-    if (pa_mainloop_prepare (loop, (int) juce::jmax (0, timeoutMs) * 1000) < 0)
+    if (pa_mainloop_prepare (loop, juce::jlimit (0, 60000, timeoutMs) * 1000) < 0)
         return false;
     if (pa_mainloop_poll (loop) < 0)
         return false;

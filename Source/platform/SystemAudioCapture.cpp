@@ -255,6 +255,15 @@ struct SystemAudioCapture::Impl
     {
         if (frames <= 0)
             return;
+        if (frames > mixRingFrames)
+        {
+            // Only the newest part fits.
+            const int skip = frames - mixRingFrames;
+            if (interleaved != nullptr)
+                interleaved += (size_t) skip * numChannels;
+            m.cursor += skip;
+            frames = mixRingFrames;
+        }
         if (! m.anchored || m.cursor < readPos)
         {
             // A stream that starts, or comes back after a pause, lines up with the leading stream.

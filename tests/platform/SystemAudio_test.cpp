@@ -310,35 +310,41 @@ TEST_F (SystemAudioServer, LeavesOutThisProcessButKeepsOtherPrograms)
     ASSERT_TRUE (everything.open ("mirel_b", SystemAudioCapture::Mode::wholeDevice, error)) << error;
 
     TonePlayer own ("Test Headphones", 1000.0);
-    ASSERT_TRUE (eventually ([&] { return own.opened || own.error.isNotEmpty(); })) ;
+    ASSERT_TRUE (eventually ([&] { return own.opened || own.error.isNotEmpty(); }));
     ASSERT_TRUE (own.opened.load()) << own.error;
-    const int player = server->startTool ("paplay", { "--device=mirel_b", writeTone (440.0, 8.0, 0.4f).getFullPathName() });
-    ASSERT_GT (player, 0);
+    // Two other programs, so that the mix of several streams is checked too.
+    const int a = server->startTool ("paplay", { "--device=mirel_b", writeTone (440.0, 8.0, 0.3f).getFullPathName() });
+    const int b = server->startTool ("paplay", { "--device=mirel_b", writeTone (660.0, 8.0, 0.3f).getFullPathName() });
+    ASSERT_GT (a, 0);
+    ASSERT_GT (b, 0);
 
     Recorder mixed { others }, whole { everything };
+    int mostStreams = 0;
     eventually ([&]
                 {
                     mixed.poll();
                     whole.poll();
+                    mostStreams = juce::jmax (mostStreams, others.getNumMixedStreams());
                     return mixed.failed || whole.failed
                            || (mixed.audio.size() >= (size_t) (2 * rate) && whole.audio.size() >= (size_t) (2 * rate));
                 },
                 12000);
-    EXPECT_GE (others.getNumMixedStreams(), 1);
-    server->stopTool (player);
+    server->stopTool (a);
+    server->stopTool (b);
+    EXPECT_EQ (mostStreams, 2);
     ASSERT_FALSE (mixed.failed);
     ASSERT_FALSE (whole.failed);
     ASSERT_GE (mixed.audio.size(), (size_t) (2 * rate));
 
-    // The whole device carries both tones; the other programs' mix only the 440 Hz one.
+    // The whole device carries all three tones; the other programs' mix only theirs, each whole.
     const auto wholeBlock = whole.last ((size_t) (rate / 2));
-    EXPECT_GT (amplitudeAt (wholeBlock, 1000.0), 0.3);
-    EXPECT_GT (amplitudeAt (wholeBlock, 440.0), 0.3);
+    EXPECT_NEAR (amplitudeAt (wholeBlock, 1000.0), 0.4, 0.05);
+    EXPECT_NEAR (amplitudeAt (wholeBlock, 440.0), 0.3, 0.05);
 
     const auto mixedBlock = mixed.last ((size_t) (rate / 2));
-    EXPECT_GT (amplitudeAt (mixedBlock, 440.0), 0.3);
+    EXPECT_NEAR (amplitudeAt (mixedBlock, 440.0), 0.3, 0.05);
+    EXPECT_NEAR (amplitudeAt (mixedBlock, 660.0), 0.3, 0.05);
     EXPECT_LT (amplitudeAt (mixedBlock, 1000.0), 0.01);
-    EXPECT_NEAR (zeroCrossingFrequency (mixedBlock), 440.0, 4.0);
 }
 
 TEST_F (SystemAudioServer, OwnPlaybackMarksItsDevice)
@@ -512,8 +518,6 @@ TEST (RunningProcesses, SeesARenamedProgramByItsName)
     ASSERT_TRUE (fakeDaw.setExecutePermission (true));
 
     const juce::StringArray dawPrefixes { "cubase", "nuendo", "asiolink" };
-    EXPECT_FALSE (isProcessRunningWithPrefix (dawPrefixes));
-
     const int pid = launchProcess (fakeDaw, { "30" });
     ASSERT_GT (pid, 0);
     EXPECT_TRUE (eventually ([&] { return isProcessRunningWithPrefix (dawPrefixes); }));

@@ -125,6 +125,11 @@ bool PrivatePulseServer::start (const std::vector<Sink>& sinks, juce::String& er
         error = "pulseaudio is not installed";
         return false;
     }
+    if (! findProgram ("pactl").existsAsFile())
+    {
+        error = "pactl is not installed (package pulseaudio-utils)";
+        return false;
+    }
 
     char pattern[] = "/tmp/mirel-pulse-XXXXXX";
     if (::mkdtemp (pattern) == nullptr)
@@ -161,6 +166,7 @@ bool PrivatePulseServer::start (const std::vector<Sink>& sinks, juce::String& er
     hadPreviousServer = std::getenv ("PULSE_SERVER") != nullptr;
     previousServer = juce::SystemStats::getEnvironmentVariable ("PULSE_SERVER", {});
     ::setenv ("PULSE_SERVER", address().toRawUTF8(), 1);
+    serverVariableSet = true;
 
     // Ready once the socket answers and every sink is there.
     const auto end = juce::Time::getMillisecondCounterHiRes() + 15000;
@@ -171,6 +177,7 @@ bool PrivatePulseServer::start (const std::vector<Sink>& sinks, juce::String& er
         {
             pid = -1;
             error = "pulseaudio ended at start:\n" + log() + dir.getChildFile ("daemon.out").loadFileAsString();
+            stop();
             return false;
         }
         juce::String out;
@@ -190,13 +197,15 @@ void PrivatePulseServer::stop()
         terminate (t);
     tools.clear();
     if (pid > 0)
-    {
         terminate (pid);
-        pid = -1;
+    pid = -1;
+    if (serverVariableSet)
+    {
         if (hadPreviousServer)
             ::setenv ("PULSE_SERVER", previousServer.toRawUTF8(), 1);
         else
             ::unsetenv ("PULSE_SERVER");
+        serverVariableSet = false;
     }
     if (dir.isDirectory())
         dir.deleteRecursively();

@@ -44,7 +44,7 @@ private:
     int pid = -1;
     juce::File dir;
     juce::String previousServer;
-    bool hadPreviousServer = false;
+    bool hadPreviousServer = false, serverVariableSet = false;
     std::vector<int> tools;
 
     JUCE_DECLARE_NON_COPYABLE (PrivatePulseServer)
