@@ -123,7 +123,7 @@ TEST (TranslationCheck, ExtractsOnlyLiteralTranslationCalls)
         { "TRANS(\"Say \\\"hi\\\"\")", { "Say \"hi\"" } },
         { "TRANS (\"Line\\tone\\nLine two\")", { "Line\tone\nLine two" } },
         { "TRANS (\"Joined \"\n       \"text\")", { "Joined text" } },
-        { "juce::translate (\"B\"); juce :: translate (\"C\", \"fallback\")", { "B", "C" } },
+        { "juce::translate (\"B\"); juce :: translate (\"C\", \"fallback\"); i18n::translate (\"C2\")", { "B", "C", "C2" } },
         { "NEEDS_TRANS (\"D\")", { "D" } },
         { "// TRANS (\"E\")\n/* TRANS (\"F\")\n */ x = 1;", {} },
         { "TRANS (name); TRANS (\"x\" + y); TRANS (cond ? \"a\" : \"b\")", {} },

@@ -234,8 +234,8 @@ inline TranslationFile parseTranslationFile (const juce::String& text)
 }
 
 //==============================================================================
-// Texts a source file passes for translation: the string literals given to TRANS, NEEDS_TRANS and
-// juce::translate (adjacent literals joined, escapes decoded; comments skipped). Calls with
+// Texts a source file passes for translation: the string literals given to TRANS, NEEDS_TRANS,
+// juce::translate and i18n::translate (adjacent literals joined, escapes decoded; comments skipped). Calls with
 // anything but literals are not checked.
 inline std::vector<SourceText> extractTranslatedTexts (const juce::String& source, const juce::String& fileName)
 {
@@ -401,7 +401,8 @@ inline std::vector<SourceText> extractTranslatedTexts (const juce::String& sourc
 
         if (isIdent (k, "TRANS") || isIdent (k, "NEEDS_TRANS"))
             open = k + 1;
-        else if (isIdent (k, "translate") && k >= 3 && isPunct (k - 1, ":") && isPunct (k - 2, ":") && isIdent (k - 3, "juce"))
+        else if (isIdent (k, "translate") && k >= 3 && isPunct (k - 1, ":") && isPunct (k - 2, ":")
+                 && (isIdent (k - 3, "juce") || isIdent (k - 3, "i18n")))
         {
             open = k + 1;
             twoArgsAllowed = true;
