@@ -38,7 +38,9 @@ juce::File keepBrokenSettingsFileAside (const juce::File& file)
 {
     if (! file.existsAsFile() || file.getSize() == 0)
         return {};
-    if (auto xml = juce::parseXML (file); xml != nullptr && xml->hasTagName ("PROPERTIES"))
+    juce::XmlDocument doc (file);
+    auto xml = doc.getDocumentElement();
+    if (xml != nullptr && doc.getLastParseError().isEmpty() && xml->hasTagName ("PROPERTIES"))
         return {};
     return mirel::platform::keepBrokenFileAside (file);
 }

@@ -1,0 +1,190 @@
+// Starts the real program on the test's display and drives it like a user would.
+#include "AppSettings.h"
+#include "TestEnv.h"
+#include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cstdlib>
+
+namespace
+{
+// Windows of other programs come and go while we look: ignore their errors.
+int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
+
+struct Display11
+{
+    Display11() : d (XOpenDisplay (nullptr))
+    {
+        XSetErrorHandler (ignoreXErrors);
+        // Without a window manager nobody has made these atoms yet; a program that starts now
+        // would take them as missing and ignore close requests.
+        if (d != nullptr)
+            for (auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "WM_TAKE_FOCUS" })
+                XInternAtom (d, name, False);
+    }
+    ~Display11()
+    {
+        if (d != nullptr)
+            XCloseDisplay (d);
+    }
+    Display* d;
+};
+
+void findByName (Display* d, Window w, const juce::String& name, std::vector<Window>& out)
+{
+    XTextProperty prop {};
+    if (XGetWMName (d, w, &prop) && prop.value != nullptr)
+    {
+        if (name == juce::String::fromUTF8 ((const char*) prop.value, (int) prop.nitems))
+        {
+            XWindowAttributes a;
+            if (XGetWindowAttributes (d, w, &a) && a.map_state == IsViewable)
+                out.push_back (w);
+        }
+        XFree (prop.value);
+    }
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree (d, w, &root, &parent, &children, &n))
+    {
+        for (unsigned int i = 0; i < n; ++i)
+            findByName (d, children[i], name, out);
+        if (children != nullptr)
+            XFree (children);
+    }
+}
+
+std::vector<Window> windowsNamed (Display* d, const juce::String& name)
+{
+    std::vector<Window> out;
+    findByName (d, DefaultRootWindow (d), name, out);
+    return out;
+}
+
+bool waitFor (std::function<bool()> condition, int ms)
+{
+    for (int t = 0; t < ms; t += 50)
+    {
+        if (condition())
+            return true;
+        juce::Thread::sleep (50);
+    }
+    return condition();
+}
+
+void sendCloseRequest (Display* d, Window w)
+{
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom (d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (long) XInternAtom (d, "WM_DELETE_WINDOW", False);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent (d, w, False, NoEventMask, &e);
+    XFlush (d);
+}
+
+juce::Rectangle<int> rootBounds (Display* d, Window w)
+{
+    XWindowAttributes a;
+    XGetWindowAttributes (d, w, &a);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates (d, w, DefaultRootWindow (d), 0, 0, &x, &y, &child);
+    return { x, y, a.width, a.height };
+}
+
+const juce::File programFile() { return juce::File (MIREL_STANDALONE_PATH); }
+
+// A started program that is never left running after its test.
+struct Program : juce::ChildProcess
+{
+    ~Program()
+    {
+        if (isRunning())
+            kill();
+    }
+};
+
+struct AppTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        ASSERT_TRUE (programFile().existsAsFile()) << programFile().getFullPathName();
+        settingsFileLocation().getParentDirectory().deleteRecursively();
+        // Scale 1, so that the dialog's layout is in plain pixels.
+        setSettingsValue ("textSize", 0);
+    }
+};
+} // namespace
+
+TEST_F (AppTest, StartsShowsItsWindowWritesSettingsAndQuitsOnConfirmedClose)
+{
+    Display11 x;
+    ASSERT_NE (x.d, nullptr);
+
+    Program app;
+    ASSERT_TRUE (app.start (juce::StringArray { programFile().getFullPathName() }, 0));
+
+    std::vector<Window> windows;
+    ASSERT_TRUE (waitFor ([&] { windows = windowsNamed (x.d, "Mirel Studio"); return ! windows.empty(); }, 20000));
+    ASSERT_TRUE (waitFor ([] { return settingsFileLocation().existsAsFile(); }, 10000));
+    EXPECT_TRUE (openSettingsFile()->getBoolValue ("importedFromLumioStudio"));
+
+    // A close request asks first; choosing "Quit" ends the program.
+    sendCloseRequest (x.d, windows.front());
+    juce::Thread::sleep (800);
+    EXPECT_TRUE (app.isRunning()) << "closing must ask for confirmation first";
+
+    const auto bounds = rootBounds (x.d, windows.front());
+    const auto card = bounds.withSizeKeepingCentre (360, 160);
+    const auto quitButton = juce::Point<int> (card.getRight() - 24 - 110 - 12 - 55, card.getBottom() - 64 + 14 + 18);
+    juce::ChildProcess click;
+    ASSERT_TRUE (click.start (juce::StringArray { juce::String ("xdotool"), "mousemove", "--sync", juce::String (quitButton.x),
+                                                  juce::String (quitButton.y), "click", "1" }));
+    click.waitForProcessToFinish (5000);
+
+    ASSERT_TRUE (app.waitForProcessToFinish (15000)) << "program did not quit";
+    EXPECT_EQ (app.getExitCode(), 0u);
+
+    auto settings = openSettingsFile();
+    EXPECT_TRUE (settings->containsKey ("filterState"));
+    EXPECT_TRUE (settings->containsKey ("windowX"));
+    EXPECT_FALSE (settings->getBoolValue ("shouldMuteInput", true));
+}
+
+TEST_F (AppTest, TwoInstancesRunSideBySide)
+{
+    Display11 x;
+    ASSERT_NE (x.d, nullptr);
+    Program first, second;
+    ASSERT_TRUE (first.start (juce::StringArray { programFile().getFullPathName() }, 0));
+    ASSERT_TRUE (second.start (juce::StringArray { programFile().getFullPathName() }, 0));
+    EXPECT_TRUE (waitFor ([&] { return windowsNamed (x.d, "Mirel Studio").size() >= 2; }, 20000));
+    EXPECT_TRUE (first.isRunning());
+    EXPECT_TRUE (second.isRunning());
+    first.kill();
+    second.kill();
+}
+
+TEST_F (AppTest, GarbageSettingsFileStartsOnDefaultsAndIsKeptAside)
+{
+    Display11 x;
+    ASSERT_NE (x.d, nullptr);
+    const auto file = settingsFileLocation();
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText ("\x7f garbage <<<"));
+
+    Program app;
+    ASSERT_TRUE (app.start (juce::StringArray { programFile().getFullPathName() }, 0));
+    EXPECT_TRUE (waitFor ([&] { return ! windowsNamed (x.d, "Mirel Studio").empty(); }, 20000));
+    app.kill();
+
+    auto aside = file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "Mirel Studio.settings.broken-*");
+    ASSERT_EQ (aside.size(), 1);
+    EXPECT_EQ (aside[0].loadFileAsString(), "\x7f garbage <<<");
+}
