@@ -38,9 +38,12 @@ juce::File keepBrokenSettingsFileAside (const juce::File& file)
 {
     if (! file.existsAsFile() || file.getSize() == 0)
         return {};
-    juce::XmlDocument doc (file);
+    // The parser forgives a missing end, so a cut-off file is also checked by its last tag.
+    const auto text = file.loadFileAsString().trimEnd();
+    juce::XmlDocument doc (text);
     auto xml = doc.getDocumentElement();
-    if (xml != nullptr && doc.getLastParseError().isEmpty() && xml->hasTagName ("PROPERTIES"))
+    if (xml != nullptr && doc.getLastParseError().isEmpty() && xml->hasTagName ("PROPERTIES")
+        && (text.endsWith ("</PROPERTIES>") || (text.endsWith ("/>") && xml->getNumChildElements() == 0)))
         return {};
     return mirel::platform::keepBrokenFileAside (file);
 }
@@ -102,7 +105,9 @@ int fittingTextSize (int size, double width, double height)
 {
     if (width <= 0 || height <= 0)
         return size;
-    while (size > 0 && (width < 760.0 * textScaleForSize (size) || height < 500.0 * textScaleForSize (size)))
+    // In hundredths, so that the exact limits (851.2 x 560 for size 1) count as fitting.
+    const auto percent = [] (int s) { return s == 1 ? 112.0 : (s == 2 ? 125.0 : 100.0); };
+    while (size > 0 && (width * 100.0 < 760.0 * percent (size) - 1e-6 || height * 100.0 < 500.0 * percent (size) - 1e-6))
         --size;
     return size;
 }

@@ -118,7 +118,8 @@ TEST (TextSize, FittingTableFollowsTheUsableArea)
         { 2, 800, 480, 0 },   // everything drops to 0, although 480 < 500
         { 1, 800, 480, 0 },
         { 0, 800, 480, 0 },
-        { 1, 851.3, 560, 1 }, // just above the limit of size 1
+        { 1, 851.2, 560, 1 }, // exact limit of size 1
+        { 2, 950, 625, 2 },   // exact limit of size 2
         { 1, 851.1, 560, 0 },
         { 1, 900, 559, 0 },
         { 2, 0, 0, 2 },       // no usable area: keep the choice
