@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/Process.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 std::atomic<juce::PropertiesFile*> globalSettings { nullptr };
@@ -196,4 +197,9 @@ void factoryResetSettings (const juce::File& settingsFile)
     if (imported)
         file.setValue ("importedFromLumioStudio", true);
     file.save();
+}
+
+int relaunchAfterFactoryReset (const juce::File& executable)
+{
+    return mirel::platform::launchProcess (executable, { "--after-factory-reset" });
 }

@@ -48,5 +48,8 @@ juce::File earlierProductSettingsFile();
 // Clears every key of the settings file but "language" and the import flag, and deletes "assistant.key".
 void factoryResetSettings (const juce::File& settingsFile);
 
+// Starts the program again with the single argument "--after-factory-reset" (no shell). Returns the child's id or -1.
+int relaunchAfterFactoryReset (const juce::File& executable);
+
 // Where the assistant keeps its stored keys.
 juce::File assistantKeyFile();

@@ -2,6 +2,7 @@
 #include "TestEnv.h"
 #include "platform/Folders.h"
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -176,4 +177,18 @@ TEST (SettingsFile, BrokenFileIsKeptAsideAndDefaultsApply)
     // A good file is left where it is.
     auto settings = openSettingsFile();
     EXPECT_EQ (settings->getIntValue ("textSize"), 1);
+}
+
+TEST_F (FactoryReset, RelaunchStartsTheProgramWithTheSingleArgument)
+{
+    const auto marker = mireltest::testHome().getChildFile ("relaunched.txt");
+    ::setenv ("MIREL_TEST_RELAUNCH_MARKER", marker.getFullPathName().toRawUTF8(), 1);
+    const int pid = relaunchAfterFactoryReset (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+    ::unsetenv ("MIREL_TEST_RELAUNCH_MARKER");
+    ASSERT_GT (pid, 0);
+    for (int i = 0; i < 500 && ! marker.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+    juce::Thread::sleep (50);
+    EXPECT_EQ (marker.loadFileAsString(), "--after-factory-reset");
+    EXPECT_EQ (relaunchAfterFactoryReset (juce::File ("/nonexistent/mirel")), -1);
 }

@@ -87,7 +87,7 @@ void MirelStudioStandaloneApp::shutdown()
         const auto path = appProperties.getUserSettings()->getFile();
         appProperties.closeFiles();
         factoryResetSettings (path);
-        mirel::platform::launchProcess (mirel::platform::currentExecutable(), { "--after-factory-reset" });
+        relaunchAfterFactoryReset (mirel::platform::currentExecutable());
     }
 }
 

@@ -39,6 +39,16 @@ static void setUpTestHome()
 
 int main (int argc, char** argv)
 {
+    // Started again by a relaunch test: leave the arguments where the test looks, and stop.
+    if (const char* marker = std::getenv ("MIREL_TEST_RELAUNCH_MARKER"); marker != nullptr && *marker != 0)
+    {
+        juce::StringArray args;
+        for (int i = 1; i < argc; ++i)
+            args.add (argv[i]);
+        juce::File (marker).replaceWithText (args.joinIntoString ("\n"));
+        return 0;
+    }
+
     setUpTestHome();
     ::testing::InitGoogleTest (&argc, argv);
     int result = 0;
