@@ -51,8 +51,9 @@ void PitchDetector::analyse (const float* samples, int n) noexcept
         if (++hopCount >= hop)
         {
             hopCount = 0;
-            for (int k = 0; k < ringSize; ++k)
-                frame[(size_t) k] = ring[(size_t) ((writePos + k) % ringSize)];
+            // Oldest first: the ring from writePos to its end, then from its start.
+            std::copy (ring.begin() + writePos, ring.end(), frame.begin());
+            std::copy (ring.begin(), ring.begin() + writePos, frame.begin() + (ringSize - writePos));
             runAnalysis();
         }
     }
@@ -78,19 +79,28 @@ void PitchDetector::runAnalysis() noexcept
     }
 
     // r(tau) = sum_{j < W} frame[j] * frame[j + tau], from conj(A) * B.
-    std::fill (spectrumA.begin(), spectrumA.end(), 0.0f);
-    std::fill (spectrumB.begin(), spectrumB.end(), 0.0f);
     std::copy (frame.begin(), frame.begin() + window, spectrumA.begin());
+    std::fill (spectrumA.begin() + window, spectrumA.end(), 0.0f);
     std::copy (frame.begin(), frame.end(), spectrumB.begin());
-    fft->performRealOnlyForwardTransform (spectrumA.data(), false);
-    fft->performRealOnlyForwardTransform (spectrumB.data(), false);
+    std::fill (spectrumB.begin() + ringSize, spectrumB.end(), 0.0f);
+    fft->performRealOnlyForwardTransform (spectrumA.data(), true);
+    fft->performRealOnlyForwardTransform (spectrumB.data(), true);
 
-    for (int bin = 0; bin < fftSize; ++bin)
+    // The product of two real signals' spectra is conjugate-symmetric: compute the lower half
+    // and mirror it, since some FFT engines read the whole spectrum in the inverse.
+    auto* a = spectrumA.data();
+    const auto* b = spectrumB.data();
+    for (int bin = 0; bin <= fftSize / 2; ++bin)
     {
-        const float ar = spectrumA[(size_t) bin * 2], ai = spectrumA[(size_t) bin * 2 + 1];
-        const float br = spectrumB[(size_t) bin * 2], bi = spectrumB[(size_t) bin * 2 + 1];
-        spectrumA[(size_t) bin * 2] = ar * br + ai * bi;
-        spectrumA[(size_t) bin * 2 + 1] = ar * bi - ai * br;
+        const float ar = a[bin * 2], ai = a[bin * 2 + 1];
+        const float br = b[bin * 2], bi = b[bin * 2 + 1];
+        a[bin * 2] = ar * br + ai * bi;
+        a[bin * 2 + 1] = ar * bi - ai * br;
+    }
+    for (int bin = fftSize / 2 + 1; bin < fftSize; ++bin)
+    {
+        a[bin * 2] = a[(fftSize - bin) * 2];
+        a[bin * 2 + 1] = -a[(fftSize - bin) * 2 + 1];
     }
     fft->performRealOnlyInverseTransform (spectrumA.data());
 

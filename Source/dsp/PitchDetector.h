@@ -15,7 +15,9 @@ public:
     static constexpr float minHz = 70.0f;
     static constexpr float maxHz = 1000.0f;
 
-    static constexpr int fftOrder = 12;
+    // r(tau) is needed for tau < window only, and window + tau stays below 2048: a circular
+    // correlation over the 2048-sample frame never wraps into those lags, so 2048 points suffice.
+    static constexpr int fftOrder = 11;
     static constexpr int fftSize = 1 << fftOrder;
 
     PitchDetector();
