@@ -221,6 +221,12 @@ void StftStretcher::configure (int numChannels, int blockSamples, int intervalSa
     const float a1 = (float) twoPi * (float) hopLength / (float) fftSize;
     advanceStart = { std::cos (a0), std::sin (a0) };
     advanceStep = { std::cos (a1), std::sin (a1) };
+    fractionalAdvance.resize (1025);
+    for (size_t j = 0; j < fractionalAdvance.size(); ++j)
+    {
+        const double a = twoPi * hopLength / fftSize * (double) j / (double) (fractionalAdvance.size() - 1);
+        fractionalAdvance[j] = { (float) std::cos (a), (float) std::sin (a) };
+    }
 
     clearRings();
     std::copy (input.ring.begin(), input.ring.end(), inputSnapshot.ring.begin());
@@ -796,9 +802,34 @@ void StftStretcher::estimate (int channel)
         const Complex value = sampleAt (cur, B, s);
         estE[b] = energy;
         estV[b] = value;
-        const Complex p = sampleAt (prev, B, s);
+        const Complex p = samplePrevious (prev, s);
         out[b] = scale (mul (out[b], mulConj (value, p)), 1.0f / (std::max (e0, energy) + 1e-15f));
     }
+}
+
+// The previous frame at a fractional band, advanced by one interval at that band's own centre
+// frequency. The stored values carry the advance of their whole bands, which differ by
+// 2 pi hop / N between neighbours; interpolating them directly would bend the phase step and
+// detune moved partials, so each neighbour's advance is corrected to the position first.
+StftStretcher::Complex StftStretcher::samplePrevious (const Complex* prev, float s) const
+{
+    const int B = bandCount;
+    const float fl = std::floor (s);
+    const int i = (int) fl;
+    const float t = s - fl;
+    const Complex a = (i >= 0 && i < B) ? prev[i] : Complex {};
+    if (t == 0.0f)
+        return a;
+    const Complex b = (i + 1 >= 0 && i + 1 < B) ? prev[i + 1] : Complex {};
+
+    const float x = t * (float) (fractionalAdvance.size() - 1);
+    const int j = std::min ((int) x, (int) fractionalAdvance.size() - 2);
+    const float f = x - (float) j;
+    const Complex r0 = fractionalAdvance[(size_t) j], r1 = fractionalAdvance[(size_t) j + 1];
+    const Complex up { r0.re + (r1.re - r0.re) * f, r0.im + (r1.im - r0.im) * f }; // advance by t bands
+    const Complex down = mulConj (up, advanceStep);                                  // by t - 1 bands
+    const Complex pa = mul (a, up), pb = mul (b, down);
+    return { pa.re + (pb.re - pa.re) * t, pa.im + (pb.im - pa.im) * t };
 }
 
 float StftStretcher::draw()

@@ -124,6 +124,7 @@ private:
     void mapBands();
     void estimate (int channel);
     void phaseAcross (int part);
+    Complex samplePrevious (const Complex* prev, float s) const;
     float draw();
 
     // Configuration
@@ -167,6 +168,7 @@ private:
     float hopRatio = 1.0f, hopLow = 3.0f;
     bool hopRandomised = false;
     Complex advanceStart, advanceStep;
+    std::vector<Complex> fractionalAdvance; // exp(i 2 pi hop / N x t), t in [0, 1]
 
     std::mt19937 jitterRandom;
 };

@@ -335,6 +335,28 @@ TEST (StftStretcher, ShiftedPartialsFollowTheTonalLimit)
     }
 }
 
+TEST (StftStretcher, MovedPartialsStayInTune)
+{
+    // Low partials of a chord, shifted by amounts that move peaks by fractional bands.
+    const double rate = 48000.0;
+    const int length = 60000;
+    const std::vector<double> partials { 220.0, 440.0, 880.0 };
+    for (int semitones : { 1, 3, -3, -7 })
+    {
+        SCOPED_TRACE (semitones);
+        StftStretcher s;
+        configureFor (s, rate, semitones);
+        const auto x = tones (partials, rate, length, 0.15f);
+        const auto out = run (s, { x, x }, 512);
+        const double ratio = std::pow (2.0, semitones / 12.0);
+        for (double f : partials)
+        {
+            const double found = strongestFrequency (out[0], 24000, 32768, f * ratio * 0.9, f * ratio * 1.1, rate);
+            EXPECT_LT (std::abs (1200.0 * std::log2 (found / (f * ratio))), 1.0) << f << " Hz";
+        }
+    }
+}
+
 TEST (StftStretcher, TwoPartialsMoveTogetherAtPlusTwelve)
 {
     const double rate = 48000.0;
