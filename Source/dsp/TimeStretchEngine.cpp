@@ -107,6 +107,10 @@ void HalfBinFft::configure (int size)
     auto* s = reinterpret_cast<fftwf_complex*> (spectrum);
     forwardPlan = fftwf_plan_dft_1d (half, w, s, FFTW_FORWARD, FFTW_MEASURE);
     inversePlan = fftwf_plan_dft_1d (half, s, w, FFTW_BACKWARD, FFTW_MEASURE);
+    if (forwardPlan == nullptr)
+        forwardPlan = fftwf_plan_dft_1d (half, w, s, FFTW_FORWARD, FFTW_ESTIMATE);
+    if (inversePlan == nullptr)
+        inversePlan = fftwf_plan_dft_1d (half, s, w, FFTW_BACKWARD, FFTW_ESTIMATE);
     std::fill (work, work + half, Complex {});
     std::fill (spectrum, spectrum + half, Complex {});
 }

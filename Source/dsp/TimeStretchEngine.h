@@ -55,6 +55,7 @@ public:
     void reset();
 
     // Consumes inputCount samples per channel and writes exactly outputCount samples per channel.
+    // Input and output buffers must not overlap.
     void process (const float* const* input, int inputCount, float* const* output, int outputCount);
 
     // Pitch ratio 2^(n/12); frequencies above the tonal limit are shifted instead of scaled.
