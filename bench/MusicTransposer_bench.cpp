@@ -440,8 +440,9 @@ void shiftMusic (benchmark::State& state, Engine engine)
     const auto& in = music();
     const double seconds = in.size() / rate;
 
-    double cpu = 0.0, maxBlock = 0.0, sumBlocks = 0.0;
-    long blocks = 0;
+    double cpu = 0.0;
+    std::vector<double> blockTimes;
+    blockTimes.reserve ((size_t) (state.max_iterations * (in.size() / blockSize + 1)));
     for (auto _ : state)
     {
         auto shifter = make (engine, semitones);
@@ -458,11 +459,7 @@ void shiftMusic (benchmark::State& state, Engine engine)
             shifter->process (in.left.data() + start, in.right.data() + start, n, out);
             const double dt = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
             if (start >= (int) rate) // past the start-up second
-            {
-                maxBlock = std::max (maxBlock, dt);
-                sumBlocks += dt;
-                ++blocks;
-            }
+                blockTimes.push_back (dt);
         }
         cpu += threadCpuSeconds() - cpuStart;
         state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count());
@@ -472,7 +469,16 @@ void shiftMusic (benchmark::State& state, Engine engine)
     const auto probe = make (engine, semitones);
     const auto [meanCents, worstCents] = partialErrorCents (engine, semitones);
     state.counters["cpu_pct_of_realtime"] = 100.0 * cpu / ((double) state.iterations() * seconds);
-    state.counters["block_max_over_mean"] = maxBlock / (sumBlocks / (double) std::max (1L, blocks));
+    // Evenness of the per-block cost: the worst and the 99th-percentile block against the mean.
+    if (! blockTimes.empty())
+    {
+        double mean = 0.0;
+        for (double t : blockTimes)
+            mean += t / (double) blockTimes.size();
+        std::sort (blockTimes.begin(), blockTimes.end());
+        state.counters["block_max_over_mean"] = blockTimes.back() / mean;
+        state.counters["block_p99_over_mean"] = blockTimes[blockTimes.size() * 99 / 100] / mean;
+    }
     state.counters["latency_ms"] = 1000.0 * measuredLatency (engine, semitones) / rate;
     state.counters["reported_latency_ms"] = 1000.0 * probe->reportedLatency() / rate;
     state.counters["partial_err_cents"] = meanCents;
