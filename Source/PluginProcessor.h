@@ -1,37 +1,327 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "MixOutRing.h"
+#include "ScoreSettings.h"
+#include "audio/MixOutSink.h"
+#include "audio/SystemAudioLoopbackCapture.h"
+#include "dsp/AudioLoadMeter.h"
+#include "dsp/ClapDetector.h"
+#include "dsp/MusicTransposer.h"
+#include "karaoke/ScoreOverlayServer.h"
+#include "presets/StudioPresetCatalog.h"
+#include "presets/VoiceProfiles.h"
+#include "quick/QuickActions.h"
+#include "services/NotificationCenter.h"
+#include "services/SupportMonitor.h"
+#include "services/UpdateManager.h"
+#include "takes/SessionRecorder.h"
+#include "takes/TakePlayer.h"
 
-// The audio processor: one stereo-in, stereo-out effect. The full engine grows here.
-class LarimonAudioProcessor : public juce::AudioProcessor
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
+#include <atomic>
+#include <memory>
+
+// The audio processor of the program and the plug-in, and the owner of the services that live
+// as long as it does. Members are public: the pages and services reach them directly.
+class LarimonAudioProcessor : public juce::AudioProcessor, public juce::Timer
 {
 public:
+    static constexpr int maxBlock = 4096;           // longest slice the block body sees
+    static constexpr int musicRingSize = 65536;
+    static constexpr int musicAnalysisSize = 65536; // decimated music for key detection
+    static constexpr int numMusicBars = 14;
+    static constexpr int micTapSize = 131072;
+    static constexpr int cameraRingSize = 65536;
+    static constexpr double maxMusicInputRate = 384000.0;
+
+    class CameraAudioLink;
+
     LarimonAudioProcessor();
     ~LarimonAudioProcessor() override;
 
+    //==================================================================== juce::AudioProcessor
+    const juce::String getName() const override { return "Mirel Studio"; }
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override;
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-
+    double getTailLengthSeconds() const override { return 0.0; }
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    const juce::String getName() const override { return "Mirel Studio"; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-
+    bool supportsMPE() const override { return false; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
+    //==================================================================== properties
+    // Stem mask of the take recorder: 1 Mix (always), 2 Vocal (processed), 4 Vocal (dry), 8 Backing.
+    int getRecordStems() const;
+    void setRecordStems (int mask);
+
+    // 0 Auto (In 1 + 2), 1 In 1, 2 In 2.
+    void setInputChannelMode (int mode);
+
+    // Raw microphone copy for the automatic microphone set-up.
+    void setMicTapEnabled (bool on);
+
+    //==================================================================== music input
+    // The one entry through which music reaches the processor (capture thread or karaoke page).
+    // Never called on the audio thread.
+    void writeMusicInput (const float* left, const float* right, int count, double sampleRate);
+
+    //==================================================================== routing
+    bool setMixOutDevice (const juce::String& name, juce::String& error);
+    juce::String getMixOutDeviceName() const;
+    bool isMixOutRunning() const;
+    juce::String getMusicApp() const;
+
+    //==================================================================== singers
+    void reloadSingers();
+
+    // How audio is routed now; stored with every take.
+    juce::var buildRoutingSnapshot() const;
+
+    // Made by a plug-in or the standalone wrapper / by the standalone wrapper.
+    bool madeByWrapper() const { return wrapperType != wrapperType_Undefined; }
+    bool madeByStandalone() const { return wrapperType == wrapperType_Standalone; }
+
+    static juce::String captureStatusName (int status);
+    juce::String getPublishedSingerId() const;
+
+    //==================================================================== members, in order
+    struct PitchHistory
+    {
+        static constexpr int size = 1024;
+        float detected[size] {}, corrected[size] {}, target[size] {};
+        int writeIndex = 0;
+    } pitchHistory;
+
+    std::atomic<bool> karaokeScoring { false };
+    std::atomic<bool> transposeApplies { true };
+
+    struct VoiceAnalysisRing
+    {
+        float samples[maxBlock] {};
+        std::atomic<int> count { 0 };
+    } voiceAnalysisRing;
+    std::atomic<bool> musicCompareHeld { false };
+
+    struct MusicAnalysisRing
+    {
+        float samples[maxBlock] {};
+        std::atomic<int> writeIndex { 0 };
+    } musicAnalysisRing;
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    std::atomic<float> micMeter { 0.0f }, micMeterSoft { 0.0f };
+    std::atomic<float> musicMeterLeft { 0.0f }, musicMeterRight { 0.0f };
+    std::atomic<float> outputMeterLeft { 0.0f }, outputMeterRight { 0.0f };
+    std::atomic<float> dspLoad { 8.0f };
+    std::atomic<float> pitchHz { 0.0f };
+
+    std::atomic<bool> voiceSignalPresent { false }, musicPresent { false };
+    std::atomic<int> inputChannelMode { 0 };
+    std::atomic<bool> micMuted { false }, inputMutedByGuardian { false }, outputMutedByGuardian { false };
+    std::atomic<int> blockCounter { 0 };
+
+    std::atomic<bool> musicMuted { false }, musicMixedIn { true };
+    std::atomic<bool> selfCaptureGuard { false }, heardDirectlyAuto { false };
+    std::atomic<int> monitorMusicMode { 0 }; // 0 automatic, 1 through the program, 2 from the sound card
+
+    std::atomic<bool> karaokeActive { false };
+    std::atomic<int> webTapKind { 0 };
+    std::atomic<float> webPacketMaxGapMs { 0.0f };
+
+    std::array<std::atomic<float>, numMusicBars> musicSpectrum {};
+
+    std::atomic<float> streamMeter { 0.0f };
+    std::atomic<float> musicBufferedMs { 0.0f };
+    std::atomic<int> lastPacketFrames { 0 };
+    std::atomic<float> musicTargetMs { 50.0f };
+    std::atomic<int> musicDropouts { 0 };
+    std::atomic<int> captureStatus { 1 }; // written by the capture thread
+    std::atomic<bool> tapSilencesOriginal { false };
+
+    std::atomic<float> gateGainMeter { 1.0f }, compressorReductionMeter { 0.0f };
+    std::atomic<float> limiterGain { 0.0f };
+
+    TakePlayer takePlayer;
+
+    struct StreamPeakHistory
+    {
+        static constexpr int size = 1024;
+        float peaks[size] {};
+        std::atomic<int> writeIndex { 0 };
+        int period = 480;
+        float runningPeak = 0.0f;
+        int samplesAccumulated = 0;
+    } streamPeakHistory;
+
+    std::atomic<double> sampleRate { 48000.0 };
+    float voiceBuffer[maxBlock] {};
+
+    std::unique_ptr<SystemAudioLoopbackCapture> musicCapture;
+
+    juce::CriticalSection routingLock;
+    juce::String inputDeviceName, outputDeviceName, deviceTypeName; // guarded by routingLock
+    std::atomic<bool> outputIsStream { false };
+
+    // Music reader clock.
+    double musicTargetLatency = 2400.0;
+    juce::int64 musicClock = 0, lastUnderrunAt = -1, lastTargetRaiseAt = 0;
+
+    // Music ring: written by writeMusicInput, read by the audio block.
+    float musicRingLeft[musicRingSize] {};
+    float musicRingRight[musicRingSize] {};
+    std::atomic<int> musicWriteIndex { 0 };
+    std::atomic<double> musicSourceRate { 48000.0 };
+
+    // Music reader state.
+    double musicReadPosition = 0.0;
+    std::atomic<bool> musicPlaying { false };
+    float musicFade = 0.0f;
+    bool musicResyncPending = false;
+    float musicGain = 0.8f;
+
+    std::atomic<float> voiceRmsDb { -100.0f };
+
+    // Mono music near 12 kHz for key detection: low-passed twice, then decimated.
+    struct MusicAnalysisFifo
+    {
+        juce::AbstractFifo fifo { musicAnalysisSize };
+        float samples[musicAnalysisSize] {};
+        std::atomic<double> decimatedRate { 12000.0 };
+        juce::IIRFilter sections[2];
+        double lastInputRate = 0.0;
+        std::atomic<int> decimation { 4 };
+        int counter = 0;
+    } musicAnalysisFifo;
+
+    std::atomic<bool> karaokePaused { false };
+
+    karaoke::ScoreOverlayServer scoreOverlay;
+    ScoreSettings scoreSettings;   // guarded by routingLock while it is loaded
+    int scoreSettingsChangeCount = 0;
+
+    VoiceProfiles singers;
+    juce::String activeSingerId;
+    std::shared_ptr<const juce::String> publishedSingerId; // swapped atomically, read from any thread
+    int singersChangeCount = 0;
+
+    MusicTransposer musicTransposer;
+
+    // Calibration state.
+    int calibrationSpeakerSelect = 1;
+    std::atomic<bool> calibrationActive { false };
+    std::atomic<float> calibrationGainDb { 0.0f };
+    float calibrationGain = 1.0f, calibrationLimiterEnvelope = 0.0f;
+    float musicReference[maxBlock] {};
+    std::atomic<bool> musicPathActive { false };
+
+    // Raw value pointers of the voice EQ (6 bands) and Music EQ (8 bands): ON, TYPE, FREQ, GAIN, Q.
+    std::atomic<float>* voiceEqParams[6][5] {};
+    std::atomic<float>* musicEqParams[8][5] {};
+
+    // "MUSIC_EQ_ON", "MUSIC_SPACE_ON", "MUSIC_SPACE_DB", "MUSIC_LEVEL_ON", "MUSIC_LEVEL_TARGET",
+    // "MUSIC_VOX_ON", "MUSIC_VOX_AMOUNT", "MUSIC_SPK_ON", "MUSIC_SPK_BASS", "MUSIC_SPK_WIDTH".
+    std::atomic<float>* musicParams[10] {};
+
+    // Input stage.
+    float inputTrimGain = 1.0f, channelGainLeft = 1.0f, channelGainRight = 1.0f;
+    float energyLeft = 0.0f, energyRight = 0.0f, energyCross = 0.0f;
+    std::atomic<int> autoChannelMode { 0 };
+    int autoChannelCandidate = 0;
+    double autoChannelCandidateSeconds = 0.0;
+    float rawInputBuffer[maxBlock] {};
+
+    juce::AbstractFifo micTapFifo { micTapSize };
+    std::unique_ptr<float[]> micTapBuffer { new float[micTapSize] {} };
+    std::atomic<bool> micTapEnabled { false };
+
+    SessionRecorder recorder;
+    double recordingStartRate = 0.0;
+
+    float dryStemBuffer[maxBlock] {};
+    float processedStemLeft[maxBlock] {}, processedStemRight[maxBlock] {};
+    float backingStemLeft[maxBlock] {}, backingStemRight[maxBlock] {};
+    float previewLeft[maxBlock] {}, previewRight[maxBlock] {};
+    float streamLeft[maxBlock] {}, streamRight[maxBlock] {};
+
+    float musicLeft[maxBlock] {}, musicRight[maxBlock] {};
+
+    juce::AudioBuffer<float> musicDelayLine;
+    int musicDelayWriteIndex = 0;
+    std::atomic<int> deviceRoundTripSamples { 0 };
+    std::atomic<int> streamMusicDelay { 0 };
+    std::atomic<int> outputRoute { 0 };
+
+    std::unique_ptr<MixOutRing> mixOutRing;
+    std::unique_ptr<MixOutSink> mixOutSink;  // message thread only
+    std::atomic<bool> mixOutActive { false };
+    juce::String mixOutDeviceName;           // guarded by routingLock
+
+    AudioLoadMeter loadMeter;
+    ClapDetector clapDetector;
+
+    struct CameraAudioRing
+    {
+        float samples[cameraRingSize] {};
+        std::atomic<int> writeIndex { 0 };
+        std::atomic<juce::int64> samplesWritten { 0 };
+        std::atomic<double> rate { 48000.0 };
+        std::atomic<bool> active { false };
+    } cameraAudio;
+
+    std::atomic<double> inputExtraLatencyMs { 0.0 }, outputLatencyMs { 0.0 }, deviceBufferMs { 0.0 };
+    std::atomic<double> mixOutLatencyMs { 0.0 }, videoDelayMs { 0.0 };
+
+    std::unique_ptr<CameraAudioLink> cameraLink;
+
+    juce::String dawMusicCable, musicApp; // guarded by routingLock
+
+    std::unique_ptr<QuickActions> quickActions;
+    std::unique_ptr<UpdateManager> updateManager;
+    std::unique_ptr<NotificationCenter> notificationCenter;
+    std::unique_ptr<support::SupportMonitor> supportMonitor;
+    std::shared_ptr<StudioPresetCatalog> studioPresets;
 
 private:
+    void timerCallback() override;
+    void processSlice (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void detectInputChannelMode (double sumL, double sumR, double sumLR, int n) noexcept;
+    void feedMusicAnalysis (const float* left, const float* right, int count, double rate) noexcept;
+    void publishActiveSinger();
+    void readKeptSettings();
+    support::Probes makeSupportProbes();
+
+    // Raw values the block reads, looked up once.
+    std::atomic<float>* bypassParam = nullptr;
+    std::atomic<float>* micVolumeParam = nullptr;
+    std::atomic<float>* musicVolumeParam = nullptr;
+    std::atomic<float>* gainParam = nullptr;
+    std::atomic<float>* monitorLevelParam = nullptr;
+    std::atomic<float>* inputTrimParam = nullptr;
+    float passGain = 1.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessor)
+};
+
+// Answers the camera engine's questions about audio timing and levels from the processor.
+class LarimonAudioProcessor::CameraAudioLink
+{
+public:
+    explicit CameraAudioLink (LarimonAudioProcessor& owner) : processor (&owner) {}
+    virtual ~CameraAudioLink() = default;
+
+    LarimonAudioProcessor* const processor;
 };

@@ -1,0 +1,16 @@
+#include "StandaloneHost.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+bool standaloneApplicationExists()
+{
+    return juce::JUCEApplicationBase::getInstance() != nullptr;
+}
+
+juce::AudioDeviceManager* standaloneDeviceManager()
+{
+    if (auto* holder = juce::StandalonePluginHolder::getInstance())
+        return &holder->deviceManager;
+    return nullptr;
+}

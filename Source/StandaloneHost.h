@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+// Run-time tests of the program build, false or null in the plug-in.
+
+// The application object of the program exists.
+bool standaloneApplicationExists();
+
+// The device manager of JUCE's standalone holder, when there is one.
+juce::AudioDeviceManager* standaloneDeviceManager();
