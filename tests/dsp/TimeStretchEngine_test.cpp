@@ -373,6 +373,33 @@ TEST (StftStretcher, TwoPartialsMoveTogetherAtPlusTwelve)
         ASSERT_NEAR (out[0][(size_t) i], out[1][(size_t) i], 5e-4f) << i;
 }
 
+TEST (StftStretcher, StereoChannelsStayPhaseLocked)
+{
+    // Two strongly correlated channels (a shared mix plus some noise of their own). Built from
+    // its own predictions alone, each channel would drift in phase against the other.
+    const int length = 96256;
+    const auto shared = noise (length, 21, 0.2f);
+    const auto own = noise (length, 22, 0.08f);
+    const auto tonal = tones ({ 300.0, 1234.0 }, 48000.0, length, 0.15f);
+    std::vector<std::vector<float>> in (2, std::vector<float> ((size_t) length));
+    for (int i = 0; i < length; ++i)
+    {
+        in[0][(size_t) i] = tonal[(size_t) i] + shared[(size_t) i];
+        in[1][(size_t) i] = 0.8f * in[0][(size_t) i] + own[(size_t) i];
+    }
+    auto correlation = [] (const std::vector<float>& a, const std::vector<float>& b, int from) {
+        double ab = 0.0, aa = 0.0, bb = 0.0;
+        for (size_t i = (size_t) from; i < a.size(); ++i)
+            ab += (double) a[i] * b[i], aa += (double) a[i] * a[i], bb += (double) b[i] * b[i];
+        return ab / std::sqrt (aa * bb);
+    };
+
+    StftStretcher s;
+    configureFor (s, 48000.0, 4);
+    const auto out = run (s, in, 512);
+    EXPECT_NEAR (correlation (out[0], out[1], 20000), correlation (in[0], in[1], 0), 0.03);
+}
+
 TEST (StftStretcher, LongSilencePassesThroughAndSoundResumes)
 {
     const double rate = 48000.0;
