@@ -28,14 +28,15 @@ constexpr CompMode compModes[4] = {
     { 1.2f, 25.0f, 90.0f },  // Punchy
     { 1.4f, 2.0f, 180.0f },  // Broadcast
 };
-} // namespace
 
+// One-pole coefficient 1 - exp(-1/(t*fs)) for a time in seconds; 1 when the rate is not positive.
 double onePoleCoefficient (double seconds, double sampleRate) noexcept
 {
     if (sampleRate <= 0.0 || seconds <= 0.0)
         return 1.0;
     return 1.0 - std::exp (-1.0 / (seconds * sampleRate));
 }
+} // namespace
 
 //==============================================================================
 void VoiceGate::prepare (double sampleRate) noexcept

@@ -4,9 +4,6 @@
 // compressor on the shifted voice and a split-band de-esser after the equaliser.
 // Settings are given once per block; gate and compressor run per sample.
 
-// One-pole coefficient 1 - exp(-1/(t*fs)) for a time in seconds; 1 when the rate is not positive.
-double onePoleCoefficient (double seconds, double sampleRate) noexcept;
-
 struct VoiceGate
 {
     // Sets the time constants and clears the state.
