@@ -185,6 +185,7 @@ void LarimonAudioProcessor::readKeptSettings()
         musicApp = openSettingsFile()->getValue ("musicApp");
         monitorMusicMode.store (juce::jlimit (0, 2, openSettingsFile()->getIntValue ("monitorMusicMode", 0)));
         scoreSettings = readScoreSettings (*openSettingsFile());
+        sungNotes.setStrictness (scoreSettings.strictness);
     }
     if (musicCapture != nullptr)
         musicCapture->requestReopen();
@@ -589,4 +590,9 @@ void LarimonAudioProcessor::detectInputChannelMode (double sumL, double sumR, do
     const double hold = current == 0 ? 0.0 : (proposal == 1 ? 0.05 : 1.0);
     if (autoChannelCandidateSeconds >= hold)
         autoChannelMode.store (proposal);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new LarimonAudioProcessor();
 }

@@ -2,6 +2,7 @@
 
 #include "MixOutRing.h"
 #include "ScoreSettings.h"
+#include "SungNoteTracker.h"
 #include "audio/MixOutSink.h"
 #include "audio/SystemAudioLoopbackCapture.h"
 #include "dsp/AudioLoadMeter.h"
@@ -194,6 +195,8 @@ public:
     float musicGain = 0.8f;
 
     std::atomic<float> voiceRmsDb { -100.0f };
+
+    SungNoteTracker sungNotes;
 
     // Mono music near 12 kHz for key detection: low-passed twice, then decimated.
     struct MusicAnalysisFifo

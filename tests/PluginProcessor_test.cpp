@@ -145,6 +145,7 @@ TEST (PluginProcessor, WrapperTypeDecidesDefaultsServicesAndKeptSettings)
         EXPECT_EQ (p->getMusicApp(), c.readsSettings ? "Spotify" : "");
         EXPECT_EQ (p->monitorMusicMode.load(), c.readsSettings ? 2 : 0);
         EXPECT_EQ (p->scoreSettings.strictness, c.readsSettings ? 0 : 1);
+        EXPECT_EQ (p->sungNotes.strictness, c.readsSettings ? 0 : 1);
         EXPECT_EQ (p->scoreSettings.overlayPort, c.readsSettings ? 1024 : 17890);
         // The stored Mix Out device cannot be opened: Mix Out stays off and the key keeps its value.
         EXPECT_FALSE (p->mixOutActive.load());
