@@ -1,0 +1,440 @@
+// Howl detection of FeedbackSuppressor: every 1024 output samples the spectrum of the last
+// 4096 is searched for narrow peaks, which are followed over analyses and turned into
+// learned notches when they behave like feedback.
+#include "dsp/FeedbackSuppressor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// Upper median of the 20 values at k +- 3..12.
+float localFloor (const float* spectrum, int k) noexcept
+{
+    float v[20];
+    int n = 0;
+    for (int d = 3; d <= 12; ++d)
+    {
+        v[n++] = spectrum[k - d];
+        v[n++] = spectrum[k + d];
+    }
+    std::nth_element (v, v + 10, v + 20);
+    return v[10];
+}
+
+// Largest of the three bins around i, the lower one taken as at least -200.
+float peakAround (const float* spectrum, int i) noexcept
+{
+    return std::max ({ std::max (spectrum[i - 1], -200.0f), spectrum[i], spectrum[i + 1] });
+}
+
+int countBits (std::uint8_t v) noexcept
+{
+    int n = 0;
+    for (; v != 0; v &= (std::uint8_t) (v - 1))
+        ++n;
+    return n;
+}
+
+void ageSeries (float (&series)[8]) noexcept
+{
+    for (int j = 7; j > 0; --j)
+        series[j] = series[j - 1];
+}
+} // namespace
+
+void FeedbackSuppressor::computeSpectrum (const std::vector<float>& ring, int writeIndex, std::vector<float>& outDb) noexcept
+{
+    float* buf = fftBuffer.data();
+    for (int i = 0; i < fftSize; ++i)
+        buf[i] = ring[(size_t) ((writeIndex + i) & (fftSize - 1))] * window4096[(size_t) i];
+    std::fill (buf + fftSize, buf + 2 * fftSize, 0.0f);
+    fft->performFrequencyOnlyForwardTransform (buf, true);
+    for (int k = 0; k < numBins; ++k)
+        outDb[(size_t) k] = 20.0f * std::log10 (buf[k] / 1024.0f + 1.0e-10f);
+}
+
+namespace
+{
+float goertzelPowerDb (double s1, double s2, double c) noexcept
+{
+    const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+    return (float) (10.0 * std::log10 (std::max (power, 0.0) / 65536.0 + 1.0e-20));
+}
+
+bool goertzelInRange (float bin) noexcept { return bin >= 2.0f && bin <= 2046.0f; }
+} // namespace
+
+float FeedbackSuppressor::goertzelDb (const std::vector<float>& ring, int writeIndex, float bin, int block) const noexcept
+{
+    if (! goertzelInRange (bin))
+        return -200.0f;
+
+    const double c = 2.0 * std::cos (2.0 * pi * (double) bin / fftSize);
+    const int start = writeIndex - hopSize * (block + 1);
+    double s1 = 0.0, s2 = 0.0;
+    for (int i = 0; i < hopSize; ++i)
+    {
+        const double x = (double) ring[(size_t) ((start + i) & (fftSize - 1))] * (double) window1024[(size_t) i];
+        const double s0 = x + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return goertzelPowerDb (s1, s2, c);
+}
+
+// Four levels over the same block in one pass; each recurrence is the same as goertzelDb's.
+void FeedbackSuppressor::goertzelDb4 (const std::vector<float>& ring, int writeIndex, const float (&bins)[4], int block,
+                                      float (&outDb)[4]) const noexcept
+{
+    double c[4], s1[4] = {}, s2[4] = {};
+    for (int j = 0; j < 4; ++j)
+        c[j] = 2.0 * std::cos (2.0 * pi * (double) bins[j] / fftSize);
+
+    const int start = writeIndex - hopSize * (block + 1);
+    for (int i = 0; i < hopSize; ++i)
+    {
+        const double x = (double) ring[(size_t) ((start + i) & (fftSize - 1))] * (double) window1024[(size_t) i];
+        for (int j = 0; j < 4; ++j)
+        {
+            const double s0 = x + c[j] * s1[j] - s2[j];
+            s2[j] = s1[j];
+            s1[j] = s0;
+        }
+    }
+    for (int j = 0; j < 4; ++j)
+        outDb[j] = goertzelInRange (bins[j]) ? goertzelPowerDb (s1[j], s2[j], c[j]) : -200.0f;
+}
+
+void FeedbackSuppressor::startTracker (Tracker& t, float bin, bool referenceValid) const noexcept
+{
+    t.reset();
+    t.anchorBin = bin;
+    t.active = 1;
+
+    const float bins[4] = { bin, 2.0f * bin, 3.0f * bin, 0.5f * bin };
+    float* const series[4] = { t.level, t.level2x, t.level3x, t.levelHalf };
+    for (int a = 0; a < 4; ++a)
+    {
+        float db[4];
+        goertzelDb4 (history, historyWrite, bins, a, db);
+        for (int j = 0; j < 4; ++j)
+            series[j][a] = db[j];
+        if (referenceValid)
+            t.levelMusic[a] = goertzelDb (referenceHistory, referenceWrite, bin, a);
+    }
+    // The oldest measured block stands for the older history.
+    for (float* s : { t.level, t.level2x, t.level3x, t.levelHalf, t.levelMusic })
+        std::fill (s + 4, s + 8, s[3]);
+    if (! referenceValid)
+        std::fill (std::begin (t.levelMusic), std::end (t.levelMusic), -200.0f);
+}
+
+void FeedbackSuppressor::analyse() noexcept
+{
+    if (fft == nullptr)
+        return;
+
+    // 1. Spectra.
+    computeSpectrum (history, historyWrite, spectrumDb);
+    const bool referenceValid = referenceWrittenAt >= 0 && sampleCount - referenceWrittenAt < fftSize;
+    if (referenceValid)
+        computeSpectrum (referenceHistory, referenceWrite, referenceSpectrumDb);
+
+    // 2. Thresholds.
+    const float sens = std::isfinite (sensitivity) ? juce::jlimit (0.0f, 1.0f, sensitivity) : 0.5f;
+    const float prominence = 20.0f - 10.0f * sens;
+    const int persistence = (int) std::nearbyint (6.0f - 2.0f * sens);
+    const int lowBin = std::max (13, (int) std::ceil (120.0f / binHz));
+    const int highBin = std::min (2034, (int) (12000.0f / binHz));
+
+    // 3. Candidates.
+    const float* spec = spectrumDb.data();
+    const float* ref = referenceSpectrumDb.data();
+    Candidate candidates[numTrackers];
+    int numCandidates = 0;
+
+    for (int k = lowBin; k <= highBin; ++k)
+    {
+        const float v = spec[k];
+        if (! (v >= -60.0f && spec[k - 1] < v && spec[k + 1] <= v))
+            continue;
+        if (v - localFloor (spec, k) < prominence)
+            continue;
+
+        const float den = spec[k - 1] - 2.0f * v + spec[k + 1];
+        const float delta = std::abs (den) > 1.0e-6f ? juce::jlimit (-0.5f, 0.5f, (spec[k - 1] - spec[k + 1]) * 0.5f / den) : 0.0f;
+        const float bin = (float) k + delta;
+
+        bool harmonic = false;
+        for (int h = 2; h <= 3 && ! harmonic; ++h)
+        {
+            const int i = (int) std::lround (h * bin);
+            if (i + 2 >= numBins)
+                break;
+            if (v - peakAround (spec, i) < 20.0f)
+                harmonic = true;
+        }
+        for (int d = 2; d <= 3 && ! harmonic; ++d)
+        {
+            const int i = (int) std::lround (bin / d);
+            if (i < 13)
+                break;
+            const float m = peakAround (spec, i);
+            if (m >= v - 10.0f && m - localFloor (spec, i) >= 10.0f)
+                harmonic = true;
+        }
+
+        bool music = false;
+        if (referenceValid)
+        {
+            const float m = peakAround (ref, k);
+            music = m >= -80.0f && m - localFloor (ref, k) >= 10.0f;
+        }
+
+        const Candidate c { bin, v, music, harmonic };
+        if (numCandidates < numTrackers)
+        {
+            candidates[numCandidates++] = c;
+            continue;
+        }
+        const auto effective = [] (const Candidate& x) { return x.levelDb - (x.harmonicHere ? 20.0f : 0.0f); };
+        int weakest = 0;
+        for (int j = 1; j < numCandidates; ++j)
+            if (effective (candidates[j]) < effective (candidates[weakest]))
+                weakest = j;
+        if (effective (c) > effective (candidates[weakest]))
+            candidates[weakest] = c;
+    }
+
+    // 4. Age the trackers.
+    for (auto& t : trackers)
+    {
+        if (! t.active)
+            continue;
+        t.hits = (std::uint8_t) ((t.hits & 63) << 1);
+        ageSeries (t.level);
+        ageSeries (t.level2x);
+        ageSeries (t.level3x);
+        ageSeries (t.levelHalf);
+        ageSeries (t.levelMusic);
+        ++t.framesSinceAction;
+        t.musicHere = t.harmonicHere = 0;
+    }
+
+    // 5. Match candidates to trackers, starting new ones for unmatched peaks.
+    for (int c = 0; c < numCandidates; ++c)
+    {
+        const auto& cand = candidates[c];
+        Tracker* match = nullptr;
+        float bestDistance = 1.5f;
+        for (auto& t : trackers)
+        {
+            if (! t.active)
+                continue;
+            const float dist = std::abs (t.bin - cand.bin);
+            if (dist <= bestDistance)
+            {
+                bestDistance = dist;
+                match = &t;
+            }
+        }
+        if (match == nullptr)
+        {
+            for (auto& t : trackers)
+                if (! t.active)
+                {
+                    startTracker (t, cand.bin, referenceValid);
+                    match = &t;
+                    break;
+                }
+        }
+        if (match == nullptr)
+            continue;
+        match->bin = cand.bin;
+        match->hits = (std::uint8_t) (match->hits | 1);
+        match->musicHere = cand.musicHere ? 1 : 0;
+        match->harmonicHere = cand.harmonicHere ? 1 : 0;
+    }
+
+    // 6. Measure.
+    int measured[numTrackers];
+    int numMeasured = 0;
+    for (int i = 0; i < numTrackers; ++i)
+    {
+        auto& t = trackers[(size_t) i];
+        if (! t.active)
+            continue;
+        if (t.hits == 0)
+        {
+            t.active = 0;
+            continue;
+        }
+        const float bins[4] = { t.bin, 2.0f * t.bin, 3.0f * t.bin, 0.5f * t.bin };
+        float db[4];
+        goertzelDb4 (history, historyWrite, bins, 0, db);
+        t.level[0] = db[0];
+        t.level2x[0] = db[1];
+        t.level3x[0] = db[2];
+        t.levelHalf[0] = db[3];
+        t.levelMusic[0] = -200.0f;
+        measured[numMeasured++] = i;
+    }
+    // The music levels of up to four trackers share one pass over the reference.
+    for (int g = 0; referenceValid && g < numMeasured; g += 4)
+    {
+        float bins[4] = { 0, 0, 0, 0 }, db[4];
+        const int n = std::min (4, numMeasured - g);
+        for (int j = 0; j < n; ++j)
+            bins[j] = trackers[(size_t) measured[g + j]].bin;
+        goertzelDb4 (referenceHistory, referenceWrite, bins, 0, db);
+        for (int j = 0; j < n; ++j)
+            trackers[(size_t) measured[g + j]].levelMusic[0] = db[j];
+    }
+    for (int j = 0; j < numMeasured; ++j)
+    {
+        auto& t = trackers[(size_t) measured[j]];
+        if (std::abs (t.bin - t.anchorBin) > 1.0f)
+        {
+            t.anchorBin = t.bin;
+            t.hits = (std::uint8_t) (t.hits & 1);
+        }
+    }
+
+    // 7. Decide.
+    for (auto& t : trackers)
+    {
+        if (! t.active || (t.hits & 1) == 0 || t.framesSinceAction < 2)
+            continue;
+
+        const float* L = t.level;
+        const float d10 = L[0] - L[1], d21 = L[1] - L[2], d32 = L[2] - L[3];
+        const bool growing = d10 >= 2.0f && d21 >= 2.0f && d32 >= 2.0f;
+        const int hitCount = countBits (t.hits);
+
+        bool steady = false;
+        if (! growing && hitCount >= 6 && L[0] - L[7] >= 6.0f)
+        {
+            steady = true;
+            for (int j = 0; j < 7; ++j)
+                if (L[j] - L[j + 1] < -0.5f)
+                    steady = false;
+        }
+
+        bool isolated = false;
+        if (growing || steady)
+        {
+            const int span = growing ? 3 : 7;
+            const float rise = L[0] - L[span];
+            isolated = true;
+            for (const float* series : { t.level2x, t.level3x, t.levelHalf, t.levelMusic })
+                if (series[0] > -100.0f && series[0] - series[span] >= 0.5f * rise)
+                {
+                    isolated = false;
+                    break;
+                }
+        }
+
+        const float hz = t.bin * binHz;
+        if (! isolated)
+        {
+            if (t.framesSinceAction < 3 || hitCount < persistence || L[0] < L[4] - 1.0f || t.harmonicHere || t.musicHere)
+                continue;
+            if (voicePitchValid && voicePitchHz > 50.0f)
+            {
+                const long n = std::lround (hz / voicePitchHz);
+                if (n >= 1 && std::abs (1200.0f * std::log2 (hz / (voicePitchHz * (float) n))) < 25.0f)
+                    continue;
+            }
+        }
+
+        int severity = 0;
+        if (growing)
+        {
+            const float m = std::min ({ d10, d21, d32 });
+            severity = m >= 4.0f ? 2 : (m >= 3.0f ? 1 : 0);
+        }
+
+        act (hz, severity);
+        t.framesSinceAction = 0;
+    }
+
+    // 8. Release learned notches that were not needed for a minute.
+    const float recovery = (float) (0.2 * hopSize / sampleRate);
+    for (int i = numSavedSlots; i < numSlots; ++i)
+    {
+        auto& s = slots[(size_t) i];
+        if (! s.active || (double) (sampleCount - s.lastActionSample) / sampleRate <= 60.0)
+            continue;
+        s.depthDb = std::min (s.depthDb + recovery, 0.0f);
+        if (s.depthDb >= -0.05f)
+        {
+            s.active = 0;
+            s.depthDb = 0.0f;
+        }
+    }
+
+    // 9.
+    refreshSnapshot();
+}
+
+void FeedbackSuppressor::act (float hz, int severity) noexcept
+{
+    detectionCount.fetch_add (1);
+    lastDetectedHz.store (hz);
+    detectedFlag.store (true);
+    if (testMode)
+        return;
+
+    for (int i = 0; i < numSlots; ++i)
+    {
+        auto& s = slots[(size_t) i];
+        if (! s.active || s.hz <= 0.0f)
+            continue;
+        const float distance = std::abs (std::log2 (hz / s.hz));
+        if (distance >= 1.0f / 12.0f)
+            continue;
+        if (s.depthDb <= -17.9f && distance <= 0.25f * s.widthOct)
+            continue;
+
+        s.depthDb = std::max (s.depthDb - 3.0f * (float) (severity + 1), maxDepthDb);
+        s.widthOct = std::max (0.85f * s.widthOct, 0.05f);
+        if (! s.saved)
+            s.hz = hz;
+        s.lastActionSample = sampleCount;
+        return;
+    }
+
+    int chosen = -1;
+    for (int i = numSavedSlots; i < numSlots && chosen < 0; ++i)
+        if (! slots[(size_t) i].active && ! slots[(size_t) i].engaged)
+            chosen = i;
+    for (int i = numSavedSlots; i < numSlots && chosen < 0; ++i)
+        if (! slots[(size_t) i].active)
+            chosen = i;
+    if (chosen < 0)
+    {
+        chosen = numSavedSlots;
+        for (int i = numSavedSlots + 1; i < numSlots; ++i)
+            if (slots[(size_t) i].depthDb > slots[(size_t) chosen].depthDb)
+                chosen = i;
+    }
+
+    auto& s = slots[(size_t) chosen];
+    if (! s.engaged || std::abs (s.smoothDepthDb) < 0.5f)
+    {
+        s.smoothLog2Hz = std::log2 (hz);
+        s.smoothLog2Width = std::log2 (0.1f);
+        s.smoothDepthDb = 0.0f;
+        s.ic1 = s.ic2 = 0.0f;
+    }
+    s.hz = hz;
+    s.depthDb = -6.0f - 3.0f * (float) severity;
+    s.widthOct = 0.1f;
+    s.saved = 0;
+    s.active = 1;
+    s.engaged = 1;
+    s.lastActionSample = sampleCount;
+}
