@@ -1,0 +1,167 @@
+#include "dsp/BeatTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 12000.0;
+
+// Clicks: bursts of noise with a short rise and decay, one per beat, starting at firstBeat.
+std::vector<float> clickTrack (double bpm, double seconds, double firstBeat = 0.25, double sr = rate, double riseSeconds = 0.02)
+{
+    std::vector<float> out ((size_t) (seconds * sr), 0.0f);
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    const double period = 60.0 / bpm;
+    for (double t = firstBeat; t < seconds; t += period)
+    {
+        const size_t start = (size_t) std::llround (t * sr);
+        const size_t len = (size_t) (0.06 * sr);
+        const float rise = (float) (riseSeconds * sr), decay = (float) (0.01 * sr);
+        for (size_t i = 0; i < len && start + i < out.size(); ++i)
+        {
+            const float x = (float) i;
+            const float env = x < rise ? x / rise : std::exp (-(x - rise) / decay);
+            out[start + i] += 0.8f * noise (rng) * env;
+        }
+    }
+    return out;
+}
+
+// Feeds in chunks as the live feed does.
+void feed (BeatTracker& tracker, const std::vector<float>& samples, double sr = rate, int chunk = 4096)
+{
+    for (size_t pos = 0; pos < samples.size(); pos += (size_t) chunk)
+        tracker.pushSamples (samples.data() + pos, (int) std::min<size_t> ((size_t) chunk, samples.size() - pos), sr);
+}
+
+// Distance (s) from t to the nearest beat of the grid.
+double gridError (double t, double beatTime, double period)
+{
+    const double x = (t - beatTime) / period;
+    return std::abs (x - std::round (x)) * period;
+}
+} // namespace
+
+TEST (BeatTracker, HannWindow)
+{
+    const auto w = makeHannWindow (512);
+    ASSERT_EQ (w.size(), 512u);
+    EXPECT_EQ (w[0], 0.0f);
+    EXPECT_NEAR (w[511], 0.0f, 1e-6f);
+    EXPECT_NEAR (w[255], 1.0f, 2e-5f);
+    EXPECT_NEAR (w[256], 1.0f, 2e-5f);
+    EXPECT_NEAR (w[128], 0.5f - 0.5f * std::cos (6.2831853f * 128.0f / 511.0f), 1e-6f);
+    const auto two = makeHannWindow (2);
+    EXPECT_EQ (two[0], 0.0f);
+    EXPECT_NEAR (two[1], 0.0f, 1e-6f);
+}
+
+TEST (BeatTracker, ClickTracksGiveTheirTempoAndGrid)
+{
+    // A strictly even click at 150 BPM lies 37.5 onset frames apart at 12000 Hz; the whole-frame lags
+    // 37 and 38 each catch only part of it, and the preference for moderate tempi then picks the
+    // half tempo (75 BPM), whose lag 75 is exact. Both are the same grid; 150 BPM is read at 16000 Hz.
+    struct Case { double bpm, sampleRate, readBpm; };
+    const std::vector<Case> cases {
+        { 90, rate, 90 }, { 120, rate, 120 }, { 150, rate, 75 }, { 150, 16000.0, 150 }, { 140, rate, 140 },
+    };
+    for (const auto& c : cases)
+    {
+        BeatTracker tracker;
+        const auto clicks = clickTrack (c.bpm, 12.0, 0.25, c.sampleRate);
+        const auto settle = (size_t) (3.9 * c.sampleRate);
+
+        feed (tracker, std::vector<float> (clicks.begin(), clicks.begin() + (std::ptrdiff_t) settle), c.sampleRate);
+        EXPECT_FALSE (tracker.valid) << c.bpm << ": not before 4 s of onsets";
+
+        feed (tracker, std::vector<float> (clicks.begin() + (std::ptrdiff_t) settle, clicks.end()), c.sampleRate);
+        ASSERT_TRUE (tracker.valid) << c.bpm;
+        EXPECT_NEAR (tracker.period / (60.0 / c.readBpm), 1.0, 0.01) << c.bpm << " BPM read " << 60.0 / tracker.period;
+        EXPECT_GT (tracker.confidence, 0.5f) << c.bpm;
+        EXPECT_NEAR (tracker.now, 12.0, 1e-3);
+        // the grid sits on the clicks (within two onset hops and the click's rise)
+        EXPECT_LT (gridError (0.25, tracker.beatTime, tracker.period), 2 * 128 / c.sampleRate + 0.025) << c.bpm;
+        const double fps = c.sampleRate / 128;
+        EXPECT_GE (tracker.period, std::floor (fps / 3) / fps - 0.5 / fps);
+        EXPECT_LE (tracker.period, std::ceil (fps) / fps + 0.5 / fps);
+    }
+}
+
+TEST (BeatTracker, SilenceAndBadRatesAreInvalid)
+{
+    BeatTracker silent;
+    silent.pushSilence (10.0);
+    EXPECT_FALSE (silent.valid);
+    EXPECT_EQ (silent.confidence, 0.0f);
+    EXPECT_EQ (silent.getSampleRate(), 12000.0); // no rate yet: runs at 12000 Hz
+    EXPECT_NEAR (silent.now, 10.0, 1e-9);
+    EXPECT_FALSE (silent.getOnsets().empty());
+
+    // a tempo that was found goes invalid again when the music stops for good
+    BeatTracker stopped;
+    feed (stopped, clickTrack (120, 8));
+    ASSERT_TRUE (stopped.valid);
+    stopped.pushSilence (9.0);
+    EXPECT_FALSE (stopped.valid);
+    EXPECT_EQ (stopped.confidence, 0.0f);
+
+    BeatTracker lowRate;
+    const auto clicks = clickTrack (120, 8, 0.25, 1000.0);
+    feed (lowRate, clicks, 1000.0);
+    EXPECT_EQ (lowRate.getSampleRate(), 0.0);
+    EXPECT_EQ (lowRate.now, 0.0);
+    EXPECT_TRUE (lowRate.getOnsets().empty());
+    lowRate.pushSilence (0.0);
+    lowRate.pushSilence (-1.0);
+    EXPECT_EQ (lowRate.now, 0.0);
+}
+
+TEST (BeatTracker, RateChangeRestartsTheOnsets)
+{
+    BeatTracker tracker;
+    feed (tracker, clickTrack (120, 6));
+    ASSERT_TRUE (tracker.valid);
+    const auto clicks = clickTrack (120, 3, 0.25, 24000.0);
+    tracker.pushSamples (clicks.data(), 4096, 24000.0);
+    // the clock keeps its time across the change; the onsets start again
+    EXPECT_NEAR (tracker.now, 6.0 + 4096 / 24000.0, 1e-6);
+    EXPECT_EQ (tracker.getOnsets().size(), (size_t) (4096 / 128));
+}
+
+TEST (BeatTracker, TempoJumpReplacesAtOnce)
+{
+    // 120 BPM for 12 s, then 90 BPM: the period moves from 0.5 to 0.667 in one estimate, never
+    // gliding through the values between.
+    BeatTracker tracker;
+    feed (tracker, clickTrack (120, 12));
+    ASSERT_NEAR (tracker.period, 0.5, 0.005);
+    const auto slow = clickTrack (90, 12, 0.1);
+    std::vector<double> periods;
+    for (size_t pos = 0; pos + 6000 <= slow.size(); pos += 6000)
+    {
+        tracker.pushSamples (slow.data() + pos, 6000, rate);
+        periods.push_back (tracker.period);
+    }
+    EXPECT_NEAR (periods.back(), 60.0 / 90, 0.006);
+    for (double p : periods)
+        EXPECT_TRUE (p < 0.52 || p > 0.64) << p;
+}
+
+TEST (BeatTracker, ResetReturnsToTheStart)
+{
+    BeatTracker tracker;
+    feed (tracker, clickTrack (120, 6));
+    tracker.reset();
+    EXPECT_FALSE (tracker.valid);
+    EXPECT_EQ (tracker.period, 0.5);
+    EXPECT_EQ (tracker.beatTime, 0.0);
+    EXPECT_EQ (tracker.confidence, 0.0f);
+    EXPECT_EQ (tracker.now, 0.0);
+    EXPECT_EQ (tracker.getSampleRate(), 0.0);
+    EXPECT_TRUE (tracker.getOnsets().empty());
+}
