@@ -151,21 +151,21 @@ void FeedbackSuppressor::analyse() noexcept
     const int highBin = std::min (2034, (int) (12000.0f / binHz));
 
     // 3. Candidates.
-    const float* spec = spectrumDb.data();
+    const float* sp = spectrumDb.data();
     const float* ref = referenceSpectrumDb.data();
     Candidate candidates[numTrackers];
     int numCandidates = 0;
 
     for (int k = lowBin; k <= highBin; ++k)
     {
-        const float v = spec[k];
-        if (! (v >= -60.0f && spec[k - 1] < v && spec[k + 1] <= v))
+        const float v = sp[k];
+        if (! (v >= -60.0f && sp[k - 1] < v && sp[k + 1] <= v))
             continue;
-        if (v - localFloor (spec, k) < prominence)
+        if (v - localFloor (sp, k) < prominence)
             continue;
 
-        const float den = spec[k - 1] - 2.0f * v + spec[k + 1];
-        const float delta = std::abs (den) > 1.0e-6f ? juce::jlimit (-0.5f, 0.5f, (spec[k - 1] - spec[k + 1]) * 0.5f / den) : 0.0f;
+        const float den = sp[k - 1] - 2.0f * v + sp[k + 1];
+        const float delta = std::abs (den) > 1.0e-6f ? juce::jlimit (-0.5f, 0.5f, (sp[k - 1] - sp[k + 1]) * 0.5f / den) : 0.0f;
         const float bin = (float) k + delta;
 
         bool harmonic = false;
@@ -174,7 +174,7 @@ void FeedbackSuppressor::analyse() noexcept
             const int i = (int) std::lround (h * bin);
             if (i + 2 >= numBins)
                 break;
-            if (v - peakAround (spec, i) < 20.0f)
+            if (v - peakAround (sp, i) < 20.0f)
                 harmonic = true;
         }
         for (int d = 2; d <= 3 && ! harmonic; ++d)
@@ -182,8 +182,8 @@ void FeedbackSuppressor::analyse() noexcept
             const int i = (int) std::lround (bin / d);
             if (i < 13)
                 break;
-            const float m = peakAround (spec, i);
-            if (m >= v - 10.0f && m - localFloor (spec, i) >= 10.0f)
+            const float m = peakAround (sp, i);
+            if (m >= v - 10.0f && m - localFloor (sp, i) >= 10.0f)
                 harmonic = true;
         }
 

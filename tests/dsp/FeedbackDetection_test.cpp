@@ -264,11 +264,18 @@ TEST (FeedbackDetection, GrowingSineGetsTheDepthOfItsGrowth)
     const Case cases[] = {
         { 48000, 1000, 2.5, -6 }, { 48000, 1000, 3.3, -9 }, { 48000, 1000, 5.0, -12 },
         { 44100, 3150, 3.3, -9 }, { 96000, 600, 6.0, -12 },
+        // The search covers bins 13 to 1024 at 48 kHz and 13 to 1114 at 44.1 kHz; 0: never notched.
+        { 44100, 11900, 5.0, -12 }, { 48000, 12100, 5.0, 0 }, { 48000, 140, 5.0, 0 },
     };
     for (const auto& c : cases)
     {
         Feed run (c.rate);
         run.feed (changingSine (c.hz, c.rate, -40, c.dbPerBlock), 0.5, {}, nullptr, [&] { return run.detected(); });
+        if (c.expectDepth == 0)
+        {
+            EXPECT_FALSE (run.detected()) << c.hz << " Hz at " << c.rate;
+            continue;
+        }
         ASSERT_TRUE (run.detected()) << c.dbPerBlock << " dB per block";
         EXPECT_LE (run.pos, 6 * 1024 + 256) << "detected late";
         const auto n = learnedNotches (run.s);
