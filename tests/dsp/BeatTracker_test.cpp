@@ -1,8 +1,12 @@
 #include "dsp/BeatTracker.h"
 
+#include "MidiBacking.h"
+#include "TestEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -164,4 +168,83 @@ TEST (BeatTracker, ResetReturnsToTheStart)
     EXPECT_EQ (tracker.now, 0.0);
     EXPECT_EQ (tracker.getSampleRate(), 0.0);
     EXPECT_TRUE (tracker.getOnsets().empty());
+}
+
+namespace
+{
+// aubio's whole-file tempo of a sound file, or 0.
+double aubioTempo (const juce::File& wav)
+{
+    const auto aubio = mireltest::findProgram ("aubio");
+    if (! aubio.existsAsFile())
+        return 0.0;
+    juce::ChildProcess process;
+    if (! process.start (juce::StringArray { aubio.getFullPathName(), "tempo", wav.getFullPathName() },
+                         juce::ChildProcess::wantStdOut))
+        return 0.0;
+    const auto lines = juce::StringArray::fromLines (process.readAllProcessOutput().trim());
+    process.waitForProcessToFinish (60000);
+    const auto last = lines.isEmpty() ? juce::String() : lines[lines.size() - 1];
+    return last.contains ("bpm") ? last.getDoubleValue() : 0.0;
+}
+
+double trackFile (const juce::File& wav)
+{
+    double rate = 0.0;
+    const auto mono = mireltest::readMonoQuarterRate (wav, rate);
+    BeatTracker tracker;
+    feed (tracker, mono, rate);
+    return tracker.valid ? 60.0 / tracker.period : 0.0;
+}
+} // namespace
+
+TEST (BeatTracker, RenderedBackingsAgreeWithAubio)
+{
+    const auto missing = mireltest::fluidSynthMissing();
+    if (missing.isNotEmpty())
+        GTEST_SKIP() << missing;
+    if (! mireltest::findProgram ("aubio").existsAsFile())
+        GTEST_SKIP() << "aubio-tools is not installed";
+
+    const auto dir = mireltest::testHome().getChildFile ("beats");
+    dir.createDirectory();
+    // At 150 BPM the tracker settles on the half tempo (see the click tracks above): the same grid,
+    // with the note phases measured in quarters of the longer beat.
+    struct Case { double bpm, readBpm; };
+    std::printf ("%8s %10s %10s\n", "BPM", "tracker", "aubio");
+    for (const auto& c : std::vector<Case> { { 90, 90 }, { 120, 120 }, { 150, 75 } })
+    {
+        const double bpm = c.bpm;
+        mireltest::Backing backing;
+        backing.bpm = bpm;
+        backing.bars = (int) std::ceil (bpm / 60.0 * 20.0 / 4.0); // about 20 s
+        backing.chords = { { 60, 64, 67 }, { 65, 69, 72 }, { 67, 71, 74 }, { 60, 64, 67 } };
+        const auto wav = dir.getChildFile ("backing" + juce::String ((int) bpm) + ".wav");
+        juce::String error;
+        ASSERT_TRUE (mireltest::renderBacking (backing, wav, 48000.0, error)) << error;
+
+        const double ours = trackFile (wav), theirs = aubioTempo (wav);
+        std::printf ("%8.1f %10.2f %10.2f\n", bpm, ours, theirs);
+        EXPECT_NEAR (ours / c.readBpm, 1.0, 0.01) << bpm;
+        EXPECT_NEAR (theirs / bpm, 1.0, 0.02) << bpm;
+        EXPECT_NEAR (ours / theirs * bpm / c.readBpm, 1.0, 0.02) << bpm;
+    }
+
+    // the bare click tracks, side by side (aubio's own tempo stage is not asserted on them)
+    for (double bpm : { 90.0, 120.0, 150.0 })
+    {
+        const auto clicks = clickTrack (bpm, 20.0, 0.25, 48000.0);
+        juce::AudioBuffer<float> buffer (1, (int) clicks.size());
+        buffer.copyFrom (0, 0, clicks.data(), (int) clicks.size());
+        const auto wav = dir.getChildFile ("clicks" + juce::String ((int) bpm) + ".wav");
+        wav.deleteFile();
+        {
+            juce::WavAudioFormat format;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                format.createWriterFor (new juce::FileOutputStream (wav), 48000.0, 1, 16, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        }
+        std::printf ("%8.1f %10.2f %10.2f  (clicks)\n", bpm, trackFile (wav), aubioTempo (wav));
+    }
 }

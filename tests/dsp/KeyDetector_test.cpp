@@ -1,5 +1,8 @@
 #include "dsp/KeyDetector.h"
 
+#include "MidiBacking.h"
+#include "TestEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -316,4 +319,62 @@ TEST (KeyDetector, TuningDriftDoesNotJumpAcrossTheWrap)
         EXPECT_LE (d.tuningCents, 50.0f);
     }
     EXPECT_EQ (d.tuningCents, 50.0f);
+}
+
+TEST (KeyDetector, RenderedBackingsAreFound)
+{
+    const auto missing = mireltest::fluidSynthMissing();
+    if (missing.isNotEmpty())
+        GTEST_SKIP() << missing;
+
+    struct Case { int tonic, scale; double bpm; int program; std::vector<std::vector<int>> chords; };
+    const std::vector<Case> cases {
+        { 7, 0, 100, 0, { { 55, 59, 62 }, { 60, 64, 67 }, { 62, 66, 69 }, { 55, 59, 62 } } }, // G: I IV V I, piano
+        { 9, 1, 128, 4, { { 57, 60, 64 }, { 62, 65, 69 }, { 64, 67, 71 }, { 57, 60, 64 } } }, // Am: i iv v i, e-piano
+        { 4, 6, 90, 48, { { 64, 67, 71 }, { 57, 60, 64 }, { 59, 63, 66 }, { 64, 67, 71 } } }, // Em: i iv V i, strings
+    };
+    const auto dir = mireltest::testHome().getChildFile ("keys");
+    dir.createDirectory();
+    for (const auto& c : cases)
+    {
+        const auto want = keyName (c.tonic, c.scale);
+        mireltest::Backing backing;
+        backing.bpm = c.bpm;
+        backing.bars = (int) std::ceil (c.bpm / 60.0 * 24.0 / 4.0); // about 24 s
+        backing.program = c.program;
+        backing.chords = c.chords;
+        const auto wav = dir.getChildFile ("backing" + juce::String (c.tonic) + ".wav");
+        juce::String error;
+        ASSERT_TRUE (mireltest::renderBacking (backing, wav, 48000.0, error)) << error;
+        double rate = 0.0;
+        const auto mono = mireltest::readMonoQuarterRate (wav, rate);
+        ASSERT_EQ (rate, 12000.0);
+
+        KeyDetector d;
+        std::vector<float> window (KeyDetector::blockSize, 0.0f);
+        float firstHeld = -1.0f, time = 0.0f;
+        int wrongTicks = 0;
+        const size_t perTick = (size_t) (rate * tick);
+        for (size_t pos = 0; pos + perTick <= mono.size(); pos += perTick)
+        {
+            for (size_t i = pos; i < pos + perTick; ++i)
+            {
+                std::rotate (window.begin(), window.begin() + 1, window.end());
+                window.back() = mono[i];
+                if ((i + 1) % 4096 == 0)
+                    d.analyseMusicBlock (window.data(), rate, (float) (4096 / rate));
+            }
+            time += tick;
+            const auto k = d.update (tick);
+            if (k.valid && firstHeld < 0)
+                firstHeld = time;
+            if (firstHeld > 0 && ! (k.valid && sameKeySignature (k, key (c.tonic, c.scale))))
+                ++wrongTicks;
+        }
+        EXPECT_GT (firstHeld, 0.0f) << want;
+        EXPECT_LE (firstHeld, 4.0f) << want;
+        EXPECT_EQ (wrongTicks, 0) << want;
+        EXPECT_TRUE (d.held.tonic == c.tonic && d.held.scale == c.scale) << want << ": held " << keyName (d.held.tonic, d.held.scale);
+        EXPECT_FALSE (d.tuningKnown && std::abs (d.tuningCents) > 5.0f) << want << ": tuning " << d.tuningCents;
+    }
 }
