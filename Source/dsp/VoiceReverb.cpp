@@ -1,0 +1,295 @@
+#include "dsp/VoiceReverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double twoPi = 2.0 * pi;
+
+const ReverbSettings modeTable[VoiceReverb::numModes] = {
+    { "Room", 8.0, 18.0, 22.0, 48.0, 0.85, 6500.0, 200.0, 9000.0, 0.2, 0.55, 0.55f, 0.8f, 4.0f },
+    { "Hall", 22.0, 45.0, 60.0, 140.0, 2.3, 5000.0, 180.0, 8500.0, 0.4, 0.5, 0.35f, 1.0f, 6.0f },
+    { "Plate", 4.0, 28.0, 32.0, 78.0, 1.7, 9500.0, 220.0, 12000.0, 0.3, 0.7, 0.2f, 1.0f, 5.0f },
+    { "Lush Echo", 30.0, 50.0, 70.0, 150.0, 2.8, 4200.0, 180.0, 7500.0, 0.45, 0.45, 0.3f, 1.0f, 8.0f },
+};
+
+float onePole (double seconds, double rate) noexcept
+{
+    return (float) (1.0 - std::exp (-1.0 / (seconds * rate)));
+}
+
+float snap (float v) noexcept
+{
+    return std::abs (v) <= 1e-8f ? 0.0f : v;
+}
+
+// Linear congruential generator seeded by the mode, so a design is repeatable.
+struct DesignRandom
+{
+    uint32_t x;
+
+    explicit DesignRandom (int mode) : x ((uint32_t) mode * 7919u + 2654435769u) {}
+
+    double next() noexcept
+    {
+        x = 1664525u * x + 1013904223u;
+        return (double) (x >> 8) / 16777216.0;
+    }
+};
+
+// 8-point Hadamard transform scaled by 1/sqrt(8), in place.
+inline void hadamard8 (float* v) noexcept
+{
+    for (int span = 1; span < 8; span <<= 1)
+        for (int i = 0; i < 8; i += span << 1)
+            for (int j = i; j < i + span; ++j)
+            {
+                const float a = v[j], b = v[j + span];
+                v[j] = a + b;
+                v[j + span] = a - b;
+            }
+    constexpr float scale = 0.35355339059327373f;
+    for (int i = 0; i < 8; ++i)
+        v[i] *= scale;
+}
+} // namespace
+
+ReverbSettings ReverbSettings::forMode (int m) noexcept
+{
+    return modeTable[std::clamp (m, 0, VoiceReverb::numModes - 1)];
+}
+
+//==============================================================================
+void VoiceReverb::DelayLine::allocate (int maxLength)
+{
+    int size = 1;
+    while (size <= maxLength + 3)
+        size <<= 1;
+    data.assign ((size_t) size, 0.0f);
+    mask = size - 1;
+    write = 0;
+}
+
+void VoiceReverb::DelayLine::clear() noexcept
+{
+    std::fill (data.begin(), data.end(), 0.0f);
+    write = 0;
+}
+
+//==============================================================================
+void VoiceReverb::prepare (double newRate)
+{
+    sampleRate = newRate > 8000.0 ? newRate : 48000.0;
+    const double fs = sampleRate;
+
+    preDelay.allocate ((int) std::ceil (0.04 * fs));
+    for (auto& d : diffusion)
+        d.line.allocate ((int) std::ceil (0.06 * fs));
+    for (auto& f : fdn)
+        f.line.allocate ((int) std::ceil (0.17 * fs));
+
+    sendCoef = onePole (0.03, fs);
+    inputAttack = onePole (0.010, fs);
+    inputRelease = onePole (0.040, fs);
+    duckAttack = onePole (0.020, fs);
+    duckRelease = onePole (0.180, fs);
+    prepared = true;
+
+    if (mode < 0)
+        mode = 1;
+    mode = std::clamp (mode, 0, numModes - 1);
+    settings = ReverbSettings::forMode (mode);
+    design();
+    reset();
+}
+
+void VoiceReverb::reset() noexcept
+{
+    preDelay.clear();
+    for (auto& d : diffusion)
+        d.line.clear();
+    for (auto& f : fdn)
+    {
+        f.line.clear();
+        f.damp = 0.0f;
+    }
+    highPass.reset();
+    lowPass.reset();
+    sendSmoothed = send;
+    inputEnv = 0.0f;
+    duckGain = 1.0f;
+    duckDb = 0.0f;
+}
+
+void VoiceReverb::setMode (int m) noexcept
+{
+    m = std::clamp (m, 0, numModes - 1);
+    if (m == mode)
+        return;
+    mode = m;
+    settings = ReverbSettings::forMode (m);
+    design();
+}
+
+void VoiceReverb::design() noexcept
+{
+    if (! prepared)
+        return;
+
+    const double fs = sampleRate;
+    DesignRandom random (mode);
+
+    const int preDelayCapacity = preDelay.mask - 3;
+    preDelaySamples = std::clamp ((int) (settings.preDelayMs * fs / 1000.0), 0, preDelayCapacity);
+
+    const int diffusionCapacity = diffusion[0].line.mask - 3;
+    for (int s = 0; s < numStages; ++s)
+    {
+        const double g = settings.diffusionMs * fs / 1000.0 / (double) (1 << (3 - s));
+        for (int j = 0; j < numLines; ++j)
+        {
+            auto& d = diffusion[(size_t) (s * numLines + j)];
+            const double u = random.next();
+            d.length = std::clamp ((int) (g / 8.0 * (j + u)), 1, diffusionCapacity);
+            d.sign = random.next() < 0.5 ? -1.0f : 1.0f;
+        }
+    }
+
+    // The modulated read reaches at most two samples beyond the nominal length.
+    const double fdnCapacity = (double) (fdn[0].line.mask - 3) - 2.0;
+    const double lmin = std::min (settings.fdnMinMs * fs / 1000.0, fdnCapacity);
+    const double lmax = std::clamp (settings.fdnMaxMs * fs / 1000.0, lmin, fdnCapacity);
+    for (int i = 0; i < numLines; ++i)
+    {
+        auto& f = fdn[(size_t) i];
+        const double u1 = random.next(), u2 = random.next(), u3 = random.next();
+        const double h = std::clamp (((u1 - 0.5) * 0.3 + i) / 7.0, 0.0, 1.0);
+        const double length = std::clamp (lmin * std::pow (lmax / lmin, h), lmin, lmax);
+        f.length = (float) length;
+        f.gain = (float) std::pow (10.0, -3.0 * length / (1.25 * settings.rt60Seconds * fs));
+        f.phase = u2 * twoPi;
+        f.rate = (0.8 + 0.4 * u3) * twoPi * settings.modRateHz / fs;
+    }
+
+    modDepthSamples = (float) (settings.modDepthMs * fs / 1000.0);
+    dampCoef = (float) (1.0 - std::exp (-twoPi * settings.dampingHz / fs));
+
+    {
+        const double k = std::tan (pi * settings.highPassHz / fs);
+        const double d = 1.0 / (1.0 + k / 0.707 + k * k);
+        highPass.setCoefficients ({ d, -2.0 * d, d, 1.0, 2.0 * d * (k * k - 1.0), d * (1.0 - k / 0.707 + k * k) });
+    }
+    {
+        const double f = std::min (0.45 * fs, settings.lowPassHz);
+        const double k = 1.0 / std::tan (pi * f / fs);
+        const double d = 1.0 / (1.0 + k / 0.707 + k * k);
+        lowPass.setCoefficients ({ d, 2.0 * d, d, 1.0, 2.0 * d * (1.0 - k * k), d * (1.0 - k / 0.707 + k * k) });
+    }
+}
+
+void VoiceReverb::advanceOscillators (int64_t n) noexcept
+{
+    for (auto& f : fdn)
+        for (int64_t i = 0; i < n; ++i)
+        {
+            f.phase += f.rate;
+            if (f.phase >= twoPi)
+                f.phase -= twoPi;
+        }
+}
+
+void VoiceReverb::process (float* left, float* right, int n) noexcept
+{
+    if (! prepared || left == nullptr || n <= 0)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    const float duckDepth = settings.duckDepthDb;
+    const float lateLevel = settings.lateLevel;
+    const float diffusionLevel = settings.diffusionLevel;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float inL = left[i];
+        const float inR = right != nullptr ? right[i] : inL;
+
+        // Input level and ducking.
+        const float x = 0.5f * (inL + inR);
+        const float power = x * x;
+        inputEnv += (power - inputEnv) * (power > inputEnv ? inputAttack : inputRelease);
+        if (inputEnv < 1e-20f)
+            inputEnv = 0.0f;
+        const float levelDb = 10.0f * std::log10 (inputEnv + 1e-12f);
+        const float duckGoal = std::clamp ((levelDb + 45.0f) / 20.0f, 0.0f, 1.0f) * duckDepth;
+        duckDb += (duckGoal - duckDb) * (duckGoal > duckDb ? duckAttack : duckRelease);
+        duckDb = snap (duckDb);
+        duckGain = std::pow (10.0f, -duckDb / 20.0f);
+
+        // Band limit and pre-delay.
+        const float band = lowPass.processSingleSampleRaw (highPass.processSingleSampleRaw (x));
+        preDelay.push (band);
+        const float u = preDelay.ago (preDelaySamples);
+
+        // Diffusion.
+        float d[numLines];
+        std::fill (d, d + numLines, u);
+        for (int s = 0; s < numStages; ++s)
+        {
+            auto* stage = diffusion.data() + s * numLines;
+            for (int j = 0; j < numLines; ++j)
+            {
+                auto& line = stage[j];
+                line.line.push (d[j]);
+                d[j] = line.line.ago (line.length) * line.sign;
+            }
+            hadamard8 (d);
+        }
+
+        // Feedback delay network.
+        float late[numLines];
+        float sum = 0.0f;
+        for (int k = 0; k < numLines; ++k)
+        {
+            auto& f = fdn[(size_t) k];
+            f.phase += f.rate;
+            if (f.phase >= twoPi)
+                f.phase -= twoPi;
+            const float delay = f.length - ((float) std::sin (f.phase) + 1.0f) * modDepthSamples;
+            const int whole = (int) delay;
+            const float frac = delay - (float) whole;
+            const float read = f.line.ago (whole + 1) * (1.0f - frac) + f.line.ago (whole + 2) * frac;
+            f.damp = snap (f.damp + (read - f.damp) * dampCoef);
+            late[k] = f.damp * f.gain;
+            sum += late[k];
+        }
+        const float s = 0.25f * sum;
+        for (int k = 0; k < numLines; ++k)
+            fdn[(size_t) k].line.push (late[k] - s + 0.5f * d[k]);
+
+        float wetL = 0.0f, wetR = 0.0f;
+        for (int k = 0; k < numLines; k += 2)
+        {
+            wetL += lateLevel * late[k] + diffusionLevel * d[k];
+            wetR += lateLevel * late[k + 1] + diffusionLevel * d[k + 1];
+        }
+
+        // Send glide; it lands exactly on its target so a send of 0 is exactly dry.
+        sendSmoothed += (send - sendSmoothed) * sendCoef;
+        if (std::abs (send - sendSmoothed) < 1e-7f)
+            sendSmoothed = send;
+        const float w = 0.275f * duckGain;
+        const float dry = 1.0f - 0.15f * sendSmoothed;
+
+        if (right != nullptr)
+        {
+            left[i] = sendSmoothed * wetL * w + dry * inL;
+            right[i] = sendSmoothed * wetR * w + dry * inR;
+        }
+        else
+        {
+            left[i] = 0.5f * (wetL + wetR) * w * sendSmoothed + dry * inL;
+        }
+    }
+}
