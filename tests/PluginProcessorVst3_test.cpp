@@ -1,0 +1,65 @@
+// The processor's bus layouts as a digital audio workstation sees them through the built VST3.
+#include "TestEnv.h"
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltVst3 (double rate, int block, juce::String& error)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, MIREL_VST3_PATH);
+    if (found.size() != 1)
+    {
+        error = "expected one plug-in class, found " + juce::String (found.size());
+        return nullptr;
+    }
+    return format.createInstanceFromDescription (*found[0], rate, block, error);
+}
+
+juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
+} // namespace
+
+TEST (PluginProcessorVst3, AcceptsEqualMonoOrStereoLayoutsOnly)
+{
+    juce::String error;
+    auto plugin = loadBuiltVst3 (48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    EXPECT_EQ (plugin->getName(), "Mirel Studio");
+    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+
+    using Set = juce::AudioChannelSet;
+    const std::tuple<Set, Set, bool> cases[] = {
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::mono(), false },
+        { Set::mono(), Set::stereo(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+    };
+    for (const auto& [in, out, accepted] : cases)
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (layoutOf (in, out)), accepted)
+            << in.getDescription() << " -> " << out.getDescription();
+
+    // Mono in, mono out runs: the voice passes at the monitor level.
+    ASSERT_TRUE (plugin->setBusesLayout (layoutOf (Set::mono(), Set::mono())));
+    plugin->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (1, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample (0, i, 0.25f);
+        plugin->processBlock (buffer, midi);
+    }
+    EXPECT_NEAR (buffer.getSample (0, 511), 0.25f * 0.8f, 1e-3f);
+    plugin->releaseResources();
+}
