@@ -1,0 +1,131 @@
+#include "dsp/SongLeveller.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float blockSeconds = 0.1f;
+
+// Times are summed in 0.1 s steps; half a step of slack absorbs the rounding of the sum.
+inline bool reached (float value, float limit) noexcept { return value >= limit - 0.5f * blockSeconds; }
+} // namespace
+
+float SongLeveller::targetForChoice (int choice) noexcept
+{
+    return choice <= 0 ? -20.0f : (choice == 1 ? -18.0f : -16.0f);
+}
+
+void SongLeveller::prepare (double rate)
+{
+    sampleRate = rate > 8000.0 ? rate : 48000.0;
+    weighting.design (sampleRate);
+    blockLen = (int) std::lround (0.1 * sampleRate);
+    if (blockLen < 2)
+        blockLen = 1;
+    smoothCoef = std::exp (-1.0 / (1.5 * sampleRate));
+    reset();
+}
+
+void SongLeveller::reset() noexcept
+{
+    stateLeft.clear();
+    stateRight.clear();
+    count = 0;
+    sum = 0.0;
+    energy = 0.0;
+    hasEstimate = false;
+    elapsed = 0.0f;
+    quietTime = 0.0f;
+    gainGoalDb = 0.0f;
+    gainDb = 0.0;
+    gainLinear = 1.0f;
+    measuredLufs.store (-100.0f, std::memory_order_relaxed);
+    meterGainDb.store (0.0f, std::memory_order_relaxed);
+}
+
+void SongLeveller::process (float* left, float* right, int numSamples) noexcept
+{
+    if (left == nullptr)
+        return;
+
+    if (! enabled && std::abs (gainDb) <= 0.005)
+    {
+        if (gainDb != 0.0 || hasEstimate)
+            reset();
+        return;
+    }
+
+    if (resetRequest.exchange (false))
+    {
+        hasEstimate = false;
+        energy = 0.0;
+        elapsed = 0.0f;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float l = left[i];
+        const float r = right != nullptr ? right[i] : l;
+
+        if (enabled)
+        {
+            const double yl = weighting.process (stateLeft, l);
+            const double yr = weighting.process (stateRight, r);
+            sum += yl * yl + yr * yr;
+            if (++count >= blockLen)
+                blockUpdate();
+        }
+
+        const double goal = enabled ? (double) gainGoalDb : 0.0;
+        gainDb = goal + (gainDb - goal) * smoothCoef;
+        if ((i & 15) == 0)
+            gainLinear = gainDb <= -100.0 ? 0.0f : (float) std::pow (10.0, gainDb / 20.0);
+
+        left[i] = l * gainLinear;
+        if (right != nullptr)
+            right[i] = r * gainLinear;
+    }
+
+    meterGainDb.store ((float) gainDb, std::memory_order_relaxed);
+}
+
+void SongLeveller::blockUpdate() noexcept
+{
+    const double ms = sum / count;
+    sum = 0.0;
+    count = 0;
+    const double loudness = KWeighting::loudness (ms + 1.0e-20);
+
+    if (loudness < -50.0)
+    {
+        quietTime += blockSeconds;
+        if (reached (quietTime, 1.5f) && hasEstimate)
+        {
+            hasEstimate = false;
+            energy = 0.0;
+            elapsed = 0.0f;
+        }
+        return;
+    }
+
+    quietTime = 0.0f;
+    if (hasEstimate && loudness < KWeighting::loudness (energy + 1.0e-20) - 10.0)
+        return;
+
+    elapsed += blockSeconds;
+    if (! hasEstimate)
+    {
+        energy = ms;
+        hasEstimate = true;
+    }
+    else
+    {
+        const double tau = std::clamp (0.4 + 2.5 * (double) elapsed, 0.4, 30.0);
+        energy += (ms - energy) * (1.0 - std::exp (-0.1 / tau));
+    }
+
+    const float measured = (float) KWeighting::loudness (energy + 1.0e-20);
+    measuredLufs.store (measured, std::memory_order_relaxed);
+    gainGoalDb = std::clamp (targetLufs - measured, minGainDb, maxGainDb);
+}

@@ -1,0 +1,94 @@
+#include "dsp/VocalReducer.h"
+
+#include <algorithm>
+#include <cmath>
+
+VocalReducer::VocalReducer()
+{
+    lowSplit.design (lowSplitHz, sampleRate);
+    highSplit.design (highSplitHz, sampleRate);
+}
+
+void VocalReducer::prepare (double rate)
+{
+    sampleRate = rate > 8000.0 ? rate : 48000.0;
+    lowSplit.design (lowSplitHz, sampleRate);
+    highSplit.design (highSplitHz, sampleRate);
+    smoothCoef = std::exp (-1.0 / (0.1 * sampleRate));
+    blockLen = (int) std::lround (0.1 * sampleRate);
+    if (blockLen < 2)
+        blockLen = 1;
+    resetState();
+}
+
+void VocalReducer::resetState() noexcept
+{
+    lowSplit.clear();
+    highSplit.clear();
+    amountSmoothed = 0.0;
+    midSum = sideSum = 0.0;
+    count = 0;
+    mono = true;
+    analysed = false;
+    reductionPercent.store (0.0f, std::memory_order_relaxed);
+}
+
+void VocalReducer::process (float* left, float* right, int numSamples) noexcept
+{
+    if (left == nullptr || right == nullptr)
+        return;
+    if (! enabled && amountSmoothed <= 0.0)
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double mid = 0.5 * ((double) left[i] + right[i]);
+        const double side = 0.5 * ((double) left[i] - right[i]);
+
+        double goal = 0.0;
+        if (enabled)
+        {
+            ++count;
+            midSum += mid * mid;
+            sideSum += side * side;
+            if (count >= blockLen)
+            {
+                const double m = midSum / count;
+                const double s = sideSum / count;
+                midSum = sideSum = 0.0;
+                count = 0;
+                if (m >= 1.0e-7)
+                {
+                    const double r = 10.0 * std::log10 ((s + 1.0e-20) / m);
+                    if (! analysed)
+                    {
+                        analysed = true;
+                        mono = r < -24.0;
+                    }
+                    else if (mono && r > -24.0)
+                        mono = false;
+                    else if (! mono && r < -30.0)
+                        mono = true;
+                }
+            }
+            goal = mono ? 0.0 : (double) std::clamp (amount, 0.0f, 1.0f);
+        }
+
+        amountSmoothed = goal + (amountSmoothed - goal) * smoothCoef;
+        if (! enabled && amountSmoothed < 1.0e-4f)
+            amountSmoothed = 0.0;
+
+        // low + high + (rest - high)(1 - a), written so that a = 0 gives the mid back.
+        const double low = lowSplit.lowPass (mid);
+        const double rest = mid - low;
+        const double high = highSplit.highPass (rest);
+        const double newMid = mid - (rest - high) * amountSmoothed;
+
+        left[i] = (float) (newMid + side);
+        right[i] = (float) (newMid - side);
+    }
+
+    reductionPercent.store ((float) (100.0 * amountSmoothed), std::memory_order_relaxed);
+    if (amountSmoothed <= 0.0 && ! enabled)
+        resetState();
+}
