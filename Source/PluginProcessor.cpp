@@ -6,12 +6,8 @@
 #include "StandaloneHost.h"
 #include "platform/Folders.h"
 #include "services/StatusExchange.h"
+#include "ui/I18n.h"
 #include "ui/PluginEditor.h"
-
-#if __has_include("ui/I18n.h")
- #include "ui/I18n.h"
- #define MIREL_HAS_I18N 1
-#endif
 
 namespace
 {
@@ -32,14 +28,6 @@ std::shared_ptr<StudioPresetCatalog> sharedStudioPresetCatalog()
         return existing;
     catalogRef = made;
     return made;
-}
-
-// Loads the interface language (and installs its translation) when it is not loaded yet.
-void ensureInterfaceLanguage()
-{
-#if MIREL_HAS_I18N
-    i18n::ensureLoaded();
-#endif
 }
 
 void setRealValueNotifyingHost (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
@@ -103,11 +91,11 @@ LarimonAudioProcessor::LarimonAudioProcessor()
     }
 
     // 6.
-    ensureInterfaceLanguage();
+    i18n::ensureLoaded();
     lifecycle::note ("interface language loaded");
 
     // 7.
-    quickActions = std::make_unique<QuickActions> (*this);
+    quickActions = std::make_unique<QuickActions> (*this, sfxEngine);
 
     // 8.
     updateManager = std::make_unique<UpdateManager>();

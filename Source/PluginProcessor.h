@@ -7,6 +7,7 @@
 #include "audio/SystemAudioLoopbackCapture.h"
 #include "dsp/AudioLoadMeter.h"
 #include "dsp/ClapDetector.h"
+#include "dsp/SfxEngine.h"
 #include "dsp/MusicTransposer.h"
 #include "karaoke/ScoreOverlayServer.h"
 #include "presets/StudioPresetCatalog.h"
@@ -167,6 +168,8 @@ public:
         float runningPeak = 0.0f;
         int samplesAccumulated = 0;
     } streamPeakHistory;
+
+    SfxEngine sfxEngine;
 
     std::atomic<double> sampleRate { 48000.0 };
     float voiceBuffer[maxBlock] {};

@@ -1,7 +1,7 @@
 #include "quick/QuickActions.h"
 #include "LifecycleTrace.h"
 
-QuickActions::QuickActions (LarimonAudioProcessor& p) : processor (p)
+QuickActions::QuickActions (LarimonAudioProcessor& p, SfxEngine& sfx) : processor (p), sfxEngine (sfx)
 {
     lifecycle::note ("QuickActions made");
 }

@@ -4,12 +4,13 @@
 #include <atomic>
 
 class LarimonAudioProcessor;
+class SfxEngine;
 
 // The quick-controls model: switches, pad slots and their global hotkeys.
 class QuickActions
 {
 public:
-    explicit QuickActions (LarimonAudioProcessor& processor);
+    QuickActions (LarimonAudioProcessor& processor, SfxEngine& sfxEngine);
     ~QuickActions(); // releases the hotkeys
 
     // Pads started since construction (a press that stops a playing pad does not count).
@@ -17,6 +18,7 @@ public:
 
 private:
     LarimonAudioProcessor& processor;
+    SfxEngine& sfxEngine;
 
     JUCE_DECLARE_NON_COPYABLE (QuickActions)
 };
