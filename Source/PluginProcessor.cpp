@@ -52,16 +52,13 @@ LarimonAudioProcessor::LarimonAudioProcessor()
       mixOutRing (std::make_unique<MixOutRing>()),
       studioPresets (sharedStudioPresetCatalog())
 {
-    // 1.
     cameraLink = std::make_unique<CameraAudioLink> (*this);
 
-    // 2.
     recorder.setTakeSettingsProvider ([this] { return buildRoutingSnapshot(); });
 
-    // 3.
+    // Marker read by the state restore.
     parameters.state.setProperty ("recordStemsDryV1", true, nullptr);
 
-    // 4.
     for (int band = 0; band < numVoiceEqBands; ++band)
         for (int k = 0; k < 5; ++k)
             voiceEqParams[band][k] = parameters.getRawParameterValue (voiceEqParamId (band, bandSuffixes[k]));
@@ -78,7 +75,7 @@ LarimonAudioProcessor::LarimonAudioProcessor()
     monitorLevelParam = parameters.getRawParameterValue (ParamIDs::MONITOR_LEVEL);
     inputTrimParam = parameters.getRawParameterValue (ParamIDs::INPUT_TRIM_DB);
 
-    // 5.
+    // Inside a host or the program: room defaults and the music capture.
     if (madeByWrapper())
     {
         setRealValueNotifyingHost (parameters, ParamIDs::REVERB_SHORT_MIX, 15.0f);
@@ -90,19 +87,15 @@ LarimonAudioProcessor::LarimonAudioProcessor()
         }
     }
 
-    // 6.
     i18n::ensureLoaded();
     lifecycle::note ("interface language loaded");
 
-    // 7.
     quickActions = std::make_unique<QuickActions> (*this, sfxEngine);
 
-    // 8.
     updateManager = std::make_unique<UpdateManager>();
     if (madeByWrapper())
         updateManager->checkAsync (false, nullptr);
 
-    // 9.
     notificationCenter = std::make_unique<NotificationCenter> (
         madeByWrapper() ? mirel::platform::appDataFolder().getChildFile ("notifications.json") : juce::File());
     notificationCenter->clientDescription = [] {
@@ -127,18 +120,15 @@ LarimonAudioProcessor::LarimonAudioProcessor()
         statusexchange::registerCallbacks (this, std::move (callbacks));
     }
 
-    // 10.
     startTimer (250);
     lifecycle::note ("processor timer started");
 
-    // 11.
     reloadSingers();
 
-    // 12.
+    // Routing and scoring choices are kept in the settings file by the program only.
     if (madeByStandalone())
         readKeptSettings();
 
-    // 13.
     supportMonitor = std::make_unique<support::SupportMonitor> (makeSupportProbes());
     supportMonitor->start (1000);
 }
