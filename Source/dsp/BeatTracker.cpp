@@ -5,7 +5,9 @@
 
 std::vector<float> makeHannWindow (int n)
 {
-    std::vector<float> w ((size_t) std::max (n, 0));
+    std::vector<float> w ((size_t) std::max (n, 0), 1.0f);
+    if (n < 2)
+        return w;
     const float twoPi = 6.283185307179586f;
     for (int i = 0; i < n; ++i)
         w[(size_t) i] = 0.5f - 0.5f * std::cos (twoPi * (float) i / (float) (n - 1));
