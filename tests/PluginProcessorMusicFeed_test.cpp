@@ -7,7 +7,7 @@
 
 namespace
 {
-struct Feed : ::testing::Test
+struct PluginProcessorMusicFeed : ::testing::Test
 {
     std::unique_ptr<LarimonAudioProcessor> p = std::make_unique<LarimonAudioProcessor>();
 
@@ -52,7 +52,7 @@ struct Feed : ::testing::Test
 };
 } // namespace
 
-TEST_F (Feed, DecimationFollowsTheInputRate)
+TEST_F (PluginProcessorMusicFeed, DecimationFollowsTheInputRate)
 {
     struct Case
     {
@@ -74,7 +74,7 @@ TEST_F (Feed, DecimationFollowsTheInputRate)
     }
 }
 
-TEST_F (Feed, TwoLowPassSectionsEachThreeDecibelsDownAt2600Hz)
+TEST_F (PluginProcessorMusicFeed, TwoLowPassSectionsEachThreeDecibelsDownAt2600Hz)
 {
     EXPECT_NEAR (gainDb (200.0, 48000.0), 0.0, 0.1);
     // Both sections are -3 dB at 2600 Hz, so the pair is -6 dB there and -3 dB near 2091 Hz.
@@ -84,7 +84,7 @@ TEST_F (Feed, TwoLowPassSectionsEachThreeDecibelsDownAt2600Hz)
     EXPECT_LT (gainDb (5000.0, 48000.0), -20.0);
 }
 
-TEST_F (Feed, FullAnalysisQueueDropsNewSamplesAndTheRingGoesOn)
+TEST_F (PluginProcessorMusicFeed, FullAnalysisQueueDropsNewSamplesAndTheRingGoesOn)
 {
     const auto s = sine (300.0, 48000.0, 4096);
     for (int i = 0; i < 80; ++i)
@@ -101,7 +101,7 @@ TEST_F (Feed, FullAnalysisQueueDropsNewSamplesAndTheRingGoesOn)
     EXPECT_TRUE (p->musicPresent.load());
 }
 
-TEST_F (Feed, PacketsThatCannotBeRealLeaveTheProcessorUnharmed)
+TEST_F (PluginProcessorMusicFeed, PacketsThatCannotBeRealLeaveTheProcessorUnharmed)
 {
     write (sine (440.0, 48000.0, 1000), 48000.0);
     const auto ready = p->musicAnalysisFifo.fifo.getNumReady();
@@ -142,7 +142,7 @@ TEST_F (Feed, PacketsThatCannotBeRealLeaveTheProcessorUnharmed)
     EXPECT_GT (p->musicAnalysisFifo.fifo.getNumReady(), ready);
 }
 
-TEST_F (Feed, LowRateGoesIntoTheRingButNotToKeyDetection)
+TEST_F (PluginProcessorMusicFeed, LowRateGoesIntoTheRingButNotToKeyDetection)
 {
     write (sine (440.0, 8000.0, 800), 8000.0);
     EXPECT_EQ (p->musicWriteIndex.load(), 800);
@@ -152,7 +152,7 @@ TEST_F (Feed, LowRateGoesIntoTheRingButNotToKeyDetection)
     EXPECT_GT (p->musicMeterLeft.load(), 0.0f);
 }
 
-TEST_F (Feed, SamplesThatAreNotNumbersArriveAsSilence)
+TEST_F (PluginProcessorMusicFeed, SamplesThatAreNotNumbersArriveAsSilence)
 {
     std::vector<float> s (256, 0.25f);
     s[10] = std::numeric_limits<float>::quiet_NaN();
@@ -168,7 +168,7 @@ TEST_F (Feed, SamplesThatAreNotNumbersArriveAsSilence)
     EXPECT_TRUE (std::isfinite (p->musicMeterLeft.load()));
 }
 
-TEST_F (Feed, MutedMusicIsStillWrittenButMetersFallAndKeyDetectionGetsNothing)
+TEST_F (PluginProcessorMusicFeed, MutedMusicIsStillWrittenButMetersFallAndKeyDetectionGetsNothing)
 {
     const auto s = sine (440.0, 48000.0, 1024);
     write (s, 48000.0);
@@ -187,7 +187,7 @@ TEST_F (Feed, MutedMusicIsStillWrittenButMetersFallAndKeyDetectionGetsNothing)
     EXPECT_EQ (p->musicAnalysisFifo.fifo.getNumReady(), ready);
 }
 
-TEST_F (Feed, MetersAndBarsFollowThePacket)
+TEST_F (PluginProcessorMusicFeed, MetersAndBarsFollowThePacket)
 {
     // Music volume 80 %: a peak of 0.5 meters as 0.4.
     const auto s = sine (440.0, 48000.0, 1400);
@@ -207,7 +207,7 @@ TEST_F (Feed, MetersAndBarsFollowThePacket)
         EXPECT_FLOAT_EQ (p->musicSpectrum[(size_t) j].load(), 0.62f * before[(size_t) j]) << j;
 }
 
-TEST_F (Feed, RingWrapsAt65536)
+TEST_F (PluginProcessorMusicFeed, RingWrapsAt65536)
 {
     const std::vector<float> big (65530, 0.1f), small (20, 0.2f);
     write (big, 48000.0);
