@@ -137,23 +137,31 @@ TEST (BeatTracker, RateChangeRestartsTheOnsets)
     EXPECT_EQ (tracker.getOnsets().size(), (size_t) (4096 / 128));
 }
 
-TEST (BeatTracker, TempoJumpReplacesAtOnce)
+TEST (BeatTracker, TempoChangesAreFollowed)
 {
-    // 120 BPM for 12 s, then 90 BPM: the period moves from 0.5 to 0.667 in one estimate, never
-    // gliding through the values between.
-    BeatTracker tracker;
-    feed (tracker, clickTrack (120, 12));
-    ASSERT_NEAR (tracker.period, 0.5, 0.005);
-    const auto slow = clickTrack (90, 12, 0.1);
-    std::vector<double> periods;
-    for (size_t pos = 0; pos + 6000 <= slow.size(); pos += 6000)
+    // After 12 s at 120 BPM the clicks change tempo. 123 BPM (2.4 % faster) is followed; 90 BPM
+    // (a jump of more than 4 %) replaces the period in one estimate, never passing the values between.
+    struct Case { double bpm; bool jumps; };
+    for (const auto& c : std::vector<Case> { { 123, false }, { 90, true } })
     {
-        tracker.pushSamples (slow.data() + pos, 6000, rate);
-        periods.push_back (tracker.period);
+        BeatTracker tracker;
+        feed (tracker, clickTrack (120, 12));
+        ASSERT_NEAR (tracker.period, 0.5, 0.005);
+        const double target = 60.0 / c.bpm;
+        const auto next = clickTrack (c.bpm, 16, 0.1);
+        int between = 0;
+        for (size_t pos = 0; pos + 6000 <= next.size(); pos += 6000)
+        {
+            tracker.pushSamples (next.data() + pos, 6000, rate);
+            const double lo = std::min (0.5, target), hi = std::max (0.5, target);
+            const double margin = 0.15 * (hi - lo);
+            if (tracker.period > lo + margin && tracker.period < hi - margin)
+                ++between;
+        }
+        EXPECT_NEAR (tracker.period / target, 1.0, 0.01) << c.bpm;
+        if (c.jumps)
+            EXPECT_EQ (between, 0) << c.bpm;
     }
-    EXPECT_NEAR (periods.back(), 60.0 / 90, 0.006);
-    for (double p : periods)
-        EXPECT_TRUE (p < 0.52 || p > 0.64) << p;
 }
 
 TEST (BeatTracker, ResetReturnsToTheStart)
