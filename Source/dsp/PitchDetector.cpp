@@ -79,10 +79,10 @@ void PitchDetector::runAnalysis() noexcept
     }
 
     // r(tau) = sum_{j < W} frame[j] * frame[j + tau], from conj(A) * B.
+    // The transforms read fftSize real values; the rest of each buffer is output space.
     std::copy (frame.begin(), frame.begin() + window, spectrumA.begin());
-    std::fill (spectrumA.begin() + window, spectrumA.end(), 0.0f);
-    std::copy (frame.begin(), frame.end(), spectrumB.begin());
-    std::fill (spectrumB.begin() + ringSize, spectrumB.end(), 0.0f);
+    std::fill (spectrumA.begin() + window, spectrumA.begin() + fftSize, 0.0f);
+    std::copy (frame.begin(), frame.begin() + fftSize, spectrumB.begin());
     fft->performRealOnlyForwardTransform (spectrumA.data(), true);
     fft->performRealOnlyForwardTransform (spectrumB.data(), true);
 

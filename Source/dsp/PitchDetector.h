@@ -19,6 +19,7 @@ public:
     // correlation over the 2048-sample frame never wraps into those lags, so 2048 points suffice.
     static constexpr int fftOrder = 11;
     static constexpr int fftSize = 1 << fftOrder;
+    static_assert (fftSize == ringSize && window * 2 <= fftSize);
 
     PitchDetector();
     ~PitchDetector();
