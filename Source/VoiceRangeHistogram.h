@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VoiceProfiles.h"
+#include "presets/VoiceProfiles.h"
 
 #include <array>
 
