@@ -7,6 +7,13 @@
 #include <cstring>
 #include <mutex>
 
+// FFTW's planner keeps global state, and JUCE's FFT objects plan through the same library on
+// other threads; make planning safe once, before any thread starts.
+static const bool fftwPlannerIsThreadSafe = [] {
+    fftwf_make_planner_thread_safe();
+    return true;
+}();
+
 namespace
 {
 using Complex = HalfBinFft::Complex;
