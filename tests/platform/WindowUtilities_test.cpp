@@ -1,0 +1,231 @@
+#include "platform/WindowUtilities.h"
+
+#include "PrivateXServer.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace
+{
+using mirel::platform::makeTopmostToolWindow;
+
+mireltest::PrivateXServer xserver (true);
+
+::Display* xdisplay() { return xserver.connection(); }
+::Window windowOf (juce::Component& c) { return (::Window) (juce::pointer_sized_uint) c.getWindowHandle(); }
+Atom atom (const char* name) { return XInternAtom (xdisplay(), name, False); }
+
+std::vector<Atom> atomList (::Window w, const char* property)
+{
+    std::vector<Atom> atoms;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty (xdisplay(), w, atom (property), 0, 64, False, XA_ATOM, &type, &format, &count, &remaining,
+                            &data)
+            == Success
+        && data != nullptr)
+    {
+        if (format == 32)
+            atoms.assign ((Atom*) data, (Atom*) data + count);
+        XFree (data);
+    }
+    return atoms;
+}
+
+bool contains (const std::vector<Atom>& atoms, const char* name)
+{
+    return std::find (atoms.begin(), atoms.end(), atom (name)) != atoms.end();
+}
+
+bool isManaged (::Window w)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty (xdisplay(), w, atom ("WM_STATE"), 0, 2, False, AnyPropertyType, &type,
+                                           &format, &count, &remaining, &data)
+                           == Success
+                       && type != 0;
+    if (data != nullptr)
+        XFree (data);
+    return found;
+}
+
+// Whether the window manager may give the window the focus: its input hint, and WM_TAKE_FOCUS.
+bool asksForFocus (::Window w)
+{
+    bool input = true;
+    if (XWMHints* hints = XGetWMHints (xdisplay(), w))
+    {
+        if ((hints->flags & InputHint) != 0)
+            input = hints->input != False;
+        XFree (hints);
+    }
+    return input || contains (atomList (w, "WM_PROTOCOLS"), "WM_TAKE_FOCUS");
+}
+
+::Window focusWindow()
+{
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (xdisplay(), &focus, &revert);
+    return focus;
+}
+
+// The window manager's frame around a window: its ancestor just below the root.
+::Window frameOf (::Window w)
+{
+    for (;;)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (xdisplay(), w, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == root)
+            return w;
+        w = parent;
+    }
+}
+
+// Position among the root's children, from the bottom up (-1 when absent).
+int stackingIndex (::Window topLevel)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    int index = -1;
+    if (XQueryTree (xdisplay(), DefaultRootWindow (xdisplay()), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+            if (children[i] == topLevel)
+                index = (int) i;
+        XFree (children);
+    }
+    return index;
+}
+
+// A window with a title bar and a taskbar entry: what the tool window must give up.
+std::unique_ptr<juce::Component> makeWindow (const char* name)
+{
+    auto c = std::make_unique<juce::Component> (name);
+    c->setBounds (100, 100, 240, 120);
+    c->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+    return c;
+}
+
+// Waits for the window manager to take the window on after it was shown.
+bool showAndWaitUntilManaged (juce::Component& c)
+{
+    c.setVisible (true);
+    return mireltest::runMessageLoopUntil ([&] { return isManaged (windowOf (c)); }, 5000);
+}
+
+class WindowUtilitiesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! xserver.available() || ! xserver.hasWindowManager())
+            GTEST_SKIP() << "no private X server with a window manager: " << xserver.problem();
+    }
+};
+
+TEST (GetDwmSetWindowAttribute, IsAbsentOnEveryCallFromEveryThread)
+{
+    EXPECT_EQ (mirel::platform::getDwmSetWindowAttribute(), nullptr);
+    mirel::platform::SetWindowAttributeFunction fromThread = nullptr;
+    std::thread ([&] { fromThread = mirel::platform::getDwmSetWindowAttribute(); }).join();
+    EXPECT_EQ (fromThread, nullptr);
+    EXPECT_EQ (mirel::platform::getDwmSetWindowAttribute(), nullptr);
+}
+
+TEST_F (WindowUtilitiesTest, AShownWindowFloatsAboveWithoutTaskbarEntryOrFocus)
+{
+    auto window = makeWindow ("tool");
+    ASSERT_TRUE (showAndWaitUntilManaged (*window));
+    const auto w = windowOf (*window);
+    ASSERT_FALSE (contains (atomList (w, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"));
+    ASSERT_TRUE (asksForFocus (w));
+
+    makeTopmostToolWindow (window->getWindowHandle());
+
+    // The window manager answers the request by updating the state it keeps on the window.
+    EXPECT_TRUE (mireltest::runMessageLoopUntil (
+        [&] {
+            const auto state = atomList (w, "_NET_WM_STATE");
+            return contains (state, "_NET_WM_STATE_ABOVE") && contains (state, "_NET_WM_STATE_SKIP_TASKBAR");
+        },
+        5000));
+    EXPECT_EQ (atomList (w, "_NET_WM_WINDOW_TYPE"), std::vector<Atom> { atom ("_NET_WM_WINDOW_TYPE_UTILITY") });
+    EXPECT_FALSE (asksForFocus (w));
+    EXPECT_TRUE (contains (atomList (w, "WM_PROTOCOLS"), "WM_DELETE_WINDOW")) << "other protocols are kept";
+
+    // Another window brought to the front (and given the focus) stays below it.
+    auto later = makeWindow ("later");
+    ASSERT_TRUE (showAndWaitUntilManaged (*later));
+    later->toFront (true);
+    mireltest::runMessageLoopUntil ([&] { return focusWindow() == windowOf (*later); }, 3000);
+    mireltest::runMessageLoopFor (200);
+    EXPECT_GT (stackingIndex (frameOf (w)), stackingIndex (frameOf (windowOf (*later))));
+}
+
+TEST_F (WindowUtilitiesTest, AWindowMadeAToolBeforeShowingNeverTakesTheFocus)
+{
+    auto ordinary = makeWindow ("ordinary");
+    ASSERT_TRUE (showAndWaitUntilManaged (*ordinary));
+
+    auto tool = makeWindow ("tool");
+    const auto w = windowOf (*tool);
+    makeTopmostToolWindow (tool->getWindowHandle());
+    makeTopmostToolWindow (tool->getWindowHandle()); // adds nothing twice
+    const auto before = atomList (w, "_NET_WM_STATE");
+    EXPECT_EQ (std::count (before.begin(), before.end(), atom ("_NET_WM_STATE_ABOVE")), 1);
+    EXPECT_EQ (std::count (before.begin(), before.end(), atom ("_NET_WM_STATE_SKIP_TASKBAR")), 1);
+    EXPECT_EQ (atomList (w, "_NET_WM_WINDOW_TYPE"), std::vector<Atom> { atom ("_NET_WM_WINDOW_TYPE_UTILITY") });
+    EXPECT_FALSE (asksForFocus (w));
+
+    ASSERT_TRUE (showAndWaitUntilManaged (*tool));
+    mireltest::runMessageLoopFor (300);
+    const auto state = atomList (w, "_NET_WM_STATE");
+    EXPECT_TRUE (contains (state, "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE (contains (state, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_NE (focusWindow(), w);
+
+    ordinary->toFront (true);
+    mireltest::runMessageLoopUntil ([&] { return focusWindow() == windowOf (*ordinary); }, 3000);
+    mireltest::runMessageLoopFor (200);
+    EXPECT_GT (stackingIndex (frameOf (w)), stackingIndex (frameOf (windowOf (*ordinary))));
+}
+
+TEST_F (WindowUtilitiesTest, NullAndDestroyedWindowsAreLeftAlone)
+{
+    makeTopmostToolWindow (nullptr);
+
+    auto window = makeWindow ("gone");
+    ASSERT_TRUE (showAndWaitUntilManaged (*window));
+    void* handle = window->getWindowHandle();
+    window.reset();
+    mireltest::runMessageLoopFor (100);
+
+    makeTopmostToolWindow (handle);
+    mireltest::runMessageLoopFor (100);
+
+    // The process and its display connection carry on.
+    auto next = makeWindow ("next");
+    EXPECT_TRUE (showAndWaitUntilManaged (*next));
+}
+} // namespace

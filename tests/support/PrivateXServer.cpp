@@ -1,0 +1,319 @@
+#include "PrivateXServer.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace juce
+{
+// JUCE's own message pump step (what runDispatchLoopUntil uses, which modal-loop-free builds lack).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace mireltest
+{
+namespace
+{
+constexpr const char* grabberVariable = "MIREL_TEST_X_GRABBER";
+
+std::atomic<int> trappedError { 0 };
+
+int recordError (Display*, XErrorEvent* event)
+{
+    trappedError.store (event->error_code);
+    return 0;
+}
+
+// Runs the requests of fn and reports whether the server refused any of them.
+template <typename Fn>
+bool withoutErrors (Display* d, Fn&& fn)
+{
+    XSync (d, False);
+    trappedError.store (0);
+    auto previous = XSetErrorHandler (recordError);
+    fn();
+    XSync (d, False);
+    XSetErrorHandler (previous);
+    return trappedError.load() == 0;
+}
+
+unsigned int numLockMaskOf (Display* d)
+{
+    unsigned int mask = 0;
+    const KeyCode numLock = XKeysymToKeycode (d, XK_Num_Lock);
+    if (XModifierKeymap* map = XGetModifierMapping (d))
+    {
+        for (int m = 3; m < 8; ++m)
+            for (int k = 0; k < map->max_keypermod; ++k)
+                if (numLock != 0 && map->modifiermap[m * map->max_keypermod + k] == numLock)
+                    mask = 1u << m;
+        XFreeModifiermap (map);
+    }
+    return mask;
+}
+
+// Grabber mode: "<key symbol> <X modifier mask> <ready file>". Holds the grab until the test
+// process that started it is gone or a long while has passed; never returns.
+[[noreturn]] void runGrabber (const char* request)
+{
+    unsigned long keySymbol = 0;
+    unsigned int mask = 0;
+    char readyPath[4096] = {};
+    const pid_t parent = ::getppid();
+    bool ok = std::sscanf (request, "%lu %u %4095s", &keySymbol, &mask, readyPath) == 3;
+    Display* d = ok ? XOpenDisplay (nullptr) : nullptr;
+    if (d != nullptr)
+    {
+        const KeyCode keyCode = XKeysymToKeycode (d, (KeySym) keySymbol);
+        ok = keyCode != 0 && withoutErrors (d, [&] {
+                 XGrabKey (d, keyCode, mask, DefaultRootWindow (d), False, GrabModeAsync, GrabModeAsync);
+             });
+    }
+    // Written beside and renamed, so the test never reads half of it.
+    const std::string part = std::string (readyPath) + ".part";
+    if (FILE* f = std::fopen (part.c_str(), "w"))
+    {
+        std::fputs (d != nullptr && ok ? "ok" : "fail", f);
+        std::fclose (f);
+        std::rename (part.c_str(), readyPath);
+    }
+    for (int i = 0; i < 3000 && ::getppid() == parent; ++i)
+        ::usleep (100 * 1000);
+    ::_exit (0);
+}
+} // namespace
+
+PrivateXServer::PrivateXServer (bool withWindowManager)
+{
+    if (const char* request = std::getenv (grabberVariable); request != nullptr && *request != 0)
+        runGrabber (request);
+
+    startServer();
+    if (display == nullptr)
+        return;
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+        error = "the X server has no XTest extension";
+
+    // JUCE reads these window-manager atoms and fails without them on a bare server.
+    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+        XInternAtom (display, name, False);
+    XSync (display, False);
+
+    if (withWindowManager)
+        startWindowManager();
+}
+
+namespace
+{
+void stopProcess (std::unique_ptr<juce::ChildProcess>& process)
+{
+    if (process == nullptr)
+        return;
+    if (process->isRunning())
+        process->kill();
+    process->waitForProcessToFinish (5000);
+    process.reset();
+}
+} // namespace
+
+PrivateXServer::~PrivateXServer()
+{
+    stopGrabber();
+    stopProcess (windowManager);
+    if (display != nullptr)
+        XCloseDisplay (display);
+    stopProcess (server);
+}
+
+void PrivateXServer::startServer()
+{
+    const juce::File xvfb ("/usr/bin/Xvfb");
+    if (! xvfb.existsAsFile())
+    {
+        error = "Xvfb is not installed";
+        return;
+    }
+    for (int attempt = 0; attempt < 20 && display == nullptr; ++attempt)
+    {
+        const int number = 200 + (int) (((juce::uint32) ::getpid() * 7u + (juce::uint32) attempt * 131u) % 20000u);
+        if (juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists()
+            || juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists())
+            continue;
+        const juce::String name = ":" + juce::String (number);
+        auto process = std::make_unique<juce::ChildProcess>();
+        if (! process->start (juce::StringArray { xvfb.getFullPathName(), name, "-screen", "0", "1280x800x24",
+                                                  "-nolisten", "tcp", "-noreset" },
+                              0))
+            continue;
+        for (int i = 0; i < 500 && display == nullptr && process->isRunning(); ++i)
+        {
+            juce::Thread::sleep (20);
+            display = XOpenDisplay (name.toRawUTF8());
+        }
+        if (display == nullptr)
+        {
+            stopProcess (process);
+            continue;
+        }
+        ::setenv ("DISPLAY", name.toRawUTF8(), 1);
+        server = std::move (process);
+    }
+    if (display == nullptr)
+        error = "no Xvfb server could be started";
+}
+
+void PrivateXServer::startWindowManager()
+{
+    const juce::File openbox ("/usr/bin/openbox");
+    if (! openbox.existsAsFile())
+    {
+        error = "openbox is not installed";
+        return;
+    }
+    windowManager = std::make_unique<juce::ChildProcess>();
+    if (! windowManager->start (juce::StringArray { openbox.getFullPathName(), "--sm-disable" }, 0))
+    {
+        error = "openbox could not be started";
+        return;
+    }
+    // Running once it announces itself on the root window.
+    const Atom check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; i < 500 && ! windowManagerRunning && windowManager->isRunning(); ++i)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, AnyPropertyType, &type,
+                                &format, &count, &remaining, &data)
+                == Success
+            && data != nullptr)
+        {
+            windowManagerRunning = count == 1;
+            XFree (data);
+        }
+        if (! windowManagerRunning)
+            juce::Thread::sleep (20);
+    }
+    if (! windowManagerRunning)
+        error = "openbox did not start";
+}
+
+unsigned int PrivateXServer::toX (int juceModifiers) const
+{
+    unsigned int mask = 0;
+    if ((juceModifiers & juce::ModifierKeys::shiftModifier) != 0) mask |= ShiftMask;
+    if ((juceModifiers & juce::ModifierKeys::ctrlModifier) != 0)  mask |= ControlMask;
+    if ((juceModifiers & juce::ModifierKeys::altModifier) != 0)   mask |= Mod1Mask;
+    return mask;
+}
+
+bool PrivateXServer::setKeyDown (unsigned long keySymbol, bool down)
+{
+    if (display == nullptr)
+        return false;
+    const KeyCode keyCode = XKeysymToKeycode (display, (KeySym) keySymbol);
+    if (keyCode == 0)
+        return false;
+    XTestFakeKeyEvent (display, keyCode, down ? True : False, CurrentTime);
+    XSync (display, False);
+    return true;
+}
+
+bool PrivateXServer::tapKey (unsigned long keySymbol, int juceModifiers)
+{
+    std::vector<unsigned long> modifiers;
+    if ((juceModifiers & juce::ModifierKeys::ctrlModifier) != 0)  modifiers.push_back (XK_Control_L);
+    if ((juceModifiers & juce::ModifierKeys::altModifier) != 0)   modifiers.push_back (XK_Alt_L);
+    if ((juceModifiers & juce::ModifierKeys::shiftModifier) != 0) modifiers.push_back (XK_Shift_L);
+
+    bool ok = true;
+    for (auto m : modifiers)
+        ok = setKeyDown (m, true) && ok;
+    ok = setKeyDown (keySymbol, true) && ok;
+    ok = setKeyDown (keySymbol, false) && ok;
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        ok = setKeyDown (*it, false) && ok;
+    return ok;
+}
+
+bool PrivateXServer::canGrab (unsigned long keySymbol, int juceModifiers, bool capsLock, bool numLock)
+{
+    if (display == nullptr)
+        return false;
+    const KeyCode keyCode = XKeysymToKeycode (display, (KeySym) keySymbol);
+    if (keyCode == 0)
+        return false;
+    const unsigned int mask = toX (juceModifiers) | (capsLock ? LockMask : 0u) | (numLock ? numLockMaskOf (display) : 0u);
+    const Window root = DefaultRootWindow (display);
+    const bool free = withoutErrors (display, [&] {
+        XGrabKey (display, keyCode, mask, root, False, GrabModeAsync, GrabModeAsync);
+    });
+    withoutErrors (display, [&] { XUngrabKey (display, keyCode, mask, root); });
+    return free;
+}
+
+bool PrivateXServer::startGrabber (unsigned long keySymbol, int juceModifiers, bool capsLock)
+{
+    stopGrabber();
+    if (display == nullptr)
+        return false;
+    const auto ready = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getNonexistentChildFile ("mirel-x-grabber", ".txt");
+    const juce::String request = juce::String (keySymbol) + " " + juce::String (toX (juceModifiers) | (capsLock ? LockMask : 0u))
+                                 + " " + ready.getFullPathName();
+    ::setenv (grabberVariable, request.toRawUTF8(), 1);
+    grabber = std::make_unique<juce::ChildProcess>();
+    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const bool started = grabber->start (juce::StringArray { executable.getFullPathName() }, 0);
+    ::unsetenv (grabberVariable);
+    if (! started)
+        return false;
+
+    for (int i = 0; i < 500 && ! ready.existsAsFile() && grabber->isRunning(); ++i)
+        juce::Thread::sleep (20);
+    const bool grabbed = ready.loadFileAsString() == "ok";
+    ready.deleteFile();
+    return grabbed;
+}
+
+void PrivateXServer::stopGrabber()
+{
+    if (grabber == nullptr)
+        return;
+    stopProcess (grabber);
+    // The server lets go of a client's grabs when its connection closes.
+    if (display != nullptr)
+        XSync (display, False);
+}
+
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        juce::Thread::sleep (2);
+    }
+    return done();
+}
+
+void runMessageLoopFor (int milliseconds)
+{
+    runMessageLoopUntil ([] { return false; }, milliseconds);
+}
+} // namespace mireltest

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+
+struct _XDisplay;
+
+namespace mireltest
+{
+// An X server of the test's own (Xvfb on a free display number), optionally with the openbox
+// window manager. Make one at namespace scope in the test file, so that it runs before JUCE opens
+// a display: it points DISPLAY at the server and creates the window-manager atoms JUCE expects.
+// It keeps a connection of its own for the checks below and stops everything it started when
+// it is destroyed.
+//
+// The same object also serves as the key grabber of other processes: when the test executable
+// is started by startGrabber(), the constructor grabs the keys it was asked for and never returns.
+class PrivateXServer
+{
+public:
+    explicit PrivateXServer (bool withWindowManager);
+    ~PrivateXServer();
+
+    bool available() const { return display != nullptr; }
+    bool hasWindowManager() const { return windowManagerRunning; }
+    juce::String problem() const { return error; }
+    _XDisplay* connection() const { return display; }
+
+    // Presses and releases a key (X key symbol) with JUCE modifier flags, through XTest.
+    bool tapKey (unsigned long keySymbol, int juceModifiers = 0);
+    // Presses or releases one key only.
+    bool setKeyDown (unsigned long keySymbol, bool down);
+
+    // Whether another client could grab the combination now (it grabs and at once releases it).
+    bool canGrab (unsigned long keySymbol, int juceModifiers, bool capsLock = false, bool numLock = false);
+
+    // Starts another process that grabs the combination (only in the given Caps Lock state, Num Lock
+    // off) and holds it until stopGrabber(). False when that process could not grab it.
+    bool startGrabber (unsigned long keySymbol, int juceModifiers, bool capsLock = false);
+    void stopGrabber();
+
+private:
+    void startServer();
+    void startWindowManager();
+    unsigned int toX (int juceModifiers) const;
+
+    _XDisplay* display = nullptr;
+    std::unique_ptr<juce::ChildProcess> server, windowManager, grabber;
+    bool windowManagerRunning = false;
+    juce::String error;
+
+    JUCE_DECLARE_NON_COPYABLE (PrivateXServer)
+};
+
+// Runs JUCE's message loop until done() is true or timeoutMs has passed; returns done().
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs);
+void runMessageLoopFor (int milliseconds);
+} // namespace mireltest
