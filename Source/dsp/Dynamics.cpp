@@ -179,7 +179,7 @@ void DeEsser::setAmount (float deEssAmount) noexcept
     thresholdDb = -4.0f - 8.0f * a;
 }
 
-void DeEsser::split (Split& st, float x, float& low, float& high) const noexcept
+void DeEsser::split (Split& st, float x, float& low, float& high) noexcept
 {
     const float d = x - st.s2;
     const float bp = a1 * st.s1 + a2 * d;
@@ -188,6 +188,7 @@ void DeEsser::split (Split& st, float x, float& low, float& high) const noexcept
     st.s2 = snapToZero (2.0f * lp - st.s2);
     low = k * bp + lp;
     high = x - low;
+    lastLowPass = lp;
 }
 
 void DeEsser::process (float* left, float* right, int n) noexcept
@@ -231,14 +232,16 @@ void DeEsser::process (float* left, float* right, int n) noexcept
 
         reductionDb += (goal - reductionDb) * (goal > reductionDb ? grAttack : grRelease);
         peakReductionDb = std::max (peakReductionDb, reductionDb);
+        // The gain applies to everything above the low-pass: the high-pass part alone is too
+        // far out of phase with the rest near the crossover to take a sibilant down.
         const float g = dbToGain (-reductionDb);
-        left[i] = low + high * g;
+        left[i] = lastLowPass + (x - lastLowPass) * g;
 
         if (right != nullptr)
         {
             float lowR = 0.0f, highR = 0.0f;
             split (stateRight, right[i], lowR, highR);
-            right[i] = lowR + highR * g;
+            right[i] = lastLowPass + (right[i] - lastLowPass) * g;
         }
     }
 }

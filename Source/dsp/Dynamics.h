@@ -84,7 +84,8 @@ private:
         float s1 = 0.0f, s2 = 0.0f;
     };
 
-    void split (Split& st, float x, float& low, float& high) const noexcept;
+    // Detection uses the high-pass part; lastLowPass keeps the low-pass of the latest split.
+    void split (Split& st, float x, float& low, float& high) noexcept;
 
     double rate = 48000.0;
     double crossoverHz = 4800.0;
@@ -94,4 +95,5 @@ private:
     Split stateLeft, stateRight;
     float highEnv = 0.0f, fullEnv = 0.0f;
     float reductionDb = 0.0f, peakReductionDb = 0.0f;
+    float lastLowPass = 0.0f;
 };

@@ -304,13 +304,18 @@ TEST (DeEsser, ReducesOnlyTheBandAboveTheCrossoverAndNeverBeyondItsCap)
         EXPECT_NEAR (deEsser.getReductionDb(), c.expectedReductionDb, 0.05) << c.amount;
         const double measured = 20.0 * std::log10 (toneAmplitude (x, 7000.0, 12000, 12000)
                                                    / toneAmplitude (original, 7000.0, 12000, 12000));
-        // The gain applies to the high-pass part only; the complementary low part keeps much of a
-        // tone this close to the crossover, so the tone itself drops by less than the band's gain.
-        EXPECT_LE (-measured, c.expectedReductionDb + 0.05) << c.amount;
+        // The sibilant itself drops by about the band's reduction (the low-pass part near the
+        // crossover keeps a little of it, and its phase adds a little at small amounts).
         if (c.expectedReductionDb > 0.0)
-            EXPECT_GT (-measured, 0.5) << c.amount;
+        {
+            EXPECT_GE (-measured, 0.6 * c.expectedReductionDb) << c.amount;
+            EXPECT_LE (-measured, c.expectedReductionDb + 1.5) << c.amount;
+        }
         else
+        {
             EXPECT_EQ (peak, 0.0f);
+            EXPECT_NEAR (measured, 0.0, 0.01);
+        }
     }
 
     // A voice keeps its low band; the high band is reduced only once it comes near the full level.
