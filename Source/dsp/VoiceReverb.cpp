@@ -39,6 +39,21 @@ struct DesignRandom
     }
 };
 
+// sin(phase) for a phase in [0, 2 pi): odd Taylor series to x^11 after folding into
+// [-pi/2, pi/2]; error below 1e-7, far below what a modulated delay can hear.
+inline float sinOfPhase (double phase) noexcept
+{
+    float x = (float) (phase - pi); // sin(phase) = -sin(x)
+    if (x > (float) (0.5 * pi))
+        x = (float) pi - x;
+    else if (x < (float) (-0.5 * pi))
+        x = (float) -pi - x;
+    const float x2 = x * x;
+    const float s = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f
+                            + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
+    return -s;
+}
+
 // 8-point Hadamard transform scaled by 1/sqrt(8), in place.
 inline void hadamard8 (float* v) noexcept
 {
@@ -221,11 +236,18 @@ void VoiceReverb::process (float* left, float* right, int n) noexcept
         inputEnv += (power - inputEnv) * (power > inputEnv ? inputAttack : inputRelease);
         if (inputEnv < 1e-20f)
             inputEnv = 0.0f;
-        const float levelDb = 10.0f * std::log10 (inputEnv + 1e-12f);
-        const float duckGoal = std::clamp ((levelDb + 45.0f) / 20.0f, 0.0f, 1.0f) * duckDepth;
-        duckDb += (duckGoal - duckDb) * (duckGoal > duckDb ? duckAttack : duckRelease);
-        duckDb = snap (duckDb);
-        duckGain = std::pow (10.0f, -duckDb / 20.0f);
+        // 0 dB of ducking at -45 dB input, the full depth from -25 dB on.
+        float duckGoal = 0.0f;
+        if (inputEnv >= 3.1622777e-3f)
+            duckGoal = duckDepth;
+        else if (inputEnv > 3.1622776e-5f)
+            duckGoal = std::clamp ((10.0f * std::log10 (inputEnv + 1e-12f) + 45.0f) / 20.0f, 0.0f, 1.0f) * duckDepth;
+        if (duckGoal != duckDb)
+        {
+            duckDb += (duckGoal - duckDb) * (duckGoal > duckDb ? duckAttack : duckRelease);
+            duckDb = snap (duckDb);
+            duckGain = duckDb == 0.0f ? 1.0f : std::exp (-0.11512925f * duckDb); // 10^(-dB/20)
+        }
 
         // Band limit and pre-delay.
         const float band = lowPass.processSingleSampleRaw (highPass.processSingleSampleRaw (x));
@@ -256,7 +278,7 @@ void VoiceReverb::process (float* left, float* right, int n) noexcept
             f.phase += f.rate;
             if (f.phase >= twoPi)
                 f.phase -= twoPi;
-            const float delay = f.length - ((float) std::sin (f.phase) + 1.0f) * modDepthSamples;
+            const float delay = f.length - (sinOfPhase (f.phase) + 1.0f) * modDepthSamples;
             const int whole = (int) delay;
             const float frac = delay - (float) whole;
             const float read = f.line.ago (whole + 1) * (1.0f - frac) + f.line.ago (whole + 2) * frac;
