@@ -40,6 +40,7 @@ GlobalHotkeys::~GlobalHotkeys()
 
 bool GlobalHotkeys::registerHotkey (int slot, const juce::KeyPress& key)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (key.getKeyCode() == 0 || window->connection == nullptr)
         return false;
 
@@ -58,6 +59,7 @@ bool GlobalHotkeys::registerHotkey (int slot, const juce::KeyPress& key)
 
 void GlobalHotkeys::unregisterHotkey (int slot)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto& ids = window->registeredIds;
     const auto it = std::find (ids.begin(), ids.end(), firstHotkeyId + slot);
     if (it == ids.end())
