@@ -1,0 +1,99 @@
+#pragma once
+
+#include "dsp/PitchShifter.h"
+#include "dsp/VoiceChainParams.h"
+
+// The harmony note for a base MIDI note under an allowed-pitch-class mask; `voice` is the
+// "HARMONY_VOICE" choice (0 3rd Up, 1 5th Up, 2 3rd Down, 3 Octave Down, 4 Octave Up).
+int harmonyNote (int note, int voice, int mask) noexcept;
+
+// One detector result as the control reads it.
+struct PitchReading
+{
+    float pitchHz = 0.0f;
+    float clarity = 0.0f;
+    bool voiced = false;
+};
+
+// Per-block pitch correction and harmony control: turns the detector's latest result into the
+// settings of the tune shifter and the harmony shifter. Plain object, one thread at a time.
+class PitchCorrection
+{
+public:
+    // What one block decided, for the chain's meters and its sample loop.
+    struct Block
+    {
+        float detectedHz = 0.0f;      // tracked pitch, 0 when none
+        float detectedNote = 0.0f;    // the same as a MIDI note, 0 when none
+        float correctionCents = 0.0f; // the correction applied (or held) in this block
+        float targetNote = 0.0f;      // target note plus the tuning offset, 0 when none
+        bool correcting = false;      // correction is active
+        bool harmonyRequested = false;
+        bool harmonySounds = false;
+    };
+
+    // The tune shifter's fixed behaviour: dry crossfade and a 15 ms period hold. Call before
+    // the shifter's prepare().
+    static void configureTuneShifter (PitchShifter& shifter) noexcept;
+
+    // Stores the rate and resets the correction and harmony state.
+    void prepare (double sampleRate) noexcept;
+
+    // One block of n samples: tracking, correction, harmony; writes both shifters' settings and
+    // resets the harmony shifter when the harmony voice starts.
+    Block update (const PitchReading& reading, const VoiceChainParams& params, int n,
+                  PitchShifter& tuneShifter, PitchShifter& harmonyShifter) noexcept;
+
+    // The harmony level for the next sample: glides 0.3 % per sample toward this block's goal.
+    float nextHarmonyLevel() noexcept
+    {
+        harmonyLevel += (harmonyLevelGoal - harmonyLevel) * 0.003f;
+        return harmonyLevel;
+    }
+
+    // After the block: the harmony voice stops once it is no longer requested and silent.
+    void finishBlock() noexcept
+    {
+        if (harmonyRunning && ! harmonyRequested && harmonyLevel < 1e-4f)
+            harmonyRunning = false;
+    }
+
+    bool isHarmonyRunning() const noexcept { return harmonyRunning; }
+    float getHarmonyLevel() const noexcept { return harmonyLevel; }
+    float getHarmonyLevelGoal() const noexcept { return harmonyLevelGoal; }
+    float getHarmonyRatio() const noexcept { return harmonyRatio; }
+    int getHarmonyBaseNote() const noexcept { return harmonyBaseNote; }
+    float getShiftRatio() const noexcept { return shiftRatio; }
+    float getTrackedHz() const noexcept { return trackedHz; }
+    float getDepth() const noexcept { return depth; }
+
+private:
+    void resetCorrection() noexcept;
+
+    double sampleRate = 48000.0;
+
+    // correction state
+    float trackedHz = 0.0f;
+    int octaveCount = 0;
+    float smooth1 = 0.0f, smooth2 = 0.0f, previousSmooth = 0.0f;
+    bool smootherReady = false;
+    float stability = 0.0f;
+    int currentNote = -1;
+    float timeOnNote = 0.0f;
+    float stableTime = 0.0f;
+    float glideCentre = 0.0f;
+    float correctionIntegral = 0.0f;
+    float correctionRaw = 0.0f;
+    float depth = 1.0f;
+    float lastShiftCents = 0.0f;
+    float holdTime = 0.015f;
+    float shiftRatio = 1.0f;
+
+    // harmony state
+    float harmonyRatio = 1.0f;
+    float harmonyLevel = 0.0f;
+    float harmonyLevelGoal = 0.0f;
+    int harmonyBaseNote = -1;
+    bool harmonyRunning = false;
+    bool harmonyRequested = false;
+};

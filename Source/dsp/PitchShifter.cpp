@@ -1,0 +1,452 @@
+#include "dsp/PitchShifter.h"
+
+#include <juce_core/juce_core.h>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// Shortest fade at the seam of two grains whose halves do not reach each other's centre.
+constexpr int minSeamFade = 8;
+
+int64_t floorToInt64 (double v) noexcept
+{
+    return (int64_t) std::floor (v);
+}
+} // namespace
+
+void PitchShifter::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > 8000.0 ? newSampleRate : 48000.0;
+    window = (int) std::lround (0.015 * sampleRate);
+    maxHalf = (window - 1) / 2;
+
+    int ringSize = 1;
+    while ((double) ringSize < 0.25 * sampleRate)
+        ringSize <<= 1;
+    mask = ringSize - 1;
+
+    smoothCoef = (float) (1.0 - std::exp (-2.0 * pi * 1000.0 / sampleRate));
+    mixStep = (float) (1.0 / (0.015 * sampleRate));
+    envDecay = (float) std::exp (-1.0 / (0.05 * sampleRate));
+    quietLimit = (int) (0.15 * sampleRate);
+
+    input.assign ((size_t) ringSize, 0.0f);
+    smoothed.assign ((size_t) ringSize, 0.0f);
+    outSum.assign ((size_t) ringSize, 0.0f);
+    weightSum.assign ((size_t) ringSize, 0.0f);
+
+    reset();
+}
+
+void PitchShifter::reset() noexcept
+{
+    std::fill (input.begin(), input.end(), 0.0f);
+    std::fill (smoothed.begin(), smoothed.end(), 0.0f);
+    std::fill (outSum.begin(), outSum.end(), 0.0f);
+    std::fill (weightSum.begin(), weightSum.end(), 0.0f);
+
+    holdSamples = (int) (std::max (0.0f, holdMs) * sampleRate / 1000.0);
+
+    smoothState = 0.0f;
+    count = startIndex;
+    synthPos = startIndex - window;
+    marks.fill (0.0);
+    markIndex = 0;
+    markCount = 0;
+    nextMark = -1.0;
+    measuredPeriod = 0.0;
+    lastMark = -1.0;
+    lastMarkPeriod = 0.0;
+    deviation = 0.0;
+    grainOffset = 0.0;
+    analysisPos = 0.0;
+    drift = 0.0;
+    hopFrac = 0.0;
+    lastHop = 0;
+    lastTaper = 0;
+    envelope = 0.0f;
+    period = 0.0f;
+    heldPeriod = 0.0f;
+    holding = false;
+    holdCount = 0;
+    shifting = false;
+    quietCount = 0;
+    mix = dryCrossfade ? 0.0f : 1.0f;
+    ratio = 1.0f;
+    formant = 1.0f;
+    readHeadroom = std::numeric_limits<int64_t>::max();
+}
+
+double PitchShifter::getNewestMark() const noexcept
+{
+    return markCount > 0 ? markAt (0) : -1.0;
+}
+
+void PitchShifter::addMark (double position) noexcept
+{
+    marks[(size_t) (markIndex & (markRingSize - 1))] = position;
+    markIndex = (markIndex + 1) & (markRingSize - 1);
+    markCount = std::min (markCount + 1, markRingSize);
+}
+
+// Four-point Catmull-Rom read of the input ring; the exact sample at whole positions.
+float PitchShifter::readInput (double position, int64_t newest) noexcept
+{
+    const int64_t k = floorToInt64 (position);
+    const float t = (float) (position - (double) k);
+    const int64_t highest = t == 0.0f ? k : k + 2;
+    jassert (highest <= newest);
+    jassert (k - 1 > newest - (mask + 1));
+    readHeadroom = std::min (readHeadroom, newest - highest);
+
+    if (t == 0.0f)
+        return input[(size_t) (k & mask)];
+
+    const float p0 = input[(size_t) ((k - 1) & mask)];
+    const float p1 = input[(size_t) (k & mask)];
+    const float p2 = input[(size_t) ((k + 1) & mask)];
+    const float p3 = input[(size_t) ((k + 2) & mask)];
+    return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t * t
+                   + (3.0f * (p1 - p2) + p3 - p0) * t * t * t);
+}
+
+void PitchShifter::updateMarks (float p, int64_t n) noexcept
+{
+    const int T = std::max (16, (int) std::lround (p));
+    const int rho = std::max (T / 4, 2);
+    const int W = std::max (T / 2, 8);
+
+    if (markCount == 0 || markAt (0) < (double) (n - 3 * (int64_t) T))
+    {
+        const int64_t end = n - W - rho;
+        int64_t best = end - T;
+        float bestValue = smoothed[(size_t) (best & mask)];
+        for (int64_t j = end - T + 1; j <= end; ++j)
+        {
+            const float v = smoothed[(size_t) (j & mask)];
+            if (v > bestValue)
+            {
+                bestValue = v;
+                best = j;
+            }
+        }
+        addMark ((double) best);
+        nextMark = (double) best + T;
+    }
+
+    while ((double) n >= std::round (nextMark) + rho + W)
+    {
+        const double m0 = markAt (0);
+        const int64_t t = (int64_t) std::llround (nextMark);
+        const int64_t r = (int64_t) std::llround (m0);
+        const int J = std::min (rho, 64);
+
+        double scores[129];
+        int bestJ = -J;
+        for (int j = -J; j <= J; ++j)
+        {
+            double cross = 0.0, energy = 0.0;
+            for (int k = -W; k <= W; ++k)
+            {
+                const double a = smoothed[(size_t) ((r + k) & mask)];
+                const double b = smoothed[(size_t) ((t + j + k) & mask)];
+                cross += a * b;
+                energy += b * b;
+            }
+            scores[j + J] = cross / std::sqrt (1e-12 + energy);
+            if (scores[j + J] > scores[bestJ + J])
+                bestJ = j;
+        }
+
+        double offset = 0.0;
+        if (bestJ > -J && bestJ < J)
+        {
+            const double a = scores[bestJ + J - 1], b = scores[bestJ + J], c = scores[bestJ + J + 1];
+            const double curvature = a - 2.0 * b + c;
+            if (std::abs (curvature) > 1e-12)
+                offset = std::clamp (0.5 * (a - c) / curvature, -0.5, 0.5);
+        }
+
+        const double newPeriod = (double) (t + bestJ - r) + offset;
+        const double mark = m0 + newPeriod;
+        measuredPeriod = newPeriod;
+        addMark (mark);
+        nextMark = mark + T;
+    }
+}
+
+// Lays one grain: left half `left` samples before the centre, right half `right` after it.
+// Each half fades over its taper length and is flat beyond it; with the taper as long as the
+// half this is a plain raised-cosine half.
+void PitchShifter::layGrain (int64_t centre, double from, int left, int leftTaper, int right, int rightTaper,
+                             int64_t o, int64_t i) noexcept
+{
+    const double speed = std::clamp ((double) formant, 0.25, 4.0);
+    const double limit = (double) (i - 2);
+    const int flatRight = right - rightTaper;
+
+    for (int k = -left; k <= right; ++k)
+    {
+        const int64_t e = centre + k;
+        if (e < o)
+            continue;
+        const double f = from + k * speed;
+        if (f > limit)
+            break;
+
+        float w;
+        if (k < 0)
+        {
+            if (leftTaper >= left)
+                w = (float) (0.5 * (1.0 + std::cos (pi * k / left)));
+            else
+                w = k < leftTaper - left ? (float) (0.5 * (1.0 - std::cos (pi * (k + left) / leftTaper))) : 1.0f;
+        }
+        else
+        {
+            if (rightTaper >= right)
+                w = (float) (0.5 * (1.0 + std::cos (pi * k / right)));
+            else
+                w = k > flatRight ? (float) (0.5 * (1.0 + std::cos (pi * (k - flatRight) / rightTaper))) : 1.0f;
+        }
+
+        const float v = readInput (f, i);
+        outSum[(size_t) (e & mask)] += v * w;
+        weightSum[(size_t) (e & mask)] += w;
+    }
+}
+
+float PitchShifter::process (float x) noexcept
+{
+    if (input.empty())
+        return 0.0f;
+
+    const double shiftRatio = std::clamp ((double) ratio, 0.5, 2.0);
+    const double speed = std::max (std::clamp ((double) formant, 0.25, 4.0), 1.0);
+
+    // 1. Input rings and envelope.
+    const int64_t i = count;
+    input[(size_t) (i & mask)] = x;
+    smoothState += (x - smoothState) * smoothCoef;
+    smoothed[(size_t) (i & mask)] = smoothState;
+    envelope = std::max (std::abs (x), envelope * envDecay);
+    ++count;
+    const int64_t o = i - window;
+
+    // 2. Period, with a short hold when the request disappears.
+    float p;
+    if (periodRequest > 0.0f)
+    {
+        p = periodRequest;
+        heldPeriod = p;
+        holding = true;
+        holdCount = 0;
+    }
+    else if (holding && ++holdCount <= holdSamples)
+    {
+        p = heldPeriod;
+    }
+    else
+    {
+        holding = false;
+        p = (dryCrossfade && mix > 0.0f) ? heldPeriod : 0.0f;
+    }
+    period = p;
+    const bool voiced = active && p > 0.0f;
+
+    // 3. Pitch marks.
+    if (voiced)
+        updateMarks (p, i);
+
+    // 4. Grains.
+    const bool fullyDry = dryCrossfade && mix <= 0.0f;
+    for (;;)
+    {
+        int L;
+        if (lastHop > 0)
+            L = std::min (maxHalf, lastHop);
+        else
+            L = voiced ? std::min (maxHalf, (int) p) : maxHalf;
+        if (o < synthPos - L)
+            break;
+
+        const int64_t ahead = synthPos - o;
+        const int B = ahead <= 7 ? 8 : (int) std::min<int64_t> (L, ahead);
+        const int leftTaper = lastTaper > 0 ? std::min (B, lastTaper) : B;
+        bool laid = false;
+
+        if (voiced)
+        {
+            const double a = (lastMark < 0.0 || fullyDry) ? (double) synthPos + hopFrac + drift : analysisPos;
+            const int need = std::min (std::max (8, (int) std::ceil (p / shiftRatio)), maxHalf);
+            const double limit = (double) (i - (int64_t) std::ceil (need * speed)
+                                           - (int64_t) std::ceil (std::max (-deviation, 0.0)) - 3);
+
+            // The mark nearest to `target` not after the limit; returns its age or -1.
+            auto nearestMark = [this, limit] (double target) {
+                int best = -1;
+                double bestDistance = std::numeric_limits<double>::max();
+                for (int age = 0; age < markCount; ++age)
+                {
+                    const double pos = markAt (age);
+                    if (pos > limit)
+                        continue;
+                    const double d = std::abs (pos - target);
+                    if (d < bestDistance)
+                    {
+                        bestDistance = d;
+                        best = age;
+                    }
+                    else if (pos < target)
+                    {
+                        break;
+                    }
+                }
+                return best;
+            };
+            auto localPeriod = [this] (int age) { return age > 0 ? markAt (age - 1) - markAt (age) : 0.0; };
+            auto inRange = [p] (double g) { return g > 0.7 * p && g < 1.4 * p; };
+
+            int age = nearestMark (std::round (a));
+            if (lastMark >= 0.0 && ! fullyDry)
+            {
+                const int preferred = nearestMark (lastMark + lastMarkPeriod);
+                if (preferred >= 0 && preferred != age && markAt (preferred) > lastMark
+                    && std::abs (markAt (preferred) - a) <= 0.7 * p)
+                    age = preferred;
+            }
+
+            bool usable = age >= 0 && std::abs (markAt (age) - a) <= 2.0 * p;
+            if (usable && strictPeriod)
+                usable = inRange (localPeriod (age)) || inRange (measuredPeriod);
+
+            if (usable)
+            {
+                const double m = markAt (age);
+                double G = localPeriod (age);
+                if (! inRange (G))
+                    G = inRange (measuredPeriod) ? measuredPeriod : (double) p;
+
+                double P = p;
+                if (strictPeriod)
+                {
+                    P = G + (p - G) * periodBlend;
+                    if (lastMark >= 0.0)
+                    {
+                        const double d = m - lastMark - lastMarkPeriod;
+                        if (std::abs (d) < 0.25 * p)
+                            deviation += (1.0 - periodBlend) * d;
+                    }
+                }
+                if (lastMark < 0.0 || fullyDry)
+                {
+                    const double oldAnalysis = analysisPos;
+                    analysisPos = m;
+                    deviation = m - oldAnalysis;
+                }
+                const double Q = std::abs (deviation) > 0.75 * p ? 0.0 : deviation;
+                lastMark = m;
+                lastMarkPeriod = G;
+
+                const double U = m - hopFrac - Q;
+                grainOffset = U - (double) synthPos;
+                const double c = fullyDry ? 0.0 : std::clamp (0.25 * Q, -0.003 * P, 0.003 * P);
+                deviation = Q - c;
+
+                const double analysisPeriod = P;
+                P /= shiftRatio;
+                analysisPos += std::max (P, 8.0);
+                const double h = hopFrac + std::max (P + c, 8.0);
+                const int H = (int) std::floor (h);
+                hopFrac = h - H;
+
+                const int64_t available = floorToInt64 (((double) i - U - 2.0) / speed);
+                // A grain reaches one analysis period to each side at most, so that a lowered
+                // voice does not carry the neighbouring pulses along.
+                const int64_t reach = std::min<int64_t> ((int64_t) H, (int64_t) std::ceil (analysisPeriod));
+                const int R = available <= 7 ? 8 : (int) std::min<int64_t> (reach, available);
+
+                // The next grain's left half is at most maxHalf long. When that, or the input
+                // at hand, keeps the halves from meeting as raised-cosine halves (periods
+                // longer than maxHalf), the right half stays flat and fades where the next left
+                // half rises, so that the two add up to one instead of leaving a dip.
+                const int nextLeft = std::min (maxHalf, R);
+                const bool plain = R >= reach && nextLeft >= reach;
+                const int rightTaper = plain ? R : std::clamp (R + nextLeft - H, std::min (R, minSeamFade), R);
+
+                layGrain (synthPos, U, B, leftTaper, R, rightTaper, o, i);
+                synthPos += H;
+                lastHop = R;
+                lastTaper = rightTaper;
+                laid = true;
+            }
+        }
+
+        if (! laid)
+        {
+            const double from = (double) synthPos + drift;
+            int64_t R = floorToInt64 (((double) i - from - 2.0) / speed);
+            if (R <= 7)
+                R = 8;
+            R = std::min<int64_t> (R, maxHalf);
+            layGrain (synthPos, from, B, leftTaper, (int) R, (int) R, o, i);
+            synthPos += R;
+            lastMark = -1.0;
+            deviation = 0.0;
+            lastHop = (int) R;
+            lastTaper = (int) R;
+        }
+    }
+
+    // 5. Overlap-add output.
+    const size_t cell = (size_t) (o & mask);
+    const float psola = outSum[cell] / std::max (1.0f, weightSum[cell]);
+    outSum[cell] = 0.0f;
+    weightSum[cell] = 0.0f;
+
+    // 6. Drift of the dry read.
+    if (voiced && (! dryCrossfade || mix > 0.0f))
+    {
+        double d = std::clamp (grainOffset, (double) -maxHalf, (double) (window - maxHalf - 3));
+        if (dryCrossfade && mix < 1.0f)
+            d = std::clamp (d, drift - 0.02, drift + 0.02);
+        drift = d;
+    }
+    else if (! voiced && envelope < 0.001f)
+    {
+        drift = 0.0;
+    }
+    else
+    {
+        drift -= std::clamp (drift, -0.003, 0.003);
+    }
+
+    // 7. Dry crossfade.
+    if (! dryCrossfade)
+        return psola;
+
+    const float size = std::max (std::abs (1200.0f * std::log2 (std::max (formant, 0.25f))), shiftCents);
+    if (size > 6.0f)
+    {
+        shifting = true;
+        quietCount = 0;
+    }
+    else if (size >= 3.0f)
+    {
+        quietCount = 0;
+    }
+    else if (shifting && ++quietCount > quietLimit)
+    {
+        shifting = false;
+    }
+
+    const float goal = (active && shifting && holding) ? 1.0f : 0.0f;
+    mix = goal > mix ? std::min (goal, mix + mixStep) : std::max (goal, mix - mixStep);
+
+    const float dry = readInput ((double) o + drift, i);
+    return dry * (1.0f - mix) + psola * mix;
+}

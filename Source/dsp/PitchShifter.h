@@ -1,0 +1,106 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Pitch-synchronous overlap-add pitch shifter for a monophonic voice. Pitch marks are placed
+// on the input one period apart; two-sided windowed grains are cut around them and laid down
+// period / ratio apart. The formant factor reads each grain faster or slower. Works sample by
+// sample with a fixed latency of `window` samples (15 ms).
+//
+// The owner writes the settings before each block. `dryCrossfade` and `holdMs` are set once,
+// before prepare().
+class PitchShifter
+{
+public:
+    // ---- settings
+    float periodRequest = 0.0f; // current pitch period in samples, 0 when unvoiced
+    float ratio = 1.0f;         // 0.5..2
+    float shiftCents = 0.0f;    // |1200 log2 ratio|, only for the dry decision
+    float formant = 1.0f;       // grains are read at this speed
+    bool active = false;        // marks are searched and voiced grains made only when true
+    bool dryCrossfade = false;  // fade to the plain delayed input when no shift is needed
+    bool strictPeriod = false;
+    float periodBlend = 0.0f;   // 0..1
+    float holdMs = 0.0f;        // how long a lost period is kept
+
+    PitchShifter() = default;
+
+    // Sets the fixed values, allocates the rings and resets.
+    void prepare (double sampleRate);
+
+    // Clears the rings and all running state.
+    void reset() noexcept;
+
+    // One sample in, one sample out, `window` samples later.
+    float process (float x) noexcept;
+
+    int getLatency() const noexcept { return window; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    // Read-outs for the owner and for tests.
+    float getMix() const noexcept { return mix; }
+    double getDrift() const noexcept { return drift; }
+    float getPeriod() const noexcept { return period; }
+    bool isHolding() const noexcept { return holding; }
+    int getMarkCount() const noexcept { return markCount; }
+    double getNewestMark() const noexcept;
+    int64_t getInputIndex() const noexcept { return count; } // index of the next input sample
+
+    // Smallest distance, since reset, between the newest written input sample and the newest
+    // sample any read touched (interpolation support included). Never negative.
+    int64_t getReadHeadroom() const noexcept { return readHeadroom; }
+
+private:
+    static constexpr int markRingSize = 64;
+    static constexpr int64_t startIndex = int64_t (1) << 24;
+
+    float readInput (double position, int64_t newest) noexcept;
+    void updateMarks (float p, int64_t n) noexcept;
+    void addMark (double position) noexcept;
+    double markAt (int age) const noexcept { return marks[(std::size_t) ((markIndex - 1 - age) & (markRingSize - 1))]; }
+    void layGrain (int64_t centre, double from, int left, int leftTaper, int right, int rightTaper,
+                   int64_t o, int64_t i) noexcept;
+
+    // ---- fixed after prepare
+    double sampleRate = 48000.0;
+    int window = 720;
+    int maxHalf = 359;
+    int64_t mask = 0;
+    float smoothCoef = 0.0f;
+    float mixStep = 0.0f;
+    float envDecay = 0.0f;
+    int holdSamples = 0;
+    int quietLimit = 0;
+
+    // ---- running state
+    std::vector<float> input, smoothed, outSum, weightSum;
+    float smoothState = 0.0f;
+    int64_t count = startIndex;
+    int64_t synthPos = startIndex;
+    std::array<double, markRingSize> marks {};
+    int markIndex = 0;
+    int markCount = 0;
+    double nextMark = -1.0;
+    double measuredPeriod = 0.0;
+    double lastMark = -1.0;
+    double lastMarkPeriod = 0.0;
+    double deviation = 0.0;
+    double grainOffset = 0.0;
+    double analysisPos = 0.0;
+    double drift = 0.0;
+    double hopFrac = 0.0;
+    int lastHop = 0;
+    int lastTaper = 0; // fade length at the end of the last grain's right half
+    float envelope = 0.0f;
+    float period = 0.0f;
+    float heldPeriod = 0.0f;
+    bool holding = false;
+    int holdCount = 0;
+    bool shifting = false;
+    int quietCount = 0;
+    float mix = 0.0f;
+    int64_t readHeadroom = 0;
+};

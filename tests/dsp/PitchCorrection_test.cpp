@@ -1,0 +1,491 @@
+#include "dsp/PitchCorrection.h"
+#include "dsp/PitchDetector.h"
+#include "Scales.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 240; // 5 ms at 48 kHz
+
+float hzOf (float note)
+{
+    return 440.0f * std::pow (2.0f, (note - 69.0f) / 12.0f);
+}
+
+PitchReading voicedAt (float note, float clarity = 0.98f)
+{
+    return { hzOf (note), clarity, true };
+}
+
+const PitchReading silence {};
+
+// Hard tune: every note lands exactly on its target.
+VoiceChainParams hardTune (int key = 0, int scale = ScaleIndex::major)
+{
+    VoiceChainParams p;
+    p.autotuneAmount = 100.0f;
+    p.retuneSpeed = 0.0f;
+    p.humanize = 0.0f;
+    p.vibrato = 0.0f;
+    p.flexTune = 0.0f;
+    p.scaleMask = scalePitchClassMask (key, scale, 0);
+    return p;
+}
+
+// The control with its two shifters, fed one detector reading per block.
+struct Control
+{
+    PitchCorrection control;
+    PitchShifter tune, harmony;
+
+    Control()
+    {
+        PitchCorrection::configureTuneShifter (tune);
+        tune.prepare (rate);
+        harmony.prepare (rate);
+        control.prepare (rate);
+    }
+
+    PitchCorrection::Block step (const PitchReading& r, const VoiceChainParams& p, int n = block)
+    {
+        auto b = control.update (r, p, n, tune, harmony);
+        for (int k = 0; k < n; ++k)
+            control.nextHarmonyLevel();
+        control.finishBlock();
+        return b;
+    }
+};
+} // namespace
+
+// ---------------------------------------------------------------- harmony intervals
+
+TEST (HarmonyNote, IntervalsFollowTheScale)
+{
+    struct Case
+    {
+        int base;
+        int third, fifth, thirdDown;
+    };
+    // Diatonic harmony in C major; A minor has the same notes and so the same table.
+    const Case table[] = {
+        { 60, 64, 67, 57 }, // C: E, G, A
+        { 62, 65, 69, 59 }, // D: F, A, B
+        { 64, 67, 71, 60 }, // E: G, B, C
+        { 65, 69, 72, 62 }, // F: A, C, D
+        { 67, 71, 74, 64 }, // G: B, D, E
+        { 69, 72, 76, 65 }, // A: C, E, F
+        { 71, 74, 77, 67 }, // B: D, F, G
+        { 47, 50, 53, 43 }, // B two octaves lower
+    };
+    for (const int mask : { (int) scalePitchClassMask (0, ScaleIndex::major, 0),
+                            (int) scalePitchClassMask (9, ScaleIndex::minor, 0) })
+        for (const auto& c : table)
+        {
+            EXPECT_EQ (harmonyNote (c.base, 0, mask), c.third) << c.base;
+            EXPECT_EQ (harmonyNote (c.base, 1, mask), c.fifth) << c.base;
+            EXPECT_EQ (harmonyNote (c.base, 2, mask), c.thirdDown) << c.base;
+            EXPECT_EQ (harmonyNote (c.base, 3, mask), c.base - 12);
+            EXPECT_EQ (harmonyNote (c.base, 4, mask), c.base + 12);
+            EXPECT_EQ (harmonyNote (c.base, 7, mask), c.base);
+        }
+
+    // Negative notes fold into pitch classes; the chromatic scale always takes the major third.
+    EXPECT_EQ (harmonyNote (-1, 0, scalePitchClassMask (0, ScaleIndex::major, 0)), 2);
+    EXPECT_EQ (harmonyNote (64, 0, allPitchClassesMask), 68);
+    EXPECT_EQ (harmonyNote (64, 2, allPitchClassesMask), 61);
+}
+
+// ---------------------------------------------------------------- correction
+
+TEST (PitchCorrection, HardTuneLandsOnTheTargetFromTheFirstVoicedBlock)
+{
+    struct Case
+    {
+        float sung;
+        float target;
+        float offset; // tuning offset in semitones
+    };
+    const Case cases[] = {
+        { 69.30f, 69.0f, 0.0f },  // A4 30 cents sharp
+        { 63.62f, 64.0f, 0.0f },  // E4 38 cents flat
+        { 71.45f, 71.0f, 0.0f },  // B4 45 cents sharp
+        { 66.50f, 67.0f, 0.0f },  // F# is outside C major; G is nearer than F
+        { 69.40f, 69.2f, 0.2f },  // A4 tuned 20 cents high
+        { 60.00f, 59.7f, -0.3f }, // B3 tuned 30 cents low
+    };
+    for (const auto& c : cases)
+    {
+        Control rig;
+        auto params = hardTune();
+        params.tuningOffset = c.offset;
+        rig.step (silence, params);
+        for (int b = 0; b < 20; ++b)
+        {
+            const auto out = rig.step (voicedAt (c.sung), params);
+            EXPECT_NEAR (out.correctionCents, 100.0f * (c.target - c.sung), 0.05f) << c.sung << " block " << b;
+            EXPECT_NEAR (out.targetNote, c.target, 1e-4f) << c.sung;
+            EXPECT_NEAR (out.detectedNote, c.sung, 1e-3f);
+        }
+        EXPECT_TRUE (rig.tune.active);
+        EXPECT_NEAR (1200.0f * std::log2 (rig.tune.ratio), 100.0f * (c.target - c.sung), 0.1f) << c.sung;
+    }
+}
+
+TEST (PitchCorrection, RetuneSpeedIsATimeConstant)
+{
+    for (const float ms : { 20.0f, 80.0f, 300.0f })
+    {
+        Control rig;
+        auto params = hardTune();
+        params.retuneSpeed = ms;
+        const float g = 1.0f - std::exp (-(block / (float) rate) / (ms * 0.001f));
+        for (int b = 1; b <= 40; ++b)
+        {
+            const auto out = rig.step (voicedAt (69.3f, 1.0f), params);
+            const float expected = -30.0f * (1.0f - std::pow (1.0f - g, (float) b));
+            EXPECT_NEAR (out.correctionCents, expected, 0.05f) << ms << " ms, block " << b;
+        }
+    }
+}
+
+TEST (PitchCorrection, VibratoSettingKeepsOrRemovesTheNaturalVibrato)
+{
+    struct Case
+    {
+        float vibrato;
+        double minKept, maxKept; // share of the tracked vibrato left after correction
+    };
+    for (const auto c : { Case { 0.0f, 0.0, 0.001 }, Case { 100.0f, 0.7, 1.2 } })
+    {
+        Control rig;
+        auto params = hardTune();
+        params.vibrato = c.vibrato;
+        double trackedSquares = 0.0, outSquares = 0.0;
+        for (int b = 0; b < 600; ++b)
+        {
+            const float t = b * block / (float) rate;
+            const float sung = 69.0f + 0.3f * std::sin (6.2831853f * 5.5f * t);
+            const auto out = rig.step (voicedAt (sung), params);
+            if (b >= 200)
+            {
+                const double result = out.detectedNote + out.correctionCents / 100.0 - 69.0;
+                outSquares += result * result;
+                trackedSquares += (out.detectedNote - 69.0) * (out.detectedNote - 69.0);
+            }
+        }
+        const double kept = std::sqrt (outSquares / trackedSquares);
+        EXPECT_GE (kept, c.minKept) << "VIBRATO " << c.vibrato;
+        EXPECT_LE (kept, c.maxKept) << "VIBRATO " << c.vibrato;
+    }
+}
+
+TEST (PitchCorrection, FlexTuneLetsFarNotesThrough)
+{
+    struct Case
+    {
+        float sung, flex, cents;
+    };
+    const Case cases[] = {
+        { 61.00f, 0.0f, -100.0f },  // C#: tie between C and D goes to C
+        { 61.00f, 100.0f, 0.0f },   // a whole semitone away: left alone
+        { 61.45f, 100.0f, 27.5f },  // 0.55 from D: corrected by half
+        { 61.45f, 50.0f, 41.25f },
+        { 69.30f, 100.0f, -30.0f }, // close notes are always corrected
+    };
+    for (const auto& c : cases)
+    {
+        Control rig;
+        auto params = hardTune();
+        params.flexTune = c.flex;
+        const auto out = rig.step (voicedAt (c.sung), params);
+        EXPECT_NEAR (out.correctionCents, c.cents, 0.05f) << c.sung << " flex " << c.flex;
+    }
+}
+
+TEST (PitchCorrection, NotesSungCloseToAPitchOutsideTheScaleStayThereAtSoftSpeeds)
+{
+    struct Case
+    {
+        float retune;
+        float sung;
+        float target;
+    };
+    const Case cases[] = {
+        { 40.0f, 61.10f, 61.0f }, // within 0.25 of C#: stays on C#
+        { 40.0f, 61.30f, 62.0f }, // farther: snapped to D
+        { 0.0f, 61.10f, 62.0f },  // hard speeds always snap to the scale
+    };
+    for (const auto& c : cases)
+    {
+        Control rig;
+        auto params = hardTune();
+        params.retuneSpeed = c.retune;
+        const auto out = rig.step (voicedAt (c.sung), params);
+        EXPECT_EQ (out.targetNote, c.target) << c.sung << " at " << c.retune << " ms";
+    }
+
+    // Once on the outside note, the wider 0.35 window keeps it there.
+    Control rig;
+    auto params = hardTune();
+    params.retuneSpeed = 40.0f;
+    EXPECT_EQ (rig.step (voicedAt (61.2f), params).targetNote, 61.0f);
+    EXPECT_EQ (rig.step (voicedAt (61.4f), params).targetNote, 61.0f);
+}
+
+TEST (PitchCorrection, OctaveJumpIsIgnoredForThreeBlocks)
+{
+    for (const float jump : { 12.0f, -12.0f, 10.0f })
+    {
+        Control rig;
+        const auto params = hardTune();
+        for (int b = 0; b < 10; ++b)
+            rig.step (voicedAt (57.0f), params);
+        for (int b = 1; b <= 3; ++b)
+            EXPECT_NEAR (rig.step (voicedAt (57.0f + jump), params).detectedNote, 57.0f, 1e-3f) << jump << " block " << b;
+        EXPECT_NEAR (rig.step (voicedAt (57.0f + jump), params).detectedNote, 57.0f + jump, 1e-3f) << jump;
+    }
+
+    // Any other leap is taken at once; small steps are averaged geometrically.
+    Control rig;
+    const auto params = hardTune();
+    rig.step (voicedAt (57.0f), params);
+    EXPECT_NEAR (rig.step (voicedAt (64.0f), params).detectedNote, 64.0f, 1e-3f);
+    EXPECT_NEAR (rig.step (voicedAt (64.5f), params).detectedNote, 64.25f, 1e-3f);
+    EXPECT_EQ (rig.step (silence, params).detectedHz, 0.0f);
+}
+
+TEST (PitchCorrection, HoldBridgesGapsUpToFifteenMilliseconds)
+{
+    struct Case
+    {
+        int gapBlocks; // 5 ms each
+        int heldBlocks;
+    };
+    for (const auto c : { Case { 2, 2 }, Case { 3, 3 }, Case { 6, 3 } })
+    {
+        Control rig;
+        const auto params = hardTune();
+        for (int b = 0; b < 10; ++b)
+            rig.step (voicedAt (69.3f), params);
+        for (int b = 0; b < c.gapBlocks; ++b)
+        {
+            const auto out = rig.step (silence, params);
+            const float expected = b < c.heldBlocks ? -30.0f : 0.0f;
+            EXPECT_NEAR (out.correctionCents, expected, 0.05f) << "gap " << c.gapBlocks << " block " << b;
+            EXPECT_EQ (out.targetNote, 0.0f);
+        }
+        if (c.gapBlocks > c.heldBlocks)
+            EXPECT_NEAR (rig.control.getShiftRatio(), 1.0f, 1e-3f);
+        else
+            EXPECT_NEAR (1200.0f * std::log2 (rig.control.getShiftRatio()), -30.0f, 0.1f);
+    }
+}
+
+TEST (PitchCorrection, CorrectionNeverExceedsSixHundredCents)
+{
+    juce::Random random (99);
+    Control rig;
+    float largest = 0.0f;
+    for (int b = 0; b < 20000; ++b)
+    {
+        auto params = hardTune();
+        params.scaleMask = (uint16_t) (1 << random.nextInt (12)); // a single allowed note
+        params.retuneSpeed = random.nextBool() ? 0.0f : 400.0f * random.nextFloat();
+        params.vibrato = 100.0f * random.nextFloat();
+        params.humanize = 100.0f * random.nextFloat();
+        params.harmonyOn = random.nextBool();
+        params.harmonyVoice = random.nextInt (5);
+        params.voiceFxMode = random.nextInt (11);
+        const auto reading = random.nextInt (8) == 0 ? silence
+                                                     : voicedAt (40.0f + 40.0f * random.nextFloat(), random.nextFloat());
+        const auto out = rig.step (reading, params, 32 + random.nextInt (4064));
+        largest = std::max (largest, std::abs (out.correctionCents));
+        ASSERT_LE (std::abs (out.correctionCents), 600.0f);
+        ASSERT_TRUE (std::isfinite (rig.control.getShiftRatio()));
+        ASSERT_GE (rig.tune.ratio, 0.5f);
+        ASSERT_LE (rig.tune.ratio, 2.0f);
+        ASSERT_GE (rig.harmony.ratio, 0.5f);
+        ASSERT_LE (rig.harmony.ratio, 2.0f);
+    }
+    EXPECT_GT (largest, 500.0f);
+
+    // Only C allowed, sung steadily near F#, then a step up: 635 cents from the target.
+    Control rig2;
+    auto params = hardTune();
+    params.scaleMask = 1;
+    for (int b = 0; b < 200; ++b)
+        rig2.step (voicedAt (65.9f), params);
+    const auto out = rig2.step (voicedAt (66.8f), params);
+    EXPECT_EQ (out.targetNote, 60.0f);
+    EXPECT_EQ (out.correctionCents, -600.0f);
+    EXPECT_NEAR (1200.0f * std::log2 (rig2.tune.ratio), -600.0f, 10.0f);
+}
+
+TEST (PitchCorrection, InactiveSettingsLeaveTheVoiceAlone)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change) (VoiceChainParams&);
+        bool shifterActive;
+        float ratio;
+    };
+    const Case cases[] = {
+        { "bypass", [] (VoiceChainParams& p) { p.bypass = true; }, false, 1.0f },
+        { "muted", [] (VoiceChainParams& p) { p.inputMuted = true; }, false, 1.0f },
+        { "tune off", [] (VoiceChainParams& p) { p.tuneOn = false; }, false, 1.0f },
+        { "mode Off", [] (VoiceChainParams& p) { p.autotuneMode = 3; }, false, 1.0f },
+        { "amount 1", [] (VoiceChainParams& p) { p.autotuneAmount = 1.0f; }, false, 1.0f },
+        { "Chipmunk, tune off", [] (VoiceChainParams& p) { p.tuneOn = false; p.voiceFxMode = 7; }, true, std::pow (2.0f, 7.0f / 12.0f) },
+        { "Chipmunk, bypass", [] (VoiceChainParams& p) { p.bypass = true; p.voiceFxMode = 7; }, false, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        Control rig;
+        auto params = hardTune();
+        c.change (params);
+        PitchCorrection::Block out;
+        for (int b = 0; b < 40; ++b)
+            out = rig.step (voicedAt (69.3f), params);
+        EXPECT_EQ (out.correctionCents, 0.0f) << c.name;
+        EXPECT_EQ (out.targetNote, 0.0f) << c.name;
+        EXPECT_EQ (rig.tune.active, c.shifterActive) << c.name;
+        EXPECT_NEAR (rig.tune.ratio, c.ratio, 1e-4f) << c.name;
+        EXPECT_NEAR (rig.tune.formant, c.shifterActive ? 1.48f : 1.0f, 1e-4f) << c.name;
+        EXPECT_NEAR (out.detectedNote, 69.3f, 1e-3f) << c.name; // tracking runs regardless
+    }
+}
+
+TEST (PitchCorrection, TuneShifterSettingsFollowTheControl)
+{
+    Control rig;
+    auto params = hardTune();
+    params.retuneSpeed = 40.0f;
+    params.vibrato = 25.0f;
+    params.autotuneAmount = 80.0f;
+    rig.step (voicedAt (57.0f), params);
+    EXPECT_NEAR (rig.tune.periodRequest, rate / 220.0, 0.01);
+    EXPECT_TRUE (rig.tune.strictPeriod);
+    EXPECT_NEAR (rig.tune.periodBlend, 0.75f * 0.8f, 1e-5f);
+
+    params.voiceFxMode = 5; // Remix
+    rig.step (voicedAt (57.0f), params);
+    EXPECT_FALSE (rig.tune.strictPeriod);
+
+    // Below 60 Hz the shifter gets no period.
+    rig.step (voicedAt (33.0f), params);
+    EXPECT_EQ (rig.tune.periodRequest, 0.0f);
+}
+
+TEST (PitchCorrection, HarmonyVoiceFollowsTheScaleAndFadesOut)
+{
+    Control rig;
+    auto params = hardTune();
+    params.harmonyOn = true;
+    params.harmonyVoice = 0; // 3rd Up
+    params.harmonyMix = 50.0f;
+
+    // Some input first, so that the restart of the harmony shifter is visible.
+    for (int k = 0; k < 1000; ++k)
+        rig.harmony.process (0.1f);
+    auto out = rig.step (voicedAt (64.2f), params); // E4, 20 cents sharp: corrected to E4
+    EXPECT_TRUE (out.harmonySounds);
+    EXPECT_TRUE (rig.control.isHarmonyRunning());
+    EXPECT_EQ (rig.harmony.getInputIndex(), (int64_t (1) << 24));
+    EXPECT_EQ (rig.control.getHarmonyBaseNote(), 64);
+    EXPECT_NEAR (rig.control.getHarmonyLevelGoal(), 0.4f, 1e-6f);
+    EXPECT_TRUE (rig.harmony.active);
+
+    for (int b = 0; b < 40; ++b)
+        out = rig.step (voicedAt (64.2f), params);
+    // The harmony shifter works on the uncorrected voice: 3 semitones minus the 20 cents.
+    EXPECT_NEAR (1200.0f * std::log2 (rig.control.getHarmonyRatio()), 280.0f, 0.5f);
+    EXPECT_NEAR (rig.control.getHarmonyLevel(), 0.4f, 1e-3f);
+
+    // The base note has a 0.7-semitone hysteresis.
+    params.tuneOn = false;
+    rig.step (voicedAt (64.6f), params);
+    EXPECT_EQ (rig.control.getHarmonyBaseNote(), 64);
+    rig.step (voicedAt (65.4f), params);
+    EXPECT_EQ (rig.control.getHarmonyBaseNote(), 65);
+
+    // A gap holds the ratio and lets the level fall.
+    const float ratioBefore = rig.control.getHarmonyRatio();
+    out = rig.step (silence, params);
+    EXPECT_FALSE (out.harmonySounds);
+    EXPECT_EQ (rig.control.getHarmonyBaseNote(), -1);
+    EXPECT_EQ (rig.control.getHarmonyRatio(), ratioBefore);
+    EXPECT_EQ (rig.control.getHarmonyLevelGoal(), 0.0f);
+
+    // Switched off: it keeps running until its level has faded.
+    params.harmonyOn = false;
+    rig.step (voicedAt (65.0f), params);
+    EXPECT_TRUE (rig.control.isHarmonyRunning());
+    EXPECT_FALSE (rig.harmony.active);
+    int blocks = 0;
+    while (rig.control.isHarmonyRunning() && blocks < 1000)
+    {
+        rig.step (voicedAt (65.0f), params);
+        ++blocks;
+    }
+    EXPECT_FALSE (rig.control.isHarmonyRunning());
+    EXPECT_LT (rig.control.getHarmonyLevel(), 1e-4f);
+    EXPECT_GT (blocks, 5);
+}
+
+// ---------------------------------------------------------------- the whole road
+
+TEST (PitchCorrection, DetectorControlAndShifterPutTheVoiceOnTheNote)
+{
+    // A sung A3, 35 cents sharp, through the project's detector, the control and the tune shifter.
+    const double f0 = 220.0 * std::pow (2.0, 35.0 / 1200.0);
+    const int length = (int) (1.5 * rate);
+    std::vector<float> voice ((size_t) length);
+    double phase = 0.0;
+    for (auto& v : voice)
+    {
+        v = (float) (0.3 * std::sin (phase) + 0.15 * std::sin (2 * phase) + 0.08 * std::sin (3 * phase));
+        phase += 2.0 * M_PI * f0 / rate;
+    }
+
+    PitchDetector detector;
+    detector.prepare (rate);
+    Control rig;
+    const auto params = hardTune();
+    std::vector<float> out ((size_t) length);
+    bool firstVoiced = true;
+    for (int start = 0; start + 256 <= length; start += 256)
+    {
+        detector.analyse (voice.data() + start, 256);
+        const auto b = rig.step ({ detector.pitchHz(), detector.clarity(), detector.voiced() }, params, 256);
+        if (detector.voiced())
+        {
+            // From the first voiced block on, the correction takes the tracked pitch to A3.
+            EXPECT_NEAR (b.correctionCents, 100.0f * (57.0f - b.detectedNote), 0.05f) << start;
+            EXPECT_NEAR (b.correctionCents, -35.0f, 5.0f) << start;
+            EXPECT_EQ (b.targetNote, 57.0f);
+            firstVoiced = false;
+        }
+        for (int k = 0; k < 256; ++k)
+            out[(size_t) (start + k)] = rig.tune.process (voice[(size_t) (start + k)]);
+    }
+    EXPECT_FALSE (firstVoiced);
+
+    PitchDetector check;
+    check.prepare (rate);
+    std::vector<float> found;
+    for (int start = (int) (0.4 * rate); start + 256 <= length; start += 256)
+    {
+        check.analyse (out.data() + start, 256);
+        if (check.voiced())
+            found.push_back (check.pitchHz());
+    }
+    ASSERT_FALSE (found.empty());
+    std::sort (found.begin(), found.end());
+    EXPECT_NEAR (1200.0 * std::log2 (found[found.size() / 2] / 220.0), 0.0, 5.0);
+}
