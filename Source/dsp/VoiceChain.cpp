@@ -22,12 +22,10 @@ void VoiceChain::prepare (double newRate, const std::array<EqBand, numEqBands>& 
     sampleRate = newRate;
     detector.prepare (sampleRate);
 
-    // The tune shifter's rate rule: 48000 when not above 8000; its window is the latency.
-    const double shifterRate = sampleRate > 8000.0 ? sampleRate : 48000.0;
-    latency = (int) std::lround (0.015 * shifterRate);
-    tuneDelay.assign ((size_t) std::max (1, latency), 0.0f);
-    tuneDelayPos = 0;
-    trackedHz = 0.0f;
+    PitchCorrection::configureTuneShifter (tuneShifter);
+    tuneShifter.prepare (sampleRate);
+    harmonyShifter.prepare (sampleRate);
+    correction.prepare (sampleRate);
 
     gate.prepare (sampleRate);
     compressor.prepare (sampleRate);
@@ -82,9 +80,9 @@ void VoiceChain::process (const float* input, float* outLeft, float* outRight, i
         eq.bands[(size_t) i] = params.eqBands[(size_t) i];
     detector.analyse (input, n);
 
-    // 3. Pitch tracking for the meters and the feedback suppressor.
-    trackedHz = detector.voiced() ? detector.pitchHz() : 0.0f;
-    const float detectedNote = trackedHz > 0.0f ? 69.0f + 12.0f * std::log2 (trackedHz / 440.0f) : 0.0f;
+    // 3. Correction and harmony control: both shifters' settings for this block.
+    const auto control = correction.update ({ detector.pitchHz(), detector.clarity(), detector.voiced() }, params, n,
+                                            tuneShifter, harmonyShifter);
 
     // 4. Gate and compressor settings.
     gate.setParameters (params.gateThreshDb, params.gateRangeDb);
@@ -93,14 +91,13 @@ void VoiceChain::process (const float* input, float* outLeft, float* outRight, i
     const bool compressing = compressor.isActive();
 
     // 5. The sample loop. The gate runs also under bypass.
-    const int delayLength = (int) tuneDelay.size();
+    const bool harmony = correction.isHarmonyRunning();
     for (int i = 0; i < n; ++i)
     {
         const float x = input[i] * gate.processSample (input[i]);
-        float y = tuneDelay[(size_t) tuneDelayPos];
-        tuneDelay[(size_t) tuneDelayPos] = x;
-        if (++tuneDelayPos >= delayLength)
-            tuneDelayPos = 0;
+        float y = tuneShifter.process (x);
+        if (harmony)
+            y += harmonyShifter.process (x) * correction.nextHarmonyLevel();
         if (compressing)
             y = compressor.processSample (y);
         volume += (params.micVolume - volume) * 0.005f;
@@ -112,6 +109,9 @@ void VoiceChain::process (const float* input, float* outLeft, float* outRight, i
         fx.process (outLeft, n, params.voiceFxMode);
     else
         fx.forget();
+
+    // 7. The harmony voice stops once it is no longer requested and has faded out.
+    correction.finishBlock();
 
     // 8-9. Meters; the voice is mono up to here.
     meters.gateGain = gate.gateGainValue;
@@ -188,10 +188,10 @@ void VoiceChain::process (const float* input, float* outLeft, float* outRight, i
 
     // 17. Remaining meters.
     meters.reverbDuckDb = std::max (shortReverb.getDuckDb(), longReverb.getDuckDb());
-    meters.detectedHz = trackedHz;
-    meters.detectedNote = detectedNote;
-    meters.correctionCents = 0.0f;
-    meters.targetNote = 0.0f;
+    meters.detectedHz = control.detectedHz;
+    meters.detectedNote = control.detectedNote;
+    meters.correctionCents = control.correctionCents;
+    meters.targetNote = control.targetNote;
 }
 
 void VoiceChain::runEcho (float* left, float* right, int n, float level) noexcept

@@ -2,7 +2,9 @@
 
 #include "dsp/Dynamics.h"
 #include "dsp/MultiBandEq.h"
+#include "dsp/PitchCorrection.h"
 #include "dsp/PitchDetector.h"
+#include "dsp/PitchShifter.h"
 #include "dsp/VoiceChainParams.h"
 #include "dsp/VoiceEffects.h"
 #include "dsp/VoiceReverb.h"
@@ -28,7 +30,8 @@ struct VoiceChainMeters
     float reverbDuckDb = 0.0f;          // larger of the two reverbs' ducking
 };
 
-// The voice processing chain: pitch detection, gate, compressor, voice effects, six-band EQ,
+// The voice processing chain: pitch detection and correction, harmony, gate, compressor,
+// voice effects, six-band EQ,
 // de-esser, ping-pong echo and two reverbs in series (a fixed short room and the selectable
 // long reverb). A plain object: no thread, no globals, no allocation in process(), and the same
 // input and settings always give the same output, so several may run on worker threads.
@@ -50,13 +53,13 @@ public:
                   std::atomic<int>* analysisWriteIndex = nullptr) noexcept;
 
     // The voice's delay through the chain in samples (the tune shifter's window).
-    int getLatencySamples() const noexcept { return latency; }
+    int getLatencySamples() const noexcept { return tuneShifter.getLatency(); }
 
     double getSampleRate() const noexcept { return sampleRate; }
 
     // The tracked pitch after the last block, 0 when none.
-    float getTrackedHz() const noexcept { return trackedHz; }
-    bool isPitchTracked() const noexcept { return trackedHz > 0.0f; }
+    float getTrackedHz() const noexcept { return correction.getTrackedHz(); }
+    bool isPitchTracked() const noexcept { return correction.getTrackedHz() > 0.0f; }
 
     const VoiceReverb& getShortReverb() const noexcept { return shortReverb; }
     const VoiceReverb& getLongReverb() const noexcept { return longReverb; }
@@ -72,14 +75,11 @@ private:
     void runEcho (float* left, float* right, int n, float level) noexcept;
 
     double sampleRate = 48000.0;
-    int latency = 720;
 
     PitchDetector detector;
-    float trackedHz = 0.0f;
-
-    // Stand-in for the tune shifter while no shift is made: the window's plain delay.
-    std::vector<float> tuneDelay;
-    int tuneDelayPos = 0;
+    PitchShifter tuneShifter;   // correction and the pitch voice effects
+    PitchCorrection correction; // correction and harmony control
+    PitchShifter harmonyShifter;
 
     VoiceGate gate;
     VoiceCompressor compressor;

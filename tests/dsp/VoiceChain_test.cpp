@@ -153,6 +153,31 @@ double rms (const std::vector<float>& x, size_t from, size_t to)
     return std::sqrt (sum / (double) std::max<size_t> (1, to - from));
 }
 
+// Amplitude of one frequency over [from, to) (single-bin DFT).
+double toneAmplitude (const std::vector<float>& x, double fs, double hz, size_t from, size_t to)
+{
+    double re = 0.0, im = 0.0;
+    for (size_t i = from; i < to; ++i)
+    {
+        re += x[i] * std::cos (twoPi * hz * (double) i / fs);
+        im += x[i] * std::sin (twoPi * hz * (double) i / fs);
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / (double) (to - from);
+}
+
+// Hard, complete correction to every semitone.
+VoiceChainParams hardTune (VoiceChainParams p)
+{
+    p.tuneOn = true;
+    p.autotuneAmount = 100.0f;
+    p.retuneSpeed = 0.0f;
+    p.humanize = 0.0f;
+    p.vibrato = 0.0f;
+    p.flexTune = 0.0f;
+    p.scaleMask = 0xFFF;
+    return p;
+}
+
 std::vector<float> impulse (int n, float height = 1.0f)
 {
     std::vector<float> x ((size_t) n, 0.0f);
@@ -180,6 +205,15 @@ TEST (VoiceChain, NeutralChainIsExactlyItsLatencyDelay)
             ASSERT_EQ (out.left[i], x[i - (size_t) lat]) << fs << " at " << i;
         EXPECT_EQ (out.left, out.right);
     }
+}
+
+TEST (VoiceChain, UnusableRateStillGivesAFiniteVoice)
+{
+    VoiceChain chain;
+    chain.prepare (0.0, defaultBands());
+    EXPECT_EQ (chain.getLatencySamples(), 720); // the shifter falls back to 48 kHz
+    const auto out = run (chain, voice (48000, 48000.0), allOn());
+    EXPECT_TRUE (std::all_of (out.left.begin(), out.left.end(), [] (float v) { return std::isfinite (v); }));
 }
 
 TEST (VoiceChain, ImpulseLatencyEqualsTheReportedLatency)
@@ -330,6 +364,9 @@ TEST (VoiceChain, BypassAndMuteDecideWhichStagesRun)
     const double fs = 48000.0;
     enum Stage
     {
+        correctionStage,
+        harmonyStage,
+        pitchFxStage,
         gateStage,
         volumeStage,
         fxStage,
@@ -340,7 +377,7 @@ TEST (VoiceChain, BypassAndMuteDecideWhichStagesRun)
         reverbStage,
         numStages
     };
-    const char* names[] = { "gate", "volume", "voice effect", "compressor", "eq", "de-esser", "echo", "reverb" };
+    const char* names[] = { "correction", "harmony", "pitch effect", "gate", "volume", "filter effect", "compressor", "eq", "de-esser", "echo", "reverb" };
 
     // Whether a stage acted on its probe signal with these switches.
     auto acts = [&] (Stage stage, bool bypass, bool muted) {
@@ -353,6 +390,29 @@ TEST (VoiceChain, BypassAndMuteDecideWhichStagesRun)
         const size_t lat = (size_t) chain.getLatencySamples();
         switch (stage)
         {
+            case correctionStage: // a tone 30 cents sharp of A3
+            {
+                p = hardTune (p);
+                x = sine ((int) fs, fs, 220.0 * std::pow (2.0, 30.0 / 1200.0), 0.3f);
+                return run (chain, x, p).meters.correctionCents < -20.0f;
+            }
+            case harmonyStage: // an octave up at full mix
+            {
+                p.harmonyOn = true;
+                p.harmonyVoice = 4;
+                p.harmonyMix = 100.0f;
+                p.scaleMask = 0xFFF;
+                x = sine ((int) fs, fs, 220.0, 0.3f);
+                const auto out = run (chain, x, p);
+                return toneAmplitude (out.left, fs, 440.0, x.size() / 2, x.size()) > 0.05;
+            }
+            case pitchFxStage: // Chipmunk: 7 semitones up without correction
+            {
+                p.voiceFxMode = 7;
+                x = sine ((int) fs, fs, 220.0, 0.3f);
+                const auto out = run (chain, x, p);
+                return toneAmplitude (out.left, fs, 220.0 * std::pow (2.0, 7.0 / 12.0), x.size() / 2, x.size()) > 0.1;
+            }
             case gateStage: // a -50 dB tone under a -30 dB threshold
             {
                 p.gateThreshDb = -30.0f;
@@ -418,14 +478,37 @@ TEST (VoiceChain, BypassAndMuteDecideWhichStagesRun)
         bool bypass, muted;
         bool expected[numStages];
     };
-    //                                  gate  vol   fx     comp   eq     deEss  echo   reverb
-    const Case cases[] = { { "normal", false, false, { true, true, true, true, true, true, true, true } },
-                           { "bypass", true, false, { true, true, false, false, false, false, false, false } },
-                           { "muted", false, true, { true, true, false, true, true, true, true, true } },
-                           { "bypass and muted", true, true, { true, true, false, false, false, false, false, false } } };
+    // correction, harmony, pitch effect, gate, volume, filter effect, compressor, eq, de-esser, echo, reverb
+    const Case cases[] = {
+        { "normal", false, false, { true, true, true, true, true, true, true, true, true, true, true } },
+        { "bypass", true, false, { false, false, false, true, true, false, false, false, false, false, false } },
+        { "muted", false, true, { false, false, false, true, true, false, true, true, true, true, true } },
+        { "bypass and muted", true, true, { false, false, false, true, true, false, false, false, false, false, false } },
+    };
     for (const auto& c : cases)
         for (int s = 0; s < numStages; ++s)
             EXPECT_EQ (acts ((Stage) s, c.bypass, c.muted), c.expected[s]) << c.name << ": " << names[s];
+}
+
+TEST (VoiceChain, CorrectionPullsASharpToneOntoItsNote)
+{
+    const double fs = 48000.0;
+    VoiceChain chain;
+    chain.prepare (fs, flatBands());
+    const auto x = sine ((int) (1.5 * fs), fs, 220.0 * std::pow (2.0, 30.0 / 1200.0), 0.3f);
+    const auto out = run (chain, x, hardTune (neutral()));
+    EXPECT_NEAR (out.meters.detectedNote, 57.3f, 0.05f);
+    EXPECT_NEAR (out.meters.detectedHz, 223.8f, 0.5f);
+    EXPECT_FLOAT_EQ (out.meters.targetNote, 57.0f);
+    EXPECT_NEAR (out.meters.correctionCents, -30.0f, 2.0f);
+    EXPECT_TRUE (chain.isPitchTracked());
+
+    // The voice leaves the chain at the note itself.
+    PitchDetector detector;
+    detector.prepare (fs);
+    detector.analyse (out.left.data() + (size_t) fs, (int) (0.5 * fs));
+    ASSERT_TRUE (detector.voiced());
+    EXPECT_NEAR (1200.0 * std::log2 (detector.pitchHz() / 220.0), 0.0, 4.0);
 }
 
 TEST (VoiceChain, ReverbSendsFadeAndTailsRingOut)
