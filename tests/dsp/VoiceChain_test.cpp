@@ -1,39 +1,17 @@
 #include "dsp/VoiceChain.h"
 
+#include "support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <thread>
 #include <vector>
 
-//==============================================================================
-// Counts heap allocations made by the thread that armed the counter.
-namespace
-{
-thread_local bool countAllocations = false;
-thread_local long allocationCount = 0;
-} // namespace
-
-extern "C" void* __libc_malloc (size_t);
-extern "C" void __libc_free (void*);
-
-void* operator new (size_t size)
-{
-    if (countAllocations)
-        ++allocationCount;
-    if (void* p = __libc_malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { __libc_free (p); }
-void operator delete[] (void* p) noexcept { __libc_free (p); }
-void operator delete (void* p, size_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, size_t) noexcept { __libc_free (p); }
+using mireltest::allocationCount;
+using mireltest::countAllocations;
 
 namespace
 {
