@@ -1,4 +1,5 @@
 #include "DspTool.h"
+#include <cmath>
 #include <iostream>
 
 namespace mireldsp
@@ -50,6 +51,63 @@ bool writeWav (const juce::String& path, const juce::AudioBuffer<float>& buffer,
         return false;
     out.release();
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+bool parseNumber (const juce::String& text, double& value)
+{
+    const auto t = text.trim();
+    if (t.isEmpty() || ! t.containsOnly ("0123456789.+-eE") || ! t.containsAnyOf ("0123456789"))
+        return false;
+    value = t.getDoubleValue();
+    return std::isfinite (value);
+}
+
+bool parseNumber (const juce::String& text, float& value)
+{
+    double d = 0;
+    if (! parseNumber (text, d))
+        return false;
+    value = (float) d;
+    return true;
+}
+
+bool parseBand (const juce::String& text, EqBand& band)
+{
+    auto parts = juce::StringArray::fromTokens (text, "/", "");
+    if (parts.size() == 5 && parts[4] == "off")
+        band.on = false;
+    else if (parts.size() == 4)
+        band.on = true;
+    else
+        return false;
+    float type = 0;
+    if (! parseNumber (parts[0], type) || ! parseNumber (parts[1], band.frequency)
+        || ! parseNumber (parts[2], band.gain) || ! parseNumber (parts[3], band.q))
+        return false;
+    band.type = (int) type;
+    return true;
+}
+
+int usage (const char* line)
+{
+    std::cerr << "usage: mirel-dsp " << line << "\n";
+    return 2;
+}
+
+bool loadWav (const juce::String& path, juce::AudioBuffer<float>& buffer, double& sampleRate)
+{
+    juce::String error;
+    if (readWav (path, buffer, sampleRate, error))
+        return true;
+    std::cerr << error << "\n";
+    return false;
+}
+
+bool saveWav (const juce::String& path, const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    if (writeWav (path, buffer, sampleRate))
+        return true;
+    std::cerr << "cannot write " << path << "\n";
+    return false;
 }
 } // namespace mireldsp
 

@@ -2,6 +2,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
+
+#include "dsp/MultiBandEq.h"
+
 #include <functional>
 
 // Runs one DSP stage over a WAV file. Each subcommand registers itself with a Command.
@@ -27,4 +30,20 @@ bool readWav (const juce::String& path, juce::AudioBuffer<float>& buffer, double
 
 // Writes a 32-bit float WAV file; returns false on failure.
 bool writeWav (const juce::String& path, const juce::AudioBuffer<float>& buffer, double sampleRate);
+
+// A number on the command line: digits, sign, point and exponent only, at least one digit, finite.
+bool parseNumber (const juce::String& text, double& value);
+bool parseNumber (const juce::String& text, float& value);
+
+// An equaliser band "type/frequency/gain/q", optionally followed by "/off".
+bool parseBand (const juce::String& text, EqBand& band);
+
+// Prints "usage: mirel-dsp " and the line to the error output; returns 2, the exit code of a wrong command line.
+int usage (const char* line);
+
+// readWav for a command: on failure the reason goes to the error output and false comes back.
+bool loadWav (const juce::String& path, juce::AudioBuffer<float>& buffer, double& sampleRate);
+
+// writeWav for a command: on failure "cannot write PATH" goes to the error output and false comes back.
+bool saveWav (const juce::String& path, const juce::AudioBuffer<float>& buffer, double sampleRate);
 } // namespace mireldsp

@@ -10,18 +10,11 @@
 // beat time (s) and the confidence.
 static const mireldsp::Command reg ("beats", "in.wav", [] (const juce::StringArray& args) -> int {
     if (args.size() != 1)
-    {
-        std::cerr << "usage: mirel-dsp beats in.wav\n";
-        return 2;
-    }
+        return mireldsp::usage ("beats in.wav");
     juce::AudioBuffer<float> buffer;
     double rate = 0;
-    juce::String error;
-    if (! mireldsp::readWav (args[0], buffer, rate, error))
-    {
-        std::cerr << error << "\n";
+    if (! mireldsp::loadWav (args[0], buffer, rate))
         return 1;
-    }
     const auto feed = mireldsp::musicAnalysisFeed (buffer, rate);
 
     BeatTracker tracker;

@@ -47,12 +47,8 @@ static const mireldsp::Command reg (
 
         juce::AudioBuffer<float> buffer;
         double rate = 0;
-        juce::String error;
-        if (! mireldsp::readWav (args[0], buffer, rate, error))
-        {
-            std::cerr << error << "\n";
+        if (! mireldsp::loadWav (args[0], buffer, rate))
             return 1;
-        }
 
         auto params = readVoiceChainParams ([&values] (juce::StringRef id, float fallback) {
             auto it = values.find (juce::String (id));
@@ -104,11 +100,8 @@ static const mireldsp::Command reg (
             }
         }
 
-        if (! mireldsp::writeWav (args[1], out, rate))
-        {
-            std::cerr << "cannot write " << args[1] << "\n";
+        if (! mireldsp::saveWav (args[1], out, rate))
             return 1;
-        }
         std::cerr << "gate closed " << juce::String (100.0 * (double) closedSamples / std::max (1, n), 1)
                   << " %, compressor max " << juce::String (maxComp, 2) << " dB, de-esser max "
                   << juce::String (maxDeEss, 2) << " dB\n";

@@ -6,36 +6,6 @@
 #include <iostream>
 #include <memory>
 
-namespace
-{
-bool parseNumber (const juce::String& text, float& out)
-{
-    const auto t = text.trim();
-    if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
-        return false;
-    out = t.getFloatValue();
-    return true;
-}
-
-// "type/frequency/gain/q", optionally followed by "/off".
-bool parseBand (const juce::String& text, EqBand& band)
-{
-    auto parts = juce::StringArray::fromTokens (text, "/", "");
-    if (parts.size() == 5 && parts[4] == "off")
-        band.on = false;
-    else if (parts.size() == 4)
-        band.on = true;
-    else
-        return false;
-    float type = 0;
-    if (! parseNumber (parts[0], type) || ! parseNumber (parts[1], band.frequency)
-        || ! parseNumber (parts[2], band.gain) || ! parseNumber (parts[3], band.q))
-        return false;
-    band.type = (int) type;
-    return true;
-}
-} // namespace
-
 // Runs the multi-band equaliser over a file: the voice bands, a Music EQ profile or given bands.
 static const mireldsp::Command reg (
     "eq", "in.wav out.wav [voice | profile <id> | <type/freq/gain/q[/off]> ... (up to 8)]",
@@ -72,7 +42,7 @@ static const mireldsp::Command reg (
             for (int i = 2; i < args.size(); ++i)
             {
                 EqBand b;
-                if (! parseBand (args[i], b))
+                if (! mireldsp::parseBand (args[i], b))
                 {
                     std::cerr << "bad band: " << args[i] << "\n";
                     return usage();
@@ -85,12 +55,8 @@ static const mireldsp::Command reg (
 
         juce::AudioBuffer<float> buffer;
         double rate = 0;
-        juce::String error;
-        if (! mireldsp::readWav (args[0], buffer, rate, error))
-        {
-            std::cerr << error << "\n";
+        if (! mireldsp::loadWav (args[0], buffer, rate))
             return 1;
-        }
 
         // One equaliser per channel pair.
         for (int ch = 0; ch < buffer.getNumChannels(); ch += 2)
@@ -109,11 +75,8 @@ static const mireldsp::Command reg (
             }
         }
 
-        if (! mireldsp::writeWav (args[1], buffer, rate))
-        {
-            std::cerr << "cannot write " << args[1] << "\n";
+        if (! mireldsp::saveWav (args[1], buffer, rate))
             return 1;
-        }
         for (const auto& b : bands)
             std::cout << b.type << "/" << b.frequency << "/" << b.gain << "/" << b.q << (b.on ? "" : "/off") << "\n";
         return 0;

@@ -9,10 +9,7 @@
 // mode. Prints the notches each channel ends with.
 static const mireldsp::Command reg ("feedback", "in.wav out.wav [sensitivity 0-100, default 50]", [] (const juce::StringArray& args) -> int {
     if (args.size() < 2 || args.size() > 3)
-    {
-        std::cerr << "usage: mirel-dsp feedback in.wav out.wav [sensitivity 0-100]\n";
-        return 2;
-    }
+        return mireldsp::usage ("feedback in.wav out.wav [sensitivity 0-100]");
     float sensitivity = 0.5f;
     if (args.size() == 3)
     {
@@ -27,12 +24,8 @@ static const mireldsp::Command reg ("feedback", "in.wav out.wav [sensitivity 0-1
 
     juce::AudioBuffer<float> buffer;
     double rate = 0;
-    juce::String error;
-    if (! mireldsp::readWav (args[0], buffer, rate, error))
-    {
-        std::cerr << error << "\n";
+    if (! mireldsp::loadWav (args[0], buffer, rate))
         return 1;
-    }
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
@@ -52,10 +45,7 @@ static const mireldsp::Command reg ("feedback", "in.wav out.wav [sensitivity 0-1
                 std::printf ("  %.1f Hz  %.1f dB  %.3f oct\n", n.hz, n.depthDb, n.widthOct);
     }
 
-    if (! mireldsp::writeWav (args[1], buffer, rate))
-    {
-        std::cerr << "cannot write " << args[1] << "\n";
+    if (! mireldsp::saveWav (args[1], buffer, rate))
         return 1;
-    }
     return 0;
 });

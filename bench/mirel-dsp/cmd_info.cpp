@@ -4,18 +4,11 @@
 // Prints channels, rate, length and peak of a file.
 static const mireldsp::Command reg ("info", "in.wav", [] (const juce::StringArray& args) -> int {
     if (args.size() != 1)
-    {
-        std::cerr << "usage: mirel-dsp info in.wav\n";
-        return 2;
-    }
+        return mireldsp::usage ("info in.wav");
     juce::AudioBuffer<float> buffer;
     double rate = 0;
-    juce::String error;
-    if (! mireldsp::readWav (args[0], buffer, rate, error))
-    {
-        std::cerr << error << "\n";
+    if (! mireldsp::loadWav (args[0], buffer, rate))
         return 1;
-    }
     float peak = 0;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         peak = std::max (peak, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));

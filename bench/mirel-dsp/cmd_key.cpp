@@ -20,18 +20,11 @@ const char* scaleName (int scale)
 // candidate key, its evidence and confidence.
 static const mireldsp::Command reg ("key", "in.wav", [] (const juce::StringArray& args) -> int {
     if (args.size() != 1)
-    {
-        std::cerr << "usage: mirel-dsp key in.wav\n";
-        return 2;
-    }
+        return mireldsp::usage ("key in.wav");
     juce::AudioBuffer<float> buffer;
     double rate = 0;
-    juce::String error;
-    if (! mireldsp::readWav (args[0], buffer, rate, error))
-    {
-        std::cerr << error << "\n";
+    if (! mireldsp::loadWav (args[0], buffer, rate))
         return 1;
-    }
     const auto feed = mireldsp::musicAnalysisFeed (buffer, rate);
 
     KeyDetector detector;

@@ -9,10 +9,7 @@
 // delayed by the limiter's look-ahead, as in the live path.
 static const mireldsp::Command reg ("limit", "in.wav out.wav [ceiling dBFS, default -1]", [] (const juce::StringArray& args) -> int {
     if (args.size() < 2 || args.size() > 3)
-    {
-        std::cerr << "usage: mirel-dsp limit in.wav out.wav [ceiling dBFS]\n";
-        return 2;
-    }
+        return mireldsp::usage ("limit in.wav out.wav [ceiling dBFS]");
     float ceilingDb = -1.0f;
     if (args.size() == 3)
     {
@@ -27,12 +24,8 @@ static const mireldsp::Command reg ("limit", "in.wav out.wav [ceiling dBFS, defa
 
     juce::AudioBuffer<float> buffer;
     double rate = 0;
-    juce::String error;
-    if (! mireldsp::readWav (args[0], buffer, rate, error))
-    {
-        std::cerr << error << "\n";
+    if (! mireldsp::loadWav (args[0], buffer, rate))
         return 1;
-    }
 
     float maxReduction = 0.0f;
     int latency = 0;
@@ -52,11 +45,8 @@ static const mireldsp::Command reg ("limit", "in.wav out.wav [ceiling dBFS, defa
         }
     }
 
-    if (! mireldsp::writeWav (args[1], buffer, rate))
-    {
-        std::cerr << "cannot write " << args[1] << "\n";
+    if (! mireldsp::saveWav (args[1], buffer, rate))
         return 1;
-    }
     std::cout << "latency " << latency << " samples, largest reduction " << maxReduction << " dB\n";
     return 0;
 });

@@ -53,44 +53,13 @@ int usage()
     return 2;
 }
 
-bool parseNumber (const juce::String& text, float& out)
-{
-    const auto t = text.trim();
-    if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
-        return false;
-    out = t.getFloatValue();
-    return true;
-}
-
-// "type/frequency/gain/q", optionally followed by "/off".
-bool parseBand (const juce::String& text, EqBand& band)
-{
-    auto parts = juce::StringArray::fromTokens (text, "/", "");
-    if (parts.size() == 5 && parts[4] == "off")
-        band.on = false;
-    else if (parts.size() == 4)
-        band.on = true;
-    else
-        return false;
-    float type = 0;
-    if (! parseNumber (parts[0], type) || ! parseNumber (parts[1], band.frequency)
-        || ! parseNumber (parts[2], band.gain) || ! parseNumber (parts[3], band.q))
-        return false;
-    band.type = (int) type;
-    return true;
-}
-
 // The voice for the stages keyed by it: mixed or cut to two channels, silence past its end.
 bool readVoice (const juce::String& path, double rate, int length, juce::AudioBuffer<float>& voice)
 {
     juce::AudioBuffer<float> file;
     double voiceRate = 0;
-    juce::String error;
-    if (! mireldsp::readWav (path, file, voiceRate, error))
-    {
-        std::cerr << error << "\n";
+    if (! mireldsp::loadWav (path, file, voiceRate))
         return false;
-    }
     if (std::abs (voiceRate - rate) > 0.5)
     {
         std::cerr << "the voice is at " << voiceRate << " Hz, the music at " << rate << " Hz\n";
@@ -136,11 +105,11 @@ static const mireldsp::Command reg (
                      && key.length() == 4)
             {
                 EqBand band;
-                ok = parseBand (text, band);
+                ok = mireldsp::parseBand (text, band);
                 bandOverrides[key.getTrailingIntValue() - 1] = band;
             }
             else if (ok && values.count (key) > 0)
-                ok = parseNumber (text, values[key]);
+                ok = mireldsp::parseNumber (text, values[key]);
             else
                 ok = false;
             if (! ok)
@@ -167,12 +136,8 @@ static const mireldsp::Command reg (
         const auto inPath = args[args.size() - 2], outPath = args[args.size() - 1];
         juce::AudioBuffer<float> buffer;
         double rate = 0;
-        juce::String error;
-        if (! mireldsp::readWav (inPath, buffer, rate, error))
-        {
-            std::cerr << error << "\n";
+        if (! mireldsp::loadWav (inPath, buffer, rate))
             return 1;
-        }
         const int n = buffer.getNumSamples();
         juce::AudioBuffer<float> voice;
         if (stage.needsVoice && ! readVoice (voicePath, rate, n, voice))
@@ -272,10 +237,7 @@ static const mireldsp::Command reg (
             }
         }
 
-        if (! mireldsp::writeWav (outPath, buffer, rate))
-        {
-            std::cerr << "cannot write " << outPath << "\n";
+        if (! mireldsp::saveWav (outPath, buffer, rate))
             return 1;
-        }
         return 0;
     });

@@ -12,8 +12,7 @@ namespace
 {
 int usage()
 {
-    std::cerr << "usage: mirel-dsp notes in.wav [tonic 0..11 [scale index [strictness 0..2]]]\n";
-    return 2;
+    return mireldsp::usage ("notes in.wav [tonic 0..11 [scale index [strictness 0..2]]]");
 }
 
 bool readInt (const juce::String& text, int lo, int hi, int& value)
@@ -48,12 +47,8 @@ static const mireldsp::Command reg ("notes", "in.wav [tonic [scale [strictness]]
 
     juce::AudioBuffer<float> buffer;
     double rate = 0;
-    juce::String error;
-    if (! mireldsp::readWav (args[0], buffer, rate, error))
-    {
-        std::cerr << error << "\n";
+    if (! mireldsp::loadWav (args[0], buffer, rate))
         return 1;
-    }
     const auto mono = mireldsp::monoOf (buffer);
 
     PitchDetector detector;

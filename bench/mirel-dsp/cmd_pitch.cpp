@@ -1,3 +1,4 @@
+#include "AnalysisFeed.h"
 #include "DspTool.h"
 
 #include "dsp/PitchDetector.h"
@@ -8,25 +9,15 @@
 // Prints one line per analysis hop: time (s, end of the analysed frame), Hz, clarity, voiced.
 static const mireldsp::Command reg ("pitch", "in.wav", [] (const juce::StringArray& args) -> int {
     if (args.size() != 1)
-    {
-        std::cerr << "usage: mirel-dsp pitch in.wav\n";
-        return 2;
-    }
+        return mireldsp::usage ("pitch in.wav");
     juce::AudioBuffer<float> buffer;
     double rate = 0;
-    juce::String error;
-    if (! mireldsp::readWav (args[0], buffer, rate, error))
-    {
-        std::cerr << error << "\n";
+    if (! mireldsp::loadWav (args[0], buffer, rate))
         return 1;
-    }
 
     // The detector hears the voice in mono.
     const int n = buffer.getNumSamples();
-    std::vector<float> mono ((size_t) n, 0.0f);
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < n; ++i)
-            mono[(size_t) i] += buffer.getSample (ch, i) / (float) buffer.getNumChannels();
+    const auto mono = mireldsp::monoOf (buffer);
 
     PitchDetector detector;
     detector.prepare (rate);

@@ -8,27 +8,12 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
-bool parseNumber (const juce::String& text, double& value)
-{
-    const auto t = text.trim();
-    if (t.isEmpty() || ! t.containsOnly ("0123456789.+-eE") || ! t.containsAnyOf ("0123456789"))
-        return false;
-    value = t.getDoubleValue();
-    return std::isfinite (value);
-}
-} // namespace
-
 // Shifts the pitch of a voice recording by a ratio, with its own formant factor. The period
 // comes from the pitch detector run on the channels' mix; the result lines up with the input.
 static const mireldsp::Command reg ("shift", "RATIO FORMANT in.wav out.wav", [] (const juce::StringArray& args) -> int {
     double ratio = 0, formant = 0;
-    if (args.size() != 4 || ! parseNumber (args[0], ratio) || ! parseNumber (args[1], formant))
-    {
-        std::cerr << "usage: mirel-dsp shift RATIO FORMANT in.wav out.wav\n";
-        return 2;
-    }
+    if (args.size() != 4 || ! mireldsp::parseNumber (args[0], ratio) || ! mireldsp::parseNumber (args[1], formant))
+        return mireldsp::usage ("shift RATIO FORMANT in.wav out.wav");
     if (ratio < 0.5 || ratio > 2.0)
     {
         std::cerr << "ratio must be between 0.5 and 2\n";
@@ -42,12 +27,8 @@ static const mireldsp::Command reg ("shift", "RATIO FORMANT in.wav out.wav", [] 
 
     juce::AudioBuffer<float> buffer;
     double rate = 0;
-    juce::String error;
-    if (! mireldsp::readWav (args[2], buffer, rate, error))
-    {
-        std::cerr << error << "\n";
+    if (! mireldsp::loadWav (args[2], buffer, rate))
         return 1;
-    }
     const int channels = buffer.getNumChannels();
     if (channels < 1 || channels > 2)
     {
@@ -106,10 +87,7 @@ static const mireldsp::Command reg ("shift", "RATIO FORMANT in.wav out.wav", [] 
     juce::AudioBuffer<float> result (channels, length);
     for (int ch = 0; ch < channels; ++ch)
         result.copyFrom (ch, 0, work, ch, latency, length);
-    if (! mireldsp::writeWav (args[3], result, rate))
-    {
-        std::cerr << "cannot write " << args[3] << "\n";
+    if (! mireldsp::saveWav (args[3], result, rate))
         return 1;
-    }
     return 0;
 });

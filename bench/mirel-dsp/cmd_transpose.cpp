@@ -6,10 +6,7 @@
 // Changes the key of a file by whole semitones (-12 .. +12), same length and speed.
 static const mireldsp::Command reg ("transpose", "SEMITONES in.wav out.wav", [] (const juce::StringArray& args) -> int {
     if (args.size() != 3 || ! args[0].trim().containsOnly ("+-0123456789") || args[0].trim().isEmpty())
-    {
-        std::cerr << "usage: mirel-dsp transpose SEMITONES in.wav out.wav\n";
-        return 2;
-    }
+        return mireldsp::usage ("transpose SEMITONES in.wav out.wav");
     const int semitones = args[0].trim().getIntValue();
     if (semitones < -12 || semitones > 12)
     {
@@ -19,12 +16,8 @@ static const mireldsp::Command reg ("transpose", "SEMITONES in.wav out.wav", [] 
 
     juce::AudioBuffer<float> buffer;
     double rate = 0;
-    juce::String error;
-    if (! mireldsp::readWav (args[1], buffer, rate, error))
-    {
-        std::cerr << error << "\n";
+    if (! mireldsp::loadWav (args[1], buffer, rate))
         return 1;
-    }
     if (buffer.getNumChannels() < 1 || buffer.getNumChannels() > 2)
     {
         std::cerr << "only mono and stereo files are supported\n";
@@ -54,10 +47,7 @@ static const mireldsp::Command reg ("transpose", "SEMITONES in.wav out.wav", [] 
     juce::AudioBuffer<float> result (buffer.getNumChannels(), length);
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         result.copyFrom (ch, 0, work, ch, latency, length);
-    if (! mireldsp::writeWav (args[2], result, rate))
-    {
-        std::cerr << "cannot write " << args[2] << "\n";
+    if (! mireldsp::saveWav (args[2], result, rate))
         return 1;
-    }
     return 0;
 });

@@ -49,25 +49,13 @@ int parseScale (const juce::String& text)
             return i;
     return -1;
 }
-
-bool parseNumber (const juce::String& text, double& value)
-{
-    const auto t = text.trim();
-    if (t.isEmpty() || ! t.containsOnly ("0123456789.+-eE") || ! t.containsAnyOf ("0123456789"))
-        return false;
-    value = t.getDoubleValue();
-    return std::isfinite (value);
-}
 } // namespace
 
 // Pitch correction of a voice recording: the detector, the correction control and the tune
 // shifter at full amount, with the given key, scale and retune speed. Same length as the input.
 static const mireldsp::Command reg ("tune", "KEY SCALE RETUNE_MS in.wav out.wav", [] (const juce::StringArray& args) -> int {
     if (args.size() != 5)
-    {
-        std::cerr << "usage: mirel-dsp tune KEY SCALE RETUNE_MS in.wav out.wav\n";
-        return 2;
-    }
+        return mireldsp::usage ("tune KEY SCALE RETUNE_MS in.wav out.wav");
     const int key = parseKey (args[0]);
     if (key < 0)
     {
@@ -82,7 +70,7 @@ static const mireldsp::Command reg ("tune", "KEY SCALE RETUNE_MS in.wav out.wav"
         return 2;
     }
     double retune = 0;
-    if (! parseNumber (args[2], retune) || retune < 0.0 || retune > 400.0)
+    if (! mireldsp::parseNumber (args[2], retune) || retune < 0.0 || retune > 400.0)
     {
         std::cerr << "retune speed must be a number of milliseconds from 0 to 400\n";
         return 2;
@@ -90,12 +78,8 @@ static const mireldsp::Command reg ("tune", "KEY SCALE RETUNE_MS in.wav out.wav"
 
     juce::AudioBuffer<float> buffer;
     double rate = 0;
-    juce::String error;
-    if (! mireldsp::readWav (args[3], buffer, rate, error))
-    {
-        std::cerr << error << "\n";
+    if (! mireldsp::loadWav (args[3], buffer, rate))
         return 1;
-    }
     const int channels = buffer.getNumChannels();
     if (channels < 1 || channels > 2)
     {
@@ -177,11 +161,8 @@ static const mireldsp::Command reg ("tune", "KEY SCALE RETUNE_MS in.wav out.wav"
     juce::AudioBuffer<float> out (channels, length);
     for (int ch = 0; ch < channels; ++ch)
         out.copyFrom (ch, 0, work, ch, latency, length);
-    if (! mireldsp::writeWav (args[4], out, rate))
-    {
-        std::cerr << "cannot write " << args[4] << "\n";
+    if (! mireldsp::saveWav (args[4], out, rate))
         return 1;
-    }
     std::cout << "voiced " << juce::String (100.0 * voicedBlocks / std::max (1, blocks), 1) << " %, mean correction "
               << juce::String (voicedBlocks > 0 ? correctionSum / voicedBlocks : 0.0, 1) << " cents\n";
     return 0;

@@ -98,12 +98,8 @@ static const mireldsp::Command reg (
 
         juce::AudioBuffer<float> buffer;
         double rate = 0;
-        juce::String error;
-        if (! mireldsp::readWav (args[1], buffer, rate, error))
-        {
-            std::cerr << error << "\n";
+        if (! mireldsp::loadWav (args[1], buffer, rate))
             return 1;
-        }
         if (buffer.getNumChannels() < 1)
         {
             std::cerr << "no audio channel in " << args[1] << "\n";
@@ -149,11 +145,8 @@ static const mireldsp::Command reg (
         }
         out.setSize (2, n, true);
 
-        if (! mireldsp::writeWav (args[2], out, rate))
-        {
-            std::cerr << "cannot write " << args[2] << "\n";
+        if (! mireldsp::saveWav (args[2], out, rate))
             return 1;
-        }
         std::cerr << "latency " << chain.getLatencySamples() << " samples, voiced "
                   << juce::String (100.0 * voicedBlocks / std::max (1, blocks), 1) << " % of blocks, correction max "
                   << juce::String (maxCorrection, 1) << " cents, compressor max " << juce::String (maxComp, 2)
