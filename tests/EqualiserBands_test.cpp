@@ -170,26 +170,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout partialLayout()
     return layout;
 }
 
-struct SmallProcessor : juce::AudioProcessor
+struct SmallProcessor : mireltest::ParameterHost
 {
-    SmallProcessor() : tree (*this, nullptr, "Parameters", partialLayout()) {}
-    const juce::String getName() const override { return "Small"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-    juce::AudioProcessorValueTreeState tree;
+    SmallProcessor() : ParameterHost (partialLayout()) {}
 };
 } // namespace
 

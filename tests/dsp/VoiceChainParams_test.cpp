@@ -1,6 +1,7 @@
 #include "dsp/VoiceChainParams.h"
 
 #include "ParameterLayout.h"
+#include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -25,35 +26,14 @@ void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
-struct TreeProcessor : juce::AudioProcessor
+struct TreeProcessor : mireltest::ParameterHost
 {
-    TreeProcessor() : tree (*this, nullptr, "Parameters", createParameterLayout()) {}
-
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
     void set (const juce::String& id, float value)
     {
         auto* p = tree.getParameter (id);
         ASSERT_NE (p, nullptr) << id;
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
-
-    juce::AudioProcessorValueTreeState tree;
 };
 
 ParamGetter mapGetter (const std::map<juce::String, float>& values)

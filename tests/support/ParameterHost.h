@@ -6,11 +6,14 @@
 
 namespace mireltest
 {
-// A bare processor holding the full parameter tree, for tests of code that reads or sets
-// parameters by ID.
+// A bare processor holding the full parameter tree (or the given layout), for tests of code that
+// reads or sets parameters by ID.
 struct ParameterHost : juce::AudioProcessor
 {
-    ParameterHost() : tree (*this, nullptr, "Parameters", createParameterLayout()) {}
+    explicit ParameterHost (juce::AudioProcessorValueTreeState::ParameterLayout layout = createParameterLayout())
+        : tree (*this, nullptr, "Parameters", std::move (layout))
+    {
+    }
 
     // Real (not normalised) value of a parameter.
     float value (const juce::String& id) const { return tree.getRawParameterValue (id)->load(); }
