@@ -1,5 +1,7 @@
 #include "dsp/FeedbackSuppressor.h"
 
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
@@ -13,13 +15,7 @@ constexpr double twoPi = 6.283185307179586;
 
 double dbOf (double linear) { return 20.0 * std::log10 (linear + 1e-12); }
 
-double rms (const std::vector<float>& x, size_t from, size_t to)
-{
-    double sum = 0;
-    for (size_t i = from; i < to; ++i)
-        sum += (double) x[i] * x[i];
-    return std::sqrt (sum / (double) (to - from));
-}
+using mireltest::rms;
 
 std::vector<Notch> activeNotches (const FeedbackSuppressor& s)
 {

@@ -2,6 +2,8 @@
 
 #include "ParameterLayout.h"
 
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <random>
@@ -11,12 +13,7 @@ namespace
 {
 std::vector<float> noise (int n, unsigned seed, float amp = 0.5f)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-amp, amp);
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-        x = d (rng);
-    return v;
+    return mireltest::uniformNoise (n, seed, amp);
 }
 
 // A curve that changes every sample it touches.

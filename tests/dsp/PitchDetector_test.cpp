@@ -1,5 +1,7 @@
 #include "dsp/PitchDetector.h"
 
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
@@ -21,38 +23,8 @@ double instantHz (double f0, double vibratoCents, double t)
     return f0 * std::pow (2.0, vibratoCents / 1200.0 * std::sin (twoPi * 5.5 * t));
 }
 
-// Second-order all-pole resonator with unit gain at DC, one formant of the vocal tract.
-struct Formant
-{
-    double g = 1, a1 = 0, a2 = 0, y1 = 0, y2 = 0;
-
-    Formant (double hz, double bandwidth, double rate)
-    {
-        const double r = std::exp (-M_PI * bandwidth / rate);
-        a1 = -2.0 * r * std::cos (twoPi * hz / rate);
-        a2 = r * r;
-        g = 1.0 + a1 + a2;
-    }
-
-    double process (double x)
-    {
-        const double y = g * x - a1 * y1 - a2 * y2;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-};
-
-// Glottal flow (Rosenberg pulse) for a phase 0..1.
-double glottalFlow (double phase)
-{
-    constexpr double open = 0.42, close = 0.16;
-    if (phase < open)
-        return 0.5 * (1.0 - std::cos (M_PI * phase / open));
-    if (phase < open + close)
-        return std::cos (M_PI * (phase - open) / (2.0 * close));
-    return 0.0;
-}
+using mireltest::Formant;
+using mireltest::glottalFlow;
 
 // Synthetic test signal at the given peak-ish level; noiseSnrDb < 0 means no noise.
 std::vector<float> makeSignal (Wave wave, double f0, double vibratoCents, double rate, int numSamples,

@@ -2,6 +2,8 @@
 #include "dsp/PitchDetector.h"
 #include "dsp/PitchShifter.h"
 
+#include "support/Signals.h"
+
 #include <aubio/aubio.h>
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
@@ -15,38 +17,8 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 constexpr double rate = 48000.0;
 
-// Two-pole resonator with unit gain at DC: one formant of the vocal tract.
-struct Formant
-{
-    double g = 1, a1 = 0, a2 = 0, y1 = 0, y2 = 0;
-
-    Formant (double hz, double bandwidth, double sampleRate)
-    {
-        const double r = std::exp (-M_PI * bandwidth / sampleRate);
-        a1 = -2.0 * r * std::cos (twoPi * hz / sampleRate);
-        a2 = r * r;
-        g = 1.0 + a1 + a2;
-    }
-
-    double process (double x)
-    {
-        const double y = g * x - a1 * y1 - a2 * y2;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-};
-
-// Glottal flow (Rosenberg pulse) for a phase 0..1.
-double glottalFlow (double phase)
-{
-    constexpr double open = 0.42, close = 0.16;
-    if (phase < open)
-        return 0.5 * (1.0 - std::cos (M_PI * phase / open));
-    if (phase < open + close)
-        return std::cos (M_PI * (phase - open) / (2.0 * close));
-    return 0.0;
-}
+using mireltest::Formant;
+using mireltest::glottalFlow;
 
 struct FormantSpec
 {
@@ -201,13 +173,7 @@ std::vector<double> hilbertEnvelope (const std::vector<float>& x, size_t from, s
     return env;
 }
 
-double rms (const std::vector<float>& x, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t k = from; k < to; ++k)
-        sum += (double) x[k] * x[k];
-    return std::sqrt (sum / (double) (to - from));
-}
+using mireltest::rms;
 } // namespace
 
 // ---------------------------------------------------------------- identity and latency

@@ -1,5 +1,7 @@
 #include "dsp/SmallSpeakers.h"
 
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 #include <random>
@@ -37,13 +39,7 @@ void run (SmallSpeakers& sp, Stereo& x, int from, int to, bool stereo = true, in
 
 double toneAmplitude (const std::vector<float>& x, int from, int n, double hz)
 {
-    double re = 0, im = 0;
-    for (int i = from; i < from + n; ++i)
-    {
-        re += x[(size_t) i] * std::sin (2 * pi * hz * i / rate);
-        im += x[(size_t) i] * std::cos (2 * pi * hz * i / rate);
-    }
-    return 2.0 * std::sqrt (re * re + im * im) / n;
+    return mireltest::toneAmplitude (x, from, n, hz, rate);
 }
 } // namespace
 

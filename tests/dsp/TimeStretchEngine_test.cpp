@@ -1,6 +1,7 @@
 #include "dsp/TimeStretchEngine.h"
 
 #include "support/AllocationCounter.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -65,12 +66,7 @@ std::vector<float> tones (const std::vector<double>& hz, double rate, int length
 
 std::vector<float> noise (int length, unsigned seed, float amplitude = 0.3f)
 {
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> x ((size_t) length);
-    for (auto& v : x)
-        v = dist (gen);
-    return x;
+    return mireltest::uniformNoise (length, seed, amplitude);
 }
 
 // Magnitude of a Hann-windowed DFT at one frequency.

@@ -1,5 +1,7 @@
 #include "dsp/VocalReducer.h"
 
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 #include <complex>
@@ -49,13 +51,7 @@ std::vector<float> noise (int n, float amp, unsigned seed)
 
 double toneAmplitude (const std::vector<float>& x, int from, int n, double hz)
 {
-    double re = 0, im = 0;
-    for (int i = from; i < from + n; ++i)
-    {
-        re += x[(size_t) i] * std::sin (2 * pi * hz * i / rate);
-        im += x[(size_t) i] * std::cos (2 * pi * hz * i / rate);
-    }
-    return 2.0 * std::sqrt (re * re + im * im) / n;
+    return mireltest::toneAmplitude (x, from, n, hz, rate);
 }
 
 void run (VocalReducer& vr, Stereo& x, int from, int to, int block = 480)

@@ -1,5 +1,7 @@
 #include "dsp/VocalSpace.h"
 
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
@@ -27,14 +29,7 @@ std::vector<float> add (std::vector<float> a, const std::vector<float>& b)
 // Amplitude of the hz component of x[from, from + n) (whole cycles assumed).
 double toneAmplitude (const std::vector<float>& x, int from, int n, double hz)
 {
-    double re = 0, im = 0;
-    for (int i = from; i < from + n; ++i)
-    {
-        const double ph = twoPi * hz * i / rate;
-        re += x[(size_t) i] * std::sin (ph);
-        im += x[(size_t) i] * std::cos (ph);
-    }
-    return 2.0 * std::sqrt (re * re + im * im) / n;
+    return mireltest::toneAmplitude (x, from, n, hz, rate);
 }
 
 // A sine whose mean square is at this level (dBFS power).

@@ -1,6 +1,7 @@
 #include "dsp/VoiceReverb.h"
 
 #include "support/AllocationCounter.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,7 @@ struct Stereo
 
 std::vector<float> noise (int n, float amplitude, unsigned seed = 3)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-amplitude, amplitude);
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-        x = d (rng);
-    return v;
+    return mireltest::uniformNoise (n, seed, amplitude);
 }
 
 // Runs stereo input through the reverb in blocks, in place on a copy.
@@ -76,13 +72,7 @@ double decaySeconds (const Stereo& ir)
     return 3.0 * (timeAt (-25.0) - timeAt (-5.0));
 }
 
-double rms (const std::vector<float>& x, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += (double) x[i] * x[i];
-    return std::sqrt (sum / (double) std::max<size_t> (1, to - from));
-}
+using mireltest::rms;
 } // namespace
 
 //==============================================================================
