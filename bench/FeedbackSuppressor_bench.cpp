@@ -1,5 +1,7 @@
 #include "dsp/FeedbackSuppressor.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -127,8 +129,6 @@ static void BM_FeedbackTwelveNotches (benchmark::State& state)
         benchmark::DoNotOptimize (block.data());
         processed += blockSize;
     }
-    state.counters["per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
+    benchsupport::setNsPerSample (state, blockSize);
 }
 BENCHMARK (BM_FeedbackTwelveNotches);

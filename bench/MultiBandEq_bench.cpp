@@ -1,6 +1,8 @@
 #include "dsp/MultiBandEq.h"
 #include "dsp/MusicEqProfiles.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <random>
 #include <vector>
@@ -11,20 +13,7 @@ constexpr int blockSize = 480;
 
 std::vector<float> noise (int n, unsigned seed)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-0.5f, 0.5f);
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-        x = d (rng);
-    return v;
-}
-
-// Reports the time per sample (per frame for stereo), e.g. "31.6ns".
-void setNsPerSample (benchmark::State& state, int samplesPerIteration)
-{
-    state.counters["per_sample"] = benchmark::Counter ((double) state.iterations() * samplesPerIteration,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed ((int64_t) state.iterations() * samplesPerIteration);
+    return benchsupport::uniformNoise (n, seed, 0.5f);
 }
 } // namespace
 
@@ -41,7 +30,7 @@ static void BM_VoiceEq6Mono (benchmark::State& state)
         eq.process (x.data(), nullptr, blockSize);
         benchmark::DoNotOptimize (x.data());
     }
-    setNsPerSample (state, blockSize);
+    benchsupport::setNsPerSample (state, blockSize);
 }
 BENCHMARK (BM_VoiceEq6Mono);
 
@@ -59,6 +48,6 @@ static void BM_MusicEq8Stereo (benchmark::State& state)
         benchmark::DoNotOptimize (l.data());
         benchmark::DoNotOptimize (r.data());
     }
-    setNsPerSample (state, blockSize);
+    benchsupport::setNsPerSample (state, blockSize);
 }
 BENCHMARK (BM_MusicEq8Stereo);

@@ -6,6 +6,8 @@
 #include "dsp/VocalSpace.h"
 #include "dsp/VoiceOverMusicMeter.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <random>
@@ -16,21 +18,11 @@ namespace
 constexpr int blockSize = 480;
 constexpr double rate = 48000.0;
 
+using benchsupport::setNsPerSample;
+
 std::vector<float> noise (int n, unsigned seed, float amp)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-amp, amp);
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-        x = d (rng);
-    return v;
-}
-
-void setNsPerSample (benchmark::State& state, int samplesPerIteration)
-{
-    state.counters["per_sample"] = benchmark::Counter ((double) state.iterations() * samplesPerIteration,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed ((int64_t) state.iterations() * samplesPerIteration);
+    return benchsupport::uniformNoise (n, seed, amp);
 }
 
 // The music stages in the processor's order, all switched on, on stereo music with a voice.

@@ -1,5 +1,7 @@
 #include "dsp/PeakLimiter.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <random>
@@ -11,12 +13,7 @@ constexpr int blockSize = 480;
 
 std::vector<float> noise (int n, unsigned seed)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-0.5f, 0.5f);
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-        x = d (rng);
-    return v;
+    return benchsupport::uniformNoise (n, seed, 0.5f);
 }
 } // namespace
 
@@ -37,8 +34,6 @@ static void BM_PeakLimiterStereo (benchmark::State& state)
         lim.process (l.data(), r.data(), blockSize);
         benchmark::DoNotOptimize (l.data());
     }
-    state.counters["per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
+    benchsupport::setNsPerSample (state, blockSize);
 }
 BENCHMARK (BM_PeakLimiterStereo);

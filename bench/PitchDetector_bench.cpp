@@ -1,5 +1,7 @@
 #include "dsp/PitchDetector.h"
 
+#include "BenchSupport.h"
+
 #include <aubio/aubio.h>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -39,35 +41,8 @@ double instantHz (const Segment& s, int i)
     return s.f0 * std::pow (2.0, s.vibratoCents / 1200.0 * std::sin (twoPi * 5.5 * (i - s.start) / rate));
 }
 
-struct Formant
-{
-    double g, a1, a2, y1 = 0, y2 = 0;
-
-    Formant (double hz, double bandwidth)
-    {
-        const double r = std::exp (-M_PI * bandwidth / rate);
-        a1 = -2.0 * r * std::cos (twoPi * hz / rate);
-        a2 = r * r;
-        g = 1.0 + a1 + a2;
-    }
-
-    double process (double x)
-    {
-        const double y = g * x - a1 * y1 - a2 * y2;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-};
-
-double glottalFlow (double phase)
-{
-    if (phase < 0.42)
-        return 0.5 * (1.0 - std::cos (M_PI * phase / 0.42));
-    if (phase < 0.58)
-        return std::cos (M_PI * (phase - 0.42) / 0.32);
-    return 0.0;
-}
+using benchsupport::Formant;
+using benchsupport::glottalFlow;
 
 enum class Wave { sine, saw, voiceNeutral, voiceOpen };
 
@@ -81,7 +56,8 @@ void addSegment (TestSet& set, Wave wave, double f0, double snrDb, std::mt19937&
     std::vector<double> x (segmentSamples);
     double phase = 0.0, lastFlow = 0.0;
     const bool open = wave == Wave::voiceOpen;
-    Formant f1 (open ? 730.0 : 500.0, 80.0), f2 (open ? 1090.0 : 1500.0, 100.0), f3 (open ? 2440.0 : 2500.0, 150.0);
+    Formant f1 (open ? 730.0 : 500.0, 80.0, rate), f2 (open ? 1090.0 : 1500.0, 100.0, rate),
+        f3 (open ? 2440.0 : 2500.0, 150.0, rate);
     for (int i = 0; i < segmentSamples; ++i)
     {
         const double hz = instantHz (seg, seg.start + i);
