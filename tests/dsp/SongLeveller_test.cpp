@@ -1,6 +1,7 @@
 #include "dsp/SongLeveller.h"
 
-#include <ebur128.h>
+#include "support/Loudness.h"
+
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -28,19 +29,7 @@ struct Stereo
 // Integrated loudness of [from, to) as libebur128 measures it.
 double lufs (const Stereo& x, int from, int to)
 {
-    ebur128_state* st = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_I);
-    std::vector<float> frames;
-    frames.reserve ((size_t) (to - from) * 2);
-    for (int i = from; i < to; ++i)
-    {
-        frames.push_back (x.l[(size_t) i]);
-        frames.push_back (x.r[(size_t) i]);
-    }
-    ebur128_add_frames_float (st, frames.data(), (size_t) (to - from));
-    double out = -HUGE_VAL;
-    ebur128_loudness_global (st, &out);
-    ebur128_destroy (&st);
-    return out;
+    return mireltest::integratedLoudness (x.l.data() + from, x.r.data() + from, to - from, rate);
 }
 
 // A song-like stereo signal (noise with a soft top, a bass line, a 2 Hz pulse) scaled with

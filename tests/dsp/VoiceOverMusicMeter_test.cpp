@@ -1,6 +1,7 @@
 #include "dsp/VoiceOverMusicMeter.h"
 
-#include <ebur128.h>
+#include "support/Loudness.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 #include <random>
@@ -20,18 +21,7 @@ struct Stereo
 
 double lufs (const Stereo& x)
 {
-    ebur128_state* st = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_I);
-    std::vector<float> frames;
-    for (int i = 0; i < x.size(); ++i)
-    {
-        frames.push_back (x.l[(size_t) i]);
-        frames.push_back (x.r[(size_t) i]);
-    }
-    ebur128_add_frames_float (st, frames.data(), (size_t) x.size());
-    double out = -HUGE_VAL;
-    ebur128_loudness_global (st, &out);
-    ebur128_destroy (&st);
-    return out;
+    return mireltest::integratedLoudness (x.l.data(), x.r.data(), x.size(), rate);
 }
 
 void scaleTo (Stereo& x, double loudness)
