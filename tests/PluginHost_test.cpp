@@ -1,23 +1,8 @@
 // Loads the built VST3 through JUCE's own host code, as a digital audio workstation would.
 #include "TestEnv.h"
+#include "support/BuiltVst3.h"
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-
-namespace mireltest
-{
-std::unique_ptr<juce::AudioPluginInstance> loadBuiltVst3 (double rate, int block, juce::String& error)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, MIREL_VST3_PATH);
-    if (found.size() != 1)
-    {
-        error = "expected one plug-in class, found " + juce::String (found.size());
-        return nullptr;
-    }
-    return format.createInstanceFromDescription (*found[0], rate, block, error);
-}
-} // namespace mireltest
 
 TEST (PluginHost, LoadsOneStereoEffectProcessesABlockAndUnloads)
 {
