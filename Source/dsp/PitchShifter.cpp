@@ -16,6 +16,35 @@ int64_t floorToInt64 (double v) noexcept
 {
     return (int64_t) std::floor (v);
 }
+
+// Sum of a[k] b[k] (n a multiple of 16) in sixteen interleaved partial sums. The order of the additions is fixed,
+// so every build of it (the wide one is picked where the processor has it) gives the same
+// result to the bit.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+__attribute__ ((target_clones ("avx2", "default")))
+#endif
+double dotProduct (const float* a, const float* b, int n) noexcept
+{
+    float sums[16] = {};
+    for (int k = 0; k < n; k += 16) // n is a multiple of 16
+        for (int u = 0; u < 16; ++u)
+            sums[u] += a[k + u] * b[k + u];
+    for (int width = 8; width > 0; width /= 2)
+        for (int u = 0; u < width; ++u)
+            sums[u] += sums[u + width];
+    return (double) sums[0];
+}
+
+// Ring positions are always far above zero (they start at 2^24), so truncation is floor.
+inline int64_t floorPositive (double v) noexcept
+{
+    return (int64_t) v;
+}
+
+inline int64_t roundPositive (double v) noexcept
+{
+    return (int64_t) (v + 0.5);
+}
 } // namespace
 
 void PitchShifter::prepare (double newSampleRate)
@@ -39,6 +68,11 @@ void PitchShifter::prepare (double newSampleRate)
     outSum.assign ((size_t) ringSize, 0.0f);
     weightSum.assign ((size_t) ringSize, 0.0f);
 
+    // Mark search: a period is at most a quarter of the ring.
+    const int longest = ringSize / 4;
+    scratch.assign ((size_t) (3 * longest + 300), 0.0f);
+    energyScratch.assign ((size_t) (2 * longest + 260), 0.0);
+
     reset();
 }
 
@@ -58,6 +92,8 @@ void PitchShifter::reset() noexcept
     markIndex = 0;
     markCount = 0;
     nextMark = -1.0;
+    marksCheckedFor = -1.0f;
+    marksDueAt = 0;
     measuredPeriod = 0.0;
     lastMark = -1.0;
     lastMarkPeriod = 0.0;
@@ -78,6 +114,8 @@ void PitchShifter::reset() noexcept
     mix = dryCrossfade ? 0.0f : 1.0f;
     ratio = 1.0f;
     formant = 1.0f;
+    cachedFormant = 1.0f;
+    formantCents = 0.0f;
     readHeadroom = std::numeric_limits<int64_t>::max();
 }
 
@@ -94,29 +132,30 @@ void PitchShifter::addMark (double position) noexcept
 }
 
 // Four-point Catmull-Rom read of the input ring; the exact sample at whole positions.
-float PitchShifter::readInput (double position, int64_t newest) noexcept
+inline float PitchShifter::readInput (double position, int64_t newest) noexcept
 {
-    const int64_t k = floorToInt64 (position);
+    const int64_t k = floorPositive (position);
     const float t = (float) (position - (double) k);
     const int64_t highest = t == 0.0f ? k : k + 2;
     jassert (highest <= newest);
     jassert (k - 1 > newest - (mask + 1));
     readHeadroom = std::min (readHeadroom, newest - highest);
 
+    const float* ring = input.data();
     if (t == 0.0f)
-        return input[(size_t) (k & mask)];
+        return ring[k & mask];
 
-    const float p0 = input[(size_t) ((k - 1) & mask)];
-    const float p1 = input[(size_t) (k & mask)];
-    const float p2 = input[(size_t) ((k + 1) & mask)];
-    const float p3 = input[(size_t) ((k + 2) & mask)];
+    const float p0 = ring[(k - 1) & mask];
+    const float p1 = ring[k & mask];
+    const float p2 = ring[(k + 1) & mask];
+    const float p3 = ring[(k + 2) & mask];
     return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t * t
                    + (3.0f * (p1 - p2) + p3 - p0) * t * t * t);
 }
 
 void PitchShifter::updateMarks (float p, int64_t n) noexcept
 {
-    const int T = std::max (16, (int) std::lround (p));
+    const int T = std::max (16, (int) roundPositive (p));
     const int rho = std::max (T / 4, 2);
     const int W = std::max (T / 2, 8);
 
@@ -138,26 +177,38 @@ void PitchShifter::updateMarks (float p, int64_t n) noexcept
         nextMark = (double) best + T;
     }
 
-    while ((double) n >= std::round (nextMark) + rho + W)
+    while (n >= roundPositive (nextMark) + rho + W)
     {
         const double m0 = markAt (0);
-        const int64_t t = (int64_t) std::llround (nextMark);
-        const int64_t r = (int64_t) std::llround (m0);
+        const int64_t t = roundPositive (nextMark);
+        const int64_t r = roundPositive (m0);
         const int J = std::min (rho, 64);
+        const int span = 2 * W + 1;
+
+        // The newest mark's neighbourhood, and the candidates' neighbourhoods, laid out flat.
+        // The reference is padded with zeros to a multiple of 16, which adds nothing.
+        const int padded = (span + 15) & ~15;
+        float* reference = scratch.data();
+        float* candidates = reference + padded;
+        const int candidateLength = span + 2 * J;
+        for (int k = 0; k < span; ++k)
+            reference[k] = smoothed[(size_t) ((r - W + k) & mask)];
+        std::fill (reference + span, reference + padded, 0.0f);
+        for (int k = 0; k < candidateLength + 16; ++k)
+            candidates[k] = smoothed[(size_t) ((t - J - W + k) & mask)];
+        double* energy = energyScratch.data();
+        energy[0] = 0.0;
+        for (int k = 0; k < candidateLength; ++k)
+            energy[k + 1] = energy[k] + (double) candidates[k] * candidates[k];
 
         double scores[129];
         int bestJ = -J;
         for (int j = -J; j <= J; ++j)
         {
-            double cross = 0.0, energy = 0.0;
-            for (int k = -W; k <= W; ++k)
-            {
-                const double a = smoothed[(size_t) ((r + k) & mask)];
-                const double b = smoothed[(size_t) ((t + j + k) & mask)];
-                cross += a * b;
-                energy += b * b;
-            }
-            scores[j + J] = cross / std::sqrt (1e-12 + energy);
+            const float* b = candidates + (j + J);
+            const double cross = dotProduct (reference, b, padded);
+            const double e = std::max (0.0, energy[j + J + span] - energy[j + J]);
+            scores[j + J] = cross / std::sqrt (1e-12 + e);
             if (scores[j + J] > scores[bestJ + J])
                 bestJ = j;
         }
@@ -177,7 +228,32 @@ void PitchShifter::updateMarks (float p, int64_t n) noexcept
         addMark (mark);
         nextMark = mark + T;
     }
+
+    // Nothing changes before this sample unless the period does.
+    marksCheckedFor = p;
+    marksDueAt = std::min (roundPositive (nextMark) + rho + W, (int64_t) std::floor (markAt (0) + 3.0 * T) + 1);
 }
+
+namespace
+{
+// cos of an evenly stepped angle, by rotation.
+struct Rotor
+{
+    double c, s, stepC, stepS;
+
+    Rotor (double start, double step) noexcept
+        : c (std::cos (start)), s (std::sin (start)), stepC (std::cos (step)), stepS (std::sin (step))
+    {
+    }
+
+    void advance() noexcept
+    {
+        const double nc = c * stepC - s * stepS;
+        s = s * stepC + c * stepS;
+        c = nc;
+    }
+};
+} // namespace
 
 // Lays one grain: left half `left` samples before the centre, right half `right` after it.
 // Each half fades over its taper length and is flat beyond it; with the taper as long as the
@@ -188,31 +264,83 @@ void PitchShifter::layGrain (int64_t centre, double from, int left, int leftTape
     const double speed = std::clamp ((double) formant, 0.25, 4.0);
     const double limit = (double) (i - 2);
     const int flatRight = right - rightTaper;
+    const int riseEnd = leftTaper - left; // first k of the flat part left of the centre
+
+    // Rising edge: 0.5 (1 - cos (pi (k + left) / leftTaper)); falling edge:
+    // 0.5 (1 + cos (pi (k - flatRight) / rightTaper)).
+    Rotor rise (0.0, pi / std::max (leftTaper, 1));
+    Rotor fall (0.0, pi / std::max (rightTaper, 1));
+
+    if (speed == 1.0)
+    {
+        // Read at the input's own speed: every sample of the grain has the same fraction, so
+        // the interpolation weights are worked out once.
+        const int64_t base = floorPositive (from);
+        const float t = (float) (from - (double) base);
+        const float c0 = 0.5f * t * ((2.0f - t) * t - 1.0f);
+        const float c1 = 0.5f * (2.0f + t * t * (3.0f * t - 5.0f));
+        const float c2 = 0.5f * t * (1.0f + t * (4.0f - 3.0f * t));
+        const float c3 = 0.5f * t * t * (t - 1.0f);
+        const int64_t reach = t == 0.0f ? 0 : 2;
+        const float* ring = input.data();
+        int64_t highest = -1;
+
+        for (int k = -left; k <= right; ++k)
+        {
+            float w = 1.0f;
+            if (k < riseEnd)
+            {
+                w = (float) (0.5 * (1.0 - rise.c));
+                rise.advance();
+            }
+            else if (k > flatRight)
+            {
+                fall.advance();
+                w = (float) (0.5 * (1.0 + fall.c));
+            }
+
+            const int64_t e = centre + k;
+            if (e < o)
+                continue;
+            const int64_t at = base + k;
+            if ((double) at + t > limit)
+                break;
+
+            const float v = t == 0.0f ? ring[at & mask]
+                                      : c0 * ring[(at - 1) & mask] + c1 * ring[at & mask]
+                                            + c2 * ring[(at + 1) & mask] + c3 * ring[(at + 2) & mask];
+            highest = at + reach;
+            outSum[(size_t) (e & mask)] += v * w;
+            weightSum[(size_t) (e & mask)] += w;
+        }
+        if (highest >= 0)
+        {
+            jassert (highest <= i);
+            readHeadroom = std::min (readHeadroom, i - highest);
+        }
+        return;
+    }
 
     for (int k = -left; k <= right; ++k)
     {
+        float w = 1.0f;
+        if (k < riseEnd)
+        {
+            w = (float) (0.5 * (1.0 - rise.c));
+            rise.advance();
+        }
+        else if (k > flatRight)
+        {
+            fall.advance();
+            w = (float) (0.5 * (1.0 + fall.c));
+        }
+
         const int64_t e = centre + k;
         if (e < o)
             continue;
         const double f = from + k * speed;
         if (f > limit)
             break;
-
-        float w;
-        if (k < 0)
-        {
-            if (leftTaper >= left)
-                w = (float) (0.5 * (1.0 + std::cos (pi * k / left)));
-            else
-                w = k < leftTaper - left ? (float) (0.5 * (1.0 - std::cos (pi * (k + left) / leftTaper))) : 1.0f;
-        }
-        else
-        {
-            if (rightTaper >= right)
-                w = (float) (0.5 * (1.0 + std::cos (pi * k / right)));
-            else
-                w = k > flatRight ? (float) (0.5 * (1.0 + std::cos (pi * (k - flatRight) / rightTaper))) : 1.0f;
-        }
 
         const float v = readInput (f, i);
         outSum[(size_t) (e & mask)] += v * w;
@@ -241,7 +369,7 @@ float PitchShifter::process (float x) noexcept
     float p;
     if (periodRequest > 0.0f)
     {
-        p = periodRequest;
+        p = std::min (periodRequest, (float) ((mask + 1) / 8)); // far below any voice
         heldPeriod = p;
         holding = true;
         holdCount = 0;
@@ -259,7 +387,7 @@ float PitchShifter::process (float x) noexcept
     const bool voiced = active && p > 0.0f;
 
     // 3. Pitch marks.
-    if (voiced)
+    if (voiced && (p != marksCheckedFor || i >= marksDueAt))
         updateMarks (p, i);
 
     // 4. Grains.
@@ -429,7 +557,12 @@ float PitchShifter::process (float x) noexcept
     if (! dryCrossfade)
         return psola;
 
-    const float size = std::max (std::abs (1200.0f * std::log2 (std::max (formant, 0.25f))), shiftCents);
+    if (formant != cachedFormant)
+    {
+        cachedFormant = formant;
+        formantCents = std::abs (1200.0f * std::log2 (std::max (formant, 0.25f)));
+    }
+    const float size = std::max (formantCents, shiftCents);
     if (size > 6.0f)
     {
         shifting = true;
@@ -447,6 +580,8 @@ float PitchShifter::process (float x) noexcept
     const float goal = (active && shifting && holding) ? 1.0f : 0.0f;
     mix = goal > mix ? std::min (goal, mix + mixStep) : std::max (goal, mix - mixStep);
 
+    if (mix >= 1.0f)
+        return psola;
     const float dry = readInput ((double) o + drift, i);
     return dry * (1.0f - mix) + psola * mix;
 }

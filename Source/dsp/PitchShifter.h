@@ -77,6 +77,8 @@ private:
 
     // ---- running state
     std::vector<float> input, smoothed, outSum, weightSum;
+    std::vector<float> scratch;        // mark search
+    std::vector<double> energyScratch; // mark search
     float smoothState = 0.0f;
     int64_t count = startIndex;
     int64_t synthPos = startIndex;
@@ -84,6 +86,8 @@ private:
     int markIndex = 0;
     int markCount = 0;
     double nextMark = -1.0;
+    float marksCheckedFor = -1.0f; // period of the last mark update
+    int64_t marksDueAt = 0;        // first sample at which marks may need work again
     double measuredPeriod = 0.0;
     double lastMark = -1.0;
     double lastMarkPeriod = 0.0;
@@ -102,5 +106,6 @@ private:
     bool shifting = false;
     int quietCount = 0;
     float mix = 0.0f;
+    float cachedFormant = 1.0f, formantCents = 0.0f;
     int64_t readHeadroom = 0;
 };

@@ -1,0 +1,305 @@
+// The PSOLA shifter next to Rubber Band's real-time stretcher (both engines) and SoundTouch,
+// all shifting the same sung vowel by the same ratio. Each row reports its cost per sample,
+// its share of one core at 48 kHz, its cost relative to the PSOLA shifter, its latency and the
+// pitch error of its output (median fundamental by the project's detector).
+#include "dsp/PitchCorrection.h"
+#include "dsp/PitchDetector.h"
+#include "dsp/PitchShifter.h"
+
+#include <benchmark/benchmark.h>
+#include <rubberband/RubberBandStretcher.h>
+#include <soundtouch/SoundTouch.h>
+#include <algorithm>
+#include <ctime>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+constexpr double voiceHz = 220.0;
+const double shiftRatio = std::pow (2.0, 4.0 / 12.0); // a major third up
+
+// A sung vowel: glottal pulses through three formants.
+const std::vector<float>& voice()
+{
+    static const std::vector<float> signal = [] {
+        const int n = (int) (4.0 * rate);
+        std::vector<float> x ((size_t) n);
+        struct Resonator
+        {
+            double g, a1, a2, y1 = 0, y2 = 0;
+        };
+        std::vector<Resonator> tract;
+        for (auto [hz, bw] : { std::pair { 500.0, 80.0 }, { 1500.0, 100.0 }, { 2500.0, 150.0 } })
+        {
+            const double r = std::exp (-M_PI * bw / rate);
+            const double a1 = -2.0 * r * std::cos (2.0 * M_PI * hz / rate), a2 = r * r;
+            tract.push_back ({ 1.0 + a1 + a2, a1, a2 });
+        }
+        double phase = 0.0, lastFlow = 0.0, peak = 1e-9;
+        std::vector<double> y ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            const double flow = phase < 0.42 ? 0.5 * (1.0 - std::cos (M_PI * phase / 0.42))
+                              : phase < 0.58 ? std::cos (M_PI * (phase - 0.42) / 0.32)
+                                             : 0.0;
+            double v = (flow - lastFlow) * rate / voiceHz;
+            lastFlow = flow;
+            for (auto& f : tract)
+            {
+                const double out = f.g * v - f.a1 * f.y1 - f.a2 * f.y2;
+                f.y2 = f.y1;
+                f.y1 = out;
+                v = out;
+            }
+            y[(size_t) i] = v;
+            peak = std::max (peak, std::abs (v));
+            phase += voiceHz / rate;
+            phase -= std::floor (phase);
+        }
+        for (int i = 0; i < n; ++i)
+            x[(size_t) i] = (float) (0.3 * y[(size_t) i] / peak);
+        return x;
+    }();
+    return signal;
+}
+
+// The detector's period for every block of the input, worked out once so that detection is not
+// part of the timed shifter.
+const std::vector<float>& periods()
+{
+    static const std::vector<float> table = [] {
+        PitchDetector detector;
+        detector.prepare (rate);
+        std::vector<float> p;
+        const auto& x = voice();
+        for (size_t start = 0; start + blockSize <= x.size(); start += blockSize)
+        {
+            detector.analyse (x.data() + start, blockSize);
+            p.push_back (detector.voiced() ? (float) (rate / detector.pitchHz()) : 0.0f);
+        }
+        return p;
+    }();
+    return table;
+}
+
+// One engine: processes a block in place-ish (input, output, n).
+struct Engine
+{
+    virtual ~Engine() = default;
+    virtual void process (const float* in, float* out, int n, int blockIndex) = 0;
+    virtual double latencySamples() const = 0;
+};
+
+struct PsolaEngine : Engine
+{
+    PitchShifter shifter;
+
+    PsolaEngine()
+    {
+        PitchCorrection::configureTuneShifter (shifter);
+        shifter.prepare (rate);
+    }
+
+    void process (const float* in, float* out, int n, int blockIndex) override
+    {
+        const auto& p = periods();
+        shifter.active = true;
+        shifter.ratio = (float) shiftRatio;
+        shifter.shiftCents = (float) std::abs (1200.0 * std::log2 (shiftRatio));
+        shifter.periodRequest = p[(size_t) blockIndex % p.size()];
+        for (int k = 0; k < n; ++k)
+            out[k] = shifter.process (in[k]);
+    }
+
+    double latencySamples() const override { return shifter.getLatency(); }
+};
+
+struct RubberBandEngine : Engine
+{
+    std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
+    std::vector<float> pending;
+
+    explicit RubberBandEngine (bool finer)
+    {
+        using S = RubberBand::RubberBandStretcher;
+        const S::Options options = S::OptionProcessRealTime | S::OptionPitchHighConsistency
+                                   | (finer ? S::OptionEngineFiner : S::OptionEngineFaster);
+        stretcher = std::make_unique<S> ((size_t) rate, 1, options, 1.0, shiftRatio);
+        stretcher->setMaxProcessSize (blockSize);
+        pending.resize (8 * blockSize);
+    }
+
+    void process (const float* in, float* out, int n, int) override
+    {
+        const float* inputs[] = { in };
+        stretcher->process (inputs, (size_t) n, false);
+        // Real-time use: take what is ready; the start is silence until the stretcher fills.
+        int got = 0;
+        while (got < n && stretcher->available() > 0)
+        {
+            float* outputs[] = { out + got };
+            got += (int) stretcher->retrieve (outputs, (size_t) (n - got));
+        }
+        std::fill (out + got, out + n, 0.0f);
+    }
+
+    double latencySamples() const override { return (double) stretcher->getStartDelay(); }
+};
+
+struct SoundTouchEngine : Engine
+{
+    soundtouch::SoundTouch touch;
+
+    SoundTouchEngine()
+    {
+        touch.setSampleRate ((unsigned) rate);
+        touch.setChannels (1);
+        touch.setPitch (shiftRatio);
+    }
+
+    void process (const float* in, float* out, int n, int) override
+    {
+        touch.putSamples (in, (unsigned) n);
+        const unsigned got = touch.receiveSamples (out, (unsigned) n);
+        std::fill (out + got, out + n, 0.0f);
+    }
+
+    double latencySamples() const override
+    {
+        return (double) const_cast<soundtouch::SoundTouch&> (touch).getSetting (SETTING_INITIAL_LATENCY);
+    }
+};
+
+using Factory = std::function<std::unique_ptr<Engine>()>;
+
+// Processor time of this thread, so that other work on the machine does not count.
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
+
+// Runs the whole input once; returns seconds of processing and fills the output.
+double runOnce (const Factory& make, std::vector<float>& out)
+{
+    auto engine = make();
+    const auto& x = voice();
+    out.assign (x.size(), 0.0f);
+    const double start = threadSeconds();
+    int index = 0;
+    for (size_t s = 0; s + blockSize <= x.size(); s += blockSize, ++index)
+        engine->process (x.data() + s, out.data() + s, blockSize, index);
+    return threadSeconds() - start;
+}
+
+double pitchErrorCents (const std::vector<float>& y)
+{
+    PitchDetector detector;
+    detector.prepare (rate);
+    std::vector<double> found;
+    for (size_t s = 0; s + blockSize <= y.size(); s += blockSize)
+    {
+        detector.analyse (y.data() + s, blockSize);
+        if ((double) s / rate > 1.0 && detector.voiced())
+            found.push_back (detector.pitchHz());
+    }
+    if (found.empty())
+        return 1200.0;
+    std::nth_element (found.begin(), found.begin() + (long) found.size() / 2, found.end());
+    return 1200.0 * std::log2 (found[found.size() / 2] / (voiceHz * shiftRatio));
+}
+
+// The PSOLA row's cost in this run (it runs first), so that every row compares with it.
+double psolaRowNsPerSample = 0.0;
+
+// Steady-state cost of the PSOLA shifter, timed the same way as the benchmark loop below; used
+// when the PSOLA row was not run.
+double psolaNsPerSample()
+{
+    if (psolaRowNsPerSample > 0.0)
+        return psolaRowNsPerSample;
+    static const double ns = [] {
+        const auto& x = voice();
+        periods();
+        std::vector<float> out (blockSize);
+        const int blocks = (int) (x.size() / blockSize);
+        double best = 1e9;
+        for (int round = 0; round < 5; ++round)
+        {
+            PsolaEngine engine;
+            for (int b = 0; b < blocks; ++b) // warm up: marks found, fade done
+                engine.process (x.data() + (size_t) b * blockSize, out.data(), blockSize, b);
+            const double start = threadSeconds();
+            for (int b = 0; b < blocks; ++b)
+                engine.process (x.data() + (size_t) b * blockSize, out.data(), blockSize, b);
+            const double seconds = threadSeconds() - start;
+            best = std::min (best, seconds * 1e9 / ((double) blocks * blockSize));
+        }
+        return best;
+    }();
+    return ns;
+}
+
+void runEngine (benchmark::State& state, const Factory& make, bool isPsola = false)
+{
+    std::vector<float> y;
+    runOnce (make, y);
+    const double errorCents = pitchErrorCents (y);
+    auto engine = make();
+    const double latencyMs = engine->latencySamples() * 1000.0 / rate;
+
+    const auto& x = voice();
+    std::vector<float> out (blockSize);
+    const int blocks = (int) (x.size() / blockSize);
+    int index = 0;
+    const double start = threadSeconds();
+    for (auto _ : state)
+    {
+        engine->process (x.data() + (size_t) index * blockSize, out.data(), blockSize, index);
+        benchmark::DoNotOptimize (out.data());
+        index = (index + 1) % blocks;
+    }
+    const double seconds = threadSeconds() - start;
+    const double samples = (double) state.iterations() * blockSize;
+    const double nsPerSample = seconds * 1e9 / samples;
+
+    if (isPsola)
+        psolaRowNsPerSample = nsPerSample;
+    state.counters["ns_per_sample"] = nsPerSample;
+    state.counters["core_share_pct"] = nsPerSample * rate / 1e9 * 100.0;
+    state.counters["cpu_vs_psola"] = nsPerSample / psolaNsPerSample();
+    state.counters["latency_ms"] = latencyMs;
+    state.counters["pitch_err_cents"] = errorCents;
+    state.SetItemsProcessed ((int64_t) samples);
+}
+} // namespace
+
+static void BM_PitchShiftPsola (benchmark::State& state)
+{
+    runEngine (state, [] { return std::make_unique<PsolaEngine>(); }, true);
+}
+BENCHMARK (BM_PitchShiftPsola);
+
+static void BM_PitchShiftRubberBandR2 (benchmark::State& state)
+{
+    runEngine (state, [] { return std::make_unique<RubberBandEngine> (false); });
+}
+BENCHMARK (BM_PitchShiftRubberBandR2);
+
+static void BM_PitchShiftRubberBandR3 (benchmark::State& state)
+{
+    runEngine (state, [] { return std::make_unique<RubberBandEngine> (true); });
+}
+BENCHMARK (BM_PitchShiftRubberBandR3);
+
+static void BM_PitchShiftSoundTouch (benchmark::State& state)
+{
+    runEngine (state, [] { return std::make_unique<SoundTouchEngine>(); });
+}
+BENCHMARK (BM_PitchShiftSoundTouch);
