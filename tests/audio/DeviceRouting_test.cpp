@@ -1,6 +1,6 @@
 #include "audio/DeviceRouting.h"
 #include "platform/SystemAudio.h"
-#include "support/PrivatePulseServer.h"
+#include "support/PrivatePulseSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -225,33 +225,13 @@ TEST (DeviceRouting, SpeakersOrHeadphonesByFormFactorThenName)
 }
 
 //==============================================================================
-class DeviceRoutingServer : public ::testing::Test
+class DeviceRoutingServer : public mireltest::PrivatePulseSuite<DeviceRoutingServer>
 {
-protected:
-    static inline mireltest::PrivatePulseServer* server = nullptr;
-    static inline juce::String startError;
-
-    static void SetUpTestSuite()
+public:
+    static std::vector<mireltest::PrivatePulseServer::Sink> sinks()
     {
-        if (! mireltest::PrivatePulseServer::isInstalled())
-            return;
-        server = new mireltest::PrivatePulseServer();
-        server->start ({ { "desk", "Desk Speakers", "speaker" }, { "phones", "Studio Phones", "headphone" },
-                         { "plain", "Plain Device", "" } },
-                       startError);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
-    void SetUp() override
-    {
-        if (! mireltest::PrivatePulseServer::isInstalled())
-            GTEST_SKIP() << "pulseaudio is not installed (apt-get install pulseaudio pulseaudio-utils)";
-        ASSERT_TRUE (server != nullptr && server->isRunning()) << startError;
+        return { { "desk", "Desk Speakers", "speaker" }, { "phones", "Studio Phones", "headphone" },
+                 { "plain", "Plain Device", "" } };
     }
 };
 

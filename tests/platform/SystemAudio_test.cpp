@@ -2,7 +2,7 @@
 #include "platform/SystemAudio.h"
 #include "platform/SystemAudioCapture.h"
 #include "platform/SystemAudioPlayback.h"
-#include "support/PrivatePulseServer.h"
+#include "support/PrivatePulseSuite.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -172,37 +172,18 @@ struct ScopedServerAddress
 } // namespace
 
 //==============================================================================
-class SystemAudioServer : public ::testing::Test
+class SystemAudioServer : public mireltest::PrivatePulseSuite<SystemAudioServer>
 {
+public:
+    static std::vector<mireltest::PrivatePulseServer::Sink> sinks()
+    {
+        return { { "mirel_a", "Test Speakers", "speaker" },
+                 { "mirel_b", "Test Headphones", "headphone" },
+                 { "mirel_c", "Third Output", "" },
+                 { "mirel_gone", "Removable Output", "" } };
+    }
+
 protected:
-    static inline mireltest::PrivatePulseServer* server = nullptr;
-    static inline juce::String startError;
-
-    static void SetUpTestSuite()
-    {
-        if (! mireltest::PrivatePulseServer::isInstalled())
-            return;
-        server = new mireltest::PrivatePulseServer();
-        server->start ({ { "mirel_a", "Test Speakers", "speaker" },
-                         { "mirel_b", "Test Headphones", "headphone" },
-                         { "mirel_c", "Third Output", "" },
-                         { "mirel_gone", "Removable Output", "" } },
-                       startError);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
-    void SetUp() override
-    {
-        if (! mireltest::PrivatePulseServer::isInstalled())
-            GTEST_SKIP() << "pulseaudio is not installed (apt-get install pulseaudio pulseaudio-utils)";
-        ASSERT_TRUE (server != nullptr && server->isRunning()) << startError;
-    }
-
     juce::String pactl (const juce::StringArray& args)
     {
         juce::String out;
