@@ -35,6 +35,11 @@ static const mireldsp::Command reg ("shift", "RATIO FORMANT in.wav out.wav", [] 
         std::cerr << "only mono and stereo files are supported\n";
         return 1;
     }
+    if (rate <= 8000.0)
+    {
+        std::cerr << "the sample rate must be above 8000 Hz\n";
+        return 1;
+    }
 
     std::vector<std::unique_ptr<PitchShifter>> shifters;
     for (int ch = 0; ch < channels; ++ch)

@@ -86,6 +86,11 @@ static const mireldsp::Command reg ("tune", "KEY SCALE RETUNE_MS in.wav out.wav"
         std::cerr << "only mono and stereo files are supported\n";
         return 1;
     }
+    if (rate <= 8000.0)
+    {
+        std::cerr << "the sample rate must be above 8000 Hz\n";
+        return 1;
+    }
 
     VoiceChainParams params;
     params.autotuneAmount = 100.0f;
