@@ -10,11 +10,6 @@
 namespace
 {
 constexpr int blockSize = 480;
-
-std::vector<float> noise (int n, unsigned seed)
-{
-    return benchsupport::uniformNoise (n, seed, 0.5f);
-}
 } // namespace
 
 // The six voice bands, mono, with a slow frequency glide so the bands are redesigned.
@@ -22,7 +17,7 @@ static void BM_VoiceEq6Mono (benchmark::State& state)
 {
     MultiBandEq eq (6);
     eq.prepare (48000);
-    auto x = noise (blockSize, 1);
+    auto x = benchsupport::uniformNoise (blockSize, 1, 0.5f);
     int block = 0;
     for (auto _ : state)
     {
@@ -41,7 +36,7 @@ static void BM_MusicEq8Stereo (benchmark::State& state)
     eq.prepare (48000);
     eq.bands = findMusicEqProfile ("trolley_budget")->bands;
     eq.updateCoefficients();
-    auto l = noise (blockSize, 2), r = noise (blockSize, 3);
+    auto l = benchsupport::uniformNoise (blockSize, 2, 0.5f), r = benchsupport::uniformNoise (blockSize, 3, 0.5f);
     for (auto _ : state)
     {
         eq.process (l.data(), r.data(), blockSize);

@@ -10,11 +10,6 @@
 namespace
 {
 constexpr int blockSize = 480;
-
-std::vector<float> noise (int n, unsigned seed)
-{
-    return benchsupport::uniformNoise (n, seed, 0.5f);
-}
 } // namespace
 
 // The stereo limiter working on a signal that keeps it limiting.
@@ -22,7 +17,7 @@ static void BM_PeakLimiterStereo (benchmark::State& state)
 {
     PeakLimiter lim;
     lim.prepare (48000);
-    auto l = noise (blockSize, 4), r = noise (blockSize, 5);
+    auto l = benchsupport::uniformNoise (blockSize, 4, 0.5f), r = benchsupport::uniformNoise (blockSize, 5, 0.5f);
     for (auto& v : l)
         v *= 4.0f;
     const auto srcL = l, srcR = r;
