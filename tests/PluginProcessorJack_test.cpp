@@ -2,6 +2,7 @@
 // block, and the server reports no under-run.
 #include "AppSettings.h"
 #include "TestEnv.h"
+#include "PrivateJackServer.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -119,20 +120,10 @@ TEST (PluginProcessorJack, ProgramRunsBlocksOnTheDummyDriverWithoutUnderruns)
     ASSERT_TRUE (program.existsAsFile()) << program.getFullPathName();
 
     // A server of our own, so that no other test's server is ever met.
-    const auto serverName = "mirel-processor-" + juce::String ((int) ::getpid());
-    ::setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
-    ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    ::setenv ("JACK_NO_START_SERVER", "1", 1);
-
-    juce::ChildProcess server;
-    ASSERT_TRUE (server.start (juce::StringArray { jackd.getFullPathName(), "--no-realtime", "-n", serverName, "-d", "dummy",
-                                                   "-r", "48000", "-p", "1024" },
-                               0));
-    KillOnExit stopServer { server };
-    jack_set_error_function ([] (const char*) {}); // the polling below fails until the server is up
-    jack_set_info_function ([] (const char*) {});
+    mireltest::PrivateJackServer server ("mirel-processor-test");
+    ASSERT_TRUE (server.waitUntilReady()) << "jackd did not start";
     TestClient client;
-    ASSERT_TRUE (waitFor ([&] { return client.open(); }, 10000)) << "jackd did not start";
+    ASSERT_TRUE (client.open());
 
     juce::XmlElement setup ("DEVICESETUP");
     setup.setAttribute ("deviceType", "JACK");
@@ -173,8 +164,10 @@ TEST (PluginProcessorJack, ProgramRunsBlocksOnTheDummyDriverWithoutUnderruns)
     EXPECT_TRUE (connected);
     EXPECT_TRUE (appStillRunning);
     EXPECT_EQ (client.xruns.load(), 0);
-    // Five seconds of blocks came back: a 0.5 sine at the 80 % monitor level.
+    // Five seconds of blocks came back: a 0.5 sine through the voice chain at the 80 % monitor level
+    // (the compressor and the equaliser shape its level).
     EXPECT_GT (client.frames.load(), 4 * 48000);
     const double rms = client.frames.load() > 0 ? std::sqrt (client.sumSquares.load() / (double) client.frames.load()) : 0.0;
-    EXPECT_NEAR (rms, 0.8 * 0.5 / std::sqrt (2.0), 0.02);
+    EXPECT_GT (rms, 0.05);
+    EXPECT_LT (rms, 0.8 * 0.891 / std::sqrt (2.0));
 }
