@@ -489,3 +489,62 @@ TEST (PitchCorrection, DetectorControlAndShifterPutTheVoiceOnTheNote)
     std::sort (found.begin(), found.end());
     EXPECT_NEAR (1200.0 * std::log2 (found[found.size() / 2] / 220.0), 0.0, 5.0);
 }
+
+TEST (PitchCorrection, HarmonyShifterSingsTheScaleInterval)
+{
+    struct Case
+    {
+        double sungNote;
+        int voice;
+        double harmony; // expected MIDI note of the harmony voice
+    };
+    // C major with hard tune: the harmony is built on the corrected note.
+    const Case cases[] = {
+        { 64.2, 0, 67.0 }, // E4 sharp: 3rd Up is G4
+        { 60.0, 0, 64.0 }, // C4: E4
+        { 59.0, 1, 65.0 }, // B3: 5th Up is F4 (diminished fifth in the scale)
+        { 69.0, 2, 65.0 }, // A4: 3rd Down is F4
+        { 62.0, 3, 50.0 }, // D4: Octave Down
+    };
+    for (const auto& c : cases)
+    {
+        const double f0 = 440.0 * std::pow (2.0, (c.sungNote - 69.0) / 12.0);
+        const int length = (int) (1.5 * rate);
+        std::vector<float> voice ((size_t) length);
+        double phase = 0.0;
+        for (auto& v : voice)
+        {
+            v = (float) (0.3 * std::sin (phase) + 0.15 * std::sin (2 * phase) + 0.08 * std::sin (3 * phase));
+            phase += 2.0 * M_PI * f0 / rate;
+        }
+
+        PitchDetector detector;
+        detector.prepare (rate);
+        Control rig;
+        auto params = hardTune();
+        params.harmonyOn = true;
+        params.harmonyVoice = c.voice;
+        std::vector<float> out ((size_t) length);
+        for (int start = 0; start + 256 <= length; start += 256)
+        {
+            detector.analyse (voice.data() + start, 256);
+            rig.step ({ detector.pitchHz(), detector.clarity(), detector.voiced() }, params, 256);
+            for (int k = 0; k < 256; ++k)
+                out[(size_t) (start + k)] = rig.harmony.process (voice[(size_t) (start + k)]);
+        }
+
+        PitchDetector check;
+        check.prepare (rate);
+        std::vector<float> found;
+        for (int start = (int) (0.5 * rate); start + 256 <= length; start += 256)
+        {
+            check.analyse (out.data() + start, 256);
+            if (check.voiced())
+                found.push_back (check.pitchHz());
+        }
+        ASSERT_FALSE (found.empty()) << c.sungNote;
+        std::sort (found.begin(), found.end());
+        const double expectedHz = 440.0 * std::pow (2.0, (c.harmony - 69.0) / 12.0);
+        EXPECT_NEAR (1200.0 * std::log2 (found[found.size() / 2] / expectedHz), 0.0, 5.0) << c.sungNote << " voice " << c.voice;
+    }
+}
