@@ -351,18 +351,24 @@ KeyEstimate KeyDetector::update (float dt)
     const bool acceptable = signatureFits && c.confidence >= 0.3f;
     const bool pendingMatches = pendingTonic >= 0 && sameKeySignature (key (pendingTonic, pendingScale), c);
 
+    // The candidate keeps the pending key's time running, or becomes the pending key.
+    auto followPending = [&]
+    {
+        if (pendingMatches)
+            pendingSeconds += dt;
+        else
+        {
+            pendingTonic = c.tonic;
+            pendingScale = c.scale;
+            pendingSeconds = dt;
+        }
+    };
+
     if (! held.valid)
     {
         if (acceptable)
         {
-            if (pendingMatches)
-                pendingSeconds += dt;
-            else
-            {
-                pendingTonic = c.tonic;
-                pendingScale = c.scale;
-                pendingSeconds = dt;
-            }
+            followPending();
             if (pendingSeconds >= 0.5f)
                 hold (c);
         }
@@ -393,14 +399,7 @@ KeyEstimate KeyDetector::update (float dt)
         const bool contends = signatureFits && lead >= (near ? 0.08f : 0.04f);
         if (contends)
         {
-            if (pendingMatches)
-                pendingSeconds += dt;
-            else
-            {
-                pendingTonic = c.tonic;
-                pendingScale = c.scale;
-                pendingSeconds = dt;
-            }
+            followPending();
             const float needed = near ? 12.0f : (heldSeconds >= 5.0f ? 3.0f : 1.5f);
             if (pendingSeconds >= needed)
                 hold (c);
