@@ -1,12 +1,22 @@
 #pragma once
 
+#include "EqualiserBands.h"
 #include "MixOutRing.h"
+#include "dsp/VoiceChain.h"
 #include "ScoreSettings.h"
 #include "SungNoteTracker.h"
 #include "audio/MixOutSink.h"
 #include "audio/SystemAudioLoopbackCapture.h"
 #include "dsp/AudioLoadMeter.h"
 #include "dsp/ClapDetector.h"
+#include "dsp/FeedbackSuppressor.h"
+#include "dsp/MusicEq.h"
+#include "dsp/PeakLimiter.h"
+#include "dsp/SmallSpeakers.h"
+#include "dsp/SongLeveller.h"
+#include "dsp/VocalReducer.h"
+#include "dsp/VocalSpace.h"
+#include "dsp/VoiceOverMusicMeter.h"
 #include "dsp/SfxEngine.h"
 #include "dsp/MusicTransposer.h"
 #include "karaoke/ScoreOverlayServer.h"
@@ -22,6 +32,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // The audio processor of the program and the plug-in, and the owner of the services that live
@@ -81,10 +92,24 @@ public:
     void writeMusicInput (const float* left, const float* right, int count, double sampleRate);
 
     //==================================================================== routing
+    void setAudioDeviceNames (const juce::String& input, const juce::String& output, const juce::String& typeName);
+    juce::String getInputDeviceName() const;
+    juce::String getOutputDeviceName() const;
+    juce::String getDeviceTypeName() const;
+    void selectMusicCaptureDevice (int index);
+    juce::StringArray getMusicCaptureDevices() const;
+    juce::String getMusicCaptureDeviceName() const;
+    juce::String getSystemOutputName() const;
+    void setMusicApp (const juce::String& name);
+    juce::String getMusicApp() const;
+    bool setDawMusicCable (const juce::String& name, juce::String& error);
+    juce::String getDawMusicCable() const;
     bool setMixOutDevice (const juce::String& name, juce::String& error);
     juce::String getMixOutDeviceName() const;
     bool isMixOutRunning() const;
-    juce::String getMusicApp() const;
+    float getMixOutBufferMs() const;
+    bool isDeviceInUseAsOutput (const juce::String& name) const;
+    bool isOwnOutputEndpoint (const juce::String& name) const; // also called by the capture thread
 
     //==================================================================== singers
     void reloadSingers();
@@ -301,10 +326,41 @@ public:
     std::unique_ptr<support::SupportMonitor> supportMonitor;
     std::shared_ptr<StudioPresetCatalog> studioPresets;
 
+    //==================================================================== audio block
+    VoiceChain voiceChain;
+    VoiceChainParams voiceChainParams;
+    FeedbackSuppressor feedbackSuppressor;
+    VoiceOverMusicMeter voiceOverMusicMeter;
+    PeakLimiter streamLimiter, outputLimiter;
+    MusicEqStage musicEqStage;
+    VocalSpaceStage vocalSpaceStage;
+    SongLeveller songLeveller;
+    VocalReducer vocalReducer;
+    SmallSpeakers smallSpeakers;
+    EqualiserBands equaliserBands { parameters };
+
+    struct PitchNote { float note = 0.0f, seconds = 0.0f; };
+    struct PitchFrame { float sungNote = 0.0f, correctedNote = 0.0f, levelDb = 0.0f, seconds = 0.0f; };
+    static constexpr int pitchNoteFifoSize = 4096, pitchFrameFifoSize = 8192;
+    juce::AbstractFifo pitchNoteFifo { pitchNoteFifoSize };
+    PitchNote pitchNotes[pitchNoteFifoSize] {};
+    juce::AbstractFifo pitchFrameFifo { pitchFrameFifoSize };
+    PitchFrame pitchFrames[pitchFrameFifoSize] {};
+
+    // Makes the Mix Out renderer (MixOutSink::create; tests put a stand-in here). Message thread.
+    std::function<std::unique_ptr<MixOutSink> (const juce::String&, MixOutRing&, juce::String&)> mixOutSinkFactory {
+        &MixOutSink::create
+    };
+
 private:
     void timerCallback() override;
     void processSlice (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void detectInputChannelMode (double sumL, double sumR, double sumLR, int n) noexcept;
+    void processMusicAndOutputs (juce::AudioBuffer<float>& buffer, int numSamples, bool recordingBlock,
+                                 bool speakerMode) noexcept;
+    void readMusicBlock (int numSamples, double rate) noexcept;
+    void prepareMusicReader() noexcept;
+    void storeKeptSetting (const juce::String& key, const juce::var& value);
     void feedMusicAnalysis (const float* left, const float* right, int count, double rate) noexcept;
     void publishActiveSinger();
     void readKeptSettings();
@@ -317,7 +373,11 @@ private:
     std::atomic<float>* gainParam = nullptr;
     std::atomic<float>* monitorLevelParam = nullptr;
     std::atomic<float>* inputTrimParam = nullptr;
-    float passGain = 1.0f;
+    std::atomic<float>* speakerModeParam = parameters.getRawParameterValue ("SPEAKER_MODE");
+    std::atomic<float>* feedbackSensitivityParam = parameters.getRawParameterValue ("AFS_SENS");
+    std::atomic<float>* musicTransposeParam = parameters.getRawParameterValue ("MUSIC_TRANSPOSE");
+    std::atomic<float>* sfxVolumeParam = parameters.getRawParameterValue ("SFX_VOLUME");
+    ParamGetter voiceParamGetter = makeParameterTreeGetter (parameters);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessor)
 };

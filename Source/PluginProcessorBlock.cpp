@@ -1,0 +1,330 @@
+// The audio block: the call wrapper, then the input stage and the voice chain of each slice.
+#include "PluginProcessor.h"
+#include "MusicInputRing.h"
+
+#include <cmath>
+
+namespace
+{
+// One smoothed level meter step: 0.72 of the old value, 0.28 of the new reading.
+inline void meterStep (std::atomic<float>& meter, float reading) noexcept
+{
+    meter.store (meter.load() * 0.72f + juce::jlimit (0.0f, 1.0f, reading) * 0.28f);
+}
+
+// A host may hand samples that are not finite numbers; one of them would stay in every filter
+// state for good, so they count as silence from the entry on.
+void sanitise (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* x = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (x[i]))
+                x[i] = 0.0f;
+    }
+}
+} // namespace
+
+void LarimonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto startTicks = juce::Time::getHighResolutionTicks();
+    const juce::ScopedNoDenormals noDenormals;
+    blockCounter.fetch_add (1);
+
+    const int numIn = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    const int numOut = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+    const int total = buffer.getNumSamples();
+    for (int ch = numIn; ch < numOut; ++ch)
+        buffer.clear (ch, 0, total); // skipped by the buffer when already marked clear
+
+    if (numIn == 0 || total == 0)
+        return;
+
+    sanitise (buffer, numIn, total);
+
+    if (total <= maxBlock)
+    {
+        processSlice (buffer, total);
+    }
+    else
+    {
+        for (int offset = 0; offset < total; offset += maxBlock)
+        {
+            const int n = juce::jmin (maxBlock, total - offset);
+            // Refers to the same channels; up to 32 channel pointers live inside the buffer object.
+            juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), offset, n);
+            processSlice (slice, n);
+        }
+    }
+
+    const auto endTicks = juce::Time::getHighResolutionTicks();
+    const double elapsed = juce::Time::highResolutionTicksToSeconds (endTicks - startTicks);
+    const double blockSeconds = total / sampleRate.load();
+    const float loadPercent = blockSeconds > 0.0 ? (float) (elapsed / blockSeconds * 100.0) : 5.0f;
+    const float figure = juce::jlimit (4.0f, 99.0f, loadPercent * 1.5f + 6.0f);
+    dspLoad.store (dspLoad.load() * 0.9f + figure * 0.1f);
+    if (blockSeconds > 0.0)
+        loadMeter.recordBlock (loadPercent, blockSeconds, juce::Time::highResolutionTicksToSeconds (endTicks));
+}
+
+void LarimonAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    const int numIn = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    const int numOut = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+    const float* in0 = buffer.getReadPointer (0);
+    const float* in1 = numIn > 1 ? buffer.getReadPointer (1) : nullptr;
+    const double rate = sampleRate.load();
+
+    // 1. Clap detector, only while the camera's sync measurement runs.
+    if (clapDetector.isEnabled())
+        clapDetector.scanBlock (in0, in1, n, rate, juce::Time::getMillisecondCounterHiRes());
+
+    // 2-3. Parameters and the voice chain's record.
+    const bool bypass = bypassParam->load() > 0.5f;
+    voiceChainParams = readVoiceChainParams (voiceParamGetter);
+
+    // 4. Input stage: trim, channel choice, mutes.
+    const float trimDb = inputTrimParam->load();
+    const bool muted = micMuted.load() || inputMutedByGuardian.load();
+    const float micVolume = muted ? 0.0f : micVolumeParam->load() / 100.0f;
+    const float trimTarget = trimDb > -100.0f ? std::pow (10.0f, trimDb / 20.0f) : 0.0f;
+
+    float targetLeft = 1.0f, targetRight = 1.0f;
+    switch (autoChannelMode.load())
+    {
+        case 2: targetLeft = 1.0f; targetRight = 0.0f; break;
+        case 3: targetLeft = 0.0f; targetRight = 1.0f; break;
+        case 4: targetLeft = 0.5f; targetRight = 0.5f; break;
+        default: break;
+    }
+    const float c20 = (float) (1.0 - std::exp (-1.0 / (rate * 0.02)));
+    const int mode = inputChannelMode.load();
+
+    float peakLeft = 0.0f, peakRight = 0.0f;
+    double sumL = 0.0, sumR = 0.0, sumLR = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = in0[i];
+        const float r = in1 != nullptr ? in1[i] : 0.0f;
+        peakLeft = juce::jmax (peakLeft, std::abs (l));
+        peakRight = juce::jmax (peakRight, std::abs (r));
+        sumL += (double) l * l;
+        sumR += (double) r * r;
+        sumLR += (double) l * r;
+
+        float x = l;
+        if (mode == 0)
+        {
+            channelGainLeft += (targetLeft - channelGainLeft) * c20;
+            channelGainRight += (targetRight - channelGainRight) * c20;
+            if (in1 != nullptr)
+                x = channelGainRight * r + channelGainLeft * l;
+        }
+        else if (mode == 2 && in1 != nullptr)
+        {
+            x = r;
+        }
+        rawInputBuffer[i] = x;
+        inputTrimGain += (trimTarget - inputTrimGain) * 0.005f;
+        voiceBuffer[i] = inputTrimGain * x;
+    }
+    if (in1 != nullptr)
+        detectInputChannelMode (sumL, sumR, sumLR, n);
+
+    // 5. Microphone tap: what fits.
+    if (micTapEnabled.load())
+    {
+        int start1, size1, start2, size2;
+        micTapFifo.prepareToWrite (juce::jmin (n, micTapFifo.getFreeSpace()), start1, size1, start2, size2);
+        std::copy (rawInputBuffer, rawInputBuffer + size1, micTapBuffer.get() + start1);
+        std::copy (rawInputBuffer + size1, rawInputBuffer + size1 + size2, micTapBuffer.get() + start2);
+        micTapFifo.finishedWrite (size1 + size2);
+    }
+
+    // 6. Dry stem: the trimmed microphone before any filter. The flag holds for the whole block.
+    const bool recordingBlock = recorder.recording.load();
+    if (recordingBlock)
+        std::copy (voiceBuffer, voiceBuffer + n, dryStemBuffer);
+
+    // 7. The chain's 65 Hz high-pass.
+    voiceChain.inputHighPass.processSamples (voiceBuffer, n);
+
+    // 8. Feedback suppressor.
+    const bool speaker = speakerModeParam->load() > 0.5f;
+    const bool calibrating = calibrationActive.load();
+    feedbackSuppressor.enabled = (speaker || calibrating) && ! bypass;
+    feedbackSuppressor.testMode = calibrating;
+    float sensitivity = feedbackSensitivityParam->load() / 100.0f;
+    if (calibrating)
+        sensitivity = juce::jmax (sensitivity, 0.7f);
+    feedbackSuppressor.sensitivity = juce::jlimit (0.0f, 1.0f, sensitivity);
+    feedbackSuppressor.voicePitchValid = voiceChain.isPitchTracked();
+    feedbackSuppressor.voicePitchHz = voiceChain.isPitchTracked() ? voiceChain.getTrackedHz() : 0.0f;
+    feedbackSuppressor.process (voiceBuffer, n);
+
+    // 9. Calibration gain.
+    const float calibrationTarget =
+        calibrating ? std::pow (10.0f, juce::jlimit (-24.0f, 12.0f, calibrationGainDb.load()) / 20.0f) : 1.0f;
+    if (! (calibrationTarget == 1.0f && calibrationGain == 1.0f))
+    {
+        const float c5 = (float) (1.0 - std::exp (-1.0 / (rate * 0.005)));
+        for (int i = 0; i < n; ++i)
+        {
+            calibrationGain += (calibrationTarget - calibrationGain) * c5;
+            voiceBuffer[i] *= calibrationGain;
+        }
+        if (! calibrating && std::abs (calibrationGain - 1.0f) < 0.0001f)
+            calibrationGain = 1.0f;
+    }
+
+    // 10. Voice level before the chain.
+    double sumSquares = 0.0;
+    for (int i = 0; i < n; ++i)
+        sumSquares += (double) voiceBuffer[i] * voiceBuffer[i];
+    const double rms = std::sqrt (sumSquares / juce::jmax (n, 1));
+    const float levelDb = rms > 0.0 ? (float) juce::jmax (-100.0, 20.0 * std::log10 (rms)) : -100.0f;
+    voiceRmsDb.store (levelDb);
+
+    // 11. Input meters.
+    const float level = muted ? 0.0f : juce::jmax (peakLeft, peakRight) * trimTarget * micVolume;
+    voiceSignalPresent.store (level > 0.004f);
+    meterStep (micMeter, level * 2.8f);
+    meterStep (micMeterSoft, level * 2.5f);
+
+    // 12. What the processor decides for the chain.
+    voiceChainParams.inputMuted = muted;
+    voiceChainParams.micVolume = micVolume;
+    if (calibrating)
+        voiceChainParams.gateRangeDb = 0.0f;
+    voiceChainParams.makeupCapDb = speaker ? 3.0f : 1000.0f;
+
+    // 13. The voice chain writes the processed voice into the output channels.
+    float* out0 = buffer.getWritePointer (0);
+    float* out1 = numOut > 1 ? buffer.getWritePointer (1) : nullptr;
+    VoiceChainMeters meters;
+    voiceChain.process (voiceBuffer, out0, out1, n, voiceChainParams, meters, voiceAnalysisRing.samples,
+                        &voiceAnalysisRing.count);
+
+    // 14-17. Pitch read-outs.
+    const float seconds = (float) (n / rate);
+    pitchHz.store (meters.detectedHz);
+    if (meters.detectedHz > 0.0f && ! muted && pitchNoteFifo.getFreeSpace() > 0)
+    {
+        const auto scope = pitchNoteFifo.write (1);
+        const int slot = scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2;
+        pitchNotes[slot] = { 12.0f * std::log2 (meters.detectedHz / 440.0f) + 69.0f, seconds };
+    }
+
+    const float corrected = meters.detectedNote > 0.0f ? meters.detectedNote + meters.correctionCents / 100.0f : 0.0f;
+    const int h = pitchHistory.writeIndex;
+    pitchHistory.detected[h] = meters.detectedNote;
+    pitchHistory.corrected[h] = corrected;
+    pitchHistory.target[h] = meters.targetNote;
+    pitchHistory.writeIndex = (h + 1) % PitchHistory::size;
+
+    if (pitchFrameFifo.getFreeSpace() > 0)
+    {
+        const bool voiced = meters.detectedNote > 0.0f && ! muted;
+        const auto scope = pitchFrameFifo.write (1);
+        const int slot = scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2;
+        pitchFrames[slot] = { voiced ? meters.detectedNote : 0.0f, voiced ? corrected : 0.0f, levelDb, seconds };
+    }
+
+    gateGainMeter.store (meters.gateGain);
+    compressorReductionMeter.store (meters.compressorReductionDb);
+
+    // 18. Calibration output limiter: the voice never exceeds 10^-0.6 while measuring.
+    if (calibrating)
+    {
+        const float t = std::pow (10.0f, -0.6f);
+        const float release = (float) std::exp (-1.0 / (rate * 0.2));
+        for (int i = 0; i < n; ++i)
+        {
+            float e = juce::jmax (release * calibrationLimiterEnvelope, std::abs (out0[i]));
+            if (out1 != nullptr)
+                e = juce::jmax (e, std::abs (out1[i]));
+            calibrationLimiterEnvelope = e;
+            if (e > t)
+            {
+                const float g = t / e;
+                out0[i] *= g;
+                if (out1 != nullptr)
+                    out1[i] *= g;
+            }
+        }
+    }
+    else
+    {
+        calibrationLimiterEnvelope = 0.0f;
+    }
+
+    // 19. Processed stem: the chain's output before pads, music and master gain.
+    if (recordingBlock)
+    {
+        std::copy (out0, out0 + n, processedStemLeft);
+        const float* right = out1 != nullptr ? out1 : out0;
+        std::copy (right, right + n, processedStemRight);
+    }
+
+    // 20-21. One block of music out of the ring.
+    readMusicBlock (n, rate);
+
+    processMusicAndOutputs (buffer, n, recordingBlock, speaker);
+}
+
+void LarimonAudioProcessor::readMusicBlock (int n, double rate) noexcept
+{
+    const bool karaoke = karaokeActive.load();
+    musicring::BlockInputs in;
+    in.deviceRate = rate;
+    in.karaoke = karaoke;
+    in.gainTarget = (musicMixedIn.load() && ! musicMuted.load() && (! selfCaptureGuard.load() || karaoke))
+                        ? musicVolumeParam->load() / 100.0f
+                        : 0.0f;
+    musicring::readBlock (*this, in, n, musicLeft, musicRight, musicReference);
+}
+
+void LarimonAudioProcessor::detectInputChannelMode (double sumL, double sumR, double sumLR, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    const double sr = sampleRate.load();
+    const double rate = sr > 8000.0 ? sr : 48000.0;
+    const float a = (float) (1.0 - std::exp (-n / (rate * 0.3)));
+    energyLeft += ((float) (sumL / n) - energyLeft) * a;
+    energyRight += ((float) (sumR / n) - energyRight) * a;
+    energyCross += ((float) (sumLR / n) - energyCross) * a;
+
+    const int current = autoChannelMode.load();
+    int proposal = current;
+    if (! (energyLeft < 1e-7f && energyRight < 1e-7f))
+    {
+        const double ratio = energyRight / juce::jmax ((double) energyLeft, 1e-20);
+        if (ratio < 0.001)
+            proposal = 2;
+        else if (ratio > 1000.0)
+            proposal = 3;
+        else
+        {
+            const double correlation = energyCross / std::sqrt (juce::jmax ((double) energyLeft * energyRight, 1e-30));
+            proposal = (correlation > 0.95 && ratio > 0.5 && ratio < 2.0) ? 4 : 1;
+        }
+    }
+
+    if (proposal == current)
+    {
+        autoChannelCandidate = proposal;
+        autoChannelCandidateSeconds = 0.0;
+        return;
+    }
+    if (proposal != autoChannelCandidate)
+    {
+        autoChannelCandidate = proposal;
+        autoChannelCandidateSeconds = 0.0;
+    }
+    autoChannelCandidateSeconds += n / rate;
+    const double hold = current == 0 ? 0.0 : (proposal == 1 ? 0.05 : 1.0);
+    if (autoChannelCandidateSeconds >= hold)
+        autoChannelMode.store (proposal);
+}

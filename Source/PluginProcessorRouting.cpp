@@ -1,0 +1,240 @@
+// Where the music comes from and where the program's sound goes besides the audio device.
+#include "PluginProcessor.h"
+#include "AppSettings.h"
+#include "audio/DeviceRouting.h"
+#include "ui/I18n.h"
+
+void LarimonAudioProcessor::storeKeptSetting (const juce::String& key, const juce::var& value)
+{
+    // Only the program keeps routing choices; a plug-in leaves the settings file alone.
+    if (madeByStandalone())
+        setSettingsValue (key, value);
+}
+
+void LarimonAudioProcessor::setAudioDeviceNames (const juce::String& input, const juce::String& output,
+                                                 const juce::String& typeName)
+{
+    {
+        const juce::ScopedLock sl (routingLock);
+        if (input == inputDeviceName && output == outputDeviceName && typeName == deviceTypeName)
+            return;
+        inputDeviceName = input;
+        outputDeviceName = output;
+        deviceTypeName = typeName;
+    }
+    const auto kind = routing::classifyDevice (output);
+    outputIsStream.store (kind == routing::DeviceClass::virtualCable || kind == routing::DeviceClass::appDevice);
+    if (musicCapture != nullptr)
+        musicCapture->requestReopen();
+}
+
+juce::String LarimonAudioProcessor::getInputDeviceName() const
+{
+    const juce::ScopedLock sl (routingLock);
+    return inputDeviceName;
+}
+
+juce::String LarimonAudioProcessor::getOutputDeviceName() const
+{
+    const juce::ScopedLock sl (routingLock);
+    return outputDeviceName;
+}
+
+juce::String LarimonAudioProcessor::getDeviceTypeName() const
+{
+    const juce::ScopedLock sl (routingLock);
+    return deviceTypeName;
+}
+
+void LarimonAudioProcessor::selectMusicCaptureDevice (int index)
+{
+    if (musicCapture == nullptr)
+        return;
+    musicPlaying.store (false);
+    musicCapture->targetDeviceIndex.store (index);
+    musicCapture->manualDevice.store (index >= 0);
+    musicCapture->requestReopen();
+}
+
+juce::StringArray LarimonAudioProcessor::getMusicCaptureDevices() const
+{
+    if (musicCapture == nullptr)
+        return {};
+    const juce::ScopedLock sl (musicCapture->lock);
+    return musicCapture->deviceList;
+}
+
+juce::String LarimonAudioProcessor::getMusicCaptureDeviceName() const
+{
+    if (musicCapture == nullptr)
+        return "System Audio (Loopback)";
+    const juce::ScopedLock sl (musicCapture->lock);
+    return musicCapture->currentDeviceName;
+}
+
+juce::String LarimonAudioProcessor::getSystemOutputName() const
+{
+    if (musicCapture == nullptr)
+        return {};
+    const juce::ScopedLock sl (musicCapture->lock);
+    return musicCapture->systemOutputName;
+}
+
+void LarimonAudioProcessor::setMusicApp (const juce::String& name)
+{
+    {
+        const juce::ScopedLock sl (routingLock);
+        if (musicApp == name)
+            return;
+        musicApp = name;
+    }
+    storeKeptSetting ("musicApp", name);
+    musicPlaying.store (false);
+    if (musicCapture != nullptr)
+        musicCapture->requestReopen();
+}
+
+juce::String LarimonAudioProcessor::getMusicApp() const
+{
+    const juce::ScopedLock sl (routingLock);
+    return musicApp;
+}
+
+bool LarimonAudioProcessor::setDawMusicCable (const juce::String& name, juce::String& error)
+{
+    if (musicCapture == nullptr)
+    {
+        error = "no capture";
+        return false;
+    }
+
+    juce::String previous;
+    {
+        const juce::ScopedLock sl (routingLock);
+        previous = dawMusicCable;
+    }
+
+    if (name.isNotEmpty())
+    {
+        const auto devices = getMusicCaptureDevices();
+        const int index = devices.indexOf (name, false);
+        if (index < 0)
+        {
+            error = TRANS ("%name% was not found").replace ("%name%", name);
+            return false;
+        }
+        if (isOwnOutputEndpoint (name))
+        {
+            error = TRANS ("%name% is already Mirel's output (Livestream or headphones). DAW mode needs a second virtual cable.")
+                        .replace ("%name%", name);
+            return false;
+        }
+        musicCapture->dawMode.store (true);
+        selectMusicCaptureDevice (index);
+    }
+    else if (previous.isNotEmpty())
+    {
+        musicCapture->dawMode.store (false);
+        musicPlaying.store (false);
+        musicCapture->targetDeviceIndex.store (-1);
+        musicCapture->manualDevice.store (false);
+        musicCapture->requestReopen();
+    }
+
+    {
+        const juce::ScopedLock sl (routingLock);
+        dawMusicCable = name;
+    }
+    storeKeptSetting ("dawMusicCable", name);
+    return true;
+}
+
+juce::String LarimonAudioProcessor::getDawMusicCable() const
+{
+    const juce::ScopedLock sl (routingLock);
+    return dawMusicCable;
+}
+
+bool LarimonAudioProcessor::setMixOutDevice (const juce::String& name, juce::String& error)
+{
+    // The new device is opened before the running one goes: when it cannot be opened, the old
+    // sink keeps playing and every report still names the device that plays.
+    std::unique_ptr<MixOutSink> sink;
+    if (name.isNotEmpty())
+    {
+        sink = mixOutSinkFactory != nullptr ? mixOutSinkFactory (name, *mixOutRing, error) : nullptr;
+        if (sink == nullptr)
+            return false;
+    }
+
+    mixOutActive.store (false);
+    mixOutSink.reset();
+
+    juce::String deviceName;
+    {
+        const juce::ScopedLock sl (routingLock);
+        mixOutDeviceName = sink != nullptr ? sink->getDeviceName() : juce::String();
+        deviceName = mixOutDeviceName;
+    }
+    mixOutLatencyMs.store (sink != nullptr ? juce::jmax (0.0, sink->getLatencyMs()) : 0.0);
+
+    mixOutSink = std::move (sink);
+    if (mixOutSink != nullptr)
+        mixOutRing->resync.store (1); // the renderer re-primes from the current write position
+    mixOutActive.store (mixOutSink != nullptr);
+
+    storeKeptSetting ("mixOutDevice", deviceName);
+
+    if (musicCapture != nullptr)
+        musicCapture->requestReopen();
+    return true;
+}
+
+juce::String LarimonAudioProcessor::getMixOutDeviceName() const
+{
+    const juce::ScopedLock sl (routingLock);
+    return mixOutDeviceName;
+}
+
+bool LarimonAudioProcessor::isMixOutRunning() const
+{
+    return mixOutSink != nullptr && mixOutSink->isRunning();
+}
+
+float LarimonAudioProcessor::getMixOutBufferMs() const
+{
+    if (mixOutSink == nullptr)
+        return 0.0f;
+    const double rate = mixOutSink->getSampleRate();
+    if (! (rate > 0.0))
+        return 0.0f;
+    return (float) (mixOutRing->bufferedFrames.load() * 1000.0 / rate);
+}
+
+bool LarimonAudioProcessor::isDeviceInUseAsOutput (const juce::String& name) const
+{
+    juce::String output, type, mixOut;
+    {
+        const juce::ScopedLock sl (routingLock);
+        output = outputDeviceName;
+        type = deviceTypeName;
+        mixOut = mixOutDeviceName;
+    }
+    return routing::isSameAudioHardware (name, output, type) || routing::isSameAudioHardware (name, mixOut, "Shared");
+}
+
+bool LarimonAudioProcessor::isOwnOutputEndpoint (const juce::String& name) const
+{
+    juce::String output, type;
+    {
+        const juce::ScopedLock sl (routingLock);
+        output = outputDeviceName;
+        type = deviceTypeName;
+    }
+    juce::String mixOut;
+    {
+        const juce::ScopedLock sl (routingLock);
+        mixOut = mixOutDeviceName;
+    }
+    return routing::isSameEndpointName (name, output, type) || routing::isSameEndpointName (name, mixOut, "Shared");
+}

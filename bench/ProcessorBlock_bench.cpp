@@ -1,0 +1,92 @@
+// The processor's whole audio block with every stage on: 48 kHz, 128-sample blocks.
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 128;
+
+struct AllStagesOn
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<LarimonAudioProcessor> processor;
+
+    AllStagesOn()
+    {
+        // The processor loads and stores the interface language: keep that out of the real home.
+        const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("mirel-bench-home");
+        home.createDirectory();
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor = std::make_unique<LarimonAudioProcessor>();
+        for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+                 { "SPEAKER_MODE", 1.0f }, { "HARMONY_ON", 1.0f }, { "ECHO_MIX", 30.0f }, { "REVERB_SHORT_MIX", 20.0f },
+                 { "MUSIC_TRANSPOSE", 2.0f }, { "MUSIC_EQ_ON", 1.0f }, { "MUSIC_SPACE_ON", 1.0f },
+                 { "MUSIC_LEVEL_ON", 1.0f }, { "MUSIC_VOX_ON", 1.0f }, { "MUSIC_SPK_ON", 1.0f } })
+            if (auto* p = processor->parameters.getParameter (id))
+                p->setValueNotifyingHost (p->convertTo0to1 (value));
+        processor->prepareToPlay (rate, blockSize);
+    }
+};
+
+void BM_ProcessorBlock_AllStages (benchmark::State& state)
+{
+    AllStagesOn fixture;
+    auto& p = *fixture.processor;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> noise (-0.05f, 0.05f);
+    float music[2][blockSize];
+    double phase = 0.0;
+
+    auto fill = [&] {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const float voice = 0.3f * (float) std::sin (phase) + noise (rng);
+            phase += juce::MathConstants<double>::twoPi * 220.0 / rate;
+            buffer.setSample (0, i, voice);
+            buffer.setSample (1, i, voice);
+            music[0][i] = noise (rng) * 4.0f;
+            music[1][i] = noise (rng) * 4.0f;
+        }
+    };
+
+    // Warm up: the music starts playing, the analyses have run once.
+    for (int k = 0; k < 400; ++k)
+    {
+        fill();
+        p.writeMusicInput (music[0], music[1], blockSize, rate);
+        p.processBlock (buffer, midi);
+    }
+
+    double worst = 0.0, total = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fill();
+        p.writeMusicInput (music[0], music[1], blockSize, rate);
+        state.ResumeTiming();
+        const auto start = juce::Time::getHighResolutionTicks();
+        p.processBlock (buffer, midi);
+        const double seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+        worst = juce::jmax (worst, seconds);
+        total += seconds;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    const double deadline = blockSize / rate;
+    state.counters["core_share_pct"] = total / ((double) state.iterations() * deadline) * 100.0;
+    state.counters["worst_block_ms"] = worst * 1000.0;
+    state.counters["deadline_ms"] = deadline * 1000.0;
+    state.counters["worst_of_deadline_pct"] = worst / deadline * 100.0;
+}
+} // namespace
+
+BENCHMARK (BM_ProcessorBlock_AllStages)->Iterations (20000)->Unit (benchmark::kMicrosecond);
