@@ -99,8 +99,8 @@ struct Recorder
 // Plays a sine into a device from this process until stopped.
 struct TonePlayer
 {
-    std::atomic<bool> stop { false }, opened { false };
-    juce::String error;
+    std::atomic<bool> stop { false }, opened { false }, failed { false };
+    juce::String error; // written by the player thread before it sets failed
     std::thread thread;
 
     TonePlayer (const juce::String& deviceName, double hz)
@@ -109,7 +109,10 @@ struct TonePlayer
         {
             SystemAudioPlayback out;
             if (! out.open (deviceName, 20.0, error))
+            {
+                failed = true;
                 return;
+            }
             opened = true;
             const int channels = out.getNumChannels();
             std::vector<float> block ((size_t) (1024 * channels));
@@ -291,7 +294,7 @@ TEST_F (SystemAudioServer, LeavesOutThisProcessButKeepsOtherPrograms)
     ASSERT_TRUE (everything.open ("mirel_b", SystemAudioCapture::Mode::wholeDevice, error)) << error;
 
     TonePlayer own ("Test Headphones", 1000.0);
-    ASSERT_TRUE (eventually ([&] { return own.opened || own.error.isNotEmpty(); }));
+    ASSERT_TRUE (eventually ([&] { return own.opened || own.failed; }));
     ASSERT_TRUE (own.opened.load()) << own.error;
     // Two other programs, so that the mix of several streams is checked too.
     const int a = server->startTool ("paplay", { "--device=mirel_b", writeTone (440.0, 8.0, 0.3f).getFullPathName() });
