@@ -261,7 +261,7 @@ struct Rotor
 void PitchShifter::layGrain (int64_t centre, double from, int left, int leftTaper, int right, int rightTaper,
                              int64_t o, int64_t i) noexcept
 {
-    const double speed = std::clamp ((double) formant, 0.25, 4.0);
+    const double speed = formant;
     const double limit = (double) (i - 2);
     const int flatRight = right - rightTaper;
     const int riseEnd = leftTaper - left; // first k of the flat part left of the centre
@@ -353,8 +353,18 @@ float PitchShifter::process (float x) noexcept
     if (input.empty())
         return 0.0f;
 
-    const double shiftRatio = std::clamp ((double) ratio, 0.5, 2.0);
-    const double speed = std::max (std::clamp ((double) formant, 0.25, 4.0), 1.0);
+    // Settings and input that are not finite would stall the grain clock: treat them as neutral.
+    if (! std::isfinite (x))
+        x = 0.0f;
+    if (! (ratio >= 0.5f && ratio <= 2.0f))
+        ratio = ratio > 2.0f ? 2.0f : (ratio >= 0.0f && ratio < 0.5f ? 0.5f : 1.0f);
+    if (! (formant >= 0.25f && formant <= 4.0f))
+        formant = formant > 4.0f ? 4.0f : (formant >= 0.0f && formant < 0.25f ? 0.25f : 1.0f);
+    if (! (periodBlend >= 0.0f && periodBlend <= 1.0f))
+        periodBlend = periodBlend > 1.0f ? 1.0f : 0.0f;
+
+    const double shiftRatio = ratio;
+    const double speed = std::max ((double) formant, 1.0);
 
     // 1. Input rings and envelope.
     const int64_t i = count;
@@ -367,7 +377,7 @@ float PitchShifter::process (float x) noexcept
 
     // 2. Period, with a short hold when the request disappears.
     float p;
-    if (periodRequest > 0.0f)
+    if (periodRequest > 0.0f) // false for NaN
     {
         p = std::min (periodRequest, (float) ((mask + 1) / 8)); // far below any voice
         heldPeriod = p;

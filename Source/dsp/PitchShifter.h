@@ -11,7 +11,8 @@
 // sample with a fixed latency of `window` samples (15 ms).
 //
 // The owner writes the settings before each block. `dryCrossfade` and `holdMs` are set once,
-// before prepare().
+// before prepare(). A ratio, formant or blend outside its range is clamped to it (one that is
+// not a number becomes neutral), and input samples that are not finite count as silence.
 class PitchShifter
 {
 public:

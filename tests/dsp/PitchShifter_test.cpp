@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <vector>
 
 namespace
@@ -548,5 +549,36 @@ TEST (PitchShifter, LongRandomisedRunNeverReadsAheadAndIsDeterministic)
             EXPECT_TRUE (first == second) << "two instances differ at " << sampleRate;
             EXPECT_TRUE (first == third) << "reset does not restore the start at " << sampleRate;
         }
+    }
+}
+
+TEST (PitchShifter, NonFiniteInputAndSettingsAreHarmless)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const bool crossfade : { true, false })
+    {
+        PitchShifter s;
+        if (crossfade)
+            PitchCorrection::configureTuneShifter (s);
+        s.prepare (rate);
+        const auto voice = makeVoice (200.0, 1.0);
+        bool finite = true;
+        for (size_t k = 0; k < voice.size(); ++k)
+        {
+            const int phase = (int) (k / 4800); // 100 ms each
+            s.active = true;
+            s.periodRequest = phase == 3 ? nan : (float) (rate / 200.0);
+            s.ratio = phase == 1 ? nan : (phase == 2 ? inf : 1.2f);
+            s.shiftCents = 316.0f;
+            s.formant = phase == 4 ? nan : (phase == 5 ? -inf : 1.0f);
+            s.periodBlend = phase == 6 ? nan : 0.5f;
+            s.strictPeriod = true;
+            const float x = (phase == 7 && k % 100 == 0) ? (k % 200 == 0 ? nan : inf) : voice[k];
+            finite = finite && std::isfinite (s.process (x));
+        }
+        EXPECT_TRUE (finite) << crossfade;
+        EXPECT_GE (s.getReadHeadroom(), 0);
+        EXPECT_TRUE (std::isfinite (s.getDrift()));
     }
 }
