@@ -184,6 +184,32 @@ TEST (PitchCorrection, VibratoSettingKeepsOrRemovesTheNaturalVibrato)
     }
 }
 
+TEST (PitchCorrection, HumanizeKeepsTheSlowDriftOfTheNote)
+{
+    struct Case
+    {
+        float humanize;
+        float minDrift, maxDrift; // largest deviation from the target while the note drifts
+    };
+    for (const auto c : { Case { 0.0f, 0.0f, 0.001f }, Case { 100.0f, 0.02f, 0.3f } })
+    {
+        Control rig;
+        auto params = hardTune();
+        params.humanize = c.humanize;
+        float largest = 0.0f;
+        for (int b = 0; b < 400; ++b)
+        {
+            const float t = b * block / (float) rate;
+            const float sung = 69.0f + 0.3f * std::clamp ((t - 0.5f) / 0.6f, 0.0f, 1.0f); // a slow rise
+            const auto out = rig.step (voicedAt (sung), params);
+            if (t > 0.5f)
+                largest = std::max (largest, std::abs (out.detectedNote + out.correctionCents / 100.0f - 69.0f));
+        }
+        EXPECT_GE (largest, c.minDrift) << "HUMANIZE " << c.humanize;
+        EXPECT_LE (largest, c.maxDrift) << "HUMANIZE " << c.humanize;
+    }
+}
+
 TEST (PitchCorrection, FlexTuneLetsFarNotesThrough)
 {
     struct Case
