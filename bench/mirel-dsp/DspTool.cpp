@@ -102,6 +102,23 @@ bool loadWav (const juce::String& path, juce::AudioBuffer<float>& buffer, double
     return false;
 }
 
+bool loadVoiceWav (const juce::String& path, juce::AudioBuffer<float>& buffer, double& sampleRate)
+{
+    if (! loadWav (path, buffer, sampleRate))
+        return false;
+    if (buffer.getNumChannels() < 1 || buffer.getNumChannels() > 2)
+    {
+        std::cerr << "only mono and stereo files are supported\n";
+        return false;
+    }
+    if (sampleRate <= 8000.0)
+    {
+        std::cerr << "the sample rate must be above 8000 Hz\n";
+        return false;
+    }
+    return true;
+}
+
 bool saveWav (const juce::String& path, const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
     if (writeWav (path, buffer, sampleRate))

@@ -44,6 +44,9 @@ int usage (const char* line);
 // readWav for a command: on failure the reason goes to the error output and false comes back.
 bool loadWav (const juce::String& path, juce::AudioBuffer<float>& buffer, double& sampleRate);
 
+// loadWav for the voice stages: only mono or stereo files above 8000 Hz; prints why not.
+bool loadVoiceWav (const juce::String& path, juce::AudioBuffer<float>& buffer, double& sampleRate);
+
 // writeWav for a command: on failure "cannot write PATH" goes to the error output and false comes back.
 bool saveWav (const juce::String& path, const juce::AudioBuffer<float>& buffer, double sampleRate);
 } // namespace mireldsp

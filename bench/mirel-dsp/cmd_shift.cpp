@@ -27,19 +27,9 @@ static const mireldsp::Command reg ("shift", "RATIO FORMANT in.wav out.wav", [] 
 
     juce::AudioBuffer<float> buffer;
     double rate = 0;
-    if (! mireldsp::loadWav (args[2], buffer, rate))
+    if (! mireldsp::loadVoiceWav (args[2], buffer, rate))
         return 1;
     const int channels = buffer.getNumChannels();
-    if (channels < 1 || channels > 2)
-    {
-        std::cerr << "only mono and stereo files are supported\n";
-        return 1;
-    }
-    if (rate <= 8000.0)
-    {
-        std::cerr << "the sample rate must be above 8000 Hz\n";
-        return 1;
-    }
 
     std::vector<std::unique_ptr<PitchShifter>> shifters;
     for (int ch = 0; ch < channels; ++ch)

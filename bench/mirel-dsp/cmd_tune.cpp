@@ -78,19 +78,9 @@ static const mireldsp::Command reg ("tune", "KEY SCALE RETUNE_MS in.wav out.wav"
 
     juce::AudioBuffer<float> buffer;
     double rate = 0;
-    if (! mireldsp::loadWav (args[3], buffer, rate))
+    if (! mireldsp::loadVoiceWav (args[3], buffer, rate))
         return 1;
     const int channels = buffer.getNumChannels();
-    if (channels < 1 || channels > 2)
-    {
-        std::cerr << "only mono and stereo files are supported\n";
-        return 1;
-    }
-    if (rate <= 8000.0)
-    {
-        std::cerr << "the sample rate must be above 8000 Hz\n";
-        return 1;
-    }
 
     VoiceChainParams params;
     params.autotuneAmount = 100.0f;
