@@ -19,6 +19,20 @@ namespace musicring
 constexpr int ringSize = 65536;
 constexpr int ringMask = ringSize - 1;
 
+// Ring samples are read while the producer may be overwriting old ones (it never waits for the
+// reader), so both sides touch them as relaxed atomics; on the usual targets these are plain moves.
+inline float loadSample (const float& slot) noexcept
+{
+    float v;
+    __atomic_load (&slot, &v, __ATOMIC_RELAXED);
+    return v;
+}
+
+inline void storeSample (float& slot, float v) noexcept
+{
+    __atomic_store (&slot, &v, __ATOMIC_RELAXED);
+}
+
 // Per-block inputs of the reader.
 struct BlockInputs
 {
@@ -138,8 +152,10 @@ void readBlock (Ring& r, const BlockInputs& in, int n, float* left, float* right
                     return x0 + t * (0.5f * (x1 - xm1)
                                      + t * ((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2) + t * (1.5f * (x0 - x1) + 0.5f * (x2 - xm1))));
                 };
-                l = cubic (ringL[im1], ringL[i0], ringL[i1], ringL[i2]) * fade;
-                rr = cubic (ringR[im1], ringR[i0], ringR[i1], ringR[i2]) * fade;
+                l = cubic (loadSample (ringL[im1]), loadSample (ringL[i0]), loadSample (ringL[i1]),
+                           loadSample (ringL[i2])) * fade;
+                rr = cubic (loadSample (ringR[im1]), loadSample (ringR[i0]), loadSample (ringR[i1]),
+                            loadSample (ringR[i2])) * fade;
                 position += readStep;
                 if (position >= ringSize)
                     position -= ringSize;
@@ -194,8 +210,8 @@ void writePacket (Ring& r, const float* left, const float* right, int count, dou
     int index = r.musicWriteIndex.load (std::memory_order_relaxed);
     for (int k = 0; k < count; ++k)
     {
-        r.musicRingLeft[index] = left[k];
-        r.musicRingRight[index] = right[k];
+        storeSample (r.musicRingLeft[index], left[k]);
+        storeSample (r.musicRingRight[index], right[k]);
         index = (index + 1) & ringMask;
     }
     r.musicWriteIndex.store (index, std::memory_order_release);

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "MusicInputRing.h"
 #include "ParameterLayout.h"
 
 namespace
@@ -35,8 +36,8 @@ void LarimonAudioProcessor::writeMusicInput (const float* left, const float* rig
     {
         const float l = finiteOrZero (left[k]);
         const float r = finiteOrZero (right[k]);
-        musicRingLeft[index] = l;
-        musicRingRight[index] = r;
+        musicring::storeSample (musicRingLeft[index], l);
+        musicring::storeSample (musicRingRight[index], r);
         index = (index + 1) & (musicRingSize - 1);
         if (! muted)
         {

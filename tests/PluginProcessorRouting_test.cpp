@@ -164,16 +164,18 @@ TEST (PluginProcessorRouting, DawCableRefusalsAndModeSwitching)
     juce::String error;
     ASSERT_TRUE (p->setMixOutDevice ("VoiceMeeter Input", error));
 
-    const juce::String ownOutput =
-        "%name% is already Mirel's output (Livestream or headphones). DAW mode needs a second virtual cable.";
+    // The messages in the interface language.
+    const juce::String notFound = juce::translate ("%name% was not found");
+    const juce::String ownOutput = juce::translate (
+        "%name% is already Mirel's output (Livestream or headphones). DAW mode needs a second virtual cable.");
     struct Refusal
     {
         const char* name;
         juce::String message;
     };
     const Refusal refusals[] = {
-        { "cable output", "cable output was not found" },
-        { "Studio Cable", "Studio Cable was not found" },
+        { "cable output", notFound.replace ("%name%", "cable output") },
+        { "Studio Cable", notFound.replace ("%name%", "Studio Cable") },
         { "Headphones", ownOutput.replace ("%name%", "Headphones") },
         { "VoiceMeeter Input", ownOutput.replace ("%name%", "VoiceMeeter Input") },
     };

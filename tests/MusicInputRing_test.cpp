@@ -1,0 +1,286 @@
+// The music ring's reader: jitter buffer, resampling, drift correction, fades, under-runs and
+// overflow. A light ring with the processor's member names stands in for the processor.
+#include "MusicInputRing.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct TestRing
+{
+    float musicRingLeft[musicring::ringSize] {};
+    float musicRingRight[musicring::ringSize] {};
+    std::atomic<int> musicWriteIndex { 0 };
+    std::atomic<double> musicSourceRate { 48000.0 };
+    std::atomic<int> lastPacketFrames { 0 };
+
+    double musicReadPosition = 0.0;
+    std::atomic<bool> musicPlaying { false };
+    float musicFade = 0.0f;
+    bool musicResyncPending = false;
+    float musicGain = 0.8f;
+    double musicTargetLatency = 2400.0;
+    juce::int64 musicClock = 0, lastUnderrunAt = -1, lastTargetRaiseAt = 0;
+    std::atomic<float> musicBufferedMs { 0.0f }, musicTargetMs { 50.0f };
+    std::atomic<int> musicDropouts { 0 };
+};
+
+// Feeds a sine at the producer's rate in packets and reads device blocks.
+struct Session
+{
+    std::unique_ptr<TestRing> ring = std::make_unique<TestRing>();
+    double sourceRate, deviceRate;
+    int packet, block;
+    double phase = 0.0;
+    float left[4096] {}, right[4096] {}, reference[4096] {};
+    musicring::BlockInputs in;
+
+    Session (double src, double dev, int packetFrames, int blockFrames)
+        : sourceRate (src), deviceRate (dev), packet (packetFrames), block (blockFrames)
+    {
+        ring->musicSourceRate.store (src);
+        musicring::resetReader (*ring);
+        in.deviceRate = dev;
+        in.gainTarget = 0.8f;
+    }
+
+    // Writes frames in the producer's packet size.
+    void write (int frames)
+    {
+        for (int done = 0; done < frames; done += packet)
+        {
+            const int count = juce::jmin (packet, frames - done);
+            float l[4096], r[4096];
+            for (int i = 0; i < count; ++i)
+            {
+                l[i] = r[i] = 0.5f * (float) std::sin (phase);
+                phase += juce::MathConstants<double>::twoPi * 440.0 / sourceRate;
+            }
+            musicring::writePacket (*ring, l, r, count, sourceRate);
+        }
+    }
+
+    double read()
+    {
+        const double before = ring->musicReadPosition;
+        musicring::readBlock (*ring, in, block, left, right, reference);
+        double step = ring->musicReadPosition - before;
+        if (step < 0.0)
+            step += musicring::ringSize;
+        return step / block;
+    }
+
+    double available() const
+    {
+        double a = ring->musicWriteIndex.load() - ring->musicReadPosition;
+        return a < 0.0 ? a + musicring::ringSize : a;
+    }
+
+    // Producer and reader in lockstep by their own clocks for the given time.
+    void run (double seconds)
+    {
+        double produced = 0.0, consumed = 0.0;
+        const double end = seconds;
+        while (consumed < end)
+        {
+            while (produced <= consumed)
+            {
+                write (packet);
+                produced += packet / sourceRate;
+            }
+            read();
+            consumed += block / deviceRate;
+        }
+    }
+
+    float peak() const
+    {
+        float p = 0.0f;
+        for (int i = 0; i < block; ++i)
+            p = juce::jmax (p, std::abs (left[i]));
+        return p;
+    }
+};
+} // namespace
+
+TEST (MusicInputRing, ProducerAt44100SettlesAtTheTargetFromAnotherThread)
+{
+    // Two threads, each paced by its own clock: 441 frames every 10 ms against 480-sample blocks.
+    Session s (44100.0, 48000.0, 441, 480);
+    std::atomic<bool> stop { false };
+    std::thread producer ([&] {
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        for (int k = 0; ! stop.load(); ++k)
+        {
+            s.write (441);
+            const double next = start + (k + 1) * 10.0;
+            while (! stop.load() && juce::Time::getMillisecondCounterHiRes() < next)
+                juce::Thread::sleep (1);
+        }
+    });
+
+    double minStep = 1e9, maxStep = 0.0;
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    for (int k = 0; k < 400; ++k)
+    {
+        const double step = s.read();
+        if (k >= 100 && s.ring->musicPlaying.load())
+        {
+            minStep = juce::jmin (minStep, step);
+            maxStep = juce::jmax (maxStep, step);
+        }
+        const double next = start + (k + 1) * 10.0;
+        while (juce::Time::getMillisecondCounterHiRes() < next)
+            juce::Thread::sleep (1);
+    }
+    stop.store (true);
+    producer.join();
+
+    const double ratio = 44100.0 / 48000.0;
+    EXPECT_TRUE (s.ring->musicPlaying.load());
+    EXPECT_GE (minStep, ratio * 0.996 - 1e-9);
+    EXPECT_LE (maxStep, ratio * 1.004 + 1e-9);
+    // The fill level sits near the target (a packet of jitter either way).
+    const double target = s.ring->musicTargetLatency;
+    EXPECT_NEAR (s.ring->musicBufferedMs.load(), target * 1000.0 / 44100.0, 15.0);
+}
+
+TEST (MusicInputRing, DriftCorrectionHoldsTheTargetInLockstep)
+{
+    Session s (44100.0, 48000.0, 441, 480);
+    s.run (30.0);
+    // 30 s of clean playback relaxed the 50 ms start value to the lower bound: 2.5 packets.
+    const double target = s.ring->musicTargetLatency;
+    EXPECT_DOUBLE_EQ (target, 2.5 * 441.0);
+    EXPECT_NEAR (s.available(), target, 441.0 + 8.0);
+    const double step = s.read();
+    EXPECT_NEAR (step, 0.91875, 0.91875 * 0.004);
+    EXPECT_EQ (s.ring->musicDropouts.load(), 0);
+    EXPECT_NEAR (s.ring->musicTargetMs.load(), 2.5f * 10.0f, 0.01f);
+    // The sine comes through at the music volume.
+    EXPECT_NEAR (s.peak(), 0.5f * 0.8f, 0.02f);
+}
+
+TEST (MusicInputRing, UnderrunFadesOutThenRestartsOnlyWithTheTargetBuffered)
+{
+    Session s (48000.0, 48000.0, 480, 480);
+    s.run (2.0);
+    ASSERT_TRUE (s.ring->musicPlaying.load());
+
+    // The producer stops: the music fades out before the ring runs dry.
+    for (int k = 0; k < 20 && s.ring->musicPlaying.load(); ++k)
+        s.read();
+    EXPECT_FALSE (s.ring->musicPlaying.load());
+    EXPECT_EQ (s.ring->lastUnderrunAt, s.ring->musicClock - 480);
+    // The last samples read before the under-run were faded out.
+    int last = 479;
+    while (last > 0 && s.left[last] == 0.0f)
+        --last;
+    EXPECT_LT (std::abs (s.left[last]), 0.02f);
+
+    // Less than the target buffered: still silent.
+    const double target = s.ring->musicTargetLatency;
+    s.write ((int) target - 600);
+    s.read();
+    EXPECT_FALSE (s.ring->musicPlaying.load());
+    EXPECT_EQ (s.peak(), 0.0f);
+}
+
+TEST (MusicInputRing, QuickRepeatOfAnUnderrunRaisesTheTargetAndCleanPlaybackRelaxesIt)
+{
+    struct Case
+    {
+        bool karaoke;
+        double maxSeconds, relaxSeconds;
+    };
+    for (const Case c : { Case { false, 0.120, 10.0 }, Case { true, 0.250, 60.0 } })
+    {
+        SCOPED_TRACE (c.karaoke ? "karaoke" : "capture");
+        Session s (48000.0, 48000.0, 480, 480);
+        s.in.karaoke = c.karaoke;
+        s.run (1.0);
+        ASSERT_TRUE (s.ring->musicPlaying.load());
+
+        // Run dry, then refill at once: the restart comes within target + restart window.
+        for (int k = 0; k < 20 && s.ring->musicPlaying.load(); ++k)
+            s.read();
+        ASSERT_FALSE (s.ring->musicPlaying.load());
+        const double target = s.ring->musicTargetLatency;
+        s.write ((int) target + 10);
+        s.read();
+        EXPECT_TRUE (s.ring->musicPlaying.load());
+        EXPECT_EQ (s.ring->musicDropouts.load(), 1);
+        EXPECT_DOUBLE_EQ (s.ring->musicTargetLatency, juce::jmin (c.maxSeconds * 48000.0, 1.5 * target + 0.005 * 48000.0));
+
+        // Repeated raises stop at the upper bound.
+        for (int round = 0; round < 6; ++round)
+        {
+            for (int k = 0; k < 200 && s.ring->musicPlaying.load(); ++k)
+                s.read();
+            s.write ((int) s.ring->musicTargetLatency + 10);
+            s.read();
+        }
+        EXPECT_DOUBLE_EQ (s.ring->musicTargetLatency, c.maxSeconds * 48000.0);
+
+        // Clean playback: nothing changes during the relax delay, then 3 ms less per second.
+        s.run (c.relaxSeconds - 1.0);
+        EXPECT_DOUBLE_EQ (s.ring->musicTargetLatency, c.maxSeconds * 48000.0);
+        s.run (3.0);
+        EXPECT_LT (s.ring->musicTargetLatency, c.maxSeconds * 48000.0 - 0.003 * 48000.0);
+        EXPECT_GT (s.ring->musicTargetLatency, c.maxSeconds * 48000.0 - 0.003 * 48000.0 * 3.0);
+        // Down to the lower bound, never below it.
+        s.run (120.0);
+        const double minTarget = juce::jmax (480.0 + 256.0, 2.5 * 480.0, 0.015 * 48000.0);
+        EXPECT_DOUBLE_EQ (s.ring->musicTargetLatency, minTarget);
+    }
+}
+
+TEST (MusicInputRing, OverflowFadesOutAndResynchronisesWithoutCounting)
+{
+    Session s (48000.0, 48000.0, 480, 480);
+    s.run (1.0);
+    ASSERT_TRUE (s.ring->musicPlaying.load());
+
+    // A burst leaves far more than "high" buffered.
+    s.write (12000);
+    s.read();
+    // The 5 ms fade-out takes 240 samples, then the position jumps to target behind the writer
+    // and the rest of the block is read from there.
+    EXPECT_FALSE (s.ring->musicResyncPending);
+    EXPECT_LT (std::abs (s.left[239]), 0.01f);
+    EXPECT_NEAR (s.available(), s.ring->musicTargetLatency - 240.0 * 1.004, 2.0);
+    EXPECT_EQ (s.ring->musicDropouts.load(), 0);
+    EXPECT_TRUE (s.ring->musicPlaying.load());
+    s.run (0.2);
+    EXPECT_NEAR (s.peak(), 0.4f, 0.02f);
+}
+
+TEST (MusicInputRing, MutedMusicIsStillReadAndKeepsItsReference)
+{
+    Session s (48000.0, 48000.0, 480, 480);
+    s.run (1.0);
+    s.in.gainTarget = 0.0f;
+    s.run (0.1);
+    EXPECT_LT (s.peak(), 1e-3f);
+    float referencePeak = 0.0f;
+    for (int i = 0; i < 480; ++i)
+        referencePeak = juce::jmax (referencePeak, std::abs (s.reference[i]));
+    EXPECT_NEAR (referencePeak, 0.5f, 0.02f);
+    EXPECT_TRUE (s.ring->musicPlaying.load());
+}
+
+TEST (MusicInputRing, ResetReadsFromTheWriterOn)
+{
+    Session s (44100.0, 48000.0, 441, 480);
+    s.run (1.0);
+    s.ring->musicSourceRate.store (96000.0);
+    musicring::resetReader (*s.ring);
+    EXPECT_FALSE (s.ring->musicPlaying.load());
+    EXPECT_EQ (s.available(), 0.0);
+    EXPECT_DOUBLE_EQ (s.ring->musicTargetLatency, 4800.0);
+    EXPECT_EQ (s.ring->musicClock, 0);
+    EXPECT_EQ (s.ring->lastUnderrunAt, -1);
+}

@@ -1,0 +1,369 @@
+// The music, mix and output half of the audio block, driven offline through processBlock with
+// music fed into the ring in step with the blocks.
+#include "AllocationCounter.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <random>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 480;
+
+// Keeps everything a threaded writer hands it.
+struct MemoryWriter : juce::AudioFormatWriter
+{
+    MemoryWriter (int channels, std::vector<float>* store)
+        : juce::AudioFormatWriter (nullptr, "memory", rate, (unsigned int) channels, 32), channelStore (store)
+    {
+        usesFloatingPointData = true;
+    }
+    bool write (const int** data, int n) override
+    {
+        for (int ch = 0; ch < (int) numChannels; ++ch)
+            if (data[ch] != nullptr)
+            {
+                const auto* f = reinterpret_cast<const float*> (data[ch]);
+                channelStore[ch].insert (channelStore[ch].end(), f, f + n);
+            }
+        return true;
+    }
+    std::vector<float>* channelStore;
+};
+
+struct Stems
+{
+    std::vector<float> channels[SessionRecorder::numStems][2];
+};
+
+struct MixHarness
+{
+    std::unique_ptr<LarimonAudioProcessor> processor;
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer { 2, block };
+    double voicePhase = 0.0, musicPhase = 0.0;
+    float voiceAmp = 0.0f;
+    std::function<float (juce::int64)> music = [this] (juce::int64) {
+        musicPhase += juce::MathConstants<double>::twoPi * 330.0 / rate;
+        return 0.3f * (float) std::sin (musicPhase);
+    };
+    juce::int64 musicFrames = 0;
+    juce::TimeSliceThread diskThread { "test stems" };
+
+    MixHarness()
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor = std::make_unique<LarimonAudioProcessor>();
+        processor->prepareToPlay (rate, block);
+        processor->setInputChannelMode (1);
+        diskThread.startThread();
+    }
+
+    ~MixHarness()
+    {
+        stopRecording();
+        diskThread.stopThread (2000);
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* p = processor->parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    void feedMusic()
+    {
+        float l[block], r[block];
+        for (int i = 0; i < block; ++i)
+            l[i] = r[i] = music (musicFrames++);
+        processor->writeMusicInput (l, r, block, rate);
+    }
+
+    void runBlock()
+    {
+        feedMusic();
+        for (int i = 0; i < block; ++i)
+        {
+            const float v = voiceAmp * (float) std::sin (voicePhase);
+            voicePhase += juce::MathConstants<double>::twoPi * 220.0 / rate;
+            buffer.setSample (0, i, v);
+            buffer.setSample (1, i, v);
+        }
+        processor->processBlock (buffer, midi);
+    }
+
+    void runFor (double seconds)
+    {
+        for (int k = 0; k < (int) (seconds * rate / block); ++k)
+            runBlock();
+    }
+
+    static float rms (const float* x, int n)
+    {
+        double s = 0.0;
+        for (int i = 0; i < n; ++i)
+            s += (double) x[i] * x[i];
+        return (float) std::sqrt (s / n);
+    }
+
+    float deviceRms() const { return rms (buffer.getReadPointer (0), block); }
+    float streamRms() const { return rms (processor->streamLeft, block); }
+
+    void startRecording (Stems& stems)
+    {
+        auto& rec = processor->recorder;
+        const int channels[] = { 2, 2, 1, 2 };
+        for (int s = 0; s < SessionRecorder::numStems; ++s)
+            rec.writers[s] = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (
+                new MemoryWriter (channels[s], stems.channels[s]), diskThread, 1 << 17);
+        rec.recording.store (true);
+    }
+
+    // The writers flush what they queued when they go.
+    void stopRecording()
+    {
+        auto& rec = processor->recorder;
+        rec.recording.store (false);
+        for (auto& w : rec.writers)
+            w.reset();
+    }
+};
+
+int indexOfPeak (const std::vector<float>& x)
+{
+    int best = 0;
+    for (int i = 1; i < (int) x.size(); ++i)
+        if (std::abs (x[(size_t) i]) > std::abs (x[(size_t) best]))
+            best = i;
+    return best;
+}
+} // namespace
+
+TEST (PluginProcessorMix, RoutingDecidesWhereTheMusicIsHeard)
+{
+    struct Case
+    {
+        const char* name;
+        int monitorMode;
+        bool heardDirectlyAuto, outputIsStream, karaoke;
+        int outputRoute;
+        bool transposeApplies, musicOnDevice;
+    };
+    const Case cases[] = {
+        { "auto, through the program", 0, false, false, false, 0, true, true },
+        { "auto, heard directly", 0, true, false, false, 1, false, false },
+        { "final mix", 1, false, false, false, 0, true, true },
+        { "from the sound card", 2, false, false, false, 1, false, false },
+        { "from the sound card, output is the stream", 2, false, true, false, 2, true, true },
+        { "from the sound card, karaoke page", 2, false, false, true, 0, true, true },
+        { "auto heard directly, karaoke page", 0, true, false, true, 0, true, true },
+        { "final mix, output is the stream", 1, false, true, false, 2, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MixHarness h;
+        h.set ("MUSIC_TRANSPOSE", 3.0f);
+        h.processor->monitorMusicMode.store (c.monitorMode);
+        h.processor->heardDirectlyAuto.store (c.heardDirectlyAuto);
+        h.processor->outputIsStream.store (c.outputIsStream);
+        h.processor->karaokeActive.store (c.karaoke);
+        h.runFor (1.5);
+
+        EXPECT_EQ (h.processor->outputRoute.load(), c.outputRoute);
+        EXPECT_EQ (h.processor->transposeApplies.load(), c.transposeApplies);
+        EXPECT_EQ (h.processor->musicTransposer.targetSemitones, c.transposeApplies ? 3 : 0);
+        EXPECT_EQ (h.processor->musicPathActive.load(), c.transposeApplies);
+        // The stream always carries the music; the device only when it is not heard directly.
+        EXPECT_GT (h.streamRms(), 0.05f);
+        if (c.musicOnDevice)
+            EXPECT_GT (h.deviceRms(), 0.04f);
+        else
+            EXPECT_LT (h.deviceRms(), 1e-3f);
+        // The music is never aligned when the output is the stream itself.
+        EXPECT_EQ (h.processor->streamMusicDelay.load() > 0, c.outputRoute == 0);
+    }
+}
+
+TEST (PluginProcessorMix, StreamMusicTrailsDeviceMusicByRoundTripPlusChainLatency)
+{
+    MixHarness h;
+    h.processor->micMuted.store (true);
+    h.processor->monitorMusicMode.store (1);
+    h.processor->deviceRoundTripSamples.store (480);
+    ASSERT_EQ (h.processor->voiceChain.getLatencySamples(), 720);
+    h.set ("MONITOR_LEVEL", 100.0f);
+
+    // One click in otherwise silent music, well after the reader has started.
+    const juce::int64 clickAt = 48000;
+    h.music = [&] (juce::int64 frame) { return frame == clickAt ? 0.5f : 0.0f; };
+    std::vector<float> device, stream;
+    for (int k = 0; k < 250; ++k)
+    {
+        h.runBlock();
+        device.insert (device.end(), h.buffer.getReadPointer (0), h.buffer.getReadPointer (0) + block);
+        stream.insert (stream.end(), h.processor->streamLeft, h.processor->streamLeft + block);
+    }
+    EXPECT_EQ (h.processor->streamMusicDelay.load(), 1200);
+    EXPECT_GT (std::abs (device[(size_t) indexOfPeak (device)]), 0.3f);
+    EXPECT_EQ (indexOfPeak (stream) - indexOfPeak (device), 1200);
+}
+
+TEST (PluginProcessorMix, StemsMixIsTheStreamAndBackingIsTheAlignedMusic)
+{
+    // Two runs with the same music, one with a voice: the backing stem carries no voice.
+    Stems withVoice, withoutVoice;
+    std::vector<float> streamCopy;
+    juce::int64 written = 0;
+    for (auto* stems : { &withVoice, &withoutVoice })
+    {
+        MixHarness h;
+        h.voiceAmp = stems == &withVoice ? 0.3f : 0.0f;
+        h.set ("BYPASS", 1.0f); // no reverb tail or gate: the processed voice is the voice
+        h.runFor (1.0);
+        h.startRecording (*stems);
+        if (stems == &withVoice)
+            streamCopy.clear();
+        for (int k = 0; k < 100; ++k)
+        {
+            h.runBlock();
+            if (stems == &withVoice)
+                streamCopy.insert (streamCopy.end(), h.processor->streamLeft, h.processor->streamLeft + block);
+        }
+        h.stopRecording();
+        if (stems == &withVoice)
+            written = h.processor->recorder.samplesWritten.load();
+        EXPECT_EQ (h.processor->recorder.samplesDropped.load(), 0);
+    }
+    EXPECT_EQ (written, 100 * block);
+
+    const auto& mix = withVoice.channels[SessionRecorder::mixStem][0];
+    ASSERT_EQ (mix.size(), streamCopy.size());
+    EXPECT_EQ (mix, streamCopy);
+
+    const auto& backingA = withVoice.channels[SessionRecorder::backingStem][0];
+    const auto& backingB = withoutVoice.channels[SessionRecorder::backingStem][0];
+    ASSERT_EQ (backingA.size(), backingB.size());
+    float worst = 0.0f;
+    for (size_t i = 0; i < backingA.size(); ++i)
+        worst = juce::jmax (worst, std::abs (backingA[i] - backingB[i]));
+    EXPECT_LT (worst, 1e-5f);
+    EXPECT_GT (MixHarness::rms (backingB.data(), (int) backingB.size()), 0.1f);
+
+    // Without a voice the stream is the backing through the limiter's look-ahead.
+    const auto& mixB = withoutVoice.channels[SessionRecorder::mixStem][0];
+    const int window = 48;
+    float diff = 0.0f;
+    for (size_t i = (size_t) window; i < mixB.size(); ++i)
+        diff = juce::jmax (diff, std::abs (mixB[i] - backingB[i - (size_t) window]));
+    EXPECT_LT (diff, 1e-4f);
+
+    // The dry and processed stems carry the voice.
+    EXPECT_GT (MixHarness::rms (withVoice.channels[SessionRecorder::dryStem][0].data(), 100 * block), 0.15f);
+    EXPECT_LT (MixHarness::rms (withoutVoice.channels[SessionRecorder::processedStem][0].data(), 100 * block), 1e-4f);
+}
+
+TEST (PluginProcessorMix, MasterGainAndOutputGain)
+{
+    struct Case
+    {
+        const char* name;
+        float gainDb, monitor;
+        bool toStream, guardianMute;
+        float deviceOverStream; // device rms / stream rms
+    };
+    const Case cases[] = {
+        { "monitor level", 0.0f, 50.0f, false, false, 0.5f },
+        { "guardian mute", 0.0f, 80.0f, false, true, 0.0f },
+        { "output is the stream: gain 1", 0.0f, 20.0f, true, true, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MixHarness h;
+        h.voiceAmp = 0.2f;
+        h.set ("GAIN", c.gainDb);
+        h.set ("MONITOR_LEVEL", c.monitor);
+        h.processor->outputIsStream.store (c.toStream);
+        h.processor->outputMutedByGuardian.store (c.guardianMute);
+        h.processor->deviceRoundTripSamples.store (0);
+        h.runFor (1.0);
+        ASSERT_GT (h.streamRms(), 0.05f);
+        EXPECT_NEAR (h.deviceRms() / h.streamRms(), c.deviceOverStream, 0.03f);
+    }
+
+    // The master gain at its floor still lets the stream meter and history run on silence.
+    MixHarness h;
+    h.set ("GAIN", -24.0f);
+    h.runFor (0.5);
+    EXPECT_LT (h.streamRms(), 0.3f * 0.1f);
+    EXPECT_GT (h.processor->streamPeakHistory.writeIndex.load(), 40);
+}
+
+TEST (PluginProcessorMix, MixOutAndCameraRingsCarryTheStream)
+{
+    MixHarness h;
+    h.processor->mixOutActive.store (true);
+    h.processor->cameraAudio.active.store (true);
+    h.runFor (0.5);
+    const int w = h.processor->mixOutRing->writePosition.load();
+    EXPECT_EQ (w, (int) ((0.5 * rate / block) * block) % MixOutRing::size);
+    for (int i = 0; i < block; ++i)
+    {
+        const int at = (w - block + i + MixOutRing::size) % MixOutRing::size;
+        ASSERT_EQ (h.processor->mixOutRing->left[at], h.processor->streamLeft[i]) << i;
+    }
+    EXPECT_EQ (h.processor->cameraAudio.samplesWritten.load(), (juce::int64) (0.5 * rate / block) * block);
+    EXPECT_EQ (h.processor->mixOutRing->rate.load(), rate);
+}
+
+TEST (PluginProcessorMix, AudioThreadDoesNotAllocateOverARandomisedRun)
+{
+    MixHarness h;
+    Stems stems;
+    h.voiceAmp = 0.3f;
+    h.runFor (0.5);
+    h.startRecording (stems);
+
+    const char* switches[] = { "SPEAKER_MODE", "HARMONY_ON", "MUSIC_EQ_ON", "MUSIC_SPACE_ON", "MUSIC_LEVEL_ON",
+                               "MUSIC_VOX_ON",  "MUSIC_SPK_ON", "BYPASS",      "TUNE_ON",        "REVERB_ON",
+                               "ECHO_ON" };
+    std::mt19937 rng (42);
+    long allocations = 0;
+    for (int k = 0; k < 3000; ++k)
+    {
+        if (k % 25 == 0)
+        {
+            // Outside the counted block: switch stages and routing at random.
+            for (const auto* id : switches)
+                h.set (id, (rng() & 1) ? 1.0f : 0.0f);
+            h.set ("MUSIC_TRANSPOSE", (float) ((int) (rng() % 9) - 4));
+            h.set ("ECHO_MIX", (float) (rng() % 60));
+            auto& p = *h.processor;
+            p.monitorMusicMode.store ((int) (rng() % 3));
+            p.outputIsStream.store ((rng() & 3) == 0);
+            p.karaokeActive.store ((rng() & 3) == 0);
+            p.musicCompareHeld.store ((rng() & 3) == 0);
+            p.mixOutActive.store ((rng() & 1) != 0);
+            p.cameraAudio.active.store ((rng() & 1) != 0);
+            p.calibrationActive.store ((rng() & 7) == 0);
+            p.deviceRoundTripSamples.store ((int) (rng() % 2000));
+            p.micMuted.store ((rng() & 7) == 0);
+        }
+        h.feedMusic();
+        for (int i = 0; i < block; ++i)
+            h.buffer.setSample (0, i, 0.3f * (float) std::sin (0.05 * (k * block + i)));
+        h.buffer.copyFrom (1, 0, h.buffer, 0, 0, block);
+
+        mireltest::allocationCount = 0;
+        mireltest::countAllocations = true;
+        h.processor->processBlock (h.buffer, h.midi);
+        mireltest::countAllocations = false;
+        allocations += mireltest::allocationCount;
+    }
+    h.stopRecording();
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (stems.channels[SessionRecorder::mixStem][0].size(), 0u);
+}
