@@ -88,8 +88,8 @@ struct MixHarness
         {
             const float v = voiceAmp * (float) std::sin (voicePhase);
             voicePhase += juce::MathConstants<double>::twoPi * 220.0 / rate;
-            buffer.setSample (0, i, v);
-            buffer.setSample (1, i, v);
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.setSample (ch, i, v);
         }
         processor->processBlock (buffer, midi);
     }
@@ -366,4 +366,48 @@ TEST (PluginProcessorMix, AudioThreadDoesNotAllocateOverARandomisedRun)
     h.stopRecording();
     EXPECT_EQ (allocations, 0);
     EXPECT_GT (stems.channels[SessionRecorder::mixStem][0].size(), 0u);
+}
+
+TEST (PluginProcessorMix, HoldingCompareFadesEveryStageOutBeforeThePathGoesIdle)
+{
+    MixHarness h;
+    for (const auto* id : { "MUSIC_EQ_ON", "MUSIC_SPACE_ON", "MUSIC_LEVEL_ON", "MUSIC_VOX_ON", "MUSIC_SPK_ON" })
+        h.set (id, 1.0f);
+    h.runFor (2.0);
+    ASSERT_TRUE (h.processor->musicPathActive.load());
+
+    h.processor->musicCompareHeld.store (true);
+    h.runBlock();
+    EXPECT_TRUE (h.processor->musicPathActive.load()); // still settling back to neutral
+    EXPECT_FALSE (h.processor->musicEqStage.enabled);
+    h.runFor (30.0);
+    EXPECT_FALSE (h.processor->musicPathActive.load());
+
+    h.processor->musicCompareHeld.store (false);
+    h.runBlock();
+    EXPECT_TRUE (h.processor->musicPathActive.load());
+}
+
+TEST (PluginProcessorMix, OneOutputChannelRecordsTheLeftStreamTwice)
+{
+    MixHarness h;
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (h.processor->setBusesLayout (mono));
+    h.processor->prepareToPlay (rate, block);
+    h.buffer.setSize (1, block);
+    h.voiceAmp = 0.3f;
+    h.runFor (1.0);
+
+    Stems stems;
+    h.startRecording (stems);
+    for (int k = 0; k < 20; ++k)
+        h.runBlock();
+    h.stopRecording();
+    const auto& mix = stems.channels[SessionRecorder::mixStem];
+    ASSERT_EQ (mix[0].size(), (size_t) (20 * block));
+    EXPECT_EQ (mix[0], mix[1]);
+    EXPECT_EQ (h.processor->outputMeterLeft.load(), h.processor->outputMeterRight.load());
+    EXPECT_GT (h.processor->outputMeterLeft.load(), 0.05f);
 }
