@@ -123,6 +123,9 @@ State& ensureLoaded()
             {
                 file->setValue ("language", "vi");
                 file->saveIfNeeded();
+                // The program's own copy is written back whole later: it must carry the key too.
+                if (auto* global = globalSettings.load())
+                    global->setValue ("language", "vi");
             }
 
             value = file->getValue ("language");
