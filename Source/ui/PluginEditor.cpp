@@ -1,5 +1,8 @@
 #include "ui/PluginEditor.h"
 #include "PluginProcessor.h"
+#include "StandaloneHost.h"
+#include "ui/I18n.h"
+#include <juce_audio_utils/juce_audio_utils.h>
 
 class LarimonAudioProcessorEditor::QuitDialog : public juce::Component
 {
@@ -57,7 +60,33 @@ LarimonAudioProcessorEditor::LarimonAudioProcessorEditor (LarimonAudioProcessor&
 {
     setResizable (true, true);
     setResizeLimits (760, 500, 4000, 3000);
+
+    // Only the program has its own devices; in a host the host chooses them.
+    if (standaloneDeviceManager() != nullptr)
+    {
+        audioSettingsButton.setButtonText (TRANS ("Audio settings"));
+        audioSettingsButton.onClick = [this] { showAudioSettings(); };
+        addAndMakeVisible (audioSettingsButton);
+    }
     setSize (1100, 720);
+}
+
+void LarimonAudioProcessorEditor::showAudioSettings()
+{
+    auto* devices = standaloneDeviceManager();
+    if (devices == nullptr)
+        return;
+    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (*devices, 0, 2, 0, 2, false, false, true, false);
+    selector->setSize (520, 420);
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned (selector.release());
+    options.dialogTitle = TRANS ("Audio settings");
+    options.dialogBackgroundColour = juce::Colour (0xff1f1b2e);
+    options.componentToCentreAround = this;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = false;
+    options.launchAsync();
 }
 
 LarimonAudioProcessorEditor::~LarimonAudioProcessorEditor() = default;
@@ -72,6 +101,7 @@ void LarimonAudioProcessorEditor::paint (juce::Graphics& g)
 
 void LarimonAudioProcessorEditor::resized()
 {
+    audioSettingsButton.setBounds (16, 16, 150, 30);
     if (quitDialog != nullptr)
         quitDialog->setBounds (getLocalBounds());
 }

@@ -24,7 +24,10 @@ private:
     class QuitDialog;
     void closeQuitDialog();
 
+    void showAudioSettings();
+
     std::unique_ptr<QuitDialog> quitDialog;
+    juce::TextButton audioSettingsButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessorEditor)
 };
