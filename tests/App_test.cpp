@@ -188,3 +188,75 @@ TEST_F (AppTest, GarbageSettingsFileStartsOnDefaultsAndIsKeptAside)
     ASSERT_EQ (aside.size(), 1);
     EXPECT_EQ (aside[0].loadFileAsString(), "\x7f garbage <<<");
 }
+
+namespace
+{
+// An X server of a given screen size for one program run; DISPLAY is pointed at it meanwhile.
+struct SizedXServer
+{
+    SizedXServer (int width, int height)
+    {
+        for (int n = 70; n < 200; ++n)
+            if (! juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists() && ! juce::File ("/tmp/.X" + juce::String (n) + "-lock").exists())
+            {
+                name = ":" + juce::String (n);
+                socket = juce::File ("/tmp/.X11-unix/X" + juce::String (n));
+                break;
+            }
+        server.start (juce::StringArray { juce::String ("Xvfb"), name, "-screen", "0",
+                                          juce::String (width) + "x" + juce::String (height) + "x24", "-nolisten", "tcp" },
+                      0);
+        waitFor ([this] { return socket.exists(); }, 10000);
+        if (const char* old = std::getenv ("DISPLAY"))
+            previous = old;
+        ::setenv ("DISPLAY", name.toRawUTF8(), 1);
+        display = std::make_unique<Display11>();
+    }
+
+    ~SizedXServer()
+    {
+        display.reset();
+        ::setenv ("DISPLAY", previous.toRawUTF8(), 1);
+        server.kill();
+        server.waitForProcessToFinish (5000);
+    }
+
+    juce::String name, previous;
+    juce::File socket;
+    Program server;
+    std::unique_ptr<Display11> display;
+};
+} // namespace
+
+TEST_F (AppTest, TextSizeStepsDownOnSmallDisplays)
+{
+    struct Case { int textSize, screenWidth, screenHeight; float expectedScale; };
+    // The window's physical width, against its width at scale 1, shows the scale applied.
+    const Case cases[] = {
+        { 0, 1920, 1080, 1.0f },  // the width at scale 1
+        { 2, 1920, 1080, 1.25f }, // room for extra large
+        { 1, 1920, 1080, 1.12f },
+        { 2, 1280, 600, 1.12f },  // 600 < 625: down to large
+        { 2, 800, 480, 1.0f },    // down to normal
+    };
+    int widthAtScaleOne = 0;
+    for (const auto& c : cases)
+    {
+        settingsFileLocation().getParentDirectory().deleteRecursively();
+        setSettingsValue ("textSize", c.textSize);
+        SizedXServer x (c.screenWidth, c.screenHeight);
+        ASSERT_NE (x.display->d, nullptr);
+
+        Program app;
+        ASSERT_TRUE (app.start (juce::StringArray { programFile().getFullPathName() }, 0));
+        std::vector<Window> windows;
+        ASSERT_TRUE (waitFor ([&] { windows = windowsNamed (x.display->d, "Mirel Studio"); return ! windows.empty(); }, 20000))
+            << c.screenWidth << "x" << c.screenHeight;
+        juce::Thread::sleep (300);
+        const int width = rootBounds (x.display->d, windows.front()).getWidth();
+        if (widthAtScaleOne == 0)
+            widthAtScaleOne = width;
+        EXPECT_NEAR ((float) width, (float) widthAtScaleOne * c.expectedScale, 2.0f)
+            << "textSize " << c.textSize << " on " << c.screenWidth << "x" << c.screenHeight;
+    }
+}
