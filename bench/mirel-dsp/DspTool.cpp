@@ -119,6 +119,35 @@ bool loadVoiceWav (const juce::String& path, juce::AudioBuffer<float>& buffer, d
     return true;
 }
 
+juce::AudioBuffer<float> withTrailingSilence (const juce::AudioBuffer<float>& buffer, int latency)
+{
+    juce::AudioBuffer<float> work (buffer.getNumChannels(), buffer.getNumSamples() + latency);
+    work.clear();
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        work.copyFrom (ch, 0, buffer, ch, 0, buffer.getNumSamples());
+    return work;
+}
+
+juce::AudioBuffer<float> withoutLeadingDelay (const juce::AudioBuffer<float>& work, int latency, int length)
+{
+    juce::AudioBuffer<float> result (work.getNumChannels(), length);
+    for (int ch = 0; ch < work.getNumChannels(); ++ch)
+        result.copyFrom (ch, 0, work, ch, latency, length);
+    return result;
+}
+
+void mixToMono (const juce::AudioBuffer<float>& buffer, int start, int n, float* mono)
+{
+    const int channels = buffer.getNumChannels();
+    for (int k = 0; k < n; ++k)
+    {
+        float sum = 0.0f;
+        for (int ch = 0; ch < channels; ++ch)
+            sum += buffer.getSample (ch, start + k);
+        mono[k] = sum / (float) channels;
+    }
+}
+
 bool saveWav (const juce::String& path, const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
     if (writeWav (path, buffer, sampleRate))

@@ -49,4 +49,13 @@ bool loadVoiceWav (const juce::String& path, juce::AudioBuffer<float>& buffer, d
 
 // writeWav for a command: on failure "cannot write PATH" goes to the error output and false comes back.
 bool saveWav (const juce::String& path, const juce::AudioBuffer<float>& buffer, double sampleRate);
+
+// A copy of the file followed by `latency` samples of silence, so a delayed stage can flush.
+juce::AudioBuffer<float> withTrailingSilence (const juce::AudioBuffer<float>& buffer, int latency);
+
+// The processed copy with its first `latency` samples dropped, back to `length` samples.
+juce::AudioBuffer<float> withoutLeadingDelay (const juce::AudioBuffer<float>& work, int latency, int length);
+
+// The average of all channels over [start, start + n) into mono.
+void mixToMono (const juce::AudioBuffer<float>& buffer, int start, int n, float* mono);
 } // namespace mireldsp

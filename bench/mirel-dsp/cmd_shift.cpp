@@ -45,23 +45,14 @@ static const mireldsp::Command reg ("shift", "RATIO FORMANT in.wav out.wav", [] 
 
     // The file, then the latency's worth of silence; the delay is dropped at the start.
     const int length = buffer.getNumSamples();
-    juce::AudioBuffer<float> work (channels, length + latency);
-    work.clear();
-    for (int ch = 0; ch < channels; ++ch)
-        work.copyFrom (ch, 0, buffer, ch, 0, length);
+    auto work = mireldsp::withTrailingSilence (buffer, latency);
 
     const int block = 256;
     std::vector<float> mono ((size_t) block);
     for (int start = 0; start < work.getNumSamples(); start += block)
     {
         const int n = std::min (block, work.getNumSamples() - start);
-        for (int k = 0; k < n; ++k)
-        {
-            float sum = 0.0f;
-            for (int ch = 0; ch < channels; ++ch)
-                sum += work.getSample (ch, start + k);
-            mono[(size_t) k] = sum / (float) channels;
-        }
+        mireldsp::mixToMono (work, start, n, mono.data());
         detector.analyse (mono.data(), n);
         const float period = detector.voiced() && detector.pitchHz() >= 60.0f ? (float) (shifterRate / detector.pitchHz()) : 0.0f;
 
@@ -79,10 +70,7 @@ static const mireldsp::Command reg ("shift", "RATIO FORMANT in.wav out.wav", [] 
         }
     }
 
-    juce::AudioBuffer<float> result (channels, length);
-    for (int ch = 0; ch < channels; ++ch)
-        result.copyFrom (ch, 0, work, ch, latency, length);
-    if (! mireldsp::saveWav (args[3], result, rate))
+    if (! mireldsp::saveWav (args[3], mireldsp::withoutLeadingDelay (work, latency, length), rate))
         return 1;
     return 0;
 });

@@ -103,10 +103,7 @@ static const mireldsp::Command reg ("tune", "KEY SCALE RETUNE_MS in.wav out.wav"
     const int latency = shifters[0]->getLatency();
 
     const int length = buffer.getNumSamples();
-    juce::AudioBuffer<float> work (channels, length + latency);
-    work.clear();
-    for (int ch = 0; ch < channels; ++ch)
-        work.copyFrom (ch, 0, buffer, ch, 0, length);
+    auto work = mireldsp::withTrailingSilence (buffer, latency);
 
     const int block = 256;
     std::vector<float> mono ((size_t) block);
@@ -115,13 +112,7 @@ static const mireldsp::Command reg ("tune", "KEY SCALE RETUNE_MS in.wav out.wav"
     for (int start = 0; start < work.getNumSamples(); start += block)
     {
         const int n = std::min (block, work.getNumSamples() - start);
-        for (int k = 0; k < n; ++k)
-        {
-            float sum = 0.0f;
-            for (int ch = 0; ch < channels; ++ch)
-                sum += work.getSample (ch, start + k);
-            mono[(size_t) k] = sum / (float) channels;
-        }
+        mireldsp::mixToMono (work, start, n, mono.data());
         detector.analyse (mono.data(), n);
         const auto result = control.update ({ detector.pitchHz(), detector.clarity(), detector.voiced() }, params, n,
                                             *shifters[0], harmony);
@@ -153,10 +144,7 @@ static const mireldsp::Command reg ("tune", "KEY SCALE RETUNE_MS in.wav out.wav"
         }
     }
 
-    juce::AudioBuffer<float> out (channels, length);
-    for (int ch = 0; ch < channels; ++ch)
-        out.copyFrom (ch, 0, work, ch, latency, length);
-    if (! mireldsp::saveWav (args[4], out, rate))
+    if (! mireldsp::saveWav (args[4], mireldsp::withoutLeadingDelay (work, latency, length), rate))
         return 1;
     std::cout << "voiced " << juce::String (100.0 * voicedBlocks / std::max (1, blocks), 1) << " %, mean correction "
               << juce::String (voicedBlocks > 0 ? correctionSum / voicedBlocks : 0.0, 1) << " cents\n";
