@@ -1,13 +1,9 @@
 #include "PrivateJackServer.h"
+#include "ChildProcesses.h"
 #include <jack/jack.h>
-#include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace mireltest
 {
@@ -16,22 +12,9 @@ PrivateJackServer::PrivateJackServer (const juce::String& name, int sampleRate, 
     ::setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
     ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
     ::setenv ("JACK_NO_START_SERVER", "1", 1);
-
-    std::vector<std::string> args { "/usr/bin/jackd", "--no-realtime", "-n", serverName.toStdString(), "-d", "dummy",
-                                    "-r", std::to_string (sampleRate), "-p", std::to_string (period) };
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
-    if (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-        pid = (int) child;
-    posix_spawn_file_actions_destroy (&actions);
+    pid = spawn (juce::File ("/usr/bin/jackd"),
+                 { "--no-realtime", "-n", serverName, "-d", "dummy", "-r", juce::String (sampleRate), "-p", juce::String (period) },
+                 {}, juce::File ("/dev/null"));
 }
 
 PrivateJackServer::~PrivateJackServer() { stop(); }
@@ -60,20 +43,7 @@ bool PrivateJackServer::waitUntilReady (int timeoutMs)
 
 void PrivateJackServer::stop()
 {
-    if (pid <= 0)
-        return;
-    ::kill (pid, SIGTERM);
-    for (int t = 0; t < 5000; t += 20)
-    {
-        if (::waitpid (pid, nullptr, WNOHANG) != 0)
-        {
-            pid = -1;
-            return;
-        }
-        juce::Thread::sleep (20);
-    }
-    ::kill (pid, SIGKILL);
-    ::waitpid (pid, nullptr, 0);
+    terminate (pid);
     pid = -1;
 }
 } // namespace mireltest
