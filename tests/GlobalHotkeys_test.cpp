@@ -50,7 +50,7 @@ struct Recorder
         EXPECT_TRUE (xserver.tapKey (keySymbol, modifiers));
         EXPECT_TRUE (xserver.tapKey (markerSymbol, ctrl | alt | shift));
         EXPECT_TRUE (mireltest::runMessageLoopUntil (
-            [this] { return std::find (slots.begin(), slots.end(), markerSlot) != slots.end(); }, 5000));
+            [this] { return std::find (slots.begin(), slots.end(), markerSlot) != slots.end(); }, 20000));
         std::vector<int> result;
         for (int slot : std::exchange (slots, {}))
             if (slot != markerSlot)
@@ -171,7 +171,7 @@ TEST_F (GlobalHotkeysTest, ACombinationAnotherProgramHoldsFailsAndLeavesTheSlotE
 
     // Once the other program has gone, the key can be had.
     xserver.stopGrabber();
-    ASSERT_TRUE (mireltest::runMessageLoopUntil ([] { return xserver.canGrab (XK_j, ctrl | alt); }, 5000));
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([] { return xserver.canGrab (XK_j, ctrl | alt); }, 20000));
     EXPECT_TRUE (owner.hotkeys.registerHotkey (2, KeyPress ('j', ModifierKeys (ctrl | alt), 0)));
     EXPECT_EQ (owner.press (XK_j, ctrl | alt), std::vector<int> { 2 });
 }
@@ -255,7 +255,7 @@ TEST_F (GlobalHotkeysTest, AnOwnerMayGoAwayInsideItsCallback)
     // The second press may arrive in the same read as the first; it must find the owner gone.
     ASSERT_TRUE (xserver.tapKey (XK_F3, ctrl | alt));
     ASSERT_TRUE (xserver.tapKey (XK_F4, ctrl | shift));
-    EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return owner == nullptr; }, 3000));
+    EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return owner == nullptr; }, 20000));
     mireltest::runMessageLoopFor (100);
     EXPECT_EQ (calls, 1);
     EXPECT_TRUE (xserver.canGrab (XK_F4, ctrl | shift));

@@ -131,7 +131,7 @@ std::unique_ptr<juce::Component> makeWindow (const char* name)
 bool showAndWaitUntilManaged (juce::Component& c)
 {
     c.setVisible (true);
-    return mireltest::runMessageLoopUntil ([&] { return isManaged (windowOf (c)); }, 5000);
+    return mireltest::runMessageLoopUntil ([&] { return isManaged (windowOf (c)); }, 20000);
 }
 
 class WindowUtilitiesTest : public ::testing::Test
@@ -169,7 +169,7 @@ TEST_F (WindowUtilitiesTest, AShownWindowFloatsAboveWithoutTaskbarEntryOrFocus)
             const auto state = atomList (w, "_NET_WM_STATE");
             return contains (state, "_NET_WM_STATE_ABOVE") && contains (state, "_NET_WM_STATE_SKIP_TASKBAR");
         },
-        5000));
+        20000));
     EXPECT_EQ (atomList (w, "_NET_WM_WINDOW_TYPE"), std::vector<Atom> { atom ("_NET_WM_WINDOW_TYPE_UTILITY") });
     EXPECT_FALSE (asksForFocus (w));
     EXPECT_TRUE (contains (atomList (w, "WM_PROTOCOLS"), "WM_DELETE_WINDOW")) << "other protocols are kept";

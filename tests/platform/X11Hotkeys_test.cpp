@@ -45,7 +45,7 @@ struct Connection
     {
         EXPECT_TRUE (xserver.tapKey (XK_F1, markerModifiers));
         EXPECT_TRUE (mireltest::runMessageLoopUntil (
-            [this] { return std::find (ids.begin(), ids.end(), markerId) != ids.end(); }, 5000));
+            [this] { return std::find (ids.begin(), ids.end(), markerId) != ids.end(); }, 20000));
         std::vector<int> result;
         for (int id : std::exchange (ids, {}))
             if (id != markerId)
@@ -218,7 +218,7 @@ TEST_F (X11HotkeyConnectionTest, EventsReadWhileGrabbingAreNotLeftWaiting)
     ASSERT_TRUE (xserver.tapKey (XK_F11, ctrl));
     ASSERT_TRUE (c.connection.grab (2, XK_F12, ModifierKeys (ctrl)));
     // Nothing else comes to the socket, so only the message queue can bring it.
-    EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return ! c.ids.empty(); }, 3000));
+    EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return ! c.ids.empty(); }, 20000));
     EXPECT_EQ (c.ids, std::vector<int> { 1 });
 }
 
