@@ -5,6 +5,7 @@
 
 #include "Gallery.h"
 
+#include "support/PrivateHome.h"
 #include "ui/I18n.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -55,26 +56,6 @@ namespace
 {
 const char* const themeKeys[] = { "obsidian", "studio_light" };
 const char* const languages[] = { "vi", "en" };
-
-// A home of the gallery's own, so no picture depends on the user's settings.
-juce::File makePrivateHome()
-{
-    char pattern[] = "/tmp/mirel-gallery-XXXXXX";
-    const char* dir = ::mkdtemp (pattern);
-    if (dir == nullptr)
-        return {};
-    const juce::File home (dir);
-    for (auto sub : { ".config", ".local/share", ".cache", "Documents", "Downloads", "Pictures", "Music" })
-        home.getChildFile (sub).createDirectory();
-    ::setenv ("HOME", dir, 1);
-    ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName().toRawUTF8(), 1);
-    for (auto [name, sub] : { std::pair { "XDG_DOCUMENTS_DIR", "Documents" }, { "XDG_DOWNLOAD_DIR", "Downloads" },
-                              { "XDG_PICTURES_DIR", "Pictures" }, { "XDG_MUSIC_DIR", "Music" } })
-        ::setenv (name, home.getChildFile (sub).getFullPathName().toRawUTF8(), 1);
-    return home;
-}
 
 // No network: the service address points at a closed local port and proxies are dropped.
 void cutNetwork()
@@ -346,7 +327,8 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    const auto home = makePrivateHome();
+    // A home of the gallery's own, so no picture depends on the user's settings.
+    const auto home = mireltest::makePrivateHome ("/tmp/mirel-gallery-XXXXXX");
     if (home == juce::File())
         return 1;
     ::setenv ("TZ", "UTC", 1);

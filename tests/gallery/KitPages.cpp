@@ -2,6 +2,7 @@
 
 #include "Gallery.h"
 
+#include "support/MenuWindows.h"
 #include "ui/ChoiceMenu.h"
 #include "ui/I18n.h"
 #include "ui/Icons.h"
@@ -11,16 +12,6 @@
 
 namespace
 {
-// The popup menu window that is open, if any.
-juce::Component* openMenuWindow()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
-            return c;
-    return nullptr;
-}
-
 // Draws as if the mouse were over it or pressing it.
 template <typename ButtonType>
 class PosedButton : public ButtonType
@@ -413,7 +404,7 @@ MIREL_GALLERY_PAGE ("kit/combo-open", 480, 180)
     auto* raw = page.get();
     gallery::Page result (std::move (page));
     result.afterShown = [raw] { raw->openBox.showPopup(); };
-    result.capture = [] { return openMenuWindow(); };
+    result.capture = [] { return mireltest::openMenuWindow(); };
     return result;
 }
 
@@ -423,7 +414,7 @@ MIREL_GALLERY_PAGE ("kit/icon-menu", 320, 400)
     auto* raw = page.get();
     gallery::Page result (std::move (page));
     result.afterShown = [raw] { ChoiceMenu::show (outputMenu(), &raw->target, {}, nullptr); };
-    result.capture = [] { return openMenuWindow(); };
+    result.capture = [] { return mireltest::openMenuWindow(); };
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "ModernLookAndFeel.h"
 
+#include "support/MenuWindows.h"
 #include "support/PrivateXServer.h"
 #include "ui/ChoiceMenu.h"
 
@@ -33,14 +34,7 @@ juce::Image blank (int w, int h)
     return juce::Image (juce::Image::ARGB, w, h, true);
 }
 
-juce::Component* openMenuWindow()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
-            return c;
-    return nullptr;
-}
+using mireltest::openMenuWindow;
 
 class NeedsDisplay : public ::testing::Test
 {
