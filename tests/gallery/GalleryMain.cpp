@@ -115,10 +115,11 @@ public:
             content->setBounds (getLocalBounds());
     }
 
-    std::unique_ptr<juce::Component> content;
-
 private:
     ThemePalette palette;
+
+public:
+    std::unique_ptr<juce::Component> content;
 };
 
 bool waitUntil (const std::function<bool()>& done, int timeoutMs)
