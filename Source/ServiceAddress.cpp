@@ -85,3 +85,13 @@ juce::String apiBaseUrl()
     const char* value = std::getenv ("MIREL_API_BASE_URL");
     return apiBaseUrlFrom (value != nullptr ? juce::String::fromUTF8 (value) : juce::String());
 }
+
+juce::URL guideUrl (const char* slug)
+{
+    if (slug == nullptr || *slug == 0)
+        return {};
+    for (const char* p = slug; *p != 0; ++p)
+        if (! ((*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '/' || *p == '-'))
+            return {};
+    return juce::URL (juce::String (guideBaseUrl) + slug + "/");
+}

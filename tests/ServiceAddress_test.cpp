@@ -74,3 +74,27 @@ TEST (ServiceAddress, ReadAgainOnEveryCall)
     ::unsetenv ("MIREL_API_BASE_URL");
     EXPECT_EQ (apiBaseUrl(), defaultApiBaseUrl);
 }
+
+TEST (ServiceAddress, GuideUrlOfSlug)
+{
+    const juce::String base = guideBaseUrl;
+    EXPECT_TRUE (base.startsWith ("https://"));
+    EXPECT_TRUE (base.endsWithChar ('/'));
+
+    struct GuideCase { const char* slug; juce::String expected; };
+    const GuideCase cases[] = {
+        { "auto-mic-setup", base + "auto-mic-setup/" },
+        { "live/obs-2", base + "live/obs-2/" },
+        { "", {} },
+        { "Upper", {} },
+        { "a b", {} },
+        { "../etc", {} },
+        { "a?b=1", {} },
+        { "a#b", {} },
+        { "https://evil.example", {} },
+        { "\xc4\x91i", {} },   // non-ASCII letter
+        { nullptr, {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (guideUrl (c.slug).toString (false), c.expected) << (c.slug != nullptr ? c.slug : "(null)");
+}

@@ -21,10 +21,14 @@ public:
 
     void paint (juce::Graphics& g) override
     {
+        ThemePalette palette;
+        makeDarkFactoryPalette (palette);
+        if (auto* lf = dynamic_cast<ModernLookAndFeel*> (&getLookAndFeel()))
+            palette = lf->palette;
         g.fillAll (juce::Colours::black.withAlpha (0.55f));
-        g.setColour (juce::Colour (0xff1f1b2e));
+        g.setColour (palette.cardBgTop);
         g.fillRoundedRectangle (card().toFloat(), 14.0f);
-        g.setColour (juce::Colours::white);
+        g.setColour (palette.textPrimary);
         g.setFont (juce::Font (20.0f, juce::Font::bold));
         g.drawText (TRANS ("Quit Mirel Studio?"), card().removeFromTop (80), juce::Justification::centred);
     }
@@ -58,6 +62,11 @@ private:
 LarimonAudioProcessorEditor::LarimonAudioProcessorEditor (LarimonAudioProcessor& p)
     : AudioProcessorEditor (p)
 {
+    lookAndFeel.applyPalette (theme::presetById (theme::ensureLoaded().current.load()).palette);
+    installDefaultLookAndFeel (&lookAndFeel);
+    setLookAndFeel (&lookAndFeel);
+    theme::addListener (this);
+
     setResizable (true, true);
     setResizeLimits (760, 500, 4000, 3000);
 
@@ -81,7 +90,7 @@ void LarimonAudioProcessorEditor::showAudioSettings()
     juce::DialogWindow::LaunchOptions options;
     options.content.setOwned (selector.release());
     options.dialogTitle = TRANS ("Audio settings");
-    options.dialogBackgroundColour = juce::Colour (0xff1f1b2e);
+    options.dialogBackgroundColour = lookAndFeel.palette.sectionBg;
     options.componentToCentreAround = this;
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = false;
@@ -89,12 +98,25 @@ void LarimonAudioProcessorEditor::showAudioSettings()
     options.launchAsync();
 }
 
-LarimonAudioProcessorEditor::~LarimonAudioProcessorEditor() = default;
+LarimonAudioProcessorEditor::~LarimonAudioProcessorEditor()
+{
+    theme::removeListener (this);
+    quitDialog.reset();
+    setLookAndFeel (nullptr);
+    removeInstalledLookAndFeel (&lookAndFeel);
+}
+
+void LarimonAudioProcessorEditor::themeChanged()
+{
+    lookAndFeel.applyPalette (theme::presetById (theme::instance().current.load()).palette);
+    sendLookAndFeelChange();
+    repaint();
+}
 
 void LarimonAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff15121f));
-    g.setColour (juce::Colours::white);
+    g.fillAll (lookAndFeel.palette.windowBgTop);
+    g.setColour (lookAndFeel.palette.textPrimary);
     g.setFont (juce::Font (28.0f, juce::Font::bold));
     g.drawText ("Mirel Studio", getLocalBounds(), juce::Justification::centred);
 }

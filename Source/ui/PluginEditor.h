@@ -1,12 +1,14 @@
 #pragma once
 
+#include "ModernLookAndFeel.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>
 
 class LarimonAudioProcessor;
 
 // The main window's content: the processor's editor.
-class LarimonAudioProcessorEditor : public juce::AudioProcessorEditor
+class LarimonAudioProcessorEditor : public juce::AudioProcessorEditor, private theme::Listener
 {
 public:
     explicit LarimonAudioProcessorEditor (LarimonAudioProcessor&);
@@ -20,12 +22,18 @@ public:
     void confirmQuit (std::function<void()> onDone);
     bool isQuitConfirmationOpen() const { return quitDialog != nullptr; }
 
+    ModernLookAndFeel& getModernLookAndFeel() { return lookAndFeel; }
+
 private:
     class QuitDialog;
+    void themeChanged() override;
+
     void closeQuitDialog();
 
     void showAudioSettings();
 
+    // Made before and destroyed after every child that draws with it.
+    ModernLookAndFeel lookAndFeel;
     std::unique_ptr<QuitDialog> quitDialog;
     juce::TextButton audioSettingsButton;
 

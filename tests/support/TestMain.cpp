@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "PrivateHome.h"
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <cstdlib>
@@ -18,21 +19,9 @@ juce::File sourceDir() { return juce::File (MIREL_SOURCE_DIR); }
 // Every test process gets a home of its own, so no test sees the user's settings.
 static void setUpTestHome()
 {
-    char pattern[] = "/tmp/mirel-test-XXXXXX";
-    const char* dir = ::mkdtemp (pattern);
-    if (dir == nullptr)
+    const auto home = mireltest::makePrivateHome ("/tmp/mirel-test-XXXXXX");
+    if (home == juce::File())
         std::abort();
-    const juce::File home (dir);
-    for (auto sub : { ".config", ".local/share", ".cache", "Documents", "Downloads", "Pictures", "Music" })
-        home.getChildFile (sub).createDirectory();
-    ::setenv ("HOME", dir, 1);
-    ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_DOCUMENTS_DIR", home.getChildFile ("Documents").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_DOWNLOAD_DIR", home.getChildFile ("Downloads").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_PICTURES_DIR", home.getChildFile ("Pictures").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_MUSIC_DIR", home.getChildFile ("Music").getFullPathName().toRawUTF8(), 1);
     ::unsetenv ("MIREL_API_BASE_URL");
     mireltest::homeStore() = home;
 }

@@ -1,4 +1,5 @@
 #include "ui/ChoiceMenu.h"
+#include "support/MenuWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -127,14 +128,7 @@ void runMessageLoop (int milliseconds)
     }
 }
 
-juce::Component* openMenuWindow()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
-            return c;
-    return nullptr;
-}
+using mireltest::openMenuWindow;
 
 int numOpenMenus()
 {

@@ -43,7 +43,11 @@ TEST (TranslationCheck, SourceTreeIsFullyTranslated)
     ASSERT_TRUE (root.getChildFile ("resources/vi.txt").loadFileAsData (bytes));
 
     const auto file = transcheck::parseTranslationFile (bytes);
-    const auto report = transcheck::check (file, transcheck::scanSourceTree (root.getChildFile ("Source")));
+    // The gallery's pages show their texts translated too.
+    auto texts = transcheck::scanSourceTree (root.getChildFile ("Source"));
+    const auto galleryTexts = transcheck::scanSourceTree (root.getChildFile ("tests/gallery"));
+    texts.insert (texts.end(), galleryTexts.begin(), galleryTexts.end());
+    const auto report = transcheck::check (file, texts);
 
     std::cout << "[ coverage ] " << report.coverageLine() << std::endl;
     EXPECT_TRUE (report.problems.empty()) << report.problems.size() << " problems:\n" << describe (report);

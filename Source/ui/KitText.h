@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Wrapped-text functions of the widget kit. Text is measured with JUCE's TextLayout. An arrow
+// " → " is laid out as a stand-in glyph and drawn as a path, since the embedded faces lack it.
+namespace mrlive::kit
+{
+// The text in one run of the font and colour, wrapped by word at max (maxWidth, 1); the
+// justification's horizontal part plus top.
+juce::TextLayout makeTextLayout (const juce::String& text, const juce::Font& font, float maxWidth, int justification,
+                                 juce::Colour colour);
+
+// Height of the wrapped text in whole pixels (rounded up); 0 for an empty text.
+int textHeight (const juce::String& text, const juce::Font& font, int width);
+
+// Draws the wrapped text in the area: vertically centred, at the bottom or at the top as the
+// flags say. Nothing for an empty text or an area without width; taller text is not clipped.
+void drawText (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
+               juce::Rectangle<float> area, int justification);
+
+// Draws a layout made by makeTextLayout (with the same flags) into the area, arrows included.
+void drawTextLayout (juce::Graphics& g, const juce::TextLayout& layout, juce::Rectangle<float> area, int justification);
+
+// Runs between "**" markers bold, the markers dropped; left-justified, wrapped by word.
+juce::AttributedString parseBoldMarkup (const juce::String& text, juce::Colour colour, float fontHeight);
+} // namespace mrlive::kit

@@ -1,0 +1,347 @@
+// mirel-gallery OUTDIR [NAME...] [--list]
+// Renders every registered page (or the named ones) in both gallery themes and both languages
+// into OUTDIR/<stem>.<theme>.<lang>.png and writes OUTDIR/index.html. --list prints
+// "name<TAB>WIDTHxHEIGHT[<TAB>neutral]" per page instead. Exit code 0 only when every page rendered.
+
+#include "Gallery.h"
+
+#include "support/PrivateHome.h"
+#include "ui/I18n.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace gallery
+{
+std::vector<PageInfo>& pages()
+{
+    static std::vector<PageInfo> list;
+    return list;
+}
+
+Registrar::Registrar (const char* name, int width, int height, bool neutral, PageFactory make)
+{
+    pages().push_back ({ name, width, height, neutral, std::move (make) });
+}
+
+juce::String fileStemOf (const juce::String& pageName)
+{
+    return pageName.replaceCharacter ('/', '_');
+}
+
+void runMessageLoopFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    do
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        juce::Thread::sleep (2);
+    } while (juce::Time::getMillisecondCounter() < end);
+}
+} // namespace gallery
+
+namespace
+{
+const char* const themeKeys[] = { "obsidian", "studio_light" };
+const char* const languages[] = { "vi", "en" };
+
+// No network: the service address points at a closed local port and proxies are dropped.
+void cutNetwork()
+{
+    ::setenv ("MIREL_API_BASE_URL", "http://127.0.0.1:9", 1);
+    for (auto name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
+        ::unsetenv (name);
+}
+
+// JUCE reads window-manager atoms that a bare X server (no window manager) lacks; they are made
+// here, and the connection stays open so the server keeps them.
+void prepareDisplay()
+{
+    static Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+        XInternAtom (display, name, False);
+    XSync (display, False);
+}
+
+juce::Time fixedClock()
+{
+    return juce::Time (2026, 2, 14, 20, 30, 0, 0, false); // 14 March 2026, 20:30 UTC
+}
+
+// The desktop window a page is shown in: the page's background behind the page component.
+class PageWindow : public juce::Component
+{
+public:
+    PageWindow (const ThemePalette& p, std::unique_ptr<juce::Component> c, int w, int h)
+        : palette (p), content (std::move (c))
+    {
+        setOpaque (true);
+        if (content != nullptr)
+            addAndMakeVisible (*content);
+        setBounds (40, 40, w, h);
+    }
+
+    ~PageWindow() override
+    {
+        if (content != nullptr)
+            removeChildComponent (content.get());
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.setGradientFill (juce::ColourGradient (palette.windowBgTop, 0.0f, 0.0f, palette.windowBgBottom, 0.0f,
+                                                 (float) getHeight(), false));
+        g.fillAll();
+    }
+
+    void resized() override
+    {
+        if (content != nullptr)
+            content->setBounds (getLocalBounds());
+    }
+
+private:
+    ThemePalette palette;
+
+public:
+    std::unique_ptr<juce::Component> content;
+};
+
+bool waitUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        gallery::runMessageLoopFor (10);
+    return done();
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (! out.openedOk())
+        return false;
+    juce::PNGImageFormat png;
+    return png.writeImageToStream (image, out) && (out.flush(), out.getStatus().wasOk());
+}
+
+// Renders one page in one theme and language; an empty string on success, else the problem.
+juce::String renderPage (const gallery::PageInfo& info, ModernLookAndFeel& lf, const char* themeKey, bool english,
+                         const juce::File& file)
+{
+    const int themeId = themeIdForKey (themeKey);
+    theme::setCurrent (themeId);
+    i18n::setLanguage (english);
+    lf.applyPalette (theme::presetById (themeId).palette);
+
+    const gallery::Context ctx { lf, lf.palette, english, themeKey, fixedClock(), 12.0 };
+    gallery::Page page;
+    try
+    {
+        page = info.make (ctx);
+    }
+    catch (const std::exception& e)
+    {
+        return juce::String ("the page threw: ") + e.what();
+    }
+    if (page.content == nullptr && ! page.capture)
+        return "the page made nothing to show";
+
+    PageWindow window (lf.palette, std::move (page.content), info.width, info.height);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.toFront (true);
+    if (! waitUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }, 3000))
+        return "the window did not show";
+    gallery::runMessageLoopFor (150);
+
+    if (page.afterShown)
+    {
+        page.afterShown();
+        gallery::runMessageLoopFor (300);
+    }
+
+    juce::Image picture (juce::Image::RGB, info.width, info.height, true);
+    {
+        juce::Graphics g (picture);
+        g.fillAll (lf.palette.windowBgTop);
+        g.drawImageAt (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), 0, 0);
+
+        if (page.capture)
+        {
+            auto* extra = page.capture();
+            if (extra == nullptr)
+            {
+                juce::PopupMenu::dismissAllActiveMenus();
+                return "the window to capture did not open";
+            }
+            // Painted into an image with alpha: a window's rounded corners show what is behind.
+            const auto at = extra->getScreenPosition() - window.getScreenPosition();
+            juce::Image shot (juce::Image::ARGB, juce::jmax (1, extra->getWidth()), juce::jmax (1, extra->getHeight()), true);
+            {
+                juce::Graphics wg (shot);
+                extra->paintEntireComponent (wg, true);
+            }
+            g.drawImageAt (shot, at.x, at.y);
+        }
+    }
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    gallery::runMessageLoopFor (30);
+    window.removeFromDesktop();
+    window.content.reset();
+
+    if (! writePng (picture, file))
+        return "cannot write " + file.getFullPathName();
+    return {};
+}
+
+void writeIndex (const juce::File& dir, const std::vector<const gallery::PageInfo*>& shown)
+{
+    juce::String html;
+    html << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Mirel Studio gallery</title>\n"
+         << "<style>body{font-family:sans-serif;background:#888}td,th{padding:6px;vertical-align:top}"
+         << "img{max-width:420px;border:1px solid #444}</style></head><body>\n<table>\n<tr><th>page</th>";
+    for (auto* theme : themeKeys)
+        for (auto* lang : languages)
+            html << "<th>" << theme << " " << lang << "</th>";
+    html << "</tr>\n";
+    for (auto* info : shown)
+    {
+        html << "<tr><td>" << info->name.replace ("&", "&amp;").replace ("<", "&lt;") << "<br>" << info->width << " x "
+             << info->height << (info->neutral ? "<br>no text" : "") << "</td>";
+        for (auto* theme : themeKeys)
+            for (auto* lang : languages)
+            {
+                const auto png = gallery::fileStemOf (info->name) + "." + theme + "." + lang + ".png";
+                html << "<td><a href=\"" << png << "\"><img src=\"" << png << "\"></a></td>";
+            }
+        html << "</tr>\n";
+    }
+    html << "</table>\n</body></html>\n";
+    dir.getChildFile ("index.html").replaceWithText (html);
+}
+
+int run (const juce::StringArray& args)
+{
+    bool list = false;
+    juce::String outDir;
+    juce::StringArray names;
+    for (auto& a : args)
+    {
+        if (a == "--list")
+            list = true;
+        else if (outDir.isEmpty())
+            outDir = a;
+        else
+            names.add (a);
+    }
+    if (outDir.isEmpty() && ! list)
+    {
+        std::cerr << "usage: mirel-gallery OUTDIR [NAME...] [--list]\n";
+        return 2;
+    }
+
+    const bool fixtures = std::getenv ("MIREL_GALLERY_FIXTURES") != nullptr;
+    std::vector<const gallery::PageInfo*> shown;
+    juce::StringArray seen;
+    int failures = 0;
+    for (auto& p : gallery::pages())
+    {
+        if (seen.contains (p.name))
+        {
+            std::cerr << "page registered twice: " << p.name << "\n";
+            ++failures;
+        }
+        seen.add (p.name);
+        if (p.name.startsWith ("fixture/") && ! fixtures)
+            continue;
+        if (names.isEmpty() || names.contains (p.name))
+            shown.push_back (&p);
+    }
+    std::sort (shown.begin(), shown.end(), [] (auto* a, auto* b) { return a->name < b->name; });
+
+    for (auto& n : names)
+        if (std::none_of (shown.begin(), shown.end(), [&] (auto* p) { return p->name == n; }))
+        {
+            std::cerr << "no page named " << n << "\n";
+            ++failures;
+        }
+
+    if (list)
+    {
+        for (auto* p : shown)
+            std::cout << p->name << "\t" << p->width << "x" << p->height << (p->neutral ? "\tneutral" : "") << "\n";
+        return failures == 0 ? 0 : 1;
+    }
+
+    const juce::File dir = juce::File::getCurrentWorkingDirectory().getChildFile (outDir);
+    if (! dir.createDirectory())
+    {
+        std::cerr << "cannot make " << dir.getFullPathName() << "\n";
+        return 1;
+    }
+
+    ModernLookAndFeel lf;
+    installDefaultLookAndFeel (&lf);
+
+    for (auto* p : shown)
+        for (auto* theme : themeKeys)
+            for (auto* lang : languages)
+            {
+                const auto file = dir.getChildFile (gallery::fileStemOf (p->name) + "." + theme + "." + lang + ".png");
+                const auto problem = renderPage (*p, lf, theme, juce::String (lang) == "en", file);
+                if (problem.isNotEmpty())
+                {
+                    std::cerr << p->name << " (" << theme << ", " << lang << "): " << problem << "\n";
+                    file.deleteFile();
+                    ++failures;
+                }
+                else
+                    std::cout << file.getFileName() << "\n";
+            }
+
+    writeIndex (dir, shown);
+    removeInstalledLookAndFeel (&lf);
+    return failures == 0 ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    // A home of the gallery's own, so no picture depends on the user's settings.
+    const auto home = mireltest::makePrivateHome ("/tmp/mirel-gallery-XXXXXX");
+    if (home == juce::File())
+        return 1;
+    ::setenv ("TZ", "UTC", 1);
+    ::tzset();
+    cutNetwork();
+    prepareDisplay();
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        result = run (args);
+    }
+    home.deleteRecursively();
+    return result;
+}

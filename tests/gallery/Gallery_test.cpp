@@ -1,0 +1,209 @@
+// Runs mirel-gallery on a private X server and checks its pictures.
+
+#include "support/ChildProcesses.h"
+#include "support/PrivateXServer.h"
+#include "support/TestEnv.h"
+
+#include <juce_graphics/juce_graphics.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+mireltest::PrivateXServer xServer (false);
+
+const char* const themes[] = { "obsidian", "studio_light" };
+const char* const languages[] = { "vi", "en" };
+
+struct Listed
+{
+    juce::String name;
+    int width = 0, height = 0;
+    bool neutral = false;
+};
+
+struct Run
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+Run runGallery (const juce::StringArray& args, const juce::StringArray& env = {})
+{
+    const juce::File log = mireltest::testHome().getChildFile ("gallery-" + juce::String (juce::Random::getSystemRandom().nextInt()) + ".log");
+    Run run;
+    const int child = mireltest::spawn (juce::File (MIREL_GALLERY_PATH), args, env, log);
+    if (child < 0)
+        return run;
+    if (! mireltest::waitFor (child, 300000, &run.exitCode))
+    {
+        mireltest::terminate (child);
+        run.exitCode = -2;
+    }
+    run.output = log.loadFileAsString();
+    return run;
+}
+
+std::vector<Listed> parseListing (const juce::String& text)
+{
+    std::vector<Listed> pages;
+    for (auto& line : juce::StringArray::fromLines (text))
+    {
+        const auto parts = juce::StringArray::fromTokens (line, "\t", {});
+        if (parts.size() < 2 || ! parts[1].containsChar ('x'))
+            continue;
+        Listed l;
+        l.name = parts[0];
+        l.width = parts[1].upToFirstOccurrenceOf ("x", false, false).getIntValue();
+        l.height = parts[1].fromFirstOccurrenceOf ("x", false, false).getIntValue();
+        l.neutral = parts.size() > 2 && parts[2] == "neutral";
+        pages.push_back (l);
+    }
+    return pages;
+}
+
+juce::File pictureOf (const juce::File& dir, const Listed& page, const char* theme, const char* lang)
+{
+    return dir.getChildFile (page.name.replaceCharacter ('/', '_') + "." + theme + "." + lang + ".png");
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+// Share of the pixels away from the most common colour, and the number of colours.
+std::pair<double, size_t> spread (const juce::Image& image)
+{
+    std::map<juce::uint32, int> counts;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+    int dominant = 0;
+    for (auto& [colour, n] : counts)
+        dominant = juce::jmax (dominant, n);
+    const double total = (double) image.getWidth() * image.getHeight();
+    return { total > 0 ? (total - dominant) / total : 0.0, counts.size() };
+}
+
+// Everything wrong with one page's pictures; empty when they pass.
+juce::StringArray problemsOf (const juce::File& dir, const Listed& page)
+{
+    juce::StringArray problems;
+    std::map<juce::String, juce::Image> images;
+    for (auto* theme : themes)
+        for (auto* lang : languages)
+        {
+            const auto file = pictureOf (dir, page, theme, lang);
+            const auto image = juce::ImageFileFormat::loadFrom (file);
+            const juce::String key = juce::String (theme) + "." + lang;
+            if (! image.isValid())
+            {
+                problems.add (file.getFileName() + " is missing");
+                continue;
+            }
+            if (image.getWidth() != page.width || image.getHeight() != page.height)
+                problems.add (file.getFileName() + " is " + juce::String (image.getWidth()) + "x" + juce::String (image.getHeight()));
+            const auto [away, colours] = spread (image);
+            if (colours < 2 || away < 0.02)
+                problems.add (file.getFileName() + " is blank (" + juce::String (away * 100.0, 2) + " % away from its main colour)");
+            images[key] = image;
+        }
+    if (images.size() != 4)
+        return problems;
+
+    for (auto* lang : languages)
+        if (samePixels (images[juce::String ("obsidian.") + lang], images[juce::String ("studio_light.") + lang]))
+            problems.add (juce::String ("dark and light pictures are the same (") + lang + ")");
+
+    if (! page.neutral)
+        for (auto* theme : themes)
+            if (samePixels (images[juce::String (theme) + ".vi"], images[juce::String (theme) + ".en"]))
+                problems.add (juce::String ("the vi and en pictures are the same (") + theme
+                              + "): a text escapes translation, or the page is language-neutral");
+    return problems;
+}
+
+class Gallery : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! xServer.available())
+            GTEST_SKIP() << xServer.problem();
+        out = mireltest::testHome().getChildFile ("gallery-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
+    }
+
+    juce::File out;
+};
+} // namespace
+
+TEST_F (Gallery, EveryPageRendersFourDistinctPictures)
+{
+    const auto listing = runGallery ({ "--list" });
+    ASSERT_EQ (listing.exitCode, 0) << listing.output;
+    const auto pages = parseListing (listing.output);
+    ASSERT_FALSE (pages.empty()) << listing.output;
+    bool anyNeutral = false;
+    for (auto& p : pages)
+    {
+        EXPECT_FALSE (p.name.startsWith ("fixture/")) << p.name;
+        EXPECT_GT (p.width, 0);
+        EXPECT_GT (p.height, 0);
+        anyNeutral = anyNeutral || p.neutral;
+    }
+    EXPECT_TRUE (anyNeutral);   // the icon sheet
+
+    const auto run = runGallery ({ out.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    for (auto& page : pages)
+        EXPECT_TRUE (problemsOf (out, page).isEmpty()) << page.name << ":\n" << problemsOf (out, page).joinIntoString ("\n");
+
+    const auto index = out.getChildFile ("index.html").loadFileAsString();
+    for (auto& page : pages)
+        EXPECT_TRUE (index.contains (pictureOf (out, page, "studio_light", "en").getFileName())) << page.name;
+}
+
+TEST_F (Gallery, LanguageCheckCatchesTextThatEscapesTranslation)
+{
+    const juce::StringArray env { "MIREL_GALLERY_FIXTURES=1" };
+    const auto listing = runGallery ({ "--list", out.getFullPathName(), "fixture/english", "fixture/english-neutral" }, env);
+    ASSERT_EQ (listing.exitCode, 0) << listing.output;
+    const auto pages = parseListing (listing.output);
+    ASSERT_EQ (pages.size(), 2u) << listing.output;
+
+    const auto run = runGallery ({ out.getFullPathName(), "fixture/english", "fixture/english-neutral" }, env);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto hardCoded = problemsOf (out, pages[0]);
+    ASSERT_EQ (pages[0].name, "fixture/english");
+    ASSERT_EQ (hardCoded.size(), 2) << hardCoded.joinIntoString ("\n");
+    EXPECT_TRUE (hardCoded[0].contains ("vi and en pictures are the same"));
+
+    ASSERT_EQ (pages[1].name, "fixture/english-neutral");
+    EXPECT_TRUE (pages[1].neutral);
+    EXPECT_TRUE (problemsOf (out, pages[1]).isEmpty()) << problemsOf (out, pages[1]).joinIntoString ("\n");
+}
+
+TEST_F (Gallery, FailingOrUnknownPagesGiveAnErrorExit)
+{
+    const juce::StringArray env { "MIREL_GALLERY_FIXTURES=1" };
+    const auto failing = runGallery ({ out.getFullPathName(), "fixture/failing" }, env);
+    EXPECT_NE (failing.exitCode, 0);
+    EXPECT_TRUE (failing.output.contains ("fixture/failing")) << failing.output;
+
+    const auto unknown = runGallery ({ out.getFullPathName(), "no/such-page" });
+    EXPECT_NE (unknown.exitCode, 0);
+    EXPECT_TRUE (unknown.output.contains ("no/such-page")) << unknown.output;
+
+    // Fixture pages stay hidden without the variable.
+    EXPECT_NE (runGallery ({ out.getFullPathName(), "fixture/english" }).exitCode, 0);
+    EXPECT_NE (runGallery ({}).exitCode, 0);   // no output folder
+}
