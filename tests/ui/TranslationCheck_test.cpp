@@ -80,6 +80,7 @@ TEST (TranslationCheck, SourceTreeIsFullyTranslated)
 
     transcheck::Inputs in;
     in.program = transcheck::scanSourceTree (root.getChildFile ("Source"));
+    in.program.add (transcheck::scanSourceTree (root.getChildFile ("tests/gallery")));   // its pages show translated texts
     in.juceFiles = transcheck::scanJuceFiles (juceModulesDir(), juceFilesShown);
     for (auto& json : root.getChildFile ("resources").findChildFiles (juce::File::findFiles, false, "*.json"))
     {

@@ -262,6 +262,13 @@ struct SourceScan
     std::vector<SourceText> texts;   // literal texts passed for translation
     std::vector<SourceText> built;   // calls whose argument puts literals together with something else
     std::vector<Problem> problems;   // files that could not be read
+
+    void add (const SourceScan& other)
+    {
+        texts.insert (texts.end(), other.texts.begin(), other.texts.end());
+        built.insert (built.end(), other.built.begin(), other.built.end());
+        problems.insert (problems.end(), other.problems.begin(), other.problems.end());
+    }
 };
 
 // What a source file passes for translation through TRANS, NEEDS_TRANS, juce::translate and
@@ -772,9 +779,7 @@ inline SourceScan scanSourceTree (const juce::File& root)
 
     for (auto& f : files)
     {
-        auto found = scanSource (f.loadFileAsString(), f.getRelativePathFrom (root.getParentDirectory()));
-        all.texts.insert (all.texts.end(), found.texts.begin(), found.texts.end());
-        all.built.insert (all.built.end(), found.built.begin(), found.built.end());
+        all.add (scanSource (f.loadFileAsString(), f.getRelativePathFrom (root.getParentDirectory())));
     }
     return all;
 }
