@@ -528,7 +528,7 @@ inline SourceScan scanSource (const juce::String& source, const juce::String& fi
 
         if (literalInside)
         {
-            const auto from = tokens[call.name].begin, to = tokens[call.end].end;
+            const auto from = tokens[call.name].begin, to = std::min (tokens[call.end].end, n);
             const auto code = juce::String::fromUTF8 (src.data() + from, (int) (to - from));
             auto words = juce::StringArray::fromTokens (code, true);
             words.removeEmptyStrings();
