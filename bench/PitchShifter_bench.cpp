@@ -5,7 +5,8 @@
 // shift a sung note with a +-50-cent vibrato and a voice gliding a fifth in 200 ms by several
 // ratios, and compare the output's pitch contour frame by frame with the input's times the
 // ratio at the latency-compensated time (the project's detector and aubio's "yin"): median
-// error, and the delay at which the output contour fits its audio best.
+// error, the delay at which the output contour fits best (against the engine's reported
+// latency) and the rms error at that delay.
 #include "dsp/PitchCorrection.h"
 #include "dsp/PitchDetector.h"
 #include "dsp/PitchShifter.h"
@@ -131,7 +132,7 @@ const MovingSignal& movingSignal (Moving which)
         held.vibratoCents = 50.0;
         held.vibratoHz = 5.5;
         all.push_back ({ held.render ((int) (4.0 * rate), rate), {} });
-        all.push_back ({ mireltest::renderVoice (glideHz, (int) (4.0 * rate), rate), {} });
+        all.push_back ({ mireltest::renderVoice (glideHz, (int) (4.0 * rate), rate, true), {} });
         for (auto& s : all)
             s.periods = detectorPeriods (s.x);
         return all;
@@ -374,6 +375,7 @@ void runMoving (benchmark::State& state, const MovingFactory& make)
     state.counters["ns_per_sample"] = seconds * 1e9 / samples;
     state.counters["err_cents"] = ours.medianCents;
     state.counters["lag_ms"] = ours.lagMs;
+    state.counters["rms_at_lag_cents"] = ours.lagCents;
     state.counters["yin_err_cents"] = yin.medianCents;
     state.counters["yin_lag_ms"] = yin.lagMs;
     state.SetItemsProcessed ((int64_t) samples);
