@@ -33,7 +33,8 @@ static void setUpTestHome()
     ::setenv ("XDG_DOWNLOAD_DIR", home.getChildFile ("Downloads").getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_PICTURES_DIR", home.getChildFile ("Pictures").getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_MUSIC_DIR", home.getChildFile ("Music").getFullPathName().toRawUTF8(), 1);
-    ::unsetenv ("MIREL_API_BASE_URL");
+    // The web service of every test is on this computer: a closed port unless a test starts its own.
+    ::setenv ("MIREL_API_BASE_URL", "http://127.0.0.1:9", 1);
     mireltest::homeStore() = home;
 }
 
