@@ -1,0 +1,272 @@
+#include "PluginProcessor.h"
+#include "TestEnv.h"
+#include "TestWebServer.h"
+#include "services/StatusExchange.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+using mireltest::TestWebServer;
+
+namespace
+{
+const std::string sessionPath = "/api/v1/session";
+
+double nowMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+template <typename Done>
+bool pumpUntil (Done&& done, int timeoutMs = 5000)
+{
+    const auto end = nowMs() + timeoutMs;
+    while (! done())
+    {
+        if (nowMs() > end)
+            return false;
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return true;
+}
+
+juce::var parsed (const std::string& text)
+{
+    juce::var v;
+    EXPECT_TRUE (juce::JSON::parse (juce::String::fromUTF8 (text.c_str()), v).wasOk()) << text;
+    return v;
+}
+
+// What one owner's callbacks saw.
+struct Seen
+{
+    std::mutex mutex;
+    std::vector<std::pair<juce::String, bool>> applied; // notifications as JSON, ok
+    std::vector<int> presetRevisions;
+    std::atomic<int> calls { 0 };
+
+    statusexchange::Callbacks callbacks()
+    {
+        statusexchange::Callbacks c;
+        c.client = [] {
+            auto* o = new juce::DynamicObject();
+            o->setProperty ("platform", "Linux");
+            return juce::var (o);
+        };
+        c.buildNotificationRequest = [this] {
+            ++calls;
+            auto* o = new juce::DynamicObject();
+            o->setProperty ("sys_rev", 1);
+            return juce::var (o);
+        };
+        c.applyNotifications = [this] (const juce::var& n, bool ok) {
+            ++calls;
+            const std::lock_guard<std::mutex> lock (mutex);
+            applied.emplace_back (juce::JSON::toString (n, true), ok);
+        };
+        c.presetRevision = [this] (int rev) {
+            ++calls;
+            const std::lock_guard<std::mutex> lock (mutex);
+            presetRevisions.push_back (rev);
+        };
+        return c;
+    }
+
+    size_t appliedCount()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return applied.size();
+    }
+};
+
+class StatusExchangeTest : public ::testing::Test
+{
+protected:
+    TestWebServer server { TestWebServer::Kind::https };
+
+    void SetUp() override
+    {
+        HttpClient::setTestCertificateAuthority (TestWebServer::caFile());
+        ::setenv ("MIREL_API_BASE_URL", server.baseUrl().toRawUTF8(), 1);
+        statusexchange::setTiming ({ 50, 300, 1200 });
+    }
+
+    void TearDown() override
+    {
+        statusexchange::setTiming (statusexchange::defaultTiming());
+        ::setenv ("MIREL_API_BASE_URL", "http://127.0.0.1:9", 1);
+        HttpClient::setTestCertificateAuthority ({});
+    }
+};
+} // namespace
+
+TEST_F (StatusExchangeTest, ExchangesHandTheReplyToTheCallbacks)
+{
+    server.reply (sessionPath, { 200, R"({"notifications": {"sys_rev": 4}, "presets": {"rev": 7}})" });
+    Seen seen;
+    int owner = 0;
+    EXPECT_FALSE (statusexchange::isExchangeThreadRunning());
+    statusexchange::registerCallbacks (&owner, seen.callbacks());
+    EXPECT_TRUE (statusexchange::isExchangeThreadRunning());
+    ASSERT_TRUE (server.waitForRequests (sessionPath, 1, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return seen.appliedCount() >= 1; }));
+    statusexchange::clearCallbacks (&owner);
+    EXPECT_FALSE (statusexchange::isExchangeThreadRunning());
+
+    const auto request = server.requests().front();
+    EXPECT_EQ (request.method, "POST");
+    EXPECT_EQ (request.headers.at ("content-type"), "application/json");
+    EXPECT_EQ (request.body, R"({"client": {"platform": "Linux"}, "notif": {"sys_rev": 1}})");
+    EXPECT_EQ (seen.applied.front(), std::make_pair (juce::String (R"({"sys_rev": 4})"), true));
+    EXPECT_EQ (seen.presetRevisions, std::vector<int> ({ 7 }));
+}
+
+TEST_F (StatusExchangeTest, FailuresAreReportedAndBackedOff)
+{
+    struct Case
+    {
+        const char* name;
+        TestWebServer::Reply reply;
+    };
+    const Case cases[] = {
+        { "server error", { 500, R"({"notifications": {"sys_rev": 4}})" } },
+        { "not JSON", { 200, "<html>" } },
+        { "truncated", { 200, R"({"notifications": {"sys_)" } },
+        { "an array", { 200, "[]" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.reply (sessionPath, c.reply);
+        Seen seen;
+        int owner = 0;
+        const auto before = server.requestCount (sessionPath);
+        statusexchange::registerCallbacks (&owner, seen.callbacks());
+        ASSERT_TRUE (pumpUntil ([&] { return seen.appliedCount() >= 1; }));
+        statusexchange::clearCallbacks (&owner);
+        EXPECT_EQ (seen.applied.front(), std::make_pair (juce::String ("null"), false));
+        EXPECT_TRUE (seen.presetRevisions.empty());
+        EXPECT_EQ (server.requestCount (sessionPath), before + 1);
+    }
+
+    // Intervals after failures: 600, 1200, 1200 ms (from 300 ms).
+    server.reply (sessionPath, { 503, "" });
+    Seen seen;
+    int owner = 0;
+    statusexchange::registerCallbacks (&owner, seen.callbacks());
+    std::vector<double> times;
+    ASSERT_TRUE (pumpUntil (
+        [&] {
+            if (seen.appliedCount() > times.size())
+                times.push_back (nowMs());
+            return times.size() >= 4;
+        },
+        8000));
+    statusexchange::clearCallbacks (&owner);
+    EXPECT_NEAR (times[1] - times[0], 600.0, 150.0);
+    EXPECT_NEAR (times[2] - times[1], 1200.0, 150.0);
+    EXPECT_NEAR (times[3] - times[2], 1200.0, 150.0);
+}
+
+TEST_F (StatusExchangeTest, ClearingDuringASlowExchangeReturnsPromptly)
+{
+    TestWebServer::Reply hang;
+    hang.hang = true;
+    server.reply (sessionPath, hang);
+    Seen seen;
+    int owner = 0;
+    statusexchange::registerCallbacks (&owner, seen.callbacks());
+    ASSERT_TRUE (server.waitForRequests (sessionPath, 1, 3000));
+
+    const auto start = nowMs();
+    statusexchange::clearCallbacks (&owner);
+    EXPECT_LT (nowMs() - start, 300.0);
+    const int calls = seen.calls.load();
+    std::this_thread::sleep_for (std::chrono::milliseconds (700));
+    EXPECT_EQ (seen.calls.load(), calls);
+    EXPECT_FALSE (statusexchange::hasCallbacks (&owner));
+}
+
+TEST_F (StatusExchangeTest, AStandaloneProcessorFetchesItsNotifications)
+{
+    server.reply (sessionPath, { 200, R"({"notifications": {"sys_rev": 5, "acct_rev": 2, "account": []}})" });
+    server.reply ("/api/v1/notifications", { 200, R"({"ok": true, "items": [{"id": "hello", "title": "Xin chào"}]})" });
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    auto p = std::make_unique<LarimonAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    auto& centre = *p->notificationCenter;
+    EXPECT_EQ (centre.getBaseUrl(), server.baseUrl());
+
+    ASSERT_TRUE (pumpUntil ([&] { return centre.getSysRev() == 5; }));
+    ASSERT_EQ (centre.storedItems().size(), 1u);
+    EXPECT_EQ (centre.storedItems()[0].id, "hello");
+    EXPECT_EQ (centre.getAcctRev(), 2);
+    EXPECT_EQ (server.requests().back().query, "rev=5");
+    const auto body = parsed (server.requests().front().body);
+    EXPECT_EQ (body["client"]["platform"].toString(), "Linux");
+    EXPECT_TRUE ((bool) body["notif"]["full"]);
+
+    // Destroyed during a slow exchange: the destructor does not wait for the server.
+    TestWebServer::Reply slow { 200, R"({"notifications": {"sys_rev": 6}})" };
+    slow.delayMs = 3000;
+    server.reply (sessionPath, slow);
+    const auto count = server.requestCount (sessionPath);
+    ASSERT_TRUE (server.waitForRequests (sessionPath, count + 1, 3000));
+    const auto start = nowMs();
+    p.reset();
+    EXPECT_LT (nowMs() - start, 500.0);
+    EXPECT_FALSE (statusexchange::isExchangeThreadRunning());
+    pumpUntil ([] { return false; }, 300);
+    EXPECT_EQ (server.requestCount ("/api/v1/notifications"), 1u);
+}
+
+TEST_F (StatusExchangeTest, TheExchangeThreadAndTheMessageThreadShareOneCentre)
+{
+    server.reply (sessionPath, { 200, R"({"notifications": {"sys_rev": 2, "account": [{"id": "a", "title": "A", "priority": "important"}]}})" });
+    server.reply ("/api/v1/notifications", { 200, R"({"ok": true, "items": [{"id": "s", "title": "S"}]})" });
+    statusexchange::setTiming ({ 10, 20, 20 });
+
+    NotificationCenter centre (mireltest::testHome().getChildFile ("shared/notifications.json"));
+    centre.setBaseUrl (server.baseUrl());
+    int owner = 0;
+    statusexchange::Callbacks callbacks;
+    callbacks.buildNotificationRequest = [&] { return centre.buildSessionRequest(); };
+    callbacks.applyNotifications = [&] (const juce::var& n, bool ok) { centre.applySessionNotifications (n, ok); };
+    statusexchange::registerCallbacks (&owner, callbacks);
+
+    const auto end = nowMs() + 1500;
+    int rounds = 0;
+    while (nowMs() < end)
+    {
+        centre.markRead ("a");
+        centre.markClicked ("s");
+        centre.takeToasts();
+        centre.visibleItems (NotificationCenter::Category::All, false);
+        NotificationCenter::Item local;
+        local.id = "local:" + juce::String (rounds % 3);
+        local.title = juce::String (rounds);
+        centre.upsertLocal (local);
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        ++rounds;
+    }
+    statusexchange::clearCallbacks (&owner);
+    pumpUntil ([&] { return ! centre.isFetchInFlight(); });
+    EXPECT_GT (server.requestCount (sessionPath), 10u);
+    EXPECT_EQ (centre.getSysRev(), 2);
+}
