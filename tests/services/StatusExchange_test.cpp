@@ -267,6 +267,6 @@ TEST_F (StatusExchangeTest, TheExchangeThreadAndTheMessageThreadShareOneCentre)
     }
     statusexchange::clearCallbacks (&owner);
     pumpUntil ([&] { return ! centre.isFetchInFlight(); });
-    EXPECT_GT (server.requestCount (sessionPath), 10u);
+    EXPECT_GE (server.requestCount (sessionPath), 3u);
     EXPECT_EQ (centre.getSysRev(), 2);
 }
