@@ -1,18 +1,16 @@
 #include "services/JsonWriter.h"
 #include "services/NotificationCenter.h"
+#include "MessagePump.h"
 #include "TestEnv.h"
 #include "TestWebServer.h"
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 using NC = NotificationCenter;
+using mireltest::pumpFor;
+using mireltest::pumpUntil;
 using mireltest::TestWebServer;
 
 namespace
@@ -22,27 +20,6 @@ juce::var json (const juce::String& text)
     juce::var v;
     EXPECT_TRUE (juce::JSON::parse (text, v).wasOk()) << text;
     return v;
-}
-
-template <typename Done>
-bool pumpUntil (Done&& done, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return true;
-}
-
-void pumpFor (int ms)
-{
-    pumpUntil ([] { return false; }, ms);
 }
 
 struct Counter : juce::ChangeListener
