@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "LocalExchangeService.h"
 #include "MessagePump.h"
 #include "TestWebServer.h"
 #include "services/StatusExchange.h"
@@ -30,21 +31,8 @@ juce::var parsed (const std::string& text)
 class StatusExchangeProcessorTest : public ::testing::Test
 {
 protected:
-    TestWebServer server { TestWebServer::Kind::https };
-
-    void SetUp() override
-    {
-        HttpClient::setTestCertificateAuthority (TestWebServer::caFile());
-        ::setenv ("MIREL_API_BASE_URL", server.baseUrl().toRawUTF8(), 1);
-        statusexchange::setTiming ({ 50, 300, 1200 });
-    }
-
-    void TearDown() override
-    {
-        statusexchange::setTiming (statusexchange::defaultTiming());
-        ::setenv ("MIREL_API_BASE_URL", "http://127.0.0.1:9", 1);
-        HttpClient::setTestCertificateAuthority ({});
-    }
+    mireltest::LocalExchangeService service;
+    TestWebServer& server = service.server;
 };
 } // namespace
 
