@@ -98,23 +98,20 @@ LarimonAudioProcessor::LarimonAudioProcessor()
 
     notificationCenter = std::make_unique<NotificationCenter> (
         madeByWrapper() ? mirel::platform::appDataFolder().getChildFile ("notifications.json") : juce::File());
-    notificationCenter->clientDescription = [] {
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("platform", "Linux");
-        o->setProperty ("version", "1.13.0");
-        return juce::var (o);
-    };
+    notificationCenter->setClientProvider ([] {
+        return NotificationCenter::Client { "Linux", JUCE_APPLICATION_VERSION_STRING, 0 };
+    });
     if (madeByWrapper())
     {
         auto base = apiBaseUrl();
         while (base.endsWithChar ('/'))
             base = base.dropLastCharacters (1);
-        notificationCenter->setServiceBase (base);
+        notificationCenter->setBaseUrl (base);
 
         statusexchange::Callbacks callbacks;
         callbacks.buildNotificationRequest = [this] { return notificationCenter->buildSessionRequest(); };
-        callbacks.applyNotifications = [this] (const juce::var& reply, bool flag) {
-            notificationCenter->applySessionNotifications (reply, flag);
+        callbacks.applyNotifications = [this] (const juce::var& notifications, bool ok) {
+            notificationCenter->applySessionNotifications (notifications, ok);
         };
         callbacks.presetRevision = [this] (int revision) { studioPresets->requestRevision (apiBaseUrl(), revision); };
         statusexchange::registerCallbacks (this, std::move (callbacks));

@@ -48,21 +48,17 @@ bool isLoopbackHost (const juce::String& host)
 }
 } // namespace
 
-juce::String apiBaseUrlFrom (const juce::String& overrideText)
+bool isAllowedServiceUrl (const juce::String& url)
 {
-    auto url = overrideText.trim();
-    while (url.endsWithChar ('/'))
-        url = url.dropLastCharacters (1);
-
     const bool secure = url.startsWith ("https://");
     const bool plain = url.startsWith ("http://");
     if (! secure && ! plain)
-        return defaultApiBaseUrl;
+        return false;
 
     // no white space or control characters inside the address
     for (auto p = url.getCharPointer(); ! p.isEmpty(); ++p)
         if (*p <= ' ' || *p == 127)
-            return defaultApiBaseUrl;
+            return false;
 
     const auto afterScheme = url.fromFirstOccurrenceOf ("://", false, false);
     int end = afterScheme.indexOfAnyOf ("/?#");
@@ -70,14 +66,20 @@ juce::String apiBaseUrlFrom (const juce::String& overrideText)
         end = afterScheme.length();
     const auto authority = afterScheme.substring (0, end);
     if (authority.containsChar ('@')) // user info would hide the real host
-        return defaultApiBaseUrl;
+        return false;
 
     const auto host = hostOf (authority);
     if (host.isEmpty())
-        return defaultApiBaseUrl;
-    if (plain && ! isLoopbackHost (host))
-        return defaultApiBaseUrl;
-    return url;
+        return false;
+    return ! plain || isLoopbackHost (host);
+}
+
+juce::String apiBaseUrlFrom (const juce::String& overrideText)
+{
+    auto url = overrideText.trim();
+    while (url.endsWithChar ('/'))
+        url = url.dropLastCharacters (1);
+    return isAllowedServiceUrl (url) ? url : juce::String (defaultApiBaseUrl);
 }
 
 juce::String apiBaseUrl()
