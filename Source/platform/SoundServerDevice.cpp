@@ -131,6 +131,7 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     lost = false;
     dropped = 0;
     captureChunk = 0;
+    playbackChunk = 0;
     wanted = 0;
     playbackLatency = -1;
     captureLatency = -1;
@@ -181,6 +182,8 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
         close();
         return lastError;
     }
+    // The loop thread moves the audio between the streams and the rings: it runs real-time too.
+    pa_threaded_mainloop_once_unlocked (loop, [] (pa_threaded_mainloop*, void*) { becomeRealtime(); }, nullptr);
 
     pa_threaded_mainloop_lock (loop);
     juce::String error;
@@ -307,7 +310,7 @@ pa_stream* SoundServerDevice::makeStream (bool forInput, juce::String& error)
     }
     else
     {
-        attr.tlength = 2 * blockBytes;
+        attr.tlength = 3 * blockBytes;
         attr.minreq = blockBytes;
         attr.prebuf = 0;
         pa_stream_set_write_callback (s, playbackWanted, this);
@@ -396,7 +399,7 @@ void SoundServerDevice::stop()
 int SoundServerDevice::getOutputLatencyInSamples()
 {
     const int measured = playbackLatency.load();
-    return (measured >= 0 ? measured : 2 * blockSize) + blockSize;
+    return (measured >= 0 ? measured : 3 * blockSize) + blockSize;
 }
 
 int SoundServerDevice::getInputLatencyInSamples()
@@ -468,6 +471,11 @@ void SoundServerDevice::feedPlayback()
     if (writable == (size_t) -1)
         return;
     int want = (int) (writable / frameBytes);
+    {
+        // The server may ask in pieces of several blocks; input waits that long between them.
+        const int previous = playbackChunk.load();
+        playbackChunk.store (want >= previous ? want : previous - juce::jmax (1, (previous - want) / 64));
+    }
     int n = juce::jmin (want, toPlayback.readable());
     if (n > 0)
     {
@@ -549,10 +557,11 @@ void SoundServerDevice::renderBlock()
     const int numIn = inputMap.size(), numOut = outputMap.size();
     if (capture != nullptr)
     {
-        // Input never queues: beyond one block plus the size of the server's pieces (at least
-        // half a block), the oldest input goes, so the round trip returns to its target.
+        // Input never queues: beyond one block plus the size of the server's pieces in either
+        // direction (at least half a block), the oldest input goes, so the round trip returns to
+        // its target.
         int waiting = fromCapture.readable();
-        const int margin = juce::jmax (blockSize / 2, captureChunk.load());
+        const int margin = juce::jmax (blockSize / 2, juce::jmax (captureChunk.load(), playbackChunk.load()));
         if (waiting > blockSize + margin)
         {
             const int skipped = fromCapture.skip (waiting - blockSize);

@@ -109,6 +109,7 @@ private:
     std::atomic<bool> inCallback { false }, lost { false };
     std::atomic<int> wanted { 0 };        // frames the playback stream asks for beyond what is queued
     std::atomic<int> captureChunk { 0 };  // largest piece of input the server delivers at once, recently
+    std::atomic<int> playbackChunk { 0 }; // largest amount the server asks for at once, recently
     std::atomic<int64_t> dropped { 0 };
     std::atomic<int> playbackLatency { -1 }, captureLatency { -1 };
 

@@ -232,16 +232,20 @@ TEST_F (SoundServerDeviceTest, RemovedSinkStopsTheDeviceAndDefaultPlaysAgain)
     ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
     EXPECT_TRUE (waitFor ([&] { return rec.blocks.load() > stoppedAt + 10; }, 3000));
     // It plays into the sink that came back.
-    juce::String inputs;
-    pactl ({ "list", "short", "sink-inputs" }, &inputs);
-    juce::String sinkList;
+    juce::String sinkList, inputs;
     pactl ({ "list", "short", "sinks" }, &sinkList);
-    const auto onlyIndex = juce::StringArray::fromLines (sinkList)[juce::StringArray::fromLines (sinkList).indexOf ("only", true, 0)];
-    EXPECT_TRUE (inputs.isNotEmpty()) << sinkList;
+    pactl ({ "list", "short", "sink-inputs" }, &inputs);
+    juce::String onlyIndex;
+    for (auto& line : juce::StringArray::fromLines (sinkList))
+        if (juce::StringArray::fromTokens (line, "\t", "")[1] == "only")
+            onlyIndex = juce::StringArray::fromTokens (line, "\t", "")[0];
+    bool playsThere = false;
+    for (auto& line : juce::StringArray::fromLines (inputs))
+        playsThere = playsThere || (onlyIndex.isNotEmpty() && juce::StringArray::fromTokens (line, "\t", "")[1] == onlyIndex);
+    EXPECT_TRUE (playsThere) << sinkList << inputs;
     manager.removeAudioCallback (&rec);
     manager.closeAudioDevice();
     pactl ({ "unload-module", module });
-    (void) onlyIndex;
 }
 
 // The daemon serving a private folder, found by its command line.

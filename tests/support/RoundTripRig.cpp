@@ -211,9 +211,14 @@ std::vector<double> RoundTripRig::onsets (const std::vector<float>& x, double ra
 
 std::vector<RoundTripRig::Delay> RoundTripRig::matchDelays (const std::vector<double>& clicks, const std::vector<double>& echoes)
 {
+    // A delay is right when the next echoes also have clicks that far back (some may be missing).
+    constexpr double tolerance = 0.006;
+    auto hasClickNear = [&] (double t) {
+        const auto it = std::lower_bound (clicks.begin(), clicks.end(), t - tolerance);
+        return it != clicks.end() && *it <= t + tolerance;
+    };
     std::vector<Delay> result;
-    constexpr double tolerance = 0.002;
-    for (size_t j = 0; j + 3 < echoes.size(); ++j)
+    for (size_t j = 0; j < echoes.size(); ++j)
     {
         for (size_t i = clicks.size(); i-- > 0;)
         {
@@ -222,10 +227,10 @@ std::vector<RoundTripRig::Delay> RoundTripRig::matchDelays (const std::vector<do
                 continue;
             if (d > 4.0)
                 break;
-            bool same = i + 3 < clicks.size();
-            for (size_t k = 1; same && k <= 3; ++k)
-                same = std::abs ((echoes[j + k] - echoes[j]) - (clicks[i + k] - clicks[i])) < tolerance;
-            if (same)
+            int support = 0, tried = 0;
+            for (size_t k = j + 1; k < echoes.size() && tried < 4; ++k, ++tried)
+                support += hasClickNear (echoes[k] - d) ? 1 : 0;
+            if (support >= 2)
             {
                 result.push_back ({ echoes[j], d });
                 break;

@@ -5,6 +5,7 @@
 //   mirel-soundserver-loop TYPE INPUT OUTPUT RATE BLOCK
 //   TYPE is "sound-server" or "alsa"; INPUT/OUTPUT are device names, "-" for the type's default.
 
+#include "platform/SoundServerDevice.h"
 #include "platform/SoundServerDeviceType.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -96,6 +97,9 @@ int main (int argc, char** argv)
     while (! quit.load())
         ::usleep (20000);
     device->stop();
+    if (auto* d = dynamic_cast<mirel::platform::SoundServerDevice*> (device.get()))
+        std::printf ("dropped input frames: %lld of %lld blocks\n", (long long) d->droppedInputFrames(), (long long) loop.blocks.load());
+    std::fflush (stdout);
     device->close();
     return 0;
 }
