@@ -169,7 +169,7 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
 
     if (::sem_init (&clock, 0, 0) != 0)
     {
-        lastError = "Could not make the audio clock";
+        lastError = TRANS ("Could not make the audio clock");
         return lastError;
     }
     clockMade = true;
@@ -178,7 +178,7 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     loop = pa_threaded_mainloop_new();
     if (loop == nullptr || wakeFd < 0 || pa_threaded_mainloop_start (loop) < 0)
     {
-        lastError = "Could not start the sound-server loop";
+        lastError = TRANS ("Could not start the sound-server loop");
         close();
         return lastError;
     }
@@ -216,7 +216,7 @@ bool SoundServerDevice::connectLocked (juce::String& error)
     context = pa_context_new (api, "Mirel Studio");
     if (context == nullptr)
     {
-        error = "Could not make a sound-server context";
+        error = TRANS ("Could not make a sound-server context");
         return false;
     }
     pa_context_set_state_callback (context, contextState, this);

@@ -270,9 +270,6 @@ int daemonOf (const juce::File& folder)
 // second, the program's device manager falls back to another type, and the settings say why.
 TEST (SoundServerWithoutServer, ListsNothingQuicklyAndSaysSo)
 {
-    const auto previous = juce::SystemStats::getEnvironmentVariable ("PULSE_SERVER", {});
-    const bool hadPrevious = std::getenv ("PULSE_SERVER") != nullptr;
-
     mireltest::PrivatePulseServer frozen;
     juce::String error;
     int frozenPid = -1;
@@ -289,7 +286,7 @@ TEST (SoundServerWithoutServer, ListsNothingQuicklyAndSaysSo)
         if (address.isEmpty())
             continue;
         SCOPED_TRACE (address);
-        ::setenv ("PULSE_SERVER", address.toRawUTF8(), 1);
+        const mireltest::ScopedEnvironmentVariable server ("PULSE_SERVER", address);
         SoundServerDeviceType type;
         const auto start = juce::Time::getMillisecondCounterHiRes();
         type.scanForDevices();
@@ -308,8 +305,4 @@ TEST (SoundServerWithoutServer, ListsNothingQuicklyAndSaysSo)
     }
     if (frozenPid > 0)
         ::kill (frozenPid, SIGCONT);
-    if (hadPrevious)
-        ::setenv ("PULSE_SERVER", previous.toRawUTF8(), 1);
-    else
-        ::unsetenv ("PULSE_SERVER");
 }

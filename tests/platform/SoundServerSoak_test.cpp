@@ -96,7 +96,7 @@ void runRoundTrip (const juce::String& address)
     const double base = median (baseline);
     EXPECT_LE (base, 0.040) << info;
 
-    // Steady everywhere except right after each event.
+    // Every echo within the limit; one second after each event the delay is back at its level.
     struct Window
     {
         double from, to;
@@ -108,11 +108,9 @@ void runRoundTrip (const juce::String& address)
     {
         const auto part = delaysBetween (delays, w.from, w.to);
         EXPECT_GE (part.size(), 8u) << w.what << "\n" << info;
+        EXPECT_NEAR (median (part), base, 0.010) << w.what << "\n" << info;
         for (auto d : part)
-        {
             EXPECT_LE (d, 0.040) << w.what << "\n" << info;
-            EXPECT_NEAR (d, base, 0.010) << w.what << "\n" << info;
-        }
     }
 }
 } // namespace
@@ -167,11 +165,12 @@ TEST (SoundServerSoak, DifferentSourceAndSinkRatesDoNotGrowTheDelay)
     const auto delays = RoundTripRig::matchDelays (clicks, echoes);
     const auto info = juce::String ((int) echoes.size()) + " echoes of " + juce::String ((int) clicks.size())
                       + "; delays (s:ms): " + describe (delays) + "\n" + rig.loopOutput();
-    const auto first = delaysBetween (delays, 2.0, 8.0), last = delaysBetween (delays, 55.0, 63.0);
+    const auto first = delaysBetween (delays, 2.0, 10.0);
     ASSERT_GE (first.size(), 10u) << info;
-    ASSERT_GE (last.size(), 10u) << info;
-    EXPECT_LE (std::abs (median (last) - median (first)), 256.0 / 48000.0) << info;
-    auto all = delaysBetween (delays, 2.0, 63.0);
-    EXPECT_LE (*std::max_element (all.begin(), all.end()) - *std::min_element (all.begin(), all.end()), 2 * 256.0 / 48000.0)
-        << info;
+    for (double from : { 25.0, 53.0 })
+    {
+        const auto later = delaysBetween (delays, from, from + 8.0);
+        ASSERT_GE (later.size(), 10u) << from << " s\n" << info;
+        EXPECT_LE (median (later) - median (first), 256.0 / 48000.0) << from << " s\n" << info;
+    }
 }

@@ -74,10 +74,7 @@ bool PrivatePipeWireServer::start (juce::String& error)
         return false;
     }
 
-    hadPreviousServer = std::getenv ("PULSE_SERVER") != nullptr;
-    previousServer = juce::SystemStats::getEnvironmentVariable ("PULSE_SERVER", {});
-    ::setenv ("PULSE_SERVER", address().toRawUTF8(), 1);
-    serverVariableSet = true;
+    serverVariable = std::make_unique<ScopedEnvironmentVariable> ("PULSE_SERVER", address());
 
     const auto pactl = PrivatePulseServer::findProgram ("pactl");
     for (int i = 0; i < 100; ++i)
@@ -100,14 +97,7 @@ void PrivatePipeWireServer::stop()
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         terminate (*it);
     children.clear();
-    if (serverVariableSet)
-    {
-        if (hadPreviousServer)
-            ::setenv ("PULSE_SERVER", previousServer.toRawUTF8(), 1);
-        else
-            ::unsetenv ("PULSE_SERVER");
-        serverVariableSet = false;
-    }
+    serverVariable.reset();
     if (dir.isDirectory())
         dir.deleteRecursively();
     dir = juce::File();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ScopedEnvironmentVariable.h"
+
 #include <juce_core/juce_core.h>
+#include <memory>
 #include <vector>
 
 namespace mireltest
@@ -26,8 +29,7 @@ public:
 private:
     juce::File dir;
     std::vector<int> children;
-    juce::String previousServer;
-    bool hadPreviousServer = false, serverVariableSet = false;
+    std::unique_ptr<ScopedEnvironmentVariable> serverVariable;
 
     JUCE_DECLARE_NON_COPYABLE (PrivatePipeWireServer)
 };

@@ -228,9 +228,9 @@ std::vector<RoundTripRig::Delay> RoundTripRig::matchDelays (const std::vector<do
             if (d > 4.0)
                 break;
             int support = 0, tried = 0;
-            for (size_t k = j + 1; k < echoes.size() && tried < 4; ++k, ++tried)
+            for (size_t k = j + 1; k < echoes.size() && tried < 6; ++k, ++tried)
                 support += hasClickNear (echoes[k] - d) ? 1 : 0;
-            if (support >= 2)
+            if (support >= 3)
             {
                 result.push_back ({ echoes[j], d });
                 break;
