@@ -79,7 +79,10 @@ bool PrivatePulseServer::start (const std::vector<Sink>& sinks, juce::String& er
     }
 
     const juce::StringArray env { "XDG_RUNTIME_DIR=" + dir.getFullPathName(), "HOME=" + dir.getFullPathName(),
-                                  "PULSE_RUNTIME_PATH=" + dir.getChildFile ("runtime").getFullPathName() };
+                                  "PULSE_RUNTIME_PATH=" + dir.getChildFile ("runtime").getFullPathName(),
+                                  // No session bus: daemons started beside each other on one X display
+                                  // would otherwise share one and all but the first would quit.
+                                  "DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=" };
     pid = spawn (program, args, env, dir.getChildFile ("daemon.out"));
     if (pid <= 0)
     {
