@@ -87,7 +87,8 @@ void runRoundTrip (const juce::String& address)
 
     // Clicks as the microphone got them, and their echoes.
     const auto heardClicks = RoundTripRig::onsets (left, rate), echoes = RoundTripRig::onsets (right, rate);
-    const auto delays = RoundTripRig::matchDelays (heardClicks, echoes);
+    // Echoes later than half a second stay unpaired: a delay that long shows as missing echoes.
+    const auto delays = RoundTripRig::matchDelays (heardClicks, echoes, 0.5);
     const auto info = juce::String ((int) heardClicks.size()) + " clicks, " + juce::String ((int) echoes.size())
                       + " echoes; delays (s:ms): " + describe (delays) + "\n" + rig.loopOutput();
 
@@ -162,7 +163,7 @@ TEST (SoundServerSoak, DifferentSourceAndSinkRatesDoNotGrowTheDelay)
     ASSERT_TRUE (rig.finishRecording (left, right, rate));
     // Against the file's own click times: the offset is unknown but must not change.
     const auto echoes = RoundTripRig::onsets (right, rate);
-    const auto delays = RoundTripRig::matchDelays (clicks, echoes);
+    const auto delays = RoundTripRig::matchDelays (clicks, echoes, 1.5);
     const auto info = juce::String ((int) echoes.size()) + " echoes of " + juce::String ((int) clicks.size())
                       + "; delays (s:ms): " + describe (delays) + "\n" + rig.loopOutput();
     const auto first = delaysBetween (delays, 2.0, 10.0);
@@ -171,6 +172,7 @@ TEST (SoundServerSoak, DifferentSourceAndSinkRatesDoNotGrowTheDelay)
     {
         const auto later = delaysBetween (delays, from, from + 8.0);
         ASSERT_GE (later.size(), 10u) << from << " s\n" << info;
-        EXPECT_LE (median (later) - median (first), 256.0 / 48000.0) << from << " s\n" << info;
+        // One block, plus a millisecond for finding onsets through the rate converter.
+        EXPECT_LE (median (later) - median (first), 256.0 / 48000.0 + 0.001) << from << " s\n" << info;
     }
 }

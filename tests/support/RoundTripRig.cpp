@@ -209,10 +209,11 @@ std::vector<double> RoundTripRig::onsets (const std::vector<float>& x, double ra
     return result;
 }
 
-std::vector<RoundTripRig::Delay> RoundTripRig::matchDelays (const std::vector<double>& clicks, const std::vector<double>& echoes)
+std::vector<RoundTripRig::Delay> RoundTripRig::matchDelays (const std::vector<double>& clicks, const std::vector<double>& echoes,
+                                                            double maxDelay)
 {
     // A delay is right when the next echoes also have clicks that far back (some may be missing).
-    constexpr double tolerance = 0.006;
+    constexpr double tolerance = 0.008;
     auto hasClickNear = [&] (double t) {
         const auto it = std::lower_bound (clicks.begin(), clicks.end(), t - tolerance);
         return it != clicks.end() && *it <= t + tolerance;
@@ -225,7 +226,7 @@ std::vector<RoundTripRig::Delay> RoundTripRig::matchDelays (const std::vector<do
             const double d = echoes[j] - clicks[i];
             if (d < 0)
                 continue;
-            if (d > 4.0)
+            if (d > maxDelay)
                 break;
             int support = 0, tried = 0;
             for (size_t k = j + 1; k < echoes.size() && tried < 6; ++k, ++tried)

@@ -47,8 +47,10 @@ public:
         double time = 0;    // when the echo was heard, seconds into the recording
         double seconds = 0; // how late it was
     };
-    // Pairs each echo with its click by the distances to the following ones.
-    static std::vector<Delay> matchDelays (const std::vector<double>& clicks, const std::vector<double>& echoes);
+    // Pairs each echo with its click by the distances to the following ones; echoes later than
+    // maxDelay are left unpaired.
+    static std::vector<Delay> matchDelays (const std::vector<double>& clicks, const std::vector<double>& echoes,
+                                           double maxDelay = 4.0);
 
     juce::File folder() const { return dir; }
 
