@@ -1,0 +1,29 @@
+// The plug-in state restore: the bytes as a host hands them over, and the same bytes as the
+// text of a state blob.
+#include "PluginProcessor.h"
+#include <juce_events/juce_events.h>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static juce::ScopedJuceInitialiser_GUI juce;
+    static auto* processor = [] {
+        auto* p = new LarimonAudioProcessor();
+        p->prepareToPlay (48000.0, 256);
+        return p;
+    }();
+
+    processor->setStateInformation (data, (int) size);
+
+    juce::MemoryBlock blob;
+    blob.append ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) size);
+    blob.append (&length, 4);
+    blob.append (data, size);
+    processor->setStateInformation (blob.getData(), (int) blob.getSize());
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+    return 0;
+}
