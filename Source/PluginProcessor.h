@@ -354,10 +354,46 @@ public:
 
 private:
     void timerCallback() override;
+
+    // The stages of one slice of the audio block (PluginProcessorBlock.cpp, PluginProcessorOutput.cpp).
+    struct InputStage
+    {
+        bool muted = false;
+        float micVolume = 0.0f, trimTarget = 0.0f;
+        float peak = 0.0f; // louder input channel, before trim
+    };
+    struct OutputRouting
+    {
+        bool toStream = false, direct = false, separateOutput = false;
+        float master = 1.0f, monitor = 1.0f, musicToOutput = 1.0f;
+        int delay = 0;
+    };
     void processSlice (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    InputStage runInputStage (const float* in0, const float* in1, int n, double rate) noexcept;
     void detectInputChannelMode (double sumL, double sumR, double sumLR, int n) noexcept;
+    void copyToMicTap (int n) noexcept;
+    void runFeedbackSuppressor (int n, bool speaker, bool calibrating, bool bypass) noexcept;
+    void applyCalibrationGain (int n, double rate, bool calibrating) noexcept;
+    float measureVoiceLevel (int n) noexcept;
+    void updateInputMeters (const InputStage& input) noexcept;
+    void publishPitchReadouts (const VoiceChainMeters& meters, int n, double rate, bool muted, float levelDb) noexcept;
+    void limitCalibrationOutput (float* out0, float* out1, int n, double rate) noexcept;
+    void copyProcessedStem (const float* out0, const float* out1, int n) noexcept;
     void processMusicAndOutputs (juce::AudioBuffer<float>& buffer, int numSamples, bool recordingBlock,
                                  bool speakerMode) noexcept;
+    bool runMusicStages (const float* voiceLeft, const float* voiceRight, int n, bool direct, bool toStream) noexcept;
+    void writeMusicAnalysis (int n) noexcept;
+    bool isMusicPathActive (bool transposing) const noexcept;
+    void feedMusicReference (int n, bool pathActive) noexcept;
+    OutputRouting chooseOutputRouting (bool direct, bool toStream) noexcept;
+    void mixStreamAndDevice (float* out0, float* out1, int n, const OutputRouting& routing, bool recordingBlock,
+                             bool previewOn) noexcept;
+    float limitOutputs (float* out0, float* out1, int n, bool separateOutput) noexcept;
+    void writeMixOut (int n, double rate) noexcept;
+    void writeCameraAudio (int n, double rate) noexcept;
+    void writeDeviceOutput (float* out0, float* out1, int n, const OutputRouting& routing) noexcept;
+    void recordStreamPeak (int n, float streamPeak) noexcept;
+    void writeRecorderStems (int n, bool stereo) noexcept;
     void readMusicBlock (int numSamples, double rate) noexcept;
     void prepareMusicReader() noexcept;
     void storeKeptSetting (const juce::String& key, const juce::var& value);

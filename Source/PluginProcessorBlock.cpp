@@ -76,19 +76,71 @@ void LarimonAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int 
     const float* in1 = numIn > 1 ? buffer.getReadPointer (1) : nullptr;
     const double rate = sampleRate.load();
 
-    // 1. Clap detector, only while the camera's sync measurement runs.
+    // The camera's sync measurement listens for a clap only while it runs.
     if (clapDetector.isEnabled())
         clapDetector.scanBlock (in0, in1, n, rate, juce::Time::getMillisecondCounterHiRes());
 
-    // 2-3. Parameters and the voice chain's record.
     const bool bypass = bypassParam->load() > 0.5f;
     voiceChainParams = readVoiceChainParams (voiceParamGetter);
 
-    // 4. Input stage: trim, channel choice, mutes.
+    const InputStage input = runInputStage (in0, in1, n, rate);
+    copyToMicTap (n);
+
+    // The recording flag holds for the whole block.
+    const bool recordingBlock = recorder.recording.load();
+    if (recordingBlock)
+        std::copy (voiceBuffer, voiceBuffer + n, dryStemBuffer);
+
+    voiceChain.inputHighPass.processSamples (voiceBuffer, n);
+
+    const bool speaker = speakerModeParam->load() > 0.5f;
+    const bool calibrating = calibrationActive.load();
+    runFeedbackSuppressor (n, speaker, calibrating, bypass);
+    applyCalibrationGain (n, rate, calibrating);
+
+    const float levelDb = measureVoiceLevel (n);
+    updateInputMeters (input);
+
+    // What the processor decides for the chain.
+    voiceChainParams.inputMuted = input.muted;
+    voiceChainParams.micVolume = input.micVolume;
+    if (calibrating)
+        voiceChainParams.gateRangeDb = 0.0f;
+    voiceChainParams.makeupCapDb = speaker ? 3.0f : 1000.0f;
+
+    // The voice chain writes the processed voice into the output channels.
+    float* out0 = buffer.getWritePointer (0);
+    float* out1 = numOut > 1 ? buffer.getWritePointer (1) : nullptr;
+    VoiceChainMeters meters;
+    voiceChain.process (voiceBuffer, out0, out1, n, voiceChainParams, meters, voiceAnalysisRing.samples,
+                        &voiceAnalysisRing.count);
+
+    publishPitchReadouts (meters, n, rate, input.muted, levelDb);
+    gateGainMeter.store (meters.gateGain);
+    compressorReductionMeter.store (meters.compressorReductionDb);
+
+    if (calibrating)
+        limitCalibrationOutput (out0, out1, n, rate);
+    else
+        calibrationLimiterEnvelope = 0.0f;
+
+    if (recordingBlock)
+        copyProcessedStem (out0, out1, n);
+
+    readMusicBlock (n, rate);
+    processMusicAndOutputs (buffer, n, recordingBlock, speaker);
+}
+
+// Trim, channel choice and mutes: the raw microphone into rawInputBuffer, the trimmed voice into voiceBuffer.
+LarimonAudioProcessor::InputStage LarimonAudioProcessor::runInputStage (const float* in0, const float* in1, int n,
+                                                                         double rate) noexcept
+{
+    InputStage result;
     const float trimDb = inputTrimParam->load();
-    const bool muted = micMuted.load() || inputMutedByGuardian.load();
-    const float micVolume = muted ? 0.0f : micVolumeParam->load() / 100.0f;
-    const float trimTarget = trimDb > -100.0f ? std::pow (10.0f, trimDb / 20.0f) : 0.0f;
+    result.muted = micMuted.load() || inputMutedByGuardian.load();
+    result.micVolume = result.muted ? 0.0f : micVolumeParam->load() / 100.0f;
+    result.trimTarget = trimDb > -100.0f ? std::pow (10.0f, trimDb / 20.0f) : 0.0f;
+    const float trimTarget = result.trimTarget;
 
     float targetLeft = 1.0f, targetRight = 1.0f;
     switch (autoChannelMode.load())
@@ -132,27 +184,25 @@ void LarimonAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int 
     if (in1 != nullptr)
         detectInputChannelMode (sumL, sumR, sumLR, n);
 
-    // 5. Microphone tap: what fits.
-    if (micTapEnabled.load())
-    {
-        int start1, size1, start2, size2;
-        micTapFifo.prepareToWrite (juce::jmin (n, micTapFifo.getFreeSpace()), start1, size1, start2, size2);
-        std::copy (rawInputBuffer, rawInputBuffer + size1, micTapBuffer.get() + start1);
-        std::copy (rawInputBuffer + size1, rawInputBuffer + size1 + size2, micTapBuffer.get() + start2);
-        micTapFifo.finishedWrite (size1 + size2);
-    }
+    result.peak = juce::jmax (peakLeft, peakRight);
+    return result;
+}
 
-    // 6. Dry stem: the trimmed microphone before any filter. The flag holds for the whole block.
-    const bool recordingBlock = recorder.recording.load();
-    if (recordingBlock)
-        std::copy (voiceBuffer, voiceBuffer + n, dryStemBuffer);
+// The raw microphone for the automatic set-up: what fits.
+void LarimonAudioProcessor::copyToMicTap (int n) noexcept
+{
+    if (! micTapEnabled.load())
+        return;
+    int start1, size1, start2, size2;
+    micTapFifo.prepareToWrite (juce::jmin (n, micTapFifo.getFreeSpace()), start1, size1, start2, size2);
+    std::copy (rawInputBuffer, rawInputBuffer + size1, micTapBuffer.get() + start1);
+    std::copy (rawInputBuffer + size1, rawInputBuffer + size1 + size2, micTapBuffer.get() + start2);
+    micTapFifo.finishedWrite (size1 + size2);
+}
 
-    // 7. The chain's 65 Hz high-pass.
-    voiceChain.inputHighPass.processSamples (voiceBuffer, n);
-
-    // 8. Feedback suppressor.
-    const bool speaker = speakerModeParam->load() > 0.5f;
-    const bool calibrating = calibrationActive.load();
+// Runs in speaker mode and while the speakers are measured; the measurement listens more keenly.
+void LarimonAudioProcessor::runFeedbackSuppressor (int n, bool speaker, bool calibrating, bool bypass) noexcept
+{
     feedbackSuppressor.enabled = (speaker || calibrating) && ! bypass;
     feedbackSuppressor.testMode = calibrating;
     float sensitivity = feedbackSensitivityParam->load() / 100.0f;
@@ -162,51 +212,50 @@ void LarimonAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int 
     feedbackSuppressor.voicePitchValid = voiceChain.isPitchTracked();
     feedbackSuppressor.voicePitchHz = voiceChain.isPitchTracked() ? voiceChain.getTrackedHz() : 0.0f;
     feedbackSuppressor.process (voiceBuffer, n);
+}
 
-    // 9. Calibration gain.
+// The measurement's gain; it glides back to unity once the measurement ends.
+void LarimonAudioProcessor::applyCalibrationGain (int n, double rate, bool calibrating) noexcept
+{
     const float calibrationTarget =
         calibrating ? std::pow (10.0f, juce::jlimit (-24.0f, 12.0f, calibrationGainDb.load()) / 20.0f) : 1.0f;
-    if (! (calibrationTarget == 1.0f && calibrationGain == 1.0f))
-    {
-        const float c5 = (float) (1.0 - std::exp (-1.0 / (rate * 0.005)));
-        for (int i = 0; i < n; ++i)
-        {
-            calibrationGain += (calibrationTarget - calibrationGain) * c5;
-            voiceBuffer[i] *= calibrationGain;
-        }
-        if (! calibrating && std::abs (calibrationGain - 1.0f) < 0.0001f)
-            calibrationGain = 1.0f;
-    }
+    if (calibrationTarget == 1.0f && calibrationGain == 1.0f)
+        return;
 
-    // 10. Voice level before the chain.
+    const float c5 = (float) (1.0 - std::exp (-1.0 / (rate * 0.005)));
+    for (int i = 0; i < n; ++i)
+    {
+        calibrationGain += (calibrationTarget - calibrationGain) * c5;
+        voiceBuffer[i] *= calibrationGain;
+    }
+    if (! calibrating && std::abs (calibrationGain - 1.0f) < 0.0001f)
+        calibrationGain = 1.0f;
+}
+
+// The voice level before the chain, in dB (-100 for silence).
+float LarimonAudioProcessor::measureVoiceLevel (int n) noexcept
+{
     double sumSquares = 0.0;
     for (int i = 0; i < n; ++i)
         sumSquares += (double) voiceBuffer[i] * voiceBuffer[i];
     const double rms = std::sqrt (sumSquares / juce::jmax (n, 1));
     const float levelDb = rms > 0.0 ? (float) juce::jmax (-100.0, 20.0 * std::log10 (rms)) : -100.0f;
     voiceRmsDb.store (levelDb);
+    return levelDb;
+}
 
-    // 11. Input meters.
-    const float level = muted ? 0.0f : juce::jmax (peakLeft, peakRight) * trimTarget * micVolume;
+void LarimonAudioProcessor::updateInputMeters (const InputStage& input) noexcept
+{
+    const float level = input.muted ? 0.0f : input.peak * input.trimTarget * input.micVolume;
     voiceSignalPresent.store (level > 0.004f);
     meterStep (micMeter, level * 2.8f);
     meterStep (micMeterSoft, level * 2.5f);
+}
 
-    // 12. What the processor decides for the chain.
-    voiceChainParams.inputMuted = muted;
-    voiceChainParams.micVolume = micVolume;
-    if (calibrating)
-        voiceChainParams.gateRangeDb = 0.0f;
-    voiceChainParams.makeupCapDb = speaker ? 3.0f : 1000.0f;
-
-    // 13. The voice chain writes the processed voice into the output channels.
-    float* out0 = buffer.getWritePointer (0);
-    float* out1 = numOut > 1 ? buffer.getWritePointer (1) : nullptr;
-    VoiceChainMeters meters;
-    voiceChain.process (voiceBuffer, out0, out1, n, voiceChainParams, meters, voiceAnalysisRing.samples,
-                        &voiceAnalysisRing.count);
-
-    // 14-17. Pitch read-outs.
+// The pitch for the displays: the current pitch, the note queue, the history and the frame queue.
+void LarimonAudioProcessor::publishPitchReadouts (const VoiceChainMeters& meters, int n, double rate, bool muted,
+                                                  float levelDb) noexcept
+{
     const float seconds = (float) (n / rate);
     pitchHz.store (meters.detectedHz);
     if (meters.detectedHz > 0.0f && ! muted && pitchNoteFifo.getFreeSpace() > 0)
@@ -230,47 +279,35 @@ void LarimonAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int 
         const int slot = scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2;
         pitchFrames[slot] = { voiced ? meters.detectedNote : 0.0f, voiced ? corrected : 0.0f, levelDb, seconds };
     }
+}
 
-    gateGainMeter.store (meters.gateGain);
-    compressorReductionMeter.store (meters.compressorReductionDb);
-
-    // 18. Calibration output limiter: the voice never exceeds 10^-0.6 while measuring.
-    if (calibrating)
+// While the speakers are measured the voice never exceeds 10^-0.6.
+void LarimonAudioProcessor::limitCalibrationOutput (float* out0, float* out1, int n, double rate) noexcept
+{
+    const float t = std::pow (10.0f, -0.6f);
+    const float release = (float) std::exp (-1.0 / (rate * 0.2));
+    for (int i = 0; i < n; ++i)
     {
-        const float t = std::pow (10.0f, -0.6f);
-        const float release = (float) std::exp (-1.0 / (rate * 0.2));
-        for (int i = 0; i < n; ++i)
+        float e = juce::jmax (release * calibrationLimiterEnvelope, std::abs (out0[i]));
+        if (out1 != nullptr)
+            e = juce::jmax (e, std::abs (out1[i]));
+        calibrationLimiterEnvelope = e;
+        if (e > t)
         {
-            float e = juce::jmax (release * calibrationLimiterEnvelope, std::abs (out0[i]));
+            const float g = t / e;
+            out0[i] *= g;
             if (out1 != nullptr)
-                e = juce::jmax (e, std::abs (out1[i]));
-            calibrationLimiterEnvelope = e;
-            if (e > t)
-            {
-                const float g = t / e;
-                out0[i] *= g;
-                if (out1 != nullptr)
-                    out1[i] *= g;
-            }
+                out1[i] *= g;
         }
     }
-    else
-    {
-        calibrationLimiterEnvelope = 0.0f;
-    }
+}
 
-    // 19. Processed stem: the chain's output before pads, music and master gain.
-    if (recordingBlock)
-    {
-        std::copy (out0, out0 + n, processedStemLeft);
-        const float* right = out1 != nullptr ? out1 : out0;
-        std::copy (right, right + n, processedStemRight);
-    }
-
-    // 20-21. One block of music out of the ring.
-    readMusicBlock (n, rate);
-
-    processMusicAndOutputs (buffer, n, recordingBlock, speaker);
+// The chain's output before pads, music and master gain.
+void LarimonAudioProcessor::copyProcessedStem (const float* out0, const float* out1, int n) noexcept
+{
+    std::copy (out0, out0 + n, processedStemLeft);
+    const float* right = out1 != nullptr ? out1 : out0;
+    std::copy (right, right + n, processedStemRight);
 }
 
 void LarimonAudioProcessor::readMusicBlock (int n, double rate) noexcept

@@ -20,21 +20,53 @@ void LarimonAudioProcessor::processMusicAndOutputs (juce::AudioBuffer<float>& bu
     float* out1 = numOut > 1 ? buffer.getWritePointer (1) : nullptr;
     const double rate = sampleRate.load();
 
-    const bool compareHeld = musicCompareHeld.load();
     const bool karaoke = karaokeActive.load();
     const bool toStream = outputIsStream.load();
     const int monitorMode = monitorMusicMode.load();
+    // Music the singer hears straight from its source (the sound card plays it, not the program).
+    const bool direct = (monitorMode == 2 || (monitorMode == 0 && heardDirectlyAuto.load())) && ! karaoke;
+
+    const bool transposing = runMusicStages (out0, out1, n, direct, toStream);
+    writeMusicAnalysis (n);
+    const bool pathActive = isMusicPathActive (transposing);
+    musicPathActive.store (pathActive);
+    if (speakerMode)
+        feedMusicReference (n, pathActive);
+
+    // Voice over music is measured without the pads.
+    voiceOverMusicMeter.process (out0, out1, musicLeft, musicRight, n);
+    sfxEngine.process (out0, out1, n, sfxVolumeParam->load() / 100.0f);
+
+    const OutputRouting routing = chooseOutputRouting (direct, toStream);
+    const bool previewOn = takePlayer.renderNextBlock (previewLeft, previewRight, n, ! recordingBlock);
+    mixStreamAndDevice (out0, out1, n, routing, recordingBlock, previewOn);
+    const float streamPeak = limitOutputs (out0, out1, n, routing.separateOutput);
+
+    if (mixOutActive.load())
+        writeMixOut (n, rate);
+    if (cameraAudio.active.load() && n > 0)
+        writeCameraAudio (n, rate);
+    writeDeviceOutput (out0, out1, n, routing);
+    recordStreamPeak (n, streamPeak);
+    if (recordingBlock && recorder.recording.load() && n > 0)
+        writeRecorderStems (n, out1 != nullptr);
+}
+
+// Transposer, vocal reducer, leveller, small speakers, Music EQ and vocal space; holding the
+// compare control counts them all off. Returns whether the transposer shifts the music.
+bool LarimonAudioProcessor::runMusicStages (const float* voiceLeft, const float* voiceRight, int n, bool direct,
+                                            bool toStream) noexcept
+{
+    const bool compareHeld = musicCompareHeld.load();
     const auto param = [this] (int k) { return musicParams[k]->load(); };
 
-    // 22. Transposer: not applied to music the singer hears straight from its source.
-    const bool direct = (monitorMode == 2 || (monitorMode == 0 && heardDirectlyAuto.load())) && ! karaoke;
+    // Music the singer hears straight from its source is not transposed for the singer.
     const bool applies = ! (direct && ! toStream);
     transposeApplies.store (applies);
     const int transpose = (int) musicTransposeParam->load();
     musicTransposer.targetSemitones = applies ? juce::jlimit (-12, 12, transpose) : 0;
     musicTransposer.process (musicLeft, musicRight, n);
 
-    // 23-27. Music stages; holding the compare control counts them all off.
     vocalReducer.enabled = param (5) > 0.5f && ! compareHeld;
     vocalReducer.amount = juce::jlimit (0.0f, 1.0f, param (6) / 100.0f);
     vocalReducer.process (musicLeft, musicRight, n);
@@ -61,63 +93,77 @@ void LarimonAudioProcessor::processMusicAndOutputs (juce::AudioBuffer<float>& bu
 
     vocalSpaceStage.enabled = param (1) > 0.5f && ! compareHeld;
     vocalSpaceStage.depthDb = juce::jlimit (0.0f, 6.0f, param (2));
-    vocalSpaceStage.process (musicLeft, musicRight, out0, out1, n);
+    vocalSpaceStage.process (musicLeft, musicRight, voiceLeft, voiceRight, n);
 
-    // 28. The processed music for the EQ graph.
+    return applies && transpose != 0;
+}
+
+// The processed music for the EQ graph.
+void LarimonAudioProcessor::writeMusicAnalysis (int n) noexcept
+{
+    int w = musicAnalysisRing.writeIndex.load (std::memory_order_relaxed);
+    for (int i = 0; i < n; ++i)
     {
-        int w = musicAnalysisRing.writeIndex.load (std::memory_order_relaxed);
+        musicAnalysisRing.samples[w] = musicLeft[i];
+        w = (w + 1) & (maxBlock - 1);
+    }
+    musicAnalysisRing.writeIndex.store (w, std::memory_order_release);
+}
+
+// Is any stage changing the music, or still settling back?
+bool LarimonAudioProcessor::isMusicPathActive (bool transposing) const noexcept
+{
+    return transposing || musicEqStage.enabled || musicEqStage.getFade() > 0.0f || vocalSpaceStage.enabled
+           || ! vocalSpaceStage.isSettled() || songLeveller.enabled || std::abs (songLeveller.getGainDb()) > 0.005f
+           || vocalReducer.enabled || vocalReducer.getAmountSmoothed() > 0.0f
+           || (smallSpeakers.enabled && (smallSpeakers.bass > 0.0f || smallSpeakers.width != 1.0f))
+           || smallSpeakers.getBassSmoothed() != 0.0f || smallSpeakers.getWidthSmoothed() != 1.0f;
+}
+
+// The feedback suppressor's music reference: what the speakers play. An untouched path left the
+// reader's own mono mix in musicReference.
+void LarimonAudioProcessor::feedMusicReference (int n, bool pathActive) noexcept
+{
+    if (pathActive)
         for (int i = 0; i < n; ++i)
-        {
-            musicAnalysisRing.samples[w] = musicLeft[i];
-            w = (w + 1) & (maxBlock - 1);
-        }
-        musicAnalysisRing.writeIndex.store (w, std::memory_order_release);
-    }
+            musicReference[i] = (musicLeft[i] + musicRight[i]) * 0.5f;
+    feedbackSuppressor.pushReference (musicReference, nullptr, n);
+}
 
-    // 29. Is any stage changing the music, or still settling back?
-    const bool pathActive =
-        (applies && transpose != 0) || musicEqStage.enabled || musicEqStage.getFade() > 0.0f
-        || vocalSpaceStage.enabled || ! vocalSpaceStage.isSettled() || songLeveller.enabled
-        || std::abs (songLeveller.getGainDb()) > 0.005f || vocalReducer.enabled || vocalReducer.getAmountSmoothed() > 0.0f
-        || (smallSpeakers.enabled && (smallSpeakers.bass > 0.0f || smallSpeakers.width != 1.0f))
-        || smallSpeakers.getBassSmoothed() != 0.0f || smallSpeakers.getWidthSmoothed() != 1.0f;
-    musicPathActive.store (pathActive);
-
-    // 30. The feedback suppressor's music reference: what the speakers play.
-    if (speakerMode)
-    {
-        if (pathActive)
-            for (int i = 0; i < n; ++i)
-                musicReference[i] = (musicLeft[i] + musicRight[i]) * 0.5f;
-        feedbackSuppressor.pushReference (musicReference, nullptr, n);
-    }
-
-    // 31-32. Voice over music (without pads), then the pads into the voice.
-    voiceOverMusicMeter.process (out0, out1, musicLeft, musicRight, n);
-    sfxEngine.process (out0, out1, n, sfxVolumeParam->load() / 100.0f);
-
-    // 33. Gains and routing.
+// Gains, and whether the device hears a mix of its own: music the sound card already plays, or
+// music delayed in the stream to meet the voice, leaves the device output separate.
+LarimonAudioProcessor::OutputRouting LarimonAudioProcessor::chooseOutputRouting (bool direct, bool toStream) noexcept
+{
+    OutputRouting routing;
+    routing.toStream = toStream;
+    routing.direct = direct;
     const float gainDb = gainParam->load();
-    const float master = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
-    const float monitor = monitorLevelParam->load() / 100.0f;
+    routing.master = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
+    routing.monitor = monitorLevelParam->load() / 100.0f;
     const bool mixMusic = toStream || ! direct;
     outputRoute.store (toStream ? 2 : (direct ? 1 : 0));
 
     const int delayLength = musicDelayLine.getNumSamples();
     const int alignment = voiceChain.getLatencySamples() + deviceRoundTripSamples.load();
-    const int delay = (mixMusic && ! toStream && delayLength > 0 && alignment >= 0)
-                          ? juce::jmin (alignment, delayLength - maxBlock)
-                          : 0;
-    streamMusicDelay.store (delay);
-    const bool separateOutput = ! mixMusic || delay > 0;
-    const float musicToOutput = direct ? 0.0f : 1.0f;
+    routing.delay = (mixMusic && ! toStream && delayLength > 0 && alignment >= 0)
+                        ? juce::jmin (alignment, delayLength - maxBlock)
+                        : 0;
+    streamMusicDelay.store (routing.delay);
+    routing.separateOutput = ! mixMusic || routing.delay > 0;
+    routing.musicToOutput = direct ? 0.0f : 1.0f;
+    return routing;
+}
 
-    const bool previewOn = takePlayer.renderNextBlock (previewLeft, previewRight, n, ! recordingBlock);
-
-    // 34. The stream mix and, when it differs, the device mix.
+// The stream mix and, when it differs, the device mix; the backing stem is the stream without the voice.
+void LarimonAudioProcessor::mixStreamAndDevice (float* out0, float* out1, int n, const OutputRouting& routing,
+                                                bool recordingBlock, bool previewOn) noexcept
+{
+    const int delayLength = musicDelayLine.getNumSamples();
     float* delayLeft = delayLength > 0 ? musicDelayLine.getWritePointer (0) : nullptr;
     float* delayRight = delayLength > 0 ? musicDelayLine.getWritePointer (1) : nullptr;
     const int delayMask = delayLength - 1;
+    const int delay = routing.delay;
+    const float master = routing.master;
     int writeIndex = musicDelayWriteIndex;
     for (int i = 0; i < n; ++i)
     {
@@ -145,16 +191,19 @@ void LarimonAudioProcessor::processMusicAndOutputs (juce::AudioBuffer<float>& bu
         const float pr = previewOn ? previewRight[i] : 0.0f;
         streamLeft[i] = (ml + vl) * master + pl;
         streamRight[i] = (mr + vr) * master + pr;
-        if (separateOutput)
+        if (routing.separateOutput)
         {
-            out0[i] = (musicToOutput * musicLeft[i] + vl) * master + pl;
+            out0[i] = (routing.musicToOutput * musicLeft[i] + vl) * master + pl;
             if (out1 != nullptr)
-                out1[i] = (musicToOutput * musicRight[i] + vr) * master + pr;
+                out1[i] = (routing.musicToOutput * musicRight[i] + vr) * master + pr;
         }
     }
     musicDelayWriteIndex = writeIndex;
+}
 
-    // 35. Limiting.
+// Both limiters and the stream meter; returns the stream's peak.
+float LarimonAudioProcessor::limitOutputs (float* out0, float* out1, int n, bool separateOutput) noexcept
+{
     streamLimiter.process (streamLeft, streamRight, n);
     limiterGain.exchange (streamLimiter.getReductionDb());
     if (separateOutput)
@@ -163,39 +212,45 @@ void LarimonAudioProcessor::processMusicAndOutputs (juce::AudioBuffer<float>& bu
     for (int i = 0; i < n; ++i)
         streamPeak = juce::jmax (streamPeak, std::abs (streamLeft[i]), std::abs (streamRight[i]));
     streamMeter.store (streamMeter.load() * 0.72f + juce::jlimit (0.0f, 1.0f, streamPeak * 2.2f) * 0.28f);
+    return streamPeak;
+}
 
-    // 36.1 Mix Out: the stream for the second output device.
-    if (mixOutActive.load())
+// Mix Out: the stream for the second output device.
+void LarimonAudioProcessor::writeMixOut (int n, double rate) noexcept
+{
+    auto& ring = *mixOutRing;
+    if (rate > 8000.0)
+        ring.rate.store (rate);
+    int w = ring.writePosition.load (std::memory_order_relaxed);
+    for (int i = 0; i < n; ++i)
     {
-        auto& ring = *mixOutRing;
-        if (rate > 8000.0)
-            ring.rate.store (rate);
-        int w = ring.writePosition.load (std::memory_order_relaxed);
-        for (int i = 0; i < n; ++i)
-        {
-            ring.left[w] = streamLeft[i];
-            ring.right[w] = streamRight[i];
-            w = (w + 1) & (MixOutRing::size - 1);
-        }
-        ring.writePosition.store (w, std::memory_order_release);
+        ring.left[w] = streamLeft[i];
+        ring.right[w] = streamRight[i];
+        w = (w + 1) & (MixOutRing::size - 1);
     }
+    ring.writePosition.store (w, std::memory_order_release);
+}
 
-    // 36.2 Camera: the stream in mono.
-    if (cameraAudio.active.load() && n > 0)
+// The camera: the stream in mono.
+void LarimonAudioProcessor::writeCameraAudio (int n, double rate) noexcept
+{
+    cameraAudio.rate.store (rate);
+    int w = cameraAudio.writeIndex.load (std::memory_order_relaxed);
+    for (int i = 0; i < n; ++i)
     {
-        cameraAudio.rate.store (rate);
-        int w = cameraAudio.writeIndex.load (std::memory_order_relaxed);
-        for (int i = 0; i < n; ++i)
-        {
-            cameraAudio.samples[w] = (streamLeft[i] + streamRight[i]) * 0.5f;
-            w = (w + 1) & (cameraRingSize - 1);
-        }
-        cameraAudio.writeIndex.store (w, std::memory_order_release);
-        cameraAudio.samplesWritten.fetch_add (n);
+        cameraAudio.samples[w] = (streamLeft[i] + streamRight[i]) * 0.5f;
+        w = (w + 1) & (cameraRingSize - 1);
     }
+    cameraAudio.writeIndex.store (w, std::memory_order_release);
+    cameraAudio.samplesWritten.fetch_add (n);
+}
 
-    // 36.3 Device output.
-    const float outputGain = toStream ? 1.0f : (outputMutedByGuardian.load() ? 0.0f : monitor);
+// The device output: its own mix or the stream, at the monitor level (full level when the
+// device is the stream itself), and its meters.
+void LarimonAudioProcessor::writeDeviceOutput (float* out0, float* out1, int n, const OutputRouting& routing) noexcept
+{
+    const bool separateOutput = routing.separateOutput;
+    const float outputGain = routing.toStream ? 1.0f : (outputMutedByGuardian.load() ? 0.0f : routing.monitor);
     float peakLeft = 0.0f, peakRight = 0.0f;
     for (int i = 0; i < n; ++i)
     {
@@ -211,8 +266,11 @@ void LarimonAudioProcessor::processMusicAndOutputs (juce::AudioBuffer<float>& bu
         peakRight = peakLeft;
     outputMeterLeft.store (smoothedMeter (outputMeterLeft.load(), peakLeft));
     outputMeterRight.store (smoothedMeter (outputMeterRight.load(), peakRight));
+}
 
-    // 36.4 Stream peak history, one point per 10 ms.
+// The stream's peak history, one point per 10 ms.
+void LarimonAudioProcessor::recordStreamPeak (int n, float streamPeak) noexcept
+{
     auto& history = streamPeakHistory;
     history.runningPeak = juce::jmax (history.runningPeak, streamPeak);
     history.samplesAccumulated += n;
@@ -224,30 +282,30 @@ void LarimonAudioProcessor::processMusicAndOutputs (juce::AudioBuffer<float>& bu
         history.samplesAccumulated -= history.period;
         history.runningPeak = history.samplesAccumulated > 0 ? streamPeak : 0.0f;
     }
+}
 
-    // 36.5 Recorder stems; the message thread holds the lock word while it makes or removes writers.
-    if (recordingBlock && recorder.recording.load() && n > 0)
+// The recorder's stems; the message thread holds the lock word while it makes or removes writers.
+void LarimonAudioProcessor::writeRecorderStems (int n, bool stereo) noexcept
+{
+    int expected = 0;
+    if (! recorder.writerLock.compare_exchange_strong (expected, 1))
+        return;
+
+    auto& writers = recorder.writers;
+    if (writers[SessionRecorder::mixStem] != nullptr)
     {
-        int expected = 0;
-        if (recorder.writerLock.compare_exchange_strong (expected, 1))
-        {
-            auto& writers = recorder.writers;
-            if (writers[SessionRecorder::mixStem] != nullptr)
-            {
-                const float* mix[2] = { streamLeft, out1 != nullptr ? streamRight : streamLeft };
-                const float* processed[2] = { processedStemLeft, processedStemRight };
-                const float* dry[1] = { dryStemBuffer };
-                const float* backing[2] = { backingStemLeft, backingStemRight };
-                bool accepted = writers[SessionRecorder::mixStem]->write (mix, n);
-                if (writers[SessionRecorder::processedStem] != nullptr)
-                    accepted = writers[SessionRecorder::processedStem]->write (processed, n) && accepted;
-                if (writers[SessionRecorder::dryStem] != nullptr)
-                    accepted = writers[SessionRecorder::dryStem]->write (dry, n) && accepted;
-                if (writers[SessionRecorder::backingStem] != nullptr)
-                    accepted = writers[SessionRecorder::backingStem]->write (backing, n) && accepted;
-                (accepted ? recorder.samplesWritten : recorder.samplesDropped).fetch_add (n);
-            }
-            recorder.writerLock.store (0);
-        }
+        const float* mix[2] = { streamLeft, stereo ? streamRight : streamLeft };
+        const float* processed[2] = { processedStemLeft, processedStemRight };
+        const float* dry[1] = { dryStemBuffer };
+        const float* backing[2] = { backingStemLeft, backingStemRight };
+        bool accepted = writers[SessionRecorder::mixStem]->write (mix, n);
+        if (writers[SessionRecorder::processedStem] != nullptr)
+            accepted = writers[SessionRecorder::processedStem]->write (processed, n) && accepted;
+        if (writers[SessionRecorder::dryStem] != nullptr)
+            accepted = writers[SessionRecorder::dryStem]->write (dry, n) && accepted;
+        if (writers[SessionRecorder::backingStem] != nullptr)
+            accepted = writers[SessionRecorder::backingStem]->write (backing, n) && accepted;
+        (accepted ? recorder.samplesWritten : recorder.samplesDropped).fetch_add (n);
     }
+    recorder.writerLock.store (0);
 }

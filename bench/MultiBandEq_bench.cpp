@@ -35,7 +35,7 @@ static void BM_MusicEq8Stereo (benchmark::State& state)
     MultiBandEq eq (8);
     eq.prepare (48000);
     eq.bands = findMusicEqProfile ("trolley_budget")->bands;
-    eq.updateCoefficients();
+    eq.reset();
     auto l = benchsupport::uniformNoise (blockSize, 2, 0.5f), r = benchsupport::uniformNoise (blockSize, 3, 0.5f);
     for (auto _ : state)
     {

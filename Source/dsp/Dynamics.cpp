@@ -47,10 +47,7 @@ void VoiceGate::prepare (double sampleRate) noexcept
     gateOpenCoef = (float) onePoleCoefficient (0.0015, sampleRate);
     gateCloseCoef = (float) onePoleCoefficient (0.140, sampleRate);
     holdSamples = std::max (0, (int) (0.07 * sampleRate));
-    holdCounter = 0;
-    gateEnv = 0.0f;
-    gateGainValue = 1.0f;
-    gateOpen = true;
+    reset();
 }
 
 void VoiceGate::setParameters (float gateThreshDb, float gateRangeDb) noexcept
@@ -64,28 +61,28 @@ void VoiceGate::setParameters (float gateThreshDb, float gateRangeDb) noexcept
 float VoiceGate::processSample (float x) noexcept
 {
     const float power = x * x;
-    gateEnv += (power - gateEnv) * (power > gateEnv ? envAttack : envRelease);
-    const float level = 10.0f * std::log10 (std::max (gateEnv, 1e-12f));
+    state.gateEnv += (power - state.gateEnv) * (power > state.gateEnv ? envAttack : envRelease);
+    const float level = 10.0f * std::log10 (std::max (state.gateEnv, 1e-12f));
 
     float goal;
     if (level > gateThreshold)
     {
-        holdCounter = holdSamples;
-        gateOpen = true;
+        state.holdCounter = holdSamples;
+        state.gateOpen = true;
         goal = 1.0f;
     }
-    else if (gateOpen)
+    else if (state.gateOpen)
     {
         goal = 1.0f;
         if (level < gateCloseThreshold)
         {
-            if (holdCounter >= 1)
+            if (state.holdCounter >= 1)
             {
-                --holdCounter;
+                --state.holdCounter;
             }
             else
             {
-                gateOpen = false;
+                state.gateOpen = false;
                 goal = gateFloor;
             }
         }
@@ -95,8 +92,8 @@ float VoiceGate::processSample (float x) noexcept
         goal = gateFloor;
     }
 
-    gateGainValue += (goal - gateGainValue) * (goal > gateGainValue ? gateOpenCoef : gateCloseCoef);
-    return gateGainValue;
+    state.gateGainValue += (goal - state.gateGainValue) * (goal > state.gateGainValue ? gateOpenCoef : gateCloseCoef);
+    return state.gateGainValue;
 }
 
 //==============================================================================
@@ -107,8 +104,7 @@ void VoiceCompressor::prepare (double sampleRate) noexcept
     compDetector.release = (float) onePoleCoefficient (0.030, sampleRate);
     compDetector.gainAttack = (float) onePoleCoefficient (0.005, sampleRate);
     compDetector.gainRelease = (float) onePoleCoefficient (0.120, sampleRate);
-    compEnv = 0.0f;
-    compReductionDb = 0.0f;
+    reset();
 }
 
 void VoiceCompressor::setParameters (float compAmount, int compMode, float compThreshDb, float compRatio,
@@ -138,12 +134,12 @@ float VoiceCompressor::reductionForOverDb (float over) const noexcept
 float VoiceCompressor::processSample (float y) noexcept
 {
     const float power = y * y;
-    compEnv += (power - compEnv) * (power > compEnv ? compDetector.attack : compDetector.release);
-    const float over = 10.0f * std::log10 (std::max (compEnv, 1e-12f)) - compThreshold;
+    state.compEnv += (power - state.compEnv) * (power > state.compEnv ? compDetector.attack : compDetector.release);
+    const float over = 10.0f * std::log10 (std::max (state.compEnv, 1e-12f)) - compThreshold;
     const float goal = reductionForOverDb (over);
-    compReductionDb += (goal - compReductionDb)
-                       * (goal > compReductionDb ? compDetector.gainAttack : compDetector.gainRelease);
-    return y * dbToGain (-compReductionDb) * compMakeupGain;
+    state.compReductionDb += (goal - state.compReductionDb)
+                       * (goal > state.compReductionDb ? compDetector.gainAttack : compDetector.gainRelease);
+    return y * dbToGain (-state.compReductionDb) * compMakeupGain;
 }
 
 //==============================================================================
@@ -166,10 +162,7 @@ void DeEsser::prepare (double sampleRate) noexcept
     grAttack = (float) onePoleCoefficient (0.0003, sampleRate);
     grRelease = (float) onePoleCoefficient (0.060, sampleRate);
 
-    stateLeft = {};
-    stateRight = {};
-    highEnv = fullEnv = 0.0f;
-    reductionDb = peakReductionDb = 0.0f;
+    reset();
 }
 
 void DeEsser::setAmount (float deEssAmount) noexcept
@@ -188,12 +181,12 @@ void DeEsser::split (Split& st, float x, float& low, float& high) noexcept
     st.s2 = snapToZero (2.0f * lp - st.s2);
     low = k * bp + lp;
     high = x - low;
-    lastLowPass = lp;
+    state.lastLowPass = lp;
 }
 
 void DeEsser::process (float* left, float* right, int n) noexcept
 {
-    peakReductionDb = 0.0f;
+    state.peakReductionDb = 0.0f;
     if (left == nullptr)
         return;
 
@@ -204,44 +197,44 @@ void DeEsser::process (float* left, float* right, int n) noexcept
         // Pass through, but keep the crossover state running.
         for (int i = 0; i < n; ++i)
         {
-            split (stateLeft, left[i], low, high);
+            split (state.left, left[i], low, high);
             if (right != nullptr)
-                split (stateRight, right[i], low, high);
+                split (state.right, right[i], low, high);
         }
-        reductionDb = 0.0f;
+        state.reductionDb = 0.0f;
         return;
     }
 
     for (int i = 0; i < n; ++i)
     {
         const float x = left[i];
-        split (stateLeft, x, low, high);
+        split (state.left, x, low, high);
 
         const float highPower = high * high;
-        highEnv += (highPower - highEnv) * (highPower > highEnv ? envAttack : envRelease);
+        state.highEnv += (highPower - state.highEnv) * (highPower > state.highEnv ? envAttack : envRelease);
         const float fullPower = x * x;
-        fullEnv += (fullPower - fullEnv) * (fullPower > fullEnv ? envAttack : envRelease);
+        state.fullEnv += (fullPower - state.fullEnv) * (fullPower > state.fullEnv ? envAttack : envRelease);
 
-        const float hf = 10.0f * std::log10 (highEnv + 1e-12f);
+        const float hf = 10.0f * std::log10 (state.highEnv + 1e-12f);
         float goal = 0.0f;
         if (hf > -60.0f)
         {
-            goal = 2.0f * (hf - 10.0f * std::log10 (fullEnv + 1e-12f) - thresholdDb);
+            goal = 2.0f * (hf - 10.0f * std::log10 (state.fullEnv + 1e-12f) - thresholdDb);
             goal = std::clamp (goal, 0.0f, maxReductionDb);
         }
 
-        reductionDb += (goal - reductionDb) * (goal > reductionDb ? grAttack : grRelease);
-        peakReductionDb = std::max (peakReductionDb, reductionDb);
+        state.reductionDb += (goal - state.reductionDb) * (goal > state.reductionDb ? grAttack : grRelease);
+        state.peakReductionDb = std::max (state.peakReductionDb, state.reductionDb);
         // The gain applies to everything above the low-pass: the high-pass part alone is too
         // far out of phase with the rest near the crossover to take a sibilant down.
-        const float g = dbToGain (-reductionDb);
-        left[i] = lastLowPass + (x - lastLowPass) * g;
+        const float g = dbToGain (-state.reductionDb);
+        left[i] = state.lastLowPass + (x - state.lastLowPass) * g;
 
         if (right != nullptr)
         {
             float lowR = 0.0f, highR = 0.0f;
-            split (stateRight, right[i], lowR, highR);
-            right[i] = lastLowPass + (right[i] - lastLowPass) * g;
+            split (state.right, right[i], lowR, highR);
+            right[i] = state.lastLowPass + (right[i] - state.lastLowPass) * g;
         }
     }
 }

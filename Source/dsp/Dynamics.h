@@ -9,6 +9,8 @@ struct VoiceGate
     // Sets the time constants and clears the state.
     void prepare (double sampleRate) noexcept;
 
+    void reset() noexcept { state = {}; }
+
     void setParameters (float gateThreshDb, float gateRangeDb) noexcept;
 
     // Feeds one raw input sample and returns the gain to multiply it by.
@@ -18,13 +20,17 @@ struct VoiceGate
     float envAttack = 1.0f, envRelease = 1.0f;
     float gateOpenCoef = 1.0f, gateCloseCoef = 1.0f;
     int holdSamples = 0;
-    int holdCounter = 0;
     float gateThreshold = -54.0f;      // dB
     float gateCloseThreshold = -58.0f; // dB
     float gateFloor = 0.01f;           // linear
-    float gateEnv = 0.0f;              // power
-    float gateGainValue = 1.0f;
-    bool gateOpen = true;
+
+    struct State
+    {
+        int holdCounter = 0;
+        float gateEnv = 0.0f; // power
+        float gateGainValue = 1.0f;
+        bool gateOpen = true;
+    } state;
 };
 
 struct VoiceCompressor
@@ -43,6 +49,8 @@ struct VoiceCompressor
     void setParameters (float compAmount, int compMode, float compThreshDb, float compRatio, float compMakeupDb,
                         float makeupCapDb, bool bypass) noexcept;
 
+    void reset() noexcept { state = {}; }
+
     bool isActive() const noexcept { return active; }
 
     // Compresses one sample (call only while active).
@@ -55,9 +63,13 @@ struct VoiceCompressor
     float compThreshold = -15.0f; // dB
     float compSlope = 0.0f;
     float compMakeupGain = 1.0f;  // linear
-    float compEnv = 0.0f;         // power
-    float compReductionDb = 0.0f;
     bool active = false;
+
+    struct State
+    {
+        float compEnv = 0.0f; // power
+        float compReductionDb = 0.0f;
+    } state;
 };
 
 class DeEsser
@@ -67,13 +79,15 @@ public:
     void prepare (double sampleRate) noexcept;
 
     // deEssAmount 0..100: up to 14 dB of reduction, threshold -4 - 8 a dB.
+    void reset() noexcept { state = {}; }
+
     void setAmount (float deEssAmount) noexcept;
 
     // In place; right may be null (the left channel decides the reduction for both).
     void process (float* left, float* right, int n) noexcept;
 
-    float getPeakReductionDb() const noexcept { return peakReductionDb; }
-    float getReductionDb() const noexcept { return reductionDb; }
+    float getPeakReductionDb() const noexcept { return state.peakReductionDb; }
+    float getReductionDb() const noexcept { return state.reductionDb; }
     float getMaxReductionDb() const noexcept { return maxReductionDb; }
     float getThresholdDb() const noexcept { return thresholdDb; }
     double getCrossoverHz() const noexcept { return crossoverHz; }
@@ -92,8 +106,12 @@ private:
     float k = 1.0f / 0.707f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
     float envAttack = 1.0f, envRelease = 1.0f, grAttack = 1.0f, grRelease = 1.0f;
     float maxReductionDb = 0.0f, thresholdDb = -4.0f;
-    Split stateLeft, stateRight;
-    float highEnv = 0.0f, fullEnv = 0.0f;
-    float reductionDb = 0.0f, peakReductionDb = 0.0f;
-    float lastLowPass = 0.0f;
+
+    struct State
+    {
+        Split left, right;
+        float highEnv = 0.0f, fullEnv = 0.0f;
+        float reductionDb = 0.0f, peakReductionDb = 0.0f;
+        float lastLowPass = 0.0f;
+    } state;
 };

@@ -119,11 +119,11 @@ void FeedbackSuppressor::startTracker (Tracker& t, float bin, bool referenceVali
     for (int a = 0; a < 4; ++a)
     {
         float db[4];
-        goertzelDb4 (history, historyWrite, bins, a, db);
+        goertzelDb4 (history, state.historyWrite, bins, a, db);
         for (int j = 0; j < 4; ++j)
             series[j][a] = db[j];
         if (referenceValid)
-            t.levelMusic[a] = goertzelDb (referenceHistory, referenceWrite, bin, a);
+            t.levelMusic[a] = goertzelDb (referenceHistory, state.referenceWrite, bin, a);
     }
     // The oldest measured block stands for the older history.
     for (float* s : { t.level, t.level2x, t.level3x, t.levelHalf, t.levelMusic })
@@ -137,23 +137,35 @@ void FeedbackSuppressor::analyse() noexcept
     if (fft == nullptr)
         return;
 
-    // 1. Spectra.
-    computeSpectrum (history, historyWrite, spectrumDb);
-    const bool referenceValid = referenceWrittenAt >= 0 && sampleCount - referenceWrittenAt < fftSize;
+    computeSpectrum (history, state.historyWrite, spectrumDb);
+    const bool referenceValid = state.referenceWrittenAt >= 0 && state.sampleCount - state.referenceWrittenAt < fftSize;
     if (referenceValid)
-        computeSpectrum (referenceHistory, referenceWrite, referenceSpectrumDb);
+        computeSpectrum (referenceHistory, state.referenceWrite, referenceSpectrumDb);
 
-    // 2. Thresholds.
+    // A keener setting accepts less prominent peaks that held for fewer frames.
     const float sens = std::isfinite (sensitivity) ? juce::jlimit (0.0f, 1.0f, sensitivity) : 0.5f;
     const float prominence = 20.0f - 10.0f * sens;
     const int persistence = (int) std::nearbyint (6.0f - 2.0f * sens);
+
+    Candidate candidates[numTrackers];
+    const int numCandidates = findCandidates (candidates, prominence, referenceValid);
+    ageTrackers();
+    matchCandidates (candidates, numCandidates, referenceValid);
+    measureTrackers (referenceValid);
+    decideFeedback (persistence);
+    releaseUnusedNotches();
+    refreshSnapshot();
+}
+
+// The strongest prominent peaks between 120 Hz and 12 kHz, each marked when it looks like a
+// harmonic of another peak or is present in the music.
+int FeedbackSuppressor::findCandidates (Candidate (&candidates)[numTrackers], float prominence,
+                                        bool referenceValid) const noexcept
+{
     const int lowBin = std::max (13, (int) std::ceil (120.0f / binHz));
     const int highBin = std::min (2034, (int) (12000.0f / binHz));
-
-    // 3. Candidates.
     const float* sp = spectrumDb.data();
     const float* ref = referenceSpectrumDb.data();
-    Candidate candidates[numTrackers];
     int numCandidates = 0;
 
     for (int k = lowBin; k <= highBin; ++k)
@@ -209,8 +221,12 @@ void FeedbackSuppressor::analyse() noexcept
             candidates[weakest] = c;
     }
 
-    // 4. Age the trackers.
-    for (auto& t : trackers)
+    return numCandidates;
+}
+
+void FeedbackSuppressor::ageTrackers() noexcept
+{
+    for (auto& t : state.trackers)
     {
         if (! t.active)
             continue;
@@ -224,13 +240,17 @@ void FeedbackSuppressor::analyse() noexcept
         t.musicHere = t.harmonicHere = 0;
     }
 
-    // 5. Match candidates to trackers, starting new ones for unmatched peaks.
+}
+
+// Each candidate moves the nearest tracker within 1.5 bins; unmatched ones start new trackers.
+void FeedbackSuppressor::matchCandidates (const Candidate* candidates, int numCandidates, bool referenceValid) noexcept
+{
     for (int c = 0; c < numCandidates; ++c)
     {
         const auto& cand = candidates[c];
         Tracker* match = nullptr;
         float bestDistance = 1.5f;
-        for (auto& t : trackers)
+        for (auto& t : state.trackers)
         {
             if (! t.active)
                 continue;
@@ -243,7 +263,7 @@ void FeedbackSuppressor::analyse() noexcept
         }
         if (match == nullptr)
         {
-            for (auto& t : trackers)
+            for (auto& t : state.trackers)
                 if (! t.active)
                 {
                     startTracker (t, cand.bin, referenceValid);
@@ -259,12 +279,17 @@ void FeedbackSuppressor::analyse() noexcept
         match->harmonicHere = cand.harmonicHere ? 1 : 0;
     }
 
-    // 6. Measure.
+}
+
+// The current levels of each tracked peak, its harmonics, its half and the music at its bin;
+// trackers that missed every recent frame end.
+void FeedbackSuppressor::measureTrackers (bool referenceValid) noexcept
+{
     int measured[numTrackers];
     int numMeasured = 0;
     for (int i = 0; i < numTrackers; ++i)
     {
-        auto& t = trackers[(size_t) i];
+        auto& t = state.trackers[(size_t) i];
         if (! t.active)
             continue;
         if (t.hits == 0)
@@ -274,7 +299,7 @@ void FeedbackSuppressor::analyse() noexcept
         }
         const float bins[4] = { t.bin, 2.0f * t.bin, 3.0f * t.bin, 0.5f * t.bin };
         float db[4];
-        goertzelDb4 (history, historyWrite, bins, 0, db);
+        goertzelDb4 (history, state.historyWrite, bins, 0, db);
         t.level[0] = db[0];
         t.level2x[0] = db[1];
         t.level3x[0] = db[2];
@@ -288,14 +313,14 @@ void FeedbackSuppressor::analyse() noexcept
         float bins[4] = { 0, 0, 0, 0 }, db[4];
         const int n = std::min (4, numMeasured - g);
         for (int j = 0; j < n; ++j)
-            bins[j] = trackers[(size_t) measured[g + j]].bin;
-        goertzelDb4 (referenceHistory, referenceWrite, bins, 0, db);
+            bins[j] = state.trackers[(size_t) measured[g + j]].bin;
+        goertzelDb4 (referenceHistory, state.referenceWrite, bins, 0, db);
         for (int j = 0; j < n; ++j)
-            trackers[(size_t) measured[g + j]].levelMusic[0] = db[j];
+            state.trackers[(size_t) measured[g + j]].levelMusic[0] = db[j];
     }
     for (int j = 0; j < numMeasured; ++j)
     {
-        auto& t = trackers[(size_t) measured[j]];
+        auto& t = state.trackers[(size_t) measured[j]];
         if (std::abs (t.bin - t.anchorBin) > 1.0f)
         {
             t.anchorBin = t.bin;
@@ -303,8 +328,13 @@ void FeedbackSuppressor::analyse() noexcept
         }
     }
 
-    // 7. Decide.
-    for (auto& t : trackers)
+}
+
+// A peak that grows (fast, or steadily over eight frames) while its harmonics, its half and the
+// music do not is feedback; so is one that persists without looking like the voice or the music.
+void FeedbackSuppressor::decideFeedback (int persistence) noexcept
+{
+    for (auto& t : state.trackers)
     {
         if (! t.active || (t.hits & 1) == 0 || t.framesSinceAction < 2)
             continue;
@@ -361,12 +391,16 @@ void FeedbackSuppressor::analyse() noexcept
         t.framesSinceAction = 0;
     }
 
-    // 8. Release learned notches that were not needed for a minute.
+}
+
+// Learned notches not needed for a minute fade out.
+void FeedbackSuppressor::releaseUnusedNotches() noexcept
+{
     const float recovery = (float) (0.2 * hopSize / sampleRate);
     for (int i = numSavedSlots; i < numSlots; ++i)
     {
-        auto& s = slots[(size_t) i];
-        if (! s.active || (double) (sampleCount - s.lastActionSample) / sampleRate <= 60.0)
+        auto& s = state.slots[(size_t) i];
+        if (! s.active || (double) (state.sampleCount - s.lastActionSample) / sampleRate <= 60.0)
             continue;
         s.depthDb = std::min (s.depthDb + recovery, 0.0f);
         if (s.depthDb >= -0.05f)
@@ -376,8 +410,6 @@ void FeedbackSuppressor::analyse() noexcept
         }
     }
 
-    // 9.
-    refreshSnapshot();
 }
 
 void FeedbackSuppressor::act (float hz, int severity) noexcept
@@ -390,7 +422,7 @@ void FeedbackSuppressor::act (float hz, int severity) noexcept
 
     for (int i = 0; i < numSlots; ++i)
     {
-        auto& s = slots[(size_t) i];
+        auto& s = state.slots[(size_t) i];
         if (! s.active || s.hz <= 0.0f)
             continue;
         const float distance = std::abs (std::log2 (hz / s.hz));
@@ -403,26 +435,26 @@ void FeedbackSuppressor::act (float hz, int severity) noexcept
         s.widthOct = std::max (0.85f * s.widthOct, 0.05f);
         if (! s.saved)
             s.hz = hz;
-        s.lastActionSample = sampleCount;
+        s.lastActionSample = state.sampleCount;
         return;
     }
 
     int chosen = -1;
     for (int i = numSavedSlots; i < numSlots && chosen < 0; ++i)
-        if (! slots[(size_t) i].active && ! slots[(size_t) i].engaged)
+        if (! state.slots[(size_t) i].active && ! state.slots[(size_t) i].engaged)
             chosen = i;
     for (int i = numSavedSlots; i < numSlots && chosen < 0; ++i)
-        if (! slots[(size_t) i].active)
+        if (! state.slots[(size_t) i].active)
             chosen = i;
     if (chosen < 0)
     {
         chosen = numSavedSlots;
         for (int i = numSavedSlots + 1; i < numSlots; ++i)
-            if (slots[(size_t) i].depthDb > slots[(size_t) chosen].depthDb)
+            if (state.slots[(size_t) i].depthDb > state.slots[(size_t) chosen].depthDb)
                 chosen = i;
     }
 
-    auto& s = slots[(size_t) chosen];
+    auto& s = state.slots[(size_t) chosen];
     if (! s.engaged || std::abs (s.smoothDepthDb) < 0.5f)
     {
         s.smoothLog2Hz = std::log2 (hz);
@@ -436,5 +468,5 @@ void FeedbackSuppressor::act (float hz, int severity) noexcept
     s.saved = 0;
     s.active = 1;
     s.engaged = 1;
-    s.lastActionSample = sampleCount;
+    s.lastActionSample = state.sampleCount;
 }

@@ -16,9 +16,7 @@ void FeedbackSuppressor::Slot::reset (bool isSaved) noexcept
 
 FeedbackSuppressor::FeedbackSuppressor()
 {
-    for (int i = 0; i < numSlots; ++i)
-        slots[(size_t) i].reset (i < numSavedSlots);
-    refreshSnapshot();
+    reset();
 }
 
 FeedbackSuppressor::~FeedbackSuppressor() = default;
@@ -42,39 +40,32 @@ void FeedbackSuppressor::prepare (double rate)
         window1024[(size_t) i] = (float) (0.5 - 0.5 * std::cos (2.0 * pi * (i + 0.5) / hopSize));
     referenceHistory.assign ((size_t) fftSize, 0.0f);
     referenceSpectrumDb.assign ((size_t) numBins, -200.0f);
-    referenceWrite = 0;
-    referenceWrittenAt = -1;
     window4096.resize ((size_t) fftSize);
     for (int i = 0; i < fftSize; ++i)
         window4096[(size_t) i] = (float) (0.5 - 0.5 * std::cos (2.0 * pi * i / fftSize));
 
-    for (int i = 0; i < numSlots; ++i)
-        slots[(size_t) i].reset (i < numSavedSlots);
-    resetTrackers();
-
-    fade = enabled ? 1.0f : 0.0f;
-    sampleCount = 0;
-    tickCountdown = 0;
-    hopCounter = 0;
-    historyWrite = 0;
     forgetLearnedRequest.store (false);
-
-    refreshSnapshot();
+    reset();
 }
 
-void FeedbackSuppressor::resetTrackers() noexcept
+void FeedbackSuppressor::reset() noexcept
 {
-    for (auto& t : trackers)
-        t.reset();
+    std::fill (history.begin(), history.end(), 0.0f);
+    std::fill (referenceHistory.begin(), referenceHistory.end(), 0.0f);
+    state = {};
+    for (int i = 0; i < numSavedSlots; ++i)
+        state.slots[(size_t) i].saved = 1;
+    state.fade = enabled ? 1.0f : 0.0f;
+    refreshSnapshot();
 }
 
 void FeedbackSuppressor::process (float* samples, int numSamples) noexcept
 {
     takeRequests();
 
-    if (! enabled && fade <= 0.0f)
+    if (! enabled && state.fade <= 0.0f)
     {
-        fade = 0.0f;
+        state.fade = 0.0f;
         return;
     }
     if (samples == nullptr || numSamples <= 0 || history.empty())
@@ -84,15 +75,15 @@ void FeedbackSuppressor::process (float* samples, int numSamples) noexcept
 
     for (int n = 0; n < numSamples; ++n)
     {
-        if (--tickCountdown <= 0)
+        if (--state.tickCountdown <= 0)
         {
-            tickCountdown = tickPeriod;
+            state.tickCountdown = tickPeriod;
             updateCoefficients();
         }
 
         const float x = samples[n];
         float y = x;
-        for (auto& s : slots)
+        for (auto& s : state.slots)
         {
             if (! s.engaged)
                 continue;
@@ -104,19 +95,19 @@ void FeedbackSuppressor::process (float* samples, int numSamples) noexcept
             y += s.m1 * bp;
         }
 
-        fade = enabled ? std::min (fade + fadeStep, 1.0f) : std::max (fade - fadeStep, 0.0f);
-        if (fade < 1.0f)
-            y = x + (y - x) * fade;
+        state.fade = enabled ? std::min (state.fade + fadeStep, 1.0f) : std::max (state.fade - fadeStep, 0.0f);
+        if (state.fade < 1.0f)
+            y = x + (y - x) * state.fade;
 
         samples[n] = y;
-        history[(size_t) historyWrite] = y;
-        ++sampleCount;
-        ++hopCounter;
-        historyWrite = (historyWrite + 1) & (fftSize - 1);
+        history[(size_t) state.historyWrite] = y;
+        ++state.sampleCount;
+        ++state.hopCounter;
+        state.historyWrite = (state.historyWrite + 1) & (fftSize - 1);
 
-        if (hopCounter >= hopSize)
+        if (state.hopCounter >= hopSize)
         {
-            hopCounter = 0;
+            state.hopCounter = 0;
             if (enabled)
                 analyse();
         }
@@ -130,16 +121,16 @@ void FeedbackSuppressor::pushReference (const float* left, const float* right, i
     for (int n = 0; n < numSamples; ++n)
     {
         const float r = right != nullptr ? right[n] : left[n];
-        referenceHistory[(size_t) referenceWrite] = 0.5f * (left[n] + r);
-        referenceWrite = (referenceWrite + 1) & (fftSize - 1);
+        referenceHistory[(size_t) state.referenceWrite] = 0.5f * (left[n] + r);
+        state.referenceWrite = (state.referenceWrite + 1) & (fftSize - 1);
     }
-    referenceWrittenAt = sampleCount;
+    state.referenceWrittenAt = state.sampleCount;
 }
 
 void FeedbackSuppressor::updateCoefficients() noexcept
 {
     const float maxHz = (float) (0.45 * sampleRate);
-    for (auto& s : slots)
+    for (auto& s : state.slots)
     {
         if (! s.engaged)
             continue;
@@ -187,17 +178,17 @@ void FeedbackSuppressor::takeRequests() noexcept
     {
         for (int i = numSavedSlots; i < numSlots; ++i)
         {
-            slots[(size_t) i].active = 0;
-            slots[(size_t) i].depthDb = 0.0f;
+            state.slots[(size_t) i].active = 0;
+            state.slots[(size_t) i].depthDb = 0.0f;
         }
-        resetTrackers();
+        state.trackers = {};
     }
 
     if (mailboxPending.load (std::memory_order_acquire) && mailboxLock.tryEnter())
     {
         for (int k = 0; k < numSavedSlots; ++k)
         {
-            auto& slot = slots[(size_t) k];
+            auto& slot = state.slots[(size_t) k];
             NotchState e = mailbox[(size_t) k];
             e.saved = 1;
 
@@ -253,7 +244,7 @@ void FeedbackSuppressor::refreshSnapshot() noexcept
     std::atomic_thread_fence (std::memory_order_release);
     for (int i = 0; i < numSlots; ++i)
     {
-        const auto& s = slots[(size_t) i];
+        const auto& s = state.slots[(size_t) i];
         auto& e = snapshot[(size_t) i];
         e.hz.store (s.hz, std::memory_order_relaxed);
         e.depthDb.store (s.depthDb, std::memory_order_relaxed);

@@ -42,9 +42,12 @@ public:
     FeedbackSuppressor();
     ~FeedbackSuppressor();
 
-    // Audio stopped. Sizes the rings, makes the transform and forgets everything learned;
-    // the saved notches are to be posted again afterwards.
+    // Audio stopped. Sizes the rings, makes the transform and resets.
     void prepare (double sampleRate);
+
+    // Audio thread: clears the rings and filters and forgets every notch, the saved ones too
+    // (they are to be posted again afterwards).
+    void reset() noexcept;
 
     // Audio thread: filters a mono block in place and analyses the output every 1024 samples.
     void process (float* samples, int numSamples) noexcept;
@@ -134,10 +137,15 @@ private:
     void takeRequests() noexcept;
     void updateCoefficients() noexcept;
     void refreshSnapshot() noexcept;
-    void resetTrackers() noexcept;
 
     // FeedbackDetection.cpp
     void analyse() noexcept;
+    int findCandidates (Candidate (&candidates)[numTrackers], float prominence, bool referenceValid) const noexcept;
+    void ageTrackers() noexcept;
+    void matchCandidates (const Candidate* candidates, int numCandidates, bool referenceValid) noexcept;
+    void measureTrackers (bool referenceValid) noexcept;
+    void decideFeedback (int persistence) noexcept;
+    void releaseUnusedNotches() noexcept;
     void act (float hz, int severity) noexcept;
     void computeSpectrum (const std::vector<float>& ring, int writeIndex, std::vector<float>& outDb) noexcept;
     float goertzelDb (const std::vector<float>& ring, int writeIndex, float bin, int block) const noexcept;
@@ -148,13 +156,6 @@ private:
     float binHz = 48000.0f / (float) fftSize;
     float smoothing = 0.1f;
     float fadeStep = 0.001f;
-    float fade = 0.0f;
-    std::int64_t sampleCount = 0;
-    int tickCountdown = 0;
-    int hopCounter = 0;
-    int historyWrite = 0;
-    std::array<Slot, numSlots> slots;
-    std::array<Tracker, numTrackers> trackers;
     std::unique_ptr<juce::dsp::FFT> fft;
     std::vector<float> history;
     std::vector<float> window4096;
@@ -163,8 +164,20 @@ private:
     std::vector<float> window1024;
     std::vector<float> referenceHistory;
     std::vector<float> referenceSpectrumDb;
-    int referenceWrite = 0;
-    std::int64_t referenceWrittenAt = -1;
+
+    // Running state; reset() starts it from these values (the first four slots marked saved).
+    struct State
+    {
+        float fade = 0.0f;
+        std::int64_t sampleCount = 0;
+        int tickCountdown = 0;
+        int hopCounter = 0;
+        int historyWrite = 0;
+        std::array<Slot, numSlots> slots;
+        std::array<Tracker, numTrackers> trackers;
+        int referenceWrite = 0;
+        std::int64_t referenceWrittenAt = -1;
+    } state;
 
     std::atomic<bool> forgetLearnedRequest { false };
     std::atomic<bool> detectedFlag { false };

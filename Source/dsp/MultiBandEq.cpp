@@ -17,7 +17,7 @@ inline float flushTiny (float v) noexcept { return std::abs (v) <= 1.0e-8f ? 0.0
 MultiBandEq::MultiBandEq (int count)
     : bandCount (std::clamp (count, 1, maxBands))
 {
-    for (auto& s : smoothed)
+    for (auto& s : state.smoothed)
     {
         s.logFrequency = std::log (1000.0f);
         s.gainDb = 0.0f;
@@ -44,24 +44,23 @@ void MultiBandEq::prepare (double rate)
     smoothCoef = (float) (1.0 - std::exp (-(double) stepSamples / (0.02 * sampleRate)));
     for (int i = 0; i < maxBands; ++i)
         bands[(size_t) i] = defaultVoiceBand (i);
-    updateCoefficients();
+    reset();
 }
 
-void MultiBandEq::updateCoefficients()
+void MultiBandEq::reset() noexcept
 {
+    state = {};
     for (int b = 0; b < maxBands; ++b)
     {
         const auto& t = bands[(size_t) b];
-        auto& s = smoothed[(size_t) b];
+        auto& s = state.smoothed[(size_t) b];
         s.logFrequency = std::log (std::max (t.frequency, minLogFrequency));
         s.gainDb = t.gain;
         s.logQ = std::log (std::max (t.q, 0.05f));
         s.fade = t.on ? 1.0f : 0.0f;
         s.activeType = t.type;
-        coeffs[(size_t) b] = toCoeffs (designBand (s.activeType, std::exp ((double) s.logFrequency),
+        state.coeffs[(size_t) b] = toCoeffs (designBand (s.activeType, std::exp ((double) s.logFrequency),
                                                    s.gainDb, std::exp ((double) s.logQ), sampleRate));
-        stateLeft[(size_t) b] = {};
-        stateRight[(size_t) b] = {};
     }
 }
 
@@ -114,7 +113,7 @@ MultiBandEq::Coeffs MultiBandEq::toCoeffs (const Design& d) noexcept
     return c;
 }
 
-void MultiBandEq::filter (const Coeffs& c, State& st, float fade, float* data, int n) noexcept
+void MultiBandEq::filter (const Coeffs& c, Filter& st, float fade, float* data, int n) noexcept
 {
     float s1 = st.s1, s2 = st.s2;
     for (int i = 0; i < n; ++i)
@@ -144,7 +143,7 @@ void MultiBandEq::process (float* left, float* right, int numSamples) noexcept
         for (int b = 0; b < bandCount; ++b)
         {
             const auto& t = bands[(size_t) b];
-            auto& s = smoothed[(size_t) b];
+            auto& s = state.smoothed[(size_t) b];
 
             if (s.activeType == t.type)
             {
@@ -156,8 +155,8 @@ void MultiBandEq::process (float* left, float* right, int numSamples) noexcept
                 if (s.fade < 0.02f)
                 {
                     s.activeType = t.type;
-                    stateLeft[(size_t) b] = {};
-                    stateRight[(size_t) b] = {};
+                    state.left[(size_t) b] = {};
+                    state.right[(size_t) b] = {};
                 }
             }
 
@@ -165,20 +164,20 @@ void MultiBandEq::process (float* left, float* right, int numSamples) noexcept
             s.gainDb += (t.gain - s.gainDb) * smoothCoef;
             s.logQ += (std::log (std::max (t.q, 0.05f)) - s.logQ) * smoothCoef;
 
-            coeffs[(size_t) b] = toCoeffs (designBand (s.activeType, std::exp ((double) s.logFrequency),
+            state.coeffs[(size_t) b] = toCoeffs (designBand (s.activeType, std::exp ((double) s.logFrequency),
                                                        s.gainDb, std::exp ((double) s.logQ), sampleRate));
         }
 
         for (int b = 0; b < bandCount; ++b)
         {
             const auto& t = bands[(size_t) b];
-            const auto& s = smoothed[(size_t) b];
+            const auto& s = state.smoothed[(size_t) b];
             if (s.fade <= 1.0e-4f && s.activeType == t.type && ! t.on)
                 continue;
 
-            filter (coeffs[(size_t) b], stateLeft[(size_t) b], s.fade, left + start, len);
+            filter (state.coeffs[(size_t) b], state.left[(size_t) b], s.fade, left + start, len);
             if (right != nullptr)
-                filter (coeffs[(size_t) b], stateRight[(size_t) b], s.fade, right + start, len);
+                filter (state.coeffs[(size_t) b], state.right[(size_t) b], s.fade, right + start, len);
         }
     }
 }

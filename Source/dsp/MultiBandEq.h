@@ -30,7 +30,7 @@ public:
     void prepare (double sampleRate);
 
     // Jumps the smoothed values to the targets, designs the bands and clears their states.
-    void updateCoefficients();
+    void reset() noexcept;
 
     // In place; right may be null.
     void process (float* left, float* right, int numSamples) noexcept;
@@ -60,7 +60,7 @@ private:
         float m0 = 1.0f, m1 = 0.0f, m2 = 0.0f;
     };
 
-    struct State
+    struct Filter
     {
         float s1 = 0.0f, s2 = 0.0f;
     };
@@ -72,12 +72,16 @@ private:
 
     static Design designBand (int type, double frequency, double gainDb, double q, double rate) noexcept;
     static Coeffs toCoeffs (const Design& d) noexcept;
-    static void filter (const Coeffs& c, State& st, float fade, float* data, int n) noexcept;
+    static void filter (const Coeffs& c, Filter& st, float fade, float* data, int n) noexcept;
 
     int bandCount = 1;
     double sampleRate = 48000.0;
     float smoothCoef = 0.1f;
-    std::array<Smoothed, maxBands> smoothed;
-    std::array<Coeffs, maxBands> coeffs;
-    std::array<State, maxBands> stateLeft, stateRight;
+
+    struct State
+    {
+        std::array<Smoothed, maxBands> smoothed;
+        std::array<Coeffs, maxBands> coeffs;
+        std::array<Filter, maxBands> left, right;
+    } state;
 };

@@ -19,8 +19,13 @@ void MusicEqStage::prepare (double rate)
     dryRight.assign ((size_t) maxBlock, 0.0f);
     rampStep = (float) (1.0 / (0.02 * sampleRate));
     eq.prepare (sampleRate);
+    reset();
+}
+
+void MusicEqStage::reset() noexcept
+{
     eq.bands = musicBands;
-    eq.updateCoefficients();
+    eq.reset();
     fade = enabled ? 1.0f : 0.0f;
 }
 
@@ -73,5 +78,5 @@ void MusicEqStage::processSlice (float* left, float* right, int n) noexcept
     }
 
     if (! enabled && fade <= 0.0f)
-        eq.updateCoefficients();
+        eq.reset();
 }

@@ -21,6 +21,9 @@ public:
     // In place; right may be null. Longer blocks are taken in slices of maxBlock.
     void process (float* left, float* right, int numSamples) noexcept;
 
+    // Clears the filters and jumps the fade to the switch.
+    void reset() noexcept;
+
     // Written by the owner before each block: the bands go into musicBands and the
     // equaliser's targets, which glide toward them.
     void setBands (const std::array<EqBand, numBands>& bands) noexcept;

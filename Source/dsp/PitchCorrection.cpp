@@ -9,7 +9,6 @@
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
-constexpr float holdLimit = 0.015f; // seconds a lost pitch keeps the last shift
 
 bool inScale (int note, int mask) noexcept
 {
@@ -44,30 +43,19 @@ void PitchCorrection::configureTuneShifter (PitchShifter& shifter) noexcept
 void PitchCorrection::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
-    trackedHz = 0.0f;
-    octaveCount = 0;
-    stability = 0.0f;
-    shiftRatio = 1.0f;
-    resetCorrection();
-
-    harmonyRatio = 1.0f;
-    harmonyLevel = 0.0f;
-    harmonyLevelGoal = 0.0f;
-    harmonyBaseNote = -1;
-    harmonyRunning = false;
-    harmonyRequested = false;
+    reset();
 }
 
 void PitchCorrection::resetCorrection() noexcept
 {
-    lastShiftCents = 0.0f;
-    holdTime = holdLimit;
-    correctionIntegral = 0.0f;
-    correctionRaw = 0.0f;
-    depth = 1.0f;
-    smootherReady = false;
-    currentNote = -1;
-    timeOnNote = 0.0f;
+    state.lastShiftCents = 0.0f;
+    state.holdTime = holdLimit;
+    state.correctionIntegral = 0.0f;
+    state.correctionRaw = 0.0f;
+    state.depth = 1.0f;
+    state.smootherReady = false;
+    state.currentNote = -1;
+    state.timeOnNote = 0.0f;
 }
 
 PitchCorrection::Block PitchCorrection::update (const PitchReading& reading, const VoiceChainParams& p, int n,
@@ -77,32 +65,8 @@ PitchCorrection::Block PitchCorrection::update (const PitchReading& reading, con
     const float T = (float) (std::max (n, 1) / sampleRate);
     const bool running = ! p.bypass && ! p.inputMuted;
     const bool active = running && p.tuneOn && p.autotuneMode != 3 && p.autotuneAmount > 1.0f;
-    const int mask = p.scaleMask;
 
-    // 1. Tracking with the octave-jump guard.
-    if (reading.voiced && reading.pitchHz > 0.0f)
-    {
-        const float dist = trackedHz > 0.0f ? std::abs (12.0f * std::log2 (reading.pitchHz / trackedHz)) : 99.0f;
-        if (dist > 9.0f && dist < 15.0f)
-        {
-            if (++octaveCount >= 4)
-            {
-                trackedHz = reading.pitchHz;
-                octaveCount = 0;
-            }
-        }
-        else
-        {
-            octaveCount = 0;
-            trackedHz = dist > 1.0f ? reading.pitchHz : std::sqrt (trackedHz * reading.pitchHz);
-        }
-    }
-    else
-    {
-        trackedHz = 0.0f;
-        octaveCount = 0;
-    }
-    const float h = trackedHz > 0.0f ? 69.0f + 12.0f * std::log2 (trackedHz / 440.0f) : 0.0f;
+    const float h = trackPitch (reading);
 
     float r = 1.0f;
     float shift = 0.0f; // this block's correction in cents (held during a hold)
@@ -111,95 +75,29 @@ PitchCorrection::Block PitchCorrection::update (const PitchReading& reading, con
 
     if (! active)
     {
-        // 2.
         resetCorrection();
     }
-    else if (trackedHz > 0.0f)
+    else if (state.trackedHz > 0.0f)
     {
-        // 3.1-3.3 Two cascaded 2 Hz smoothers and their speed.
-        const float a = (float) std::exp (-T * twoPi * 2.0);
-        if (! smootherReady || std::abs (h - smooth2) > 1.0f)
-        {
-            smooth1 = smooth2 = previousSmooth = h;
-            smootherReady = true;
-            stability = 0.0f;
-        }
-        smooth1 += (h - smooth1) * (1.0f - a);
-        smooth2 += (smooth1 - smooth2) * (1.0f - a);
-        const float speed = std::abs (smooth2 - previousSmooth) / T;
-        previousSmooth = smooth2;
-
-        // 3.4-3.5 Stability and the centre pitch.
-        if (speed < 3.0f && std::abs (h - smooth2) < 0.6f)
-            stability = towards (stability, 1.0f, 1.0f - std::exp (-T / 0.15f));
-        else
-            stability = towards (stability, 0.0f, 1.0f - std::exp (-T / 0.02f));
-        const float c = h + (smooth2 - h) * stability;
-
-        // 3.6 Target note; a note sung close to a pitch outside the scale may stay there.
-        const float sung = c - p.tuningOffset;
-        int v = snapToScale (sung, mask);
-        if (p.retuneSpeed >= 5.0f)
-        {
-            const int w = (int) std::lround (sung);
-            const float near = w == currentNote ? 0.35f : 0.25f;
-            if (! inScale (w, mask) && std::abs (sung - (float) w) < near)
-                v = w;
-        }
+        float speed = 0.0f;
+        const float c = centrePitch (h, T, speed);
+        const int v = chooseTargetNote (c - p.tuningOffset, p.retuneSpeed, p.scaleMask);
         target = (float) v + p.tuningOffset;
         hasTarget = true;
+        followNote (v, c, T);
 
-        // 3.7-3.9 Time on the note, time held stable and the glide centre.
-        if (v == currentNote)
-        {
-            timeOnNote += T;
-        }
-        else
-        {
-            currentNote = v;
-            timeOnNote = 0.0f;
-            correctionIntegral = 0.0f;
-            correctionRaw = 0.0f;
-        }
-        if (timeOnNote <= 0.0f)
-            stableTime = 0.0f;
-        if (stability > 0.8f)
-            stableTime += T;
-        if (stableTime <= 0.0f)
-            glideCentre = c;
-        else
-            glideCentre = towards (glideCentre, c, 1.0f - std::exp (-T / std::clamp (stableTime, 0.05f, 0.4f)));
-
-        // 3.10 Flex: notes sung far from the target are corrected less.
-        const float q = std::clamp ((std::abs (target - glideCentre) - 0.4f) / 0.3f, 0.0f, 1.0f);
-        const float keep = 1.0f - (p.flexTune / 100.0f) * q * q * (3.0f - 2.0f * q);
-
-        // 3.11-3.12 Retune, humanize and vibrato.
-        const float g = p.retuneSpeed < 1.5f ? 1.0f : 1.0f - std::exp (-T / (p.retuneSpeed * 0.001f));
-        correctionIntegral += (keep * 100.0f * (target - glideCentre) - correctionIntegral) * g;
-        correctionRaw = correctionIntegral - (1.0f - p.humanize / 100.0f) * keep * 100.0f * (c - glideCentre)
-                        - (1.0f - p.vibrato / 100.0f) * 100.0f * (h - c);
-
-        // 3.13 Depth: slides and unclear notes pass, except at the hardest speeds.
-        const float motion = std::clamp ((speed - 3.0f) * 0.25f, 0.0f, 1.0f);
-        const float sure = std::clamp ((reading.clarity - 0.8f) / 0.12f, 0.0f, 1.0f);
-        const float goal = p.retuneSpeed < 5.0f ? 1.0f : std::min (sure, 1.0f - motion);
-        const float tau = goal < depth ? 0.02f : 0.08f;
-        depth = towards (depth, goal, 1.0f - std::exp (-T / tau));
-
-        // 3.14
-        shift = std::clamp (correctionRaw * depth * p.autotuneAmount / 100.0f, -600.0f, 600.0f);
+        shift = retune (target, c, h, speed, reading.clarity, p, T);
         r = std::pow (2.0f, shift / 1200.0f);
-        lastShiftCents = shift;
-        holdTime = 0.0f;
+        state.lastShiftCents = shift;
+        state.holdTime = 0.0f;
         out.correctionCents = shift;
     }
-    else if (holdTime < holdLimit)
+    else if (state.holdTime < holdLimit)
     {
-        // 4. A short gap keeps the last shift.
-        shift = lastShiftCents;
+        // A short gap keeps the last shift.
+        shift = state.lastShiftCents;
         r = std::pow (2.0f, shift / 1200.0f);
-        holdTime += T;
+        state.holdTime += T;
         out.correctionCents = shift;
     }
     else
@@ -207,61 +105,187 @@ PitchCorrection::Block PitchCorrection::update (const PitchReading& reading, con
         resetCorrection();
     }
 
-    // 5. Voice-effect pitch and formant, and the smoothed total ratio.
+    // The voice effect's pitch and formant, and the smoothed total ratio.
     const auto fx = running ? voicefx::pitchEffectFor (p.voiceFxMode) : voicefx::PitchEffect {};
     const float ratioGlide = 1.0f - std::exp (-T / 0.005f);
-    shiftRatio = towards (shiftRatio, fx.pitchFactor * r, ratioGlide);
+    state.shiftRatio = towards (state.shiftRatio, fx.pitchFactor * r, ratioGlide);
 
-    // 6. Tune shifter.
-    const float periodSamples = trackedHz >= 60.0f ? (float) (sampleRate / trackedHz) : 0.0f;
+    const float periodSamples = state.trackedHz >= 60.0f ? (float) (sampleRate / state.trackedHz) : 0.0f;
+    setTuneShifter (tuneShifter, p, active, fx, periodSamples);
+    const bool sounds = updateHarmony (harmonyShifter, p, running, h, shift, ratioGlide, periodSamples);
+
+    out.detectedHz = state.trackedHz;
+    out.detectedNote = h;
+    out.targetNote = hasTarget ? target : 0.0f;
+    out.correcting = active;
+    out.harmonyRequested = state.harmonyRequested;
+    out.harmonySounds = sounds;
+    return out;
+}
+
+// Follows the detector's pitch; a jump near an octave is taken only after four blocks in a row.
+// Returns the tracked pitch as a MIDI note, 0 when none.
+float PitchCorrection::trackPitch (const PitchReading& reading) noexcept
+{
+    if (reading.voiced && reading.pitchHz > 0.0f)
+    {
+        const float dist = state.trackedHz > 0.0f ? std::abs (12.0f * std::log2 (reading.pitchHz / state.trackedHz)) : 99.0f;
+        if (dist > 9.0f && dist < 15.0f)
+        {
+            if (++state.octaveCount >= 4)
+            {
+                state.trackedHz = reading.pitchHz;
+                state.octaveCount = 0;
+            }
+        }
+        else
+        {
+            state.octaveCount = 0;
+            state.trackedHz = dist > 1.0f ? reading.pitchHz : std::sqrt (state.trackedHz * reading.pitchHz);
+        }
+    }
+    else
+    {
+        state.trackedHz = 0.0f;
+        state.octaveCount = 0;
+    }
+    return state.trackedHz > 0.0f ? 69.0f + 12.0f * std::log2 (state.trackedHz / 440.0f) : 0.0f;
+}
+
+// Two cascaded 2 Hz smoothers give the pitch's slow line and its speed; the more stable the
+// voice, the more the centre pitch leans on the slow line.
+float PitchCorrection::centrePitch (float h, float T, float& speed) noexcept
+{
+    const float a = (float) std::exp (-T * twoPi * 2.0);
+    if (! state.smootherReady || std::abs (h - state.smooth2) > 1.0f)
+    {
+        state.smooth1 = state.smooth2 = state.previousSmooth = h;
+        state.smootherReady = true;
+        state.stability = 0.0f;
+    }
+    state.smooth1 += (h - state.smooth1) * (1.0f - a);
+    state.smooth2 += (state.smooth1 - state.smooth2) * (1.0f - a);
+    speed = std::abs (state.smooth2 - state.previousSmooth) / T;
+    state.previousSmooth = state.smooth2;
+
+    if (speed < 3.0f && std::abs (h - state.smooth2) < 0.6f)
+        state.stability = towards (state.stability, 1.0f, 1.0f - std::exp (-T / 0.15f));
+    else
+        state.stability = towards (state.stability, 0.0f, 1.0f - std::exp (-T / 0.02f));
+    return h + (state.smooth2 - h) * state.stability;
+}
+
+// The scale note for the sung pitch; at the slower speeds a note sung close to a pitch outside
+// the scale may stay there.
+int PitchCorrection::chooseTargetNote (float sung, float retuneSpeed, int mask) const noexcept
+{
+    int v = snapToScale (sung, mask);
+    if (retuneSpeed >= 5.0f)
+    {
+        const int w = (int) std::lround (sung);
+        const float near = w == state.currentNote ? 0.35f : 0.25f;
+        if (! inScale (w, mask) && std::abs (sung - (float) w) < near)
+            v = w;
+    }
+    return v;
+}
+
+// Time on the target note, time held stable and the glide centre.
+void PitchCorrection::followNote (int v, float c, float T) noexcept
+{
+    if (v == state.currentNote)
+    {
+        state.timeOnNote += T;
+    }
+    else
+    {
+        state.currentNote = v;
+        state.timeOnNote = 0.0f;
+        state.correctionIntegral = 0.0f;
+        state.correctionRaw = 0.0f;
+    }
+    if (state.timeOnNote <= 0.0f)
+        state.stableTime = 0.0f;
+    if (state.stability > 0.8f)
+        state.stableTime += T;
+    if (state.stableTime <= 0.0f)
+        state.glideCentre = c;
+    else
+        state.glideCentre = towards (state.glideCentre, c, 1.0f - std::exp (-T / std::clamp (state.stableTime, 0.05f, 0.4f)));
+}
+
+// This block's correction in cents: flex, retune speed, humanize, vibrato and depth.
+float PitchCorrection::retune (float target, float c, float h, float speed, float clarity, const VoiceChainParams& p,
+                               float T) noexcept
+{
+    // Flex: notes sung far from the target are corrected less.
+    const float q = std::clamp ((std::abs (target - state.glideCentre) - 0.4f) / 0.3f, 0.0f, 1.0f);
+    const float keep = 1.0f - (p.flexTune / 100.0f) * q * q * (3.0f - 2.0f * q);
+
+    const float g = p.retuneSpeed < 1.5f ? 1.0f : 1.0f - std::exp (-T / (p.retuneSpeed * 0.001f));
+    state.correctionIntegral += (keep * 100.0f * (target - state.glideCentre) - state.correctionIntegral) * g;
+    state.correctionRaw = state.correctionIntegral - (1.0f - p.humanize / 100.0f) * keep * 100.0f * (c - state.glideCentre)
+                    - (1.0f - p.vibrato / 100.0f) * 100.0f * (h - c);
+
+    // Depth: slides and unclear notes pass, except at the hardest speeds.
+    const float motion = std::clamp ((speed - 3.0f) * 0.25f, 0.0f, 1.0f);
+    const float sure = std::clamp ((clarity - 0.8f) / 0.12f, 0.0f, 1.0f);
+    const float goal = p.retuneSpeed < 5.0f ? 1.0f : std::min (sure, 1.0f - motion);
+    const float tau = goal < state.depth ? 0.02f : 0.08f;
+    state.depth = towards (state.depth, goal, 1.0f - std::exp (-T / tau));
+
+    return std::clamp (state.correctionRaw * state.depth * p.autotuneAmount / 100.0f, -600.0f, 600.0f);
+}
+
+void PitchCorrection::setTuneShifter (PitchShifter& tuneShifter, const VoiceChainParams& p, bool active,
+                                      const voicefx::PitchEffect& fx, float periodSamples) const noexcept
+{
     tuneShifter.active = active || fx.active;
     tuneShifter.formant = std::clamp (fx.formantFactor, 0.55f, 1.85f);
     tuneShifter.strictPeriod = p.retuneSpeed >= 5.0f && ! voicefx::disablesStrictPeriod (p.voiceFxMode);
     tuneShifter.periodBlend = active ? std::clamp ((1.0f - p.vibrato / 100.0f) * p.autotuneAmount / 100.0f, 0.0f, 1.0f)
                                      : 0.0f;
     tuneShifter.periodRequest = periodSamples;
-    tuneShifter.ratio = std::clamp (shiftRatio, 0.5f, 2.0f);
+    tuneShifter.ratio = std::clamp (state.shiftRatio, 0.5f, 2.0f);
     tuneShifter.shiftCents = std::abs (1200.0f * std::log2 (tuneShifter.ratio));
+}
 
-    // 7. Harmony.
-    harmonyRequested = running && p.harmonyOn;
-    float ratioGoal = harmonyRatio;
+// The harmony note over the corrected pitch, its ratio and level, and the harmony shifter's
+// settings; the shifter starts fresh when the harmony voice starts. Returns whether it sounds.
+bool PitchCorrection::updateHarmony (PitchShifter& harmonyShifter, const VoiceChainParams& p, bool running, float h,
+                                     float shift, float ratioGlide, float periodSamples) noexcept
+{
+    const int mask = p.scaleMask;
+    state.harmonyRequested = running && p.harmonyOn;
+    float ratioGoal = state.harmonyRatio;
     bool sounds = false;
-    if (harmonyRequested && trackedHz > 0.0f)
+    if (state.harmonyRequested && state.trackedHz > 0.0f)
     {
         const float base = shift / 100.0f + h - p.tuningOffset;
-        if (harmonyBaseNote < 0 || std::abs (base - (float) harmonyBaseNote) > 0.7f)
-            harmonyBaseNote = snapToScale (base, mask);
-        const int interval = harmonyNote (harmonyBaseNote, p.harmonyVoice, mask) - harmonyBaseNote;
+        if (state.harmonyBaseNote < 0 || std::abs (base - (float) state.harmonyBaseNote) > 0.7f)
+            state.harmonyBaseNote = snapToScale (base, mask);
+        const int interval = harmonyNote (state.harmonyBaseNote, p.harmonyVoice, mask) - state.harmonyBaseNote;
         ratioGoal = std::pow (2.0f, ((float) interval + shift / 100.0f) / 12.0f);
         sounds = true;
     }
     else
     {
-        harmonyBaseNote = -1;
+        state.harmonyBaseNote = -1;
     }
-    harmonyRatio = towards (harmonyRatio, ratioGoal, ratioGlide);
-    harmonyLevelGoal = sounds ? p.harmonyMix * 0.8f / 100.0f : 0.0f;
+    state.harmonyRatio = towards (state.harmonyRatio, ratioGoal, ratioGlide);
+    state.harmonyLevelGoal = sounds ? p.harmonyMix * 0.8f / 100.0f : 0.0f;
 
-    if (harmonyRequested && ! harmonyRunning)
+    if (state.harmonyRequested && ! state.harmonyRunning)
     {
         harmonyShifter.reset();
-        harmonyRunning = true;
+        state.harmonyRunning = true;
     }
-    harmonyShifter.active = harmonyRequested;
+    harmonyShifter.active = state.harmonyRequested;
     harmonyShifter.periodRequest = periodSamples;
-    harmonyShifter.ratio = std::clamp (harmonyRatio, 0.5f, 2.0f);
+    harmonyShifter.ratio = std::clamp (state.harmonyRatio, 0.5f, 2.0f);
     harmonyShifter.shiftCents = std::abs (1200.0f * std::log2 (harmonyShifter.ratio));
     harmonyShifter.formant = 1.0f;
     harmonyShifter.strictPeriod = false;
     harmonyShifter.periodBlend = 0.0f;
-
-    // 8. Meters.
-    out.detectedHz = trackedHz;
-    out.detectedNote = h;
-    out.targetNote = hasTarget ? target : 0.0f;
-    out.correcting = active;
-    out.harmonyRequested = harmonyRequested;
-    out.harmonySounds = sounds;
-    return out;
+    return sounds;
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/PitchShifter.h"
 #include "dsp/VoiceChainParams.h"
+#include "dsp/VoiceEffects.h"
 
 // The harmony note for a base MIDI note under an allowed-pitch-class mask; `voice` is the
 // "HARMONY_VOICE" choice (0 3rd Up, 1 5th Up, 2 3rd Down, 3 Octave Down, 4 Octave Up).
@@ -36,8 +37,11 @@ public:
     // the shifter's prepare().
     static void configureTuneShifter (PitchShifter& shifter) noexcept;
 
-    // Stores the rate and resets the correction and harmony state.
+    // Stores the rate and resets.
     void prepare (double sampleRate) noexcept;
+
+    // Forgets the tracked pitch, the correction and the harmony voice.
+    void reset() noexcept { state = {}; }
 
     // One block of n samples: tracking, correction, harmony; writes both shifters' settings and
     // resets the harmony shifter when the harmony voice starts.
@@ -47,53 +51,71 @@ public:
     // The harmony level for the next sample: glides 0.3 % per sample toward this block's goal.
     float nextHarmonyLevel() noexcept
     {
-        harmonyLevel += (harmonyLevelGoal - harmonyLevel) * 0.003f;
-        return harmonyLevel;
+        state.harmonyLevel += (state.harmonyLevelGoal - state.harmonyLevel) * 0.003f;
+        return state.harmonyLevel;
     }
 
     // After the block: the harmony voice stops once it is no longer requested and silent.
     void finishBlock() noexcept
     {
-        if (harmonyRunning && ! harmonyRequested && harmonyLevel < 1e-4f)
-            harmonyRunning = false;
+        if (state.harmonyRunning && ! state.harmonyRequested && state.harmonyLevel < 1e-4f)
+            state.harmonyRunning = false;
     }
 
-    bool isHarmonyRunning() const noexcept { return harmonyRunning; }
-    float getHarmonyLevel() const noexcept { return harmonyLevel; }
-    float getHarmonyLevelGoal() const noexcept { return harmonyLevelGoal; }
-    float getHarmonyRatio() const noexcept { return harmonyRatio; }
-    int getHarmonyBaseNote() const noexcept { return harmonyBaseNote; }
-    float getShiftRatio() const noexcept { return shiftRatio; }
-    float getTrackedHz() const noexcept { return trackedHz; }
-    float getDepth() const noexcept { return depth; }
+    bool isHarmonyRunning() const noexcept { return state.harmonyRunning; }
+    float getHarmonyLevel() const noexcept { return state.harmonyLevel; }
+    float getHarmonyLevelGoal() const noexcept { return state.harmonyLevelGoal; }
+    float getHarmonyRatio() const noexcept { return state.harmonyRatio; }
+    int getHarmonyBaseNote() const noexcept { return state.harmonyBaseNote; }
+    float getShiftRatio() const noexcept { return state.shiftRatio; }
+    float getTrackedHz() const noexcept { return state.trackedHz; }
+    float getDepth() const noexcept { return state.depth; }
 
 private:
     void resetCorrection() noexcept;
 
+    // The stages of update(), in order.
+    float trackPitch (const PitchReading& reading) noexcept;
+    float centrePitch (float h, float T, float& speed) noexcept;
+    int chooseTargetNote (float sung, float retuneSpeed, int mask) const noexcept;
+    void followNote (int v, float c, float T) noexcept;
+    float retune (float target, float c, float h, float speed, float clarity, const VoiceChainParams& p,
+                  float T) noexcept;
+    void setTuneShifter (PitchShifter& tuneShifter, const VoiceChainParams& p, bool active,
+                         const voicefx::PitchEffect& fx, float periodSamples) const noexcept;
+    bool updateHarmony (PitchShifter& harmonyShifter, const VoiceChainParams& p, bool running, float h, float shift,
+                        float ratioGlide, float periodSamples) noexcept;
+
+    static constexpr float holdLimit = 0.015f; // seconds a lost pitch keeps the last shift
+
     double sampleRate = 48000.0;
 
-    // correction state
-    float trackedHz = 0.0f;
-    int octaveCount = 0;
-    float smooth1 = 0.0f, smooth2 = 0.0f, previousSmooth = 0.0f;
-    bool smootherReady = false;
-    float stability = 0.0f;
-    int currentNote = -1;
-    float timeOnNote = 0.0f;
-    float stableTime = 0.0f;
-    float glideCentre = 0.0f;
-    float correctionIntegral = 0.0f;
-    float correctionRaw = 0.0f;
-    float depth = 1.0f;
-    float lastShiftCents = 0.0f;
-    float holdTime = 0.015f;
-    float shiftRatio = 1.0f;
+    // Running state; reset() and prepare() start it from these values.
+    struct State
+    {
+        // correction
+        float trackedHz = 0.0f;
+        int octaveCount = 0;
+        float smooth1 = 0.0f, smooth2 = 0.0f, previousSmooth = 0.0f;
+        bool smootherReady = false;
+        float stability = 0.0f;
+        int currentNote = -1;
+        float timeOnNote = 0.0f;
+        float stableTime = 0.0f;
+        float glideCentre = 0.0f;
+        float correctionIntegral = 0.0f;
+        float correctionRaw = 0.0f;
+        float depth = 1.0f;
+        float lastShiftCents = 0.0f;
+        float holdTime = holdLimit; // a gap holds only after a tracked pitch
+        float shiftRatio = 1.0f;
 
-    // harmony state
-    float harmonyRatio = 1.0f;
-    float harmonyLevel = 0.0f;
-    float harmonyLevelGoal = 0.0f;
-    int harmonyBaseNote = -1;
-    bool harmonyRunning = false;
-    bool harmonyRequested = false;
+        // harmony
+        float harmonyRatio = 1.0f;
+        float harmonyLevel = 0.0f;
+        float harmonyLevelGoal = 0.0f;
+        int harmonyBaseNote = -1;
+        bool harmonyRunning = false;
+        bool harmonyRequested = false;
+    } state;
 };

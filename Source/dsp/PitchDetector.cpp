@@ -22,14 +22,13 @@ void PitchDetector::prepare (double sampleRate)
     difference.assign ((size_t) window, 0.0f);
     normalised.assign ((size_t) window, 0.0f);
     energy.assign ((size_t) ringSize + 1, 0.0);
+    reset();
+}
 
-    writePos = 0;
-    hopCount = 0;
-    decimationCount = 0;
-    decimationSum = 0.0f;
-    resultHz = 0.0f;
-    resultClarity = 0.0f;
-    resultVoiced = false;
+void PitchDetector::reset() noexcept
+{
+    std::fill (ring.begin(), ring.end(), 0.0f);
+    state = {};
 }
 
 void PitchDetector::analyse (const float* samples, int n) noexcept
@@ -39,21 +38,21 @@ void PitchDetector::analyse (const float* samples, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        decimationSum += samples[i];
-        if (++decimationCount < decimation)
+        state.decimationSum += samples[i];
+        if (++state.decimationCount < decimation)
             continue;
 
-        ring[(size_t) writePos] = decimationSum / (float) decimation;
-        decimationSum = 0.0f;
-        decimationCount = 0;
-        writePos = (writePos + 1) % ringSize;
+        ring[(size_t) state.writePos] = state.decimationSum / (float) decimation;
+        state.decimationSum = 0.0f;
+        state.decimationCount = 0;
+        state.writePos = (state.writePos + 1) % ringSize;
 
-        if (++hopCount >= hop)
+        if (++state.hopCount >= hop)
         {
-            hopCount = 0;
+            state.hopCount = 0;
             // Oldest first: the ring from writePos to its end, then from its start.
-            std::copy (ring.begin() + writePos, ring.end(), frame.begin());
-            std::copy (ring.begin(), ring.begin() + writePos, frame.begin() + (ringSize - writePos));
+            std::copy (ring.begin() + state.writePos, ring.end(), frame.begin());
+            std::copy (ring.begin(), ring.begin() + state.writePos, frame.begin() + (ringSize - state.writePos));
             runAnalysis();
         }
     }
@@ -62,9 +61,9 @@ void PitchDetector::analyse (const float* samples, int n) noexcept
 void PitchDetector::runAnalysis() noexcept
 {
     auto unvoiced = [this] (float clarityValue) {
-        resultHz = 0.0f;
-        resultClarity = clarityValue;
-        resultVoiced = false;
+        state.resultHz = 0.0f;
+        state.resultClarity = clarityValue;
+        state.resultVoiced = false;
     };
 
     energy[0] = 0.0;
@@ -163,7 +162,7 @@ void PitchDetector::runAnalysis() noexcept
     }
 
     const auto hz = (float) (analysisRate / lag);
-    resultClarity = std::clamp (1.0f - dBest, 0.0f, 1.0f);
-    resultVoiced = hz >= minHz && hz <= maxHz;
-    resultHz = resultVoiced ? hz : 0.0f;
+    state.resultClarity = std::clamp (1.0f - dBest, 0.0f, 1.0f);
+    state.resultVoiced = hz >= minHz && hz <= maxHz;
+    state.resultHz = state.resultVoiced ? hz : 0.0f;
 }

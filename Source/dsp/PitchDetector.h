@@ -27,12 +27,15 @@ public:
     // Allocates and clears everything; the FFT is made on the first call.
     void prepare (double sampleRate);
 
+    // Forgets the input and the last result.
+    void reset() noexcept;
+
     // Feeds n input samples; may update the result one or more times. No allocation.
     void analyse (const float* samples, int n) noexcept;
 
-    float pitchHz() const noexcept { return resultHz; }
-    float clarity() const noexcept { return resultClarity; }
-    bool voiced() const noexcept { return resultVoiced; }
+    float pitchHz() const noexcept { return state.resultHz; }
+    float clarity() const noexcept { return state.resultClarity; }
+    bool voiced() const noexcept { return state.resultVoiced; }
 
     int getDecimation() const noexcept { return decimation; }
     double getAnalysisRate() const noexcept { return analysisRate; }
@@ -46,15 +49,18 @@ private:
     std::unique_ptr<juce::dsp::FFT> fft;
     std::vector<float> ring, frame, spectrumA, spectrumB, difference, normalised;
     std::vector<double> energy;
-    int writePos = 0;
     int hop = 254;
-    int hopCount = 0;
     int decimation = 1;
-    int decimationCount = 0;
-    float decimationSum = 0.0f;
     double analysisRate = 48000.0;
 
-    float resultHz = 0.0f;
-    float resultClarity = 0.0f;
-    bool resultVoiced = false;
+    struct State
+    {
+        int writePos = 0;
+        int hopCount = 0;
+        int decimationCount = 0;
+        float decimationSum = 0.0f;
+        float resultHz = 0.0f;
+        float resultClarity = 0.0f;
+        bool resultVoiced = false;
+    } state;
 };

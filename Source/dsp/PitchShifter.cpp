@@ -84,51 +84,24 @@ void PitchShifter::reset() noexcept
     std::fill (weightSum.begin(), weightSum.end(), 0.0f);
 
     holdSamples = (int) (std::max (0.0f, holdMs) * sampleRate / 1000.0);
-
-    smoothState = 0.0f;
-    count = startIndex;
-    synthPos = startIndex - window;
-    marks.fill (0.0);
-    markIndex = 0;
-    markCount = 0;
-    nextMark = -1.0;
-    marksCheckedFor = -1.0f;
-    marksDueAt = 0;
-    measuredPeriod = 0.0;
-    lastMark = -1.0;
-    lastMarkPeriod = 0.0;
-    deviation = 0.0;
-    grainOffset = 0.0;
-    analysisPos = 0.0;
-    drift = 0.0;
-    hopFrac = 0.0;
-    lastHop = 0;
-    lastTaper = 0;
-    envelope = 0.0f;
-    period = 0.0f;
-    heldPeriod = 0.0f;
-    holding = false;
-    holdCount = 0;
-    shifting = false;
-    quietCount = 0;
-    mix = dryCrossfade ? 0.0f : 1.0f;
     ratio = 1.0f;
     formant = 1.0f;
-    cachedFormant = 1.0f;
-    formantCents = 0.0f;
-    readHeadroom = std::numeric_limits<int64_t>::max();
+
+    state = {};
+    state.synthPos = state.count - window;
+    state.mix = dryCrossfade ? 0.0f : 1.0f;
 }
 
 double PitchShifter::getNewestMark() const noexcept
 {
-    return markCount > 0 ? markAt (0) : -1.0;
+    return state.markCount > 0 ? markAt (0) : -1.0;
 }
 
 void PitchShifter::addMark (double position) noexcept
 {
-    marks[(size_t) (markIndex & (markRingSize - 1))] = position;
-    markIndex = (markIndex + 1) & (markRingSize - 1);
-    markCount = std::min (markCount + 1, markRingSize);
+    state.marks[(size_t) (state.markIndex & (markRingSize - 1))] = position;
+    state.markIndex = (state.markIndex + 1) & (markRingSize - 1);
+    state.markCount = std::min (state.markCount + 1, markRingSize);
 }
 
 // Four-point Catmull-Rom read of the input ring; the exact sample at whole positions.
@@ -139,7 +112,7 @@ inline float PitchShifter::readInput (double position, int64_t newest) noexcept
     const int64_t highest = t == 0.0f ? k : k + 2;
     jassert (highest <= newest);
     jassert (k - 1 > newest - (mask + 1));
-    readHeadroom = std::min (readHeadroom, newest - highest);
+    state.readHeadroom = std::min (state.readHeadroom, newest - highest);
 
     const float* ring = input.data();
     if (t == 0.0f)
@@ -159,7 +132,7 @@ void PitchShifter::updateMarks (float p, int64_t n) noexcept
     const int rho = std::max (T / 4, 2);
     const int W = std::max (T / 2, 8);
 
-    if (markCount == 0 || markAt (0) < (double) (n - 3 * (int64_t) T))
+    if (state.markCount == 0 || markAt (0) < (double) (n - 3 * (int64_t) T))
     {
         const int64_t end = n - W - rho;
         int64_t best = end - T;
@@ -174,13 +147,13 @@ void PitchShifter::updateMarks (float p, int64_t n) noexcept
             }
         }
         addMark ((double) best);
-        nextMark = (double) best + T;
+        state.nextMark = (double) best + T;
     }
 
-    while (n >= roundPositive (nextMark) + rho + W)
+    while (n >= roundPositive (state.nextMark) + rho + W)
     {
         const double m0 = markAt (0);
-        const int64_t t = roundPositive (nextMark);
+        const int64_t t = roundPositive (state.nextMark);
         const int64_t r = roundPositive (m0);
         const int J = std::min (rho, 64);
         const int span = 2 * W + 1;
@@ -224,14 +197,14 @@ void PitchShifter::updateMarks (float p, int64_t n) noexcept
 
         const double newPeriod = (double) (t + bestJ - r) + offset;
         const double mark = m0 + newPeriod;
-        measuredPeriod = newPeriod;
+        state.measuredPeriod = newPeriod;
         addMark (mark);
-        nextMark = mark + T;
+        state.nextMark = mark + T;
     }
 
     // Nothing changes before this sample unless the period does.
-    marksCheckedFor = p;
-    marksDueAt = std::min (roundPositive (nextMark) + rho + W, (int64_t) std::floor (markAt (0) + 3.0 * T) + 1);
+    state.marksCheckedFor = p;
+    state.marksDueAt = std::min (roundPositive (state.nextMark) + rho + W, (int64_t) std::floor (markAt (0) + 3.0 * T) + 1);
 }
 
 namespace
@@ -316,7 +289,7 @@ void PitchShifter::layGrain (int64_t centre, double from, int left, int leftTape
         if (highest >= 0)
         {
             jassert (highest <= i);
-            readHeadroom = std::min (readHeadroom, i - highest);
+            state.readHeadroom = std::min (state.readHeadroom, i - highest);
         }
         return;
     }
@@ -363,235 +336,267 @@ float PitchShifter::process (float x) noexcept
     if (! (periodBlend >= 0.0f && periodBlend <= 1.0f))
         periodBlend = periodBlend > 1.0f ? 1.0f : 0.0f;
 
-    const double shiftRatio = ratio;
-    const double speed = std::max ((double) formant, 1.0);
-
-    // 1. Input rings and envelope.
-    const int64_t i = count;
-    input[(size_t) (i & mask)] = x;
-    smoothState += (x - smoothState) * smoothCoef;
-    smoothed[(size_t) (i & mask)] = smoothState;
-    envelope = std::max (std::abs (x), envelope * envDecay);
-    ++count;
+    const int64_t i = state.count;
+    writeInput (x);
     const int64_t o = i - window;
 
-    // 2. Period, with a short hold when the request disappears.
+    const float p = choosePeriod();
+    const bool voiced = active && p > 0.0f;
+    if (voiced && (p != state.marksCheckedFor || i >= state.marksDueAt))
+        updateMarks (p, i);
+
+    layGrains (p, voiced, o, i);
+    const float psola = takeOutput (o);
+    updateDrift (voiced);
+    if (! dryCrossfade)
+        return psola;
+    return crossfadeDry (psola, o, i);
+}
+
+// The input ring, its 1 kHz low-passed copy for the mark search, and the envelope.
+inline void PitchShifter::writeInput (float x) noexcept
+{
+    const int64_t i = state.count;
+    input[(size_t) (i & mask)] = x;
+    state.smoothState += (x - state.smoothState) * smoothCoef;
+    smoothed[(size_t) (i & mask)] = state.smoothState;
+    state.envelope = std::max (std::abs (x), state.envelope * envDecay);
+    ++state.count;
+}
+
+// The period for this sample; a request that disappears is held for holdSamples.
+inline float PitchShifter::choosePeriod() noexcept
+{
     float p;
     if (periodRequest > 0.0f) // false for NaN
     {
         p = std::min (periodRequest, (float) ((mask + 1) / 8)); // far below any voice
-        heldPeriod = p;
-        holding = true;
-        holdCount = 0;
+        state.heldPeriod = p;
+        state.holding = true;
+        state.holdCount = 0;
     }
-    else if (holding && ++holdCount <= holdSamples)
+    else if (state.holding && ++state.holdCount <= holdSamples)
     {
-        p = heldPeriod;
+        p = state.heldPeriod;
     }
     else
     {
-        holding = false;
-        p = (dryCrossfade && mix > 0.0f) ? heldPeriod : 0.0f;
+        state.holding = false;
+        p = (dryCrossfade && state.mix > 0.0f) ? state.heldPeriod : 0.0f;
     }
-    period = p;
-    const bool voiced = active && p > 0.0f;
+    state.period = p;
+    return p;
+}
 
-    // 3. Pitch marks.
-    if (voiced && (p != marksCheckedFor || i >= marksDueAt))
-        updateMarks (p, i);
-
-    // 4. Grains.
-    const bool fullyDry = dryCrossfade && mix <= 0.0f;
+// Lays every grain whose left half reaches the output position o.
+inline void PitchShifter::layGrains (float p, bool voiced, int64_t o, int64_t i) noexcept
+{
+    const bool fullyDry = dryCrossfade && state.mix <= 0.0f;
     for (;;)
     {
         int L;
-        if (lastHop > 0)
-            L = std::min (maxHalf, lastHop);
+        if (state.lastHop > 0)
+            L = std::min (maxHalf, state.lastHop);
         else
             L = voiced ? std::min (maxHalf, (int) p) : maxHalf;
-        if (o < synthPos - L)
+        if (o < state.synthPos - L)
             break;
 
-        const int64_t ahead = synthPos - o;
+        const int64_t ahead = state.synthPos - o;
         const int B = ahead <= 7 ? 8 : (int) std::min<int64_t> (L, ahead);
-        const int leftTaper = lastTaper > 0 ? std::min (B, lastTaper) : B;
-        bool laid = false;
+        const int leftTaper = state.lastTaper > 0 ? std::min (B, state.lastTaper) : B;
 
-        if (voiced)
+        if (! (voiced && layMarkedGrain (p, B, leftTaper, o, i, fullyDry)))
+            layPlainGrain (B, leftTaper, o, i);
+    }
+}
+
+// A grain cut around the pitch mark that fits the analysis position; false when no mark is usable.
+bool PitchShifter::layMarkedGrain (float p, int B, int leftTaper, int64_t o, int64_t i, bool fullyDry) noexcept
+{
+    const double shiftRatio = ratio;
+    const double speed = std::max ((double) formant, 1.0);
+    const double a = (state.lastMark < 0.0 || fullyDry) ? (double) state.synthPos + state.hopFrac + state.drift : state.analysisPos;
+    const int need = std::min (std::max (8, (int) std::ceil (p / shiftRatio)), maxHalf);
+    const double limit =
+        (double) (i - (int64_t) std::ceil (need * speed) - (int64_t) std::ceil (std::max (-state.deviation, 0.0)) - 3);
+
+    // The mark nearest to `target` not after the limit; returns its age or -1.
+    auto nearestMark = [this, limit] (double target) {
+        int best = -1;
+        double bestDistance = std::numeric_limits<double>::max();
+        for (int age = 0; age < state.markCount; ++age)
         {
-            const double a = (lastMark < 0.0 || fullyDry) ? (double) synthPos + hopFrac + drift : analysisPos;
-            const int need = std::min (std::max (8, (int) std::ceil (p / shiftRatio)), maxHalf);
-            const double limit = (double) (i - (int64_t) std::ceil (need * speed)
-                                           - (int64_t) std::ceil (std::max (-deviation, 0.0)) - 3);
-
-            // The mark nearest to `target` not after the limit; returns its age or -1.
-            auto nearestMark = [this, limit] (double target) {
-                int best = -1;
-                double bestDistance = std::numeric_limits<double>::max();
-                for (int age = 0; age < markCount; ++age)
-                {
-                    const double pos = markAt (age);
-                    if (pos > limit)
-                        continue;
-                    const double d = std::abs (pos - target);
-                    if (d < bestDistance)
-                    {
-                        bestDistance = d;
-                        best = age;
-                    }
-                    else if (pos < target)
-                    {
-                        break;
-                    }
-                }
-                return best;
-            };
-            auto localPeriod = [this] (int age) { return age > 0 ? markAt (age - 1) - markAt (age) : 0.0; };
-            auto inRange = [p] (double g) { return g > 0.7 * p && g < 1.4 * p; };
-
-            int age = nearestMark (std::round (a));
-            if (lastMark >= 0.0 && ! fullyDry)
+            const double pos = markAt (age);
+            if (pos > limit)
+                continue;
+            const double d = std::abs (pos - target);
+            if (d < bestDistance)
             {
-                const int preferred = nearestMark (lastMark + lastMarkPeriod);
-                if (preferred >= 0 && preferred != age && markAt (preferred) > lastMark
-                    && std::abs (markAt (preferred) - a) <= 0.7 * p)
-                    age = preferred;
+                bestDistance = d;
+                best = age;
             }
-
-            bool usable = age >= 0 && std::abs (markAt (age) - a) <= 2.0 * p;
-            if (usable && strictPeriod)
-                usable = inRange (localPeriod (age)) || inRange (measuredPeriod);
-
-            if (usable)
+            else if (pos < target)
             {
-                const double m = markAt (age);
-                double G = localPeriod (age);
-                if (! inRange (G))
-                    G = inRange (measuredPeriod) ? measuredPeriod : (double) p;
-
-                double P = p;
-                if (strictPeriod)
-                {
-                    P = G + (p - G) * periodBlend;
-                    if (lastMark >= 0.0)
-                    {
-                        const double d = m - lastMark - lastMarkPeriod;
-                        if (std::abs (d) < 0.25 * p)
-                            deviation += (1.0 - periodBlend) * d;
-                    }
-                }
-                if (lastMark < 0.0 || fullyDry)
-                {
-                    const double oldAnalysis = analysisPos;
-                    analysisPos = m;
-                    deviation = m - oldAnalysis;
-                }
-                const double Q = std::abs (deviation) > 0.75 * p ? 0.0 : deviation;
-                lastMark = m;
-                lastMarkPeriod = G;
-
-                const double U = m - hopFrac - Q;
-                grainOffset = U - (double) synthPos;
-                const double c = fullyDry ? 0.0 : std::clamp (0.25 * Q, -0.003 * P, 0.003 * P);
-                deviation = Q - c;
-
-                const double analysisPeriod = P;
-                P /= shiftRatio;
-                analysisPos += std::max (P, 8.0);
-                const double h = hopFrac + std::max (P + c, 8.0);
-                const int H = (int) std::floor (h);
-                hopFrac = h - H;
-
-                const int64_t available = floorToInt64 (((double) i - U - 2.0) / speed);
-                // A grain reaches one analysis period to each side at most, so that a lowered
-                // voice does not carry the neighbouring pulses along.
-                const int64_t reach = std::min<int64_t> ((int64_t) H, (int64_t) std::ceil (analysisPeriod));
-                const int R = available <= 7 ? 8 : (int) std::min<int64_t> (reach, available);
-
-                // The next grain's left half is at most maxHalf long. When that, or the input
-                // at hand, keeps the halves from meeting as raised-cosine halves (periods
-                // longer than maxHalf), the right half stays flat and fades where the next left
-                // half rises, so that the two add up to one instead of leaving a dip.
-                const int nextLeft = std::min (maxHalf, R);
-                const bool plain = R >= reach && nextLeft >= reach;
-                const int rightTaper = plain ? R : std::clamp (R + nextLeft - H, std::min (R, minSeamFade), R);
-
-                layGrain (synthPos, U, B, leftTaper, R, rightTaper, o, i);
-                synthPos += H;
-                lastHop = R;
-                lastTaper = rightTaper;
-                laid = true;
+                break;
             }
         }
+        return best;
+    };
+    auto localPeriod = [this] (int age) { return age > 0 ? markAt (age - 1) - markAt (age) : 0.0; };
+    auto inRange = [p] (double g) { return g > 0.7 * p && g < 1.4 * p; };
 
-        if (! laid)
-        {
-            const double from = (double) synthPos + drift;
-            int64_t R = floorToInt64 (((double) i - from - 2.0) / speed);
-            if (R <= 7)
-                R = 8;
-            R = std::min<int64_t> (R, maxHalf);
-            layGrain (synthPos, from, B, leftTaper, (int) R, (int) R, o, i);
-            synthPos += R;
-            lastMark = -1.0;
-            deviation = 0.0;
-            lastHop = (int) R;
-            lastTaper = (int) R;
-        }
+    int age = nearestMark (std::round (a));
+    if (state.lastMark >= 0.0 && ! fullyDry)
+    {
+        const int preferred = nearestMark (state.lastMark + state.lastMarkPeriod);
+        if (preferred >= 0 && preferred != age && markAt (preferred) > state.lastMark
+            && std::abs (markAt (preferred) - a) <= 0.7 * p)
+            age = preferred;
     }
 
-    // 5. Overlap-add output.
+    bool usable = age >= 0 && std::abs (markAt (age) - a) <= 2.0 * p;
+    if (usable && strictPeriod)
+        usable = inRange (localPeriod (age)) || inRange (state.measuredPeriod);
+    if (! usable)
+        return false;
+
+    const double m = markAt (age);
+    double G = localPeriod (age);
+    if (! inRange (G))
+        G = inRange (state.measuredPeriod) ? state.measuredPeriod : (double) p;
+
+    double P = p;
+    if (strictPeriod)
+    {
+        P = G + (p - G) * periodBlend;
+        if (state.lastMark >= 0.0)
+        {
+            const double d = m - state.lastMark - state.lastMarkPeriod;
+            if (std::abs (d) < 0.25 * p)
+                state.deviation += (1.0 - periodBlend) * d;
+        }
+    }
+    if (state.lastMark < 0.0 || fullyDry)
+    {
+        const double oldAnalysis = state.analysisPos;
+        state.analysisPos = m;
+        state.deviation = m - oldAnalysis;
+    }
+    const double Q = std::abs (state.deviation) > 0.75 * p ? 0.0 : state.deviation;
+    state.lastMark = m;
+    state.lastMarkPeriod = G;
+
+    const double U = m - state.hopFrac - Q;
+    state.grainOffset = U - (double) state.synthPos;
+    const double c = fullyDry ? 0.0 : std::clamp (0.25 * Q, -0.003 * P, 0.003 * P);
+    state.deviation = Q - c;
+
+    const double analysisPeriod = P;
+    P /= shiftRatio;
+    state.analysisPos += std::max (P, 8.0);
+    const double h = state.hopFrac + std::max (P + c, 8.0);
+    const int H = (int) std::floor (h);
+    state.hopFrac = h - H;
+
+    const int64_t available = floorToInt64 (((double) i - U - 2.0) / speed);
+    // A grain reaches one analysis period to each side at most, so that a lowered
+    // voice does not carry the neighbouring pulses along.
+    const int64_t reach = std::min<int64_t> ((int64_t) H, (int64_t) std::ceil (analysisPeriod));
+    const int R = available <= 7 ? 8 : (int) std::min<int64_t> (reach, available);
+
+    // The next grain's left half is at most maxHalf long. When that, or the input
+    // at hand, keeps the halves from meeting as raised-cosine halves (periods
+    // longer than maxHalf), the right half stays flat and fades where the next left
+    // half rises, so that the two add up to one instead of leaving a dip.
+    const int nextLeft = std::min (maxHalf, R);
+    const bool plain = R >= reach && nextLeft >= reach;
+    const int rightTaper = plain ? R : std::clamp (R + nextLeft - H, std::min (R, minSeamFade), R);
+
+    layGrain (state.synthPos, U, B, leftTaper, R, rightTaper, o, i);
+    state.synthPos += H;
+    state.lastHop = R;
+    state.lastTaper = rightTaper;
+    return true;
+}
+
+// Without a usable mark: a grain read straight from the drifted dry position.
+void PitchShifter::layPlainGrain (int B, int leftTaper, int64_t o, int64_t i) noexcept
+{
+    const double speed = std::max ((double) formant, 1.0);
+    const double from = (double) state.synthPos + state.drift;
+    int64_t R = floorToInt64 (((double) i - from - 2.0) / speed);
+    if (R <= 7)
+        R = 8;
+    R = std::min<int64_t> (R, maxHalf);
+    layGrain (state.synthPos, from, B, leftTaper, (int) R, (int) R, o, i);
+    state.synthPos += R;
+    state.lastMark = -1.0;
+    state.deviation = 0.0;
+    state.lastHop = (int) R;
+    state.lastTaper = (int) R;
+}
+
+// The overlap-added output at o, normalised by the window weights; the cell is freed for reuse.
+inline float PitchShifter::takeOutput (int64_t o) noexcept
+{
     const size_t cell = (size_t) (o & mask);
     const float psola = outSum[cell] / std::max (1.0f, weightSum[cell]);
     outSum[cell] = 0.0f;
     weightSum[cell] = 0.0f;
+    return psola;
+}
 
-    // 6. Drift of the dry read.
-    if (voiced && (! dryCrossfade || mix > 0.0f))
+// The dry read follows the grains' offset while voiced, so the crossfade lines up with them, and
+// drifts back to zero otherwise.
+inline void PitchShifter::updateDrift (bool voiced) noexcept
+{
+    if (voiced && (! dryCrossfade || state.mix > 0.0f))
     {
-        double d = std::clamp (grainOffset, (double) -maxHalf, (double) (window - maxHalf - 3));
-        if (dryCrossfade && mix < 1.0f)
-            d = std::clamp (d, drift - 0.02, drift + 0.02);
-        drift = d;
+        double d = std::clamp (state.grainOffset, (double) -maxHalf, (double) (window - maxHalf - 3));
+        if (dryCrossfade && state.mix < 1.0f)
+            d = std::clamp (d, state.drift - 0.02, state.drift + 0.02);
+        state.drift = d;
     }
-    else if (! voiced && envelope < 0.001f)
+    else if (! voiced && state.envelope < 0.001f)
     {
-        drift = 0.0;
+        state.drift = 0.0;
     }
     else
     {
-        drift -= std::clamp (drift, -0.003, 0.003);
+        state.drift -= std::clamp (state.drift, -0.003, 0.003);
     }
+}
 
-    // 7. Dry crossfade.
-    if (! dryCrossfade)
-        return psola;
-
-    if (formant != cachedFormant)
+// Fades to the plain delayed input while no shift is needed: above 6 cents the shifted voice
+// takes over, below 3 cents for quietLimit samples the dry one comes back.
+inline float PitchShifter::crossfadeDry (float psola, int64_t o, int64_t i) noexcept
+{
+    if (formant != state.cachedFormant)
     {
-        cachedFormant = formant;
-        formantCents = std::abs (1200.0f * std::log2 (std::max (formant, 0.25f)));
+        state.cachedFormant = formant;
+        state.formantCents = std::abs (1200.0f * std::log2 (std::max (formant, 0.25f)));
     }
-    const float size = std::max (formantCents, shiftCents);
+    const float size = std::max (state.formantCents, shiftCents);
     if (size > 6.0f)
     {
-        shifting = true;
-        quietCount = 0;
+        state.shifting = true;
+        state.quietCount = 0;
     }
     else if (size >= 3.0f)
     {
-        quietCount = 0;
+        state.quietCount = 0;
     }
-    else if (shifting && ++quietCount > quietLimit)
+    else if (state.shifting && ++state.quietCount > quietLimit)
     {
-        shifting = false;
+        state.shifting = false;
     }
 
-    const float goal = (active && shifting && holding) ? 1.0f : 0.0f;
-    mix = goal > mix ? std::min (goal, mix + mixStep) : std::max (goal, mix - mixStep);
+    const float goal = (active && state.shifting && state.holding) ? 1.0f : 0.0f;
+    state.mix = goal > state.mix ? std::min (goal, state.mix + mixStep) : std::max (goal, state.mix - mixStep);
 
-    if (mix >= 1.0f)
+    if (state.mix >= 1.0f)
         return psola;
-    const float dry = readInput ((double) o + drift, i);
-    return dry * (1.0f - mix) + psola * mix;
+    const float dry = readInput ((double) o + state.drift, i);
+    return dry * (1.0f - state.mix) + psola * state.mix;
 }

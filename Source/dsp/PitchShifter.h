@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // Pitch-synchronous overlap-add pitch shifter for a monophonic voice. Pitch marks are placed
@@ -42,26 +43,39 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
     // Read-outs for the owner and for tests.
-    float getMix() const noexcept { return mix; }
-    double getDrift() const noexcept { return drift; }
-    float getPeriod() const noexcept { return period; }
-    bool isHolding() const noexcept { return holding; }
-    int getMarkCount() const noexcept { return markCount; }
+    float getMix() const noexcept { return state.mix; }
+    double getDrift() const noexcept { return state.drift; }
+    float getPeriod() const noexcept { return state.period; }
+    bool isHolding() const noexcept { return state.holding; }
+    int getMarkCount() const noexcept { return state.markCount; }
     double getNewestMark() const noexcept;
-    int64_t getInputIndex() const noexcept { return count; } // index of the next input sample
+    int64_t getInputIndex() const noexcept { return state.count; } // index of the next input sample
 
     // Smallest distance, since reset, between the newest written input sample and the newest
     // sample any read touched (interpolation support included). Never negative.
-    int64_t getReadHeadroom() const noexcept { return readHeadroom; }
+    int64_t getReadHeadroom() const noexcept { return state.readHeadroom; }
 
 private:
     static constexpr int markRingSize = 64;
     static constexpr int64_t startIndex = int64_t (1) << 24;
 
+    // The stages of process(), in order.
+    void writeInput (float x) noexcept;
+    float choosePeriod() noexcept;
+    void layGrains (float p, bool voiced, int64_t o, int64_t i) noexcept;
+    bool layMarkedGrain (float p, int B, int leftTaper, int64_t o, int64_t i, bool fullyDry) noexcept;
+    void layPlainGrain (int B, int leftTaper, int64_t o, int64_t i) noexcept;
+    float takeOutput (int64_t o) noexcept;
+    void updateDrift (bool voiced) noexcept;
+    float crossfadeDry (float psola, int64_t o, int64_t i) noexcept;
+
     float readInput (double position, int64_t newest) noexcept;
     void updateMarks (float p, int64_t n) noexcept;
     void addMark (double position) noexcept;
-    double markAt (int age) const noexcept { return marks[(std::size_t) ((markIndex - 1 - age) & (markRingSize - 1))]; }
+    double markAt (int age) const noexcept
+    {
+        return state.marks[(std::size_t) ((state.markIndex - 1 - age) & (markRingSize - 1))];
+    }
     void layGrain (int64_t centre, double from, int left, int leftTaper, int right, int rightTaper,
                    int64_t o, int64_t i) noexcept;
 
@@ -76,37 +90,42 @@ private:
     int holdSamples = 0;
     int quietLimit = 0;
 
-    // ---- running state
+    // ---- rings, sized by prepare
     std::vector<float> input, smoothed, outSum, weightSum;
     std::vector<float> scratch;        // mark search
     std::vector<double> energyScratch; // mark search
-    float smoothState = 0.0f;
-    int64_t count = startIndex;
-    int64_t synthPos = startIndex;
-    std::array<double, markRingSize> marks {};
-    int markIndex = 0;
-    int markCount = 0;
-    double nextMark = -1.0;
-    float marksCheckedFor = -1.0f; // period of the last mark update
-    int64_t marksDueAt = 0;        // first sample at which marks may need work again
-    double measuredPeriod = 0.0;
-    double lastMark = -1.0;
-    double lastMarkPeriod = 0.0;
-    double deviation = 0.0;
-    double grainOffset = 0.0;
-    double analysisPos = 0.0;
-    double drift = 0.0;
-    double hopFrac = 0.0;
-    int lastHop = 0;
-    int lastTaper = 0; // fade length at the end of the last grain's right half
-    float envelope = 0.0f;
-    float period = 0.0f;
-    float heldPeriod = 0.0f;
-    bool holding = false;
-    int holdCount = 0;
-    bool shifting = false;
-    int quietCount = 0;
-    float mix = 0.0f;
-    float cachedFormant = 1.0f, formantCents = 0.0f;
-    int64_t readHeadroom = 0;
+
+    // ---- running state; reset() starts it from these values
+    struct State
+    {
+        float smoothState = 0.0f;
+        int64_t count = startIndex;
+        int64_t synthPos = startIndex; // reset() puts it one window before count
+        std::array<double, markRingSize> marks {};
+        int markIndex = 0;
+        int markCount = 0;
+        double nextMark = -1.0;
+        float marksCheckedFor = -1.0f; // period of the last mark update
+        int64_t marksDueAt = 0;        // first sample at which marks may need work again
+        double measuredPeriod = 0.0;
+        double lastMark = -1.0;
+        double lastMarkPeriod = 0.0;
+        double deviation = 0.0;
+        double grainOffset = 0.0;
+        double analysisPos = 0.0;
+        double drift = 0.0;
+        double hopFrac = 0.0;
+        int lastHop = 0;
+        int lastTaper = 0; // fade length at the end of the last grain's right half
+        float envelope = 0.0f;
+        float period = 0.0f;
+        float heldPeriod = 0.0f;
+        bool holding = false;
+        int holdCount = 0;
+        bool shifting = false;
+        int quietCount = 0;
+        float mix = 1.0f; // reset() starts it at 0 with the dry crossfade
+        float cachedFormant = 1.0f, formantCents = 0.0f;
+        int64_t readHeadroom = std::numeric_limits<int64_t>::max();
+    } state;
 };

@@ -20,17 +20,21 @@ void SmallSpeakers::prepare (double rate)
     sampleRate = rate > 8000.0 ? rate : 48000.0;
     design();
     smoothCoef = std::exp (-1.0 / (0.05 * sampleRate));
+    reset();
+}
+
+void SmallSpeakers::reset() noexcept
+{
     bassBand.clear();
     harmonicsHighPass.clear();
     harmonicsLowPass.clear();
-    bassSmoothed = 0.0;
-    widthSmoothed = 1.0;
+    state = {};
 }
 
 bool SmallSpeakers::isNeutral() const noexcept
 {
     const bool targetsNeutral = ! enabled || (bass <= 0.0f && width == 1.0f);
-    return targetsNeutral && bassSmoothed == 0.0 && widthSmoothed == 1.0;
+    return targetsNeutral && state.bassSmoothed == 0.0 && state.widthSmoothed == 1.0;
 }
 
 void SmallSpeakers::process (float* left, float* right, int numSamples) noexcept
@@ -40,35 +44,35 @@ void SmallSpeakers::process (float* left, float* right, int numSamples) noexcept
 
     const double bassTarget = enabled ? std::clamp (bass, 0.0f, 1.0f) : 0.0;
     const double widthTarget = enabled ? std::clamp (width, 0.0f, 1.5f) : 1.0;
-    if (bassSmoothed == 0.0 && widthSmoothed == 1.0 && bassTarget == 0.0 && widthTarget == 1.0)
+    if (state.bassSmoothed == 0.0 && state.widthSmoothed == 1.0 && bassTarget == 0.0 && widthTarget == 1.0)
         return;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        bassSmoothed = bassTarget + (bassSmoothed - bassTarget) * smoothCoef;
-        widthSmoothed = widthTarget + (widthSmoothed - widthTarget) * smoothCoef;
+        state.bassSmoothed = bassTarget + (state.bassSmoothed - bassTarget) * smoothCoef;
+        state.widthSmoothed = widthTarget + (state.widthSmoothed - widthTarget) * smoothCoef;
 
         const float l = left[i];
         const float r = right != nullptr ? right[i] : l;
         const float mid = 0.5f * (l + r);
 
         float harmonics = 0.0f;
-        if (bassSmoothed > 1.0e-5 || bassTarget > 0.0)
+        if (state.bassSmoothed > 1.0e-5 || bassTarget > 0.0)
         {
             const double low = bassBand.lowPass (mid);
             const double rectified = std::abs (low);
             const double h = harmonicsHighPass.highPass (rectified);
-            harmonics = (float) (1.4 * bassSmoothed * harmonicsLowPass.lowPass (h));
+            harmonics = (float) (1.4 * state.bassSmoothed * harmonicsLowPass.lowPass (h));
         }
 
-        const float side = 0.5f * (l - r) * (float) widthSmoothed;
+        const float side = 0.5f * (l - r) * (float) state.widthSmoothed;
         left[i] = mid + harmonics + side;
         if (right != nullptr)
             right[i] = mid + harmonics - side;
     }
 
-    if (bassSmoothed < 1.0e-5 && bassTarget == 0.0)
-        bassSmoothed = 0.0;
-    if (std::abs (widthSmoothed - 1.0) <= 1.0e-5)
-        widthSmoothed = 1.0;
+    if (state.bassSmoothed < 1.0e-5 && bassTarget == 0.0)
+        state.bassSmoothed = 0.0;
+    if (std::abs (state.widthSmoothed - 1.0) <= 1.0e-5)
+        state.widthSmoothed = 1.0;
 }

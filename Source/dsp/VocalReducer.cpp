@@ -18,18 +18,14 @@ void VocalReducer::prepare (double rate)
     blockLen = (int) std::lround (0.1 * sampleRate);
     if (blockLen < 2)
         blockLen = 1;
-    resetState();
+    reset();
 }
 
-void VocalReducer::resetState() noexcept
+void VocalReducer::reset() noexcept
 {
     lowSplit.clear();
     highSplit.clear();
-    amountSmoothed = 0.0;
-    midSum = sideSum = 0.0;
-    count = 0;
-    mono = true;
-    analysed = false;
+    state = {};
     reductionPercent.store (0.0f, std::memory_order_relaxed);
 }
 
@@ -37,7 +33,7 @@ void VocalReducer::process (float* left, float* right, int numSamples) noexcept
 {
     if (left == nullptr || right == nullptr)
         return;
-    if (! enabled && amountSmoothed <= 0.0)
+    if (! enabled && state.amountSmoothed <= 0.0)
         return;
 
     for (int i = 0; i < numSamples; ++i)
@@ -48,47 +44,47 @@ void VocalReducer::process (float* left, float* right, int numSamples) noexcept
         double goal = 0.0;
         if (enabled)
         {
-            ++count;
-            midSum += mid * mid;
-            sideSum += side * side;
-            if (count >= blockLen)
+            ++state.count;
+            state.midSum += mid * mid;
+            state.sideSum += side * side;
+            if (state.count >= blockLen)
             {
-                const double m = midSum / count;
-                const double s = sideSum / count;
-                midSum = sideSum = 0.0;
-                count = 0;
+                const double m = state.midSum / state.count;
+                const double s = state.sideSum / state.count;
+                state.midSum = state.sideSum = 0.0;
+                state.count = 0;
                 if (m >= 1.0e-7)
                 {
                     const double r = 10.0 * std::log10 ((s + 1.0e-20) / m);
-                    if (! analysed)
+                    if (! state.analysed)
                     {
-                        analysed = true;
-                        mono = r < -24.0;
+                        state.analysed = true;
+                        state.mono = r < -24.0;
                     }
-                    else if (mono && r > -24.0)
-                        mono = false;
-                    else if (! mono && r < -30.0)
-                        mono = true;
+                    else if (state.mono && r > -24.0)
+                        state.mono = false;
+                    else if (! state.mono && r < -30.0)
+                        state.mono = true;
                 }
             }
-            goal = mono ? 0.0 : (double) std::clamp (amount, 0.0f, 1.0f);
+            goal = state.mono ? 0.0 : (double) std::clamp (amount, 0.0f, 1.0f);
         }
 
-        amountSmoothed = goal + (amountSmoothed - goal) * smoothCoef;
-        if (! enabled && amountSmoothed < 1.0e-4f)
-            amountSmoothed = 0.0;
+        state.amountSmoothed = goal + (state.amountSmoothed - goal) * smoothCoef;
+        if (! enabled && state.amountSmoothed < 1.0e-4f)
+            state.amountSmoothed = 0.0;
 
         // low + high + (rest - high)(1 - a), written so that a = 0 gives the mid back.
         const double low = lowSplit.lowPass (mid);
         const double rest = mid - low;
         const double high = highSplit.highPass (rest);
-        const double newMid = mid - (rest - high) * amountSmoothed;
+        const double newMid = mid - (rest - high) * state.amountSmoothed;
 
         left[i] = (float) (newMid + side);
         right[i] = (float) (newMid - side);
     }
 
-    reductionPercent.store ((float) (100.0 * amountSmoothed), std::memory_order_relaxed);
-    if (amountSmoothed <= 0.0 && ! enabled)
-        resetState();
+    reductionPercent.store ((float) (100.0 * state.amountSmoothed), std::memory_order_relaxed);
+    if (state.amountSmoothed <= 0.0 && ! enabled)
+        reset();
 }

@@ -20,29 +20,34 @@ public:
     // In place; does nothing without a right channel.
     void process (float* left, float* right, int numSamples) noexcept;
 
+    // Clears the filters and the analysis; the reduction starts from none.
+    void reset() noexcept;
+
     // Set by the owner before each block.
     bool enabled = false; // "MUSIC_VOX_ON"
     float amount = 0.7f;  // "MUSIC_VOX_AMOUNT" / 100, 0..1
 
-    float getAmountSmoothed() const noexcept { return (float) amountSmoothed; }
-    bool isMono() const noexcept { return mono; }
-    bool isAnalysed() const noexcept { return analysed; }
+    float getAmountSmoothed() const noexcept { return (float) state.amountSmoothed; }
+    bool isMono() const noexcept { return state.mono; }
+    bool isAnalysed() const noexcept { return state.analysed; }
 
     // 100 x the applied amount after the last block; may be read from any thread.
     float getReductionPercent() const noexcept { return reductionPercent.load (std::memory_order_relaxed); }
 
 private:
-    void resetState() noexcept;
-
     double sampleRate = 48000.0;
     ButterworthSvf lowSplit, highSplit;
     // Double: in float a coefficient this close to 1 stalls about 1e-4 short of the target.
     double smoothCoef = 0.9998;
-    double amountSmoothed = 0.0;
-    double midSum = 0.0, sideSum = 0.0;
-    int count = 0;
     int blockLen = 4800;
-    bool mono = true;
-    bool analysed = false;
+
+    struct State
+    {
+        double amountSmoothed = 0.0;
+        double midSum = 0.0, sideSum = 0.0;
+        int count = 0;
+        bool mono = true;
+        bool analysed = false;
+    } state;
     std::atomic<float> reductionPercent { 0.0f };
 };

@@ -6,7 +6,7 @@
 VocalSpaceStage::VocalSpaceStage()
 {
     setCut (0.0f);
-    eq.updateCoefficients();
+    eq.reset();
 }
 
 void VocalSpaceStage::setCut (float cutDb) noexcept
@@ -18,11 +18,17 @@ void VocalSpaceStage::prepare (double rate)
 {
     eq.prepare (rate);
     sampleRate = eq.getSampleRate();
-    setCut (0.0f);
-    eq.updateCoefficients();
     envCoef = (float) std::exp (-(double) chunkSamples / (0.01 * sampleRate));
     releaseCoef = (float) std::exp (-(double) chunkSamples / (0.25 * sampleRate));
-    settleSamples = settleCount = (int) (0.2 * sampleRate);
+    settleSamples = (int) (0.2 * sampleRate);
+    reset();
+}
+
+void VocalSpaceStage::reset() noexcept
+{
+    setCut (0.0f);
+    eq.reset();
+    settleCount = settleSamples;
     voiceEnv = 0.0f;
     duckDb = 0.0f;
     duckMeter.store (0.0f, std::memory_order_relaxed);
@@ -78,7 +84,7 @@ void VocalSpaceStage::process (float* musicLeft, float* musicRight, const float*
         else
         {
             setCut (0.0f);
-            eq.updateCoefficients();
+            eq.reset();
             duckMeter.store (0.0f, std::memory_order_relaxed);
             if (! enabled)
                 return;

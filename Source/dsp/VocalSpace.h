@@ -23,6 +23,9 @@ public:
                   int numSamples) noexcept;
 
     // Set by the owner before each block.
+    // Clears the filter and the envelope; the cut starts from none.
+    void reset() noexcept;
+
     bool enabled = false;  // "MUSIC_SPACE_ON"
     float depthDb = 3.0f;  // "MUSIC_SPACE_DB", 0..6
 

@@ -30,7 +30,7 @@ void VoiceChain::prepare (double newRate, const std::array<EqBand, numEqBands>& 
     gate.prepare (sampleRate);
     compressor.prepare (sampleRate);
     deEsser.prepare (sampleRate);
-    volume = 1.0f;
+    state = {};
 
     {
         const double fs = sampleRate > 0.0 ? sampleRate : 48000.0;
@@ -44,15 +44,13 @@ void VoiceChain::prepare (double newRate, const std::array<EqBand, numEqBands>& 
     eq.prepare (sampleRate);
     for (int i = 0; i < numEqBands; ++i)
         eq.bands[(size_t) i] = bands[(size_t) i];
-    eq.updateCoefficients();
+    eq.reset();
 
     const int echoLength = std::max (1, (int) (1.5 * sampleRate));
     echoLeft.assign ((size_t) echoLength, 0.0f);
     echoRight.assign ((size_t) echoLength, 0.0f);
-    echoWrite = 0;
     echoTapLeft = std::max (0, (int) (0.32 * sampleRate));
     echoTapRight = std::max (0, (int) (0.35 * sampleRate));
-    reverbOnFade = echoOnFade = 1.0f;
 
     // Sends start closed and glide open, as in a fresh chain.
     shortReverb.send = longReverb.send = 0.0f;
@@ -65,6 +63,27 @@ void VoiceChain::prepare (double newRate, const std::array<EqBand, numEqBands>& 
     fx.prepare (sampleRate);
 }
 
+void VoiceChain::reset() noexcept
+{
+    detector.reset();
+    tuneShifter.reset();
+    correction.reset();
+    harmonyShifter.reset();
+    gate.reset();
+    compressor.reset();
+    eq.reset();
+    deEsser.reset();
+    fx.reset();
+    inputHighPass.reset();
+    std::fill (echoLeft.begin(), echoLeft.end(), 0.0f);
+    std::fill (echoRight.begin(), echoRight.end(), 0.0f);
+    // Sends start closed and glide open, as after prepare().
+    shortReverb.send = longReverb.send = 0.0f;
+    shortReverb.reset();
+    longReverb.reset();
+    state = {};
+}
+
 void VoiceChain::process (const float* input, float* outLeft, float* outRight, int n, const VoiceChainParams& params,
                           VoiceChainMeters& meters, float* analysisRing, std::atomic<int>* analysisWriteIndex) noexcept
 {
@@ -73,24 +92,55 @@ void VoiceChain::process (const float* input, float* outLeft, float* outRight, i
 
     const juce::ScopedNoDenormals noDenormals;
     const bool bypass = params.bypass;
-    const bool muted = params.inputMuted;
 
-    // 1-2. EQ targets (they glide) and pitch detection.
+    // The EQ's targets; its bands glide to them.
     for (int i = 0; i < numEqBands; ++i)
         eq.bands[(size_t) i] = params.eqBands[(size_t) i];
-    detector.analyse (input, n);
 
-    // 3. Correction and harmony control: both shifters' settings for this block.
+    detector.analyse (input, n);
     const auto control = correction.update ({ detector.pitchHz(), detector.clarity(), detector.voiced() }, params, n,
                                             tuneShifter, harmonyShifter);
 
-    // 4. Gate and compressor settings.
+    const bool compressing = setDynamics (params);
+    runSampleLoop (input, outLeft, n, params.micVolume, compressing);
+    runVoiceEffects (outLeft, n, params);
+    correction.finishBlock();
+
+    meters.gateGain = gate.state.gateGainValue;
+    meters.compressorReductionDb = compressing ? compressor.state.compReductionDb : 0.0f;
+    // The voice is mono up to here.
+    if (outRight != nullptr)
+        std::copy (outLeft, outLeft + n, outRight);
+
+    if (! bypass)
+        eq.process (outLeft, outRight, n);
+    writeAnalysisRing (outLeft, n, analysisRing, analysisWriteIndex);
+    meters.deEsserReductionDb = runDeEsser (outLeft, outRight, n, params);
+
+    const Sends sends = updateSends (params, n);
+    if (! bypass && sends.echo > 0.0005f && ! echoLeft.empty())
+        runEcho (outLeft, outRight, n, sends.echo);
+    runReverbs (outLeft, outRight, n, params, sends.reverb);
+
+    meters.reverbDuckDb = std::max (shortReverb.getDuckDb(), longReverb.getDuckDb());
+    meters.detectedHz = control.detectedHz;
+    meters.detectedNote = control.detectedNote;
+    meters.correctionCents = control.correctionCents;
+    meters.targetNote = control.targetNote;
+}
+
+// Gate and compressor settings for the block; returns whether the compressor runs.
+bool VoiceChain::setDynamics (const VoiceChainParams& params) noexcept
+{
     gate.setParameters (params.gateThreshDb, params.gateRangeDb);
     compressor.setParameters (params.compAmount, params.compMode, params.compThreshDb, params.compRatio,
-                              params.compMakeupDb, params.makeupCapDb, bypass);
-    const bool compressing = compressor.isActive();
+                              params.compMakeupDb, params.makeupCapDb, params.bypass);
+    return compressor.isActive();
+}
 
-    // 5. The sample loop. The gate runs also under bypass.
+// Gate, tune shifter, harmony, compressor and volume, sample by sample. The gate runs also under bypass.
+void VoiceChain::runSampleLoop (const float* input, float* out, int n, float micVolume, bool compressing) noexcept
+{
     const bool harmony = correction.isHarmonyRunning();
     for (int i = 0; i < n; ++i)
     {
@@ -100,73 +150,71 @@ void VoiceChain::process (const float* input, float* outLeft, float* outRight, i
             y += harmonyShifter.process (x) * correction.nextHarmonyLevel();
         if (compressing)
             y = compressor.processSample (y);
-        volume += (params.micVolume - volume) * 0.005f;
-        outLeft[i] = y * volume;
+        state.volume += (micVolume - state.volume) * 0.005f;
+        out[i] = y * state.volume;
     }
+}
 
-    // 6. Filter voice effects.
-    if (! bypass && ! muted && voicefx::usesFilters (params.voiceFxMode))
-        fx.process (outLeft, n, params.voiceFxMode);
+// The filter voice effects; bypass and muted input leave them to start from cleared filters.
+void VoiceChain::runVoiceEffects (float* out, int n, const VoiceChainParams& params) noexcept
+{
+    if (! params.bypass && ! params.inputMuted && voicefx::usesFilters (params.voiceFxMode))
+        fx.process (out, n, params.voiceFxMode);
     else
         fx.forget();
+}
 
-    // 7. The harmony voice stops once it is no longer requested and has faded out.
-    correction.finishBlock();
-
-    // 8-9. Meters; the voice is mono up to here.
-    meters.gateGain = gate.gateGainValue;
-    meters.compressorReductionDb = compressing ? compressor.compReductionDb : 0.0f;
-    if (outRight != nullptr)
-        std::copy (outLeft, outLeft + n, outRight);
-
-    // 10. Equaliser.
-    if (! bypass)
-        eq.process (outLeft, outRight, n);
-
-    // 11. Analysis ring for the EQ graph.
-    if (analysisRing != nullptr && analysisWriteIndex != nullptr)
+// The equalised voice for the EQ graph.
+void VoiceChain::writeAnalysisRing (const float* out, int n, float* analysisRing,
+                                    std::atomic<int>* analysisWriteIndex) noexcept
+{
+    if (analysisRing == nullptr || analysisWriteIndex == nullptr)
+        return;
+    int w = analysisWriteIndex->load (std::memory_order_relaxed);
+    w = ((w % analysisRingSize) + analysisRingSize) % analysisRingSize;
+    for (int i = 0; i < n; ++i)
     {
-        int w = analysisWriteIndex->load (std::memory_order_relaxed);
-        w = ((w % analysisRingSize) + analysisRingSize) % analysisRingSize;
-        for (int i = 0; i < n; ++i)
-        {
-            analysisRing[w] = outLeft[i];
-            w = (w + 1) % analysisRingSize;
-        }
-        analysisWriteIndex->store (w, std::memory_order_release);
+        analysisRing[w] = out[i];
+        w = (w + 1) % analysisRingSize;
     }
+    analysisWriteIndex->store (w, std::memory_order_release);
+}
 
-    // 12. De-esser.
+// Returns the block's largest reduction, 0 under bypass.
+float VoiceChain::runDeEsser (float* left, float* right, int n, const VoiceChainParams& params) noexcept
+{
     deEsser.setAmount (params.deEssAmount);
-    if (! bypass)
-    {
-        deEsser.process (outLeft, outRight, n);
-        meters.deEsserReductionDb = deEsser.getPeakReductionDb();
-    }
-    else
-    {
-        meters.deEsserReductionDb = 0.0f;
-    }
+    if (params.bypass)
+        return 0.0f;
+    deEsser.process (left, right, n);
+    return deEsser.getPeakReductionDb();
+}
 
-    // 13. Send levels.
+// The reverb and echo sends. Switching either off fades it over 80 ms; reverb modes 3 and 2
+// ("Lush Echo" and "Plate") add some echo of their own while the echo itself is off.
+VoiceChain::Sends VoiceChain::updateSends (const VoiceChainParams& params, int n) noexcept
+{
     const double fs = sampleRate > 0.0 ? sampleRate : 48000.0;
     const float fadeFactor = (float) (1.0 - std::exp (-((double) n / fs) / 0.08));
-    reverbOnFade = fadeToward (reverbOnFade, params.reverbOn ? 1.0f : 0.0f, fadeFactor);
-    echoOnFade = fadeToward (echoOnFade, params.echoOn ? 1.0f : 0.0f, fadeFactor);
-    const float reverbAmount = reverbOnFade * params.reverbMix / 100.0f;
-    float echoLevel = 0.0f;
-    if (echoOnFade * params.echoMix > 0.05f)
-        echoLevel = echoOnFade * params.echoMix / 100.0f;
+    state.reverbOnFade = fadeToward (state.reverbOnFade, params.reverbOn ? 1.0f : 0.0f, fadeFactor);
+    state.echoOnFade = fadeToward (state.echoOnFade, params.echoOn ? 1.0f : 0.0f, fadeFactor);
+
+    Sends sends;
+    sends.reverb = state.reverbOnFade * params.reverbMix / 100.0f;
+    if (state.echoOnFade * params.echoMix > 0.05f)
+        sends.echo = state.echoOnFade * params.echoMix / 100.0f;
     else if (params.reverbMode == 3)
-        echoLevel = reverbAmount * echoOnFade * 0.55f;
+        sends.echo = sends.reverb * state.echoOnFade * 0.55f;
     else if (params.reverbMode == 2)
-        echoLevel = reverbAmount * echoOnFade * 0.25f;
+        sends.echo = sends.reverb * state.echoOnFade * 0.25f;
+    return sends;
+}
 
-    // 14. Ping-pong echo.
-    if (! bypass && echoLevel > 0.0005f && ! echoLeft.empty())
-        runEcho (outLeft, outRight, n, echoLevel);
-
-    // 15. Short reverb, always the Room.
+// The short reverb, always the Room, then the long reverb in the chosen mode.
+void VoiceChain::runReverbs (float* left, float* right, int n, const VoiceChainParams& params,
+                             float reverbAmount) noexcept
+{
+    const bool bypass = params.bypass;
     if (shortReverb.getMode() != 0)
     {
         shortReverb.settings = ReverbSettings::forMode (0);
@@ -175,30 +223,22 @@ void VoiceChain::process (const float* input, float* outLeft, float* outRight, i
     }
     if (lfoOffset > 0)
         shortReverb.advanceOscillators (lfoOffset);
-    shortReverb.send = bypass ? 0.0f : std::clamp (reverbOnFade * params.reverbShortMix / 100.0f, 0.0f, 1.0f);
-    shortReverb.process (outLeft, outRight, n);
+    shortReverb.send = bypass ? 0.0f : std::clamp (state.reverbOnFade * params.reverbShortMix / 100.0f, 0.0f, 1.0f);
+    shortReverb.process (left, right, n);
 
-    // 16. Long reverb, the chosen mode.
     longReverb.setMode (params.reverbMode);
     if (lfoOffset > 0)
         longReverb.advanceOscillators (lfoOffset);
     lfoOffset = 0;
     longReverb.send = (bypass || reverbAmount < 0.0f) ? 0.0f : std::min (1.0f, reverbAmount);
-    longReverb.process (outLeft, outRight, n);
-
-    // 17. Remaining meters.
-    meters.reverbDuckDb = std::max (shortReverb.getDuckDb(), longReverb.getDuckDb());
-    meters.detectedHz = control.detectedHz;
-    meters.detectedNote = control.detectedNote;
-    meters.correctionCents = control.correctionCents;
-    meters.targetNote = control.targetNote;
+    longReverb.process (left, right, n);
 }
 
 void VoiceChain::runEcho (float* left, float* right, int n, float level) noexcept
 {
     const int length = (int) echoLeft.size();
     const float gain = level * 0.42f;
-    int w = echoWrite;
+    int w = state.echoWrite;
     int readLeft = ((w - echoTapLeft) % length + length) % length;
     int readRight = ((w - echoTapRight) % length + length) % length;
     for (int i = 0; i < n; ++i)
@@ -219,5 +259,5 @@ void VoiceChain::runEcho (float* left, float* right, int n, float level) noexcep
         if (++readRight >= length)
             readRight = 0;
     }
-    echoWrite = w;
+    state.echoWrite = w;
 }

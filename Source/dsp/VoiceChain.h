@@ -46,6 +46,9 @@ public:
     // Allocates and clears every line and filter state.
     void prepare (double sampleRate, const std::array<EqBand, numEqBands>& bands);
 
+    // Clears every line and filter state and forgets the tracked pitch; the settings stay.
+    void reset() noexcept;
+
     // input: the mono voice (read only, not outLeft). outRight may be null (mono).
     // analysisRing: 4096 floats written from *analysisWriteIndex on; both may be null.
     void process (const float* input, float* outLeft, float* outRight, int n, const VoiceChainParams& params,
@@ -72,7 +75,20 @@ public:
     int64_t lfoOffset = 0;
 
 private:
+    struct Sends
+    {
+        float reverb = 0.0f, echo = 0.0f;
+    };
+
+    // The stages of process(), in order.
+    bool setDynamics (const VoiceChainParams& params) noexcept;
+    void runSampleLoop (const float* input, float* out, int n, float micVolume, bool compressing) noexcept;
+    void runVoiceEffects (float* out, int n, const VoiceChainParams& params) noexcept;
+    void writeAnalysisRing (const float* out, int n, float* analysisRing, std::atomic<int>* analysisWriteIndex) noexcept;
+    float runDeEsser (float* left, float* right, int n, const VoiceChainParams& params) noexcept;
+    Sends updateSends (const VoiceChainParams& params, int n) noexcept;
     void runEcho (float* left, float* right, int n, float level) noexcept;
+    void runReverbs (float* left, float* right, int n, const VoiceChainParams& params, float reverbAmount) noexcept;
 
     double sampleRate = 48000.0;
 
@@ -83,7 +99,6 @@ private:
 
     VoiceGate gate;
     VoiceCompressor compressor;
-    float volume = 1.0f;
 
     MultiBandEq eq { numEqBands };
     DeEsser deEsser;
@@ -92,8 +107,13 @@ private:
     VoiceReverb shortReverb, longReverb;
 
     std::vector<float> echoLeft, echoRight;
-    int echoWrite = 0;
     int echoTapLeft = 1, echoTapRight = 1;
 
-    float reverbOnFade = 1.0f, echoOnFade = 1.0f;
+    // The chain's own running state; the stages keep theirs.
+    struct State
+    {
+        float volume = 1.0f;
+        int echoWrite = 0;
+        float reverbOnFade = 1.0f, echoOnFade = 1.0f;
+    } state;
 };

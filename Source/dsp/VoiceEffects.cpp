@@ -72,6 +72,11 @@ juce::IIRCoefficients lowPass (double rate, double fc, double q) noexcept
 void VoiceFxFilters::prepare (double rate)
 {
     sampleRate = rate;
+    reset();
+}
+
+void VoiceFxFilters::reset() noexcept
+{
     fxHighPass.reset();
     fxLowPass.reset();
     fxPeak.reset();

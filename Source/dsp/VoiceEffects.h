@@ -46,6 +46,9 @@ struct VoiceFxFilters
     // is left alone and the filters are forgotten, so they restart from silence.
     void process (float* data, int n, int mode) noexcept;
 
+    // Clears the filters, the mode and the modulation phase.
+    void reset() noexcept;
+
     // For bypass and muted input: the next filter effect starts from cleared filters.
     void forget() noexcept { fxFilterMode = 0; }
 

@@ -84,12 +84,12 @@ static const mireldsp::Command reg (
             for (int i = start; i < start + count; ++i)
             {
                 float y = data[i] * gate.processSample (data[i]);
-                if (! gate.gateOpen)
+                if (! gate.state.gateOpen)
                     ++closedSamples;
                 if (compressor.isActive())
                 {
                     y = compressor.processSample (y);
-                    maxComp = std::max (maxComp, compressor.compReductionDb);
+                    maxComp = std::max (maxComp, compressor.state.compReductionDb);
                 }
                 data[i] = y;
             }

@@ -65,7 +65,7 @@ static const mireldsp::Command reg (
             eq->prepare (rate);
             for (size_t i = 0; i < bands.size(); ++i)
                 eq->bands[i] = bands[i];
-            eq->updateCoefficients();
+            eq->reset();
             float* left = buffer.getWritePointer (ch);
             float* right = ch + 1 < buffer.getNumChannels() ? buffer.getWritePointer (ch + 1) : nullptr;
             for (int pos = 0; pos < buffer.getNumSamples(); pos += 512)

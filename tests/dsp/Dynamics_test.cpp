@@ -69,7 +69,7 @@ TEST (VoiceGate, OpensFastHoldsSeventyMillisecondsThenCloses)
     gate.setParameters (-54.0f, -40.0f);
     for (int i = 0; i < (int) fs; ++i)
         gate.processSample (0.0f);
-    ASSERT_FALSE (gate.gateOpen);
+    ASSERT_FALSE (gate.state.gateOpen);
 
     // Open: a -20 dB signal lifts the gain from the floor to 0.9 in about 3.4 ms (1.5 ms glide).
     int openAt = -1;
@@ -87,9 +87,9 @@ TEST (VoiceGate, OpensFastHoldsSeventyMillisecondsThenCloses)
     {
         const float before = gain;
         gain = gate.processSample (0.0f);
-        if (belowAt < 0 && gate.gateEnv < closePower)
+        if (belowAt < 0 && gate.state.gateEnv < closePower)
             belowAt = i;
-        if (! gate.gateOpen)
+        if (! gate.state.gateOpen)
         {
             closedAt = i;
             gainBeforeClose = before;
@@ -119,7 +119,7 @@ TEST (VoiceGate, StaysOpenBetweenTheTwoThresholds)
     float gain = 0.0f;
     for (; i < (int) (5.0 * fs); ++i)
         gain = gate.processSample (square (i, dbToAmp (-56.0)));
-    EXPECT_TRUE (gate.gateOpen);
+    EXPECT_TRUE (gate.state.gateOpen);
     EXPECT_FLOAT_EQ (gain, 1.0f);
 
     // -60 dB lies below both: closed after about 70 ms plus the envelope's fall.
@@ -127,7 +127,7 @@ TEST (VoiceGate, StaysOpenBetweenTheTwoThresholds)
     for (int k = 0; k < (int) fs && closedAfter < 0; ++k, ++i)
     {
         gate.processSample (square (i, dbToAmp (-60.0)));
-        if (! gate.gateOpen)
+        if (! gate.state.gateOpen)
             closedAfter = k;
     }
     EXPECT_GT (closedAfter, (int) (0.07 * fs));
@@ -228,16 +228,16 @@ TEST (VoiceCompressor, ModesSetTheGainAttackAndRelease)
             comp.processSample (square (i, dbToAmp (-60.0)));
         for (; i < (int) (2 * fs); ++i)
             comp.processSample (square (i, dbToAmp (-6.0)));
-        const float full = comp.compReductionDb;
+        const float full = comp.state.compReductionDb;
         // Attack from rest.
         VoiceCompressor fresh;
         fresh.prepare (fs);
         fresh.setParameters (50.0f, mode, -30.0f, 4.0f, 0.0f, 1000.0f, false);
         int attack = 0;
-        while (fresh.compReductionDb < 0.632f * full && attack < (int) fs)
+        while (fresh.state.compReductionDb < 0.632f * full && attack < (int) fs)
             fresh.processSample (square (attack++, dbToAmp (-6.0)));
         int release = 0;
-        while (comp.compReductionDb > 0.368f * full && release < (int) fs)
+        while (comp.state.compReductionDb > 0.368f * full && release < (int) fs)
             comp.processSample (square (release++, dbToAmp (-60.0)));
         return std::pair<double, double> (attack * 1000.0 / fs, release * 1000.0 / fs);
     };

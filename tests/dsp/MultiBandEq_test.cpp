@@ -37,7 +37,7 @@ double measuredGainDb (const EqBand& band, double rate, double hz)
     MultiBandEq eq (1);
     eq.prepare (rate);
     eq.bands[0] = band;
-    eq.updateCoefficients();
+    eq.reset();
 
     const int settle = (int) rate;
     const int measure = (int) rate / 2; // whole cycles for even frequencies
@@ -137,7 +137,7 @@ TEST (MultiBandEq, NeutralBandsAreTransparent)
         eq.prepare (48000);
         for (auto& b : eq.bands)
             b = on ? EqBand { 2, 700, 0, 2.0f, true } : EqBand { 0, 700, 12, 2.0f, false };
-        eq.updateCoefficients();
+        eq.reset();
 
         auto l = in, r = in;
         eq.process (l.data(), r.data(), (int) l.size());
@@ -182,7 +182,7 @@ TEST (MultiBandEq, ChangesGlideWithoutSteps)
             MultiBandEq eq (1);
             eq.prepare (rate);
             eq.bands[0] = c.from;
-            eq.updateCoefficients();
+            eq.reset();
 
             // The tone is at its peak when the band changes.
             auto y = sine (hz, rate, pre + post, 0.5f, (int) (rate / hz / 4));
@@ -190,7 +190,7 @@ TEST (MultiBandEq, ChangesGlideWithoutSteps)
                 eq.process (y.data() + start, nullptr, block);
             eq.bands[0] = c.to;
             if (! glide)
-                eq.updateCoefficients();
+                eq.reset();
             for (int start = pre; start < pre + post; start += block)
                 eq.process (y.data() + start, nullptr, block);
 
@@ -218,7 +218,7 @@ TEST (MultiBandEq, TypeChangeFadesThroughDry)
     MultiBandEq eq (1);
     eq.prepare (rate);
     eq.bands[0] = { 2, 200, 9, 1.0f, true };
-    eq.updateCoefficients();
+    eq.reset();
 
     const int pre = 9600, post = 9600;
     const auto dry = sine (hz, rate, pre + post, 0.5f);
