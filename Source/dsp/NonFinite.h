@@ -36,3 +36,43 @@ inline void clearBlock (float* left, float* right, int n) noexcept
         std::fill (right, right + n, 0.0f);
 }
 } // namespace mirel::dsp
+
+namespace mirel::dsp
+{
+// Guards one block of a stage processed in place: a non-finite input block resets the stage
+// and is cleared (check `skip` and return), a non-finite result does the same on leaving.
+template <typename Stage>
+struct FiniteBlockGuard
+{
+    FiniteBlockGuard (Stage& s, float* l, float* r, int count) noexcept
+        : FiniteBlockGuard (s, l, r, count, allFinite (l, r, count))
+    {
+    }
+
+    // For a stage whose input is not its output: inputFinite tells whether the input was finite.
+    FiniteBlockGuard (Stage& s, float* l, float* r, int count, bool inputFinite) noexcept
+        : stage (s), left (l), right (r), n (count), skip (! inputFinite)
+    {
+        if (skip)
+            recover();
+    }
+
+    ~FiniteBlockGuard()
+    {
+        if (! skip && ! allFinite (left, right, n))
+            recover();
+    }
+
+    void recover() noexcept
+    {
+        stage.reset();
+        clearBlock (left, right, n);
+    }
+
+    Stage& stage;
+    float* left;
+    float* right;
+    int n;
+    const bool skip;
+};
+} // namespace mirel::dsp
