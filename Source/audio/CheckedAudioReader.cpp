@@ -1,6 +1,7 @@
 #include "audio/CheckedAudioReader.h"
 #include "audio/Mpg123AudioFormat.h"
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -29,6 +30,41 @@ juce::int64 framesTheStreamCanHold (const juce::AudioFormatReader& reader)
         return 0;
     return juce::jmax ((juce::int64) 0, total - smallestHeader) / bytesPerFrame;
 }
+// JUCE's AIFF reader reads as many markers and comments as their counts say, past the end of
+// the chunk and the file (65535 of each take seconds). A count the chunk cannot hold is refused.
+bool aiffCountsFitTheirChunks (juce::InputStream& in)
+{
+    const auto start = in.getPosition();
+    char head[12] = {};
+    bool ok = true;
+    if (in.read (head, 12) == 12 && memcmp (head, "FORM", 4) == 0
+        && (memcmp (head + 8, "AIFF", 4) == 0 || memcmp (head + 8, "AIFC", 4) == 0))
+    {
+        const auto total = in.getTotalLength();
+        for (int chunks = 0; chunks < 4096 && ! in.isExhausted(); ++chunks)
+        {
+            char type[4] = {};
+            if (in.read (type, 4) != 4)
+                break;
+            const auto length = (juce::int64) (juce::uint32) in.readIntBigEndian();
+            const auto body = in.getPosition();
+            if (memcmp (type, "COMT", 4) == 0 || memcmp (type, "MARK", 4) == 0)
+            {
+                // A comment takes at least 8 bytes (time, marker, length), a marker 8 (id, position, name).
+                const auto count = (juce::int64) (juce::uint16) in.readShortBigEndian();
+                if (2 + count * 8 > length || (total >= 0 && body + length > total))
+                {
+                    ok = false;
+                    break;
+                }
+            }
+            if (! in.setPosition (body + length + (length & 1)))
+                break;
+        }
+    }
+    in.setPosition (start);
+    return ok;
+}
 } // namespace
 
 void registerReadableFormats (juce::AudioFormatManager& formats)
@@ -43,7 +79,7 @@ void registerReadableFormats (juce::AudioFormatManager& formats)
 CheckedAudioReader openCheckedAudioReader (std::unique_ptr<juce::InputStream> input)
 {
     CheckedAudioReader result;
-    if (input == nullptr)
+    if (input == nullptr || ! aiffCountsFitTheirChunks (*input))
         return result;
 
     juce::AudioFormatManager formats;

@@ -3,15 +3,21 @@
 #include "PluginProcessor.h"
 #include <juce_events/juce_events.h>
 
+static LarimonAudioProcessor* processor = nullptr;
+
+// The processor is made once, outside the time limit of each input (planning its transforms is slow),
+// and kept to the end.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // Never shut down: JUCE's own statics are gone by the time an exit handler would run.
+    new juce::ScopedJuceInitialiser_GUI();
+    processor = new LarimonAudioProcessor();
+    processor->prepareToPlay (48000.0, 256);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static auto* processor = [] {
-        auto* p = new LarimonAudioProcessor();
-        p->prepareToPlay (48000.0, 256);
-        return p;
-    }();
-
     processor->setStateInformation (data, (int) size);
 
     juce::MemoryBlock blob;
