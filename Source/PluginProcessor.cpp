@@ -5,9 +5,11 @@
 #include "ServiceAddress.h"
 #include "StandaloneHost.h"
 #include "platform/Folders.h"
+#include "platform/XmlReader.h"
 #include "services/StatusExchange.h"
 #include "ui/I18n.h"
 #include "ui/PluginEditor.h"
+#include <cmath>
 
 namespace
 {
@@ -312,9 +314,13 @@ void LarimonAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void LarimonAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = sizeInBytes > 0 ? mirel::platform::parseXmlStateBlob (data, (size_t) sizeInBytes) : nullptr;
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
+    // A value that is not a finite number would reach every stage; such a state is refused whole.
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        if (! std::isfinite (param->getDoubleAttribute ("value")))
+            return;
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
     inputChannelMode.store (juce::jlimit (0, 2, (int) parameters.state.getProperty ("inputChannelMode", 0)));
 }

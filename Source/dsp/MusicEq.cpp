@@ -1,4 +1,5 @@
 #include "dsp/MusicEq.h"
+#include "dsp/NonFinite.h"
 
 #include "dsp/MusicEqProfiles.h"
 
@@ -45,6 +46,9 @@ void MusicEqStage::setBand (int index, const EqBand& band) noexcept
 
 void MusicEqStage::process (float* left, float* right, int numSamples) noexcept
 {
+    const mirel::dsp::FiniteBlockGuard guard (*this, left, right, numSamples);
+    if (guard.skip)
+        return;
     if (left == nullptr)
         return;
     for (int pos = 0; pos < numSamples; pos += maxBlock)

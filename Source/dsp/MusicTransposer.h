@@ -18,6 +18,9 @@ public:
     // In place; right == nullptr means one channel.
     void process (float* left, float* right, int numSamples);
 
+    // Clears the stretcher's rings and spectra (no allocation).
+    void reset() noexcept;
+
     // Written by the owner before each process() call: -12 .. +12, 0 = dry.
     int targetSemitones = 0;
 

@@ -1,4 +1,5 @@
 #include "dsp/PeakLimiter.h"
+#include "dsp/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,9 @@ void PeakLimiter::reset() noexcept
 
 float PeakLimiter::process (float* left, float* right, int numSamples) noexcept
 {
+    const mirel::dsp::FiniteBlockGuard guard (*this, left, right, numSamples);
+    if (guard.skip)
+        return 1.0f;
     if (left == nullptr || numSamples <= 0)
     {
         reductionDb.store (0.0f, std::memory_order_relaxed);

@@ -1,4 +1,5 @@
 #include "dsp/SongLeveller.h"
+#include "dsp/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,9 @@ void SongLeveller::reset() noexcept
 
 void SongLeveller::process (float* left, float* right, int numSamples) noexcept
 {
+    const mirel::dsp::FiniteBlockGuard guard (*this, left, right, numSamples);
+    if (guard.skip)
+        return;
     if (left == nullptr)
         return;
 

@@ -1,6 +1,8 @@
 #include "DspTool.h"
+#include "audio/CheckedAudioReader.h"
 #include <cmath>
 #include <iostream>
+#include <new>
 
 namespace mireldsp
 {
@@ -17,24 +19,8 @@ Command::Command (const char* name, const char* usage, CommandFn fn)
 
 bool readWav (const juce::String& path, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
     const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-    {
-        error = "cannot read " + file.getFullPathName();
-        return false;
-    }
-    if (reader->lengthInSamples > (juce::int64) 1 << 31)
-    {
-        error = "file too long";
-        return false;
-    }
-    buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
-    sampleRate = reader->sampleRate;
-    return true;
+    return mirel::audio::readWholeAudioFile (file, buffer, sampleRate, error);
 }
 
 bool writeWav (const juce::String& path, const juce::AudioBuffer<float>& buffer, double sampleRate)
@@ -98,8 +84,7 @@ bool loadWav (const juce::String& path, juce::AudioBuffer<float>& buffer, double
     juce::String error;
     if (readWav (path, buffer, sampleRate, error))
         return true;
-    std::cerr << error << "\n";
-    return false;
+    throw RefusedInput (error.toStdString());
 }
 
 bool loadVoiceWav (const juce::String& path, juce::AudioBuffer<float>& buffer, double& sampleRate)
@@ -172,7 +157,20 @@ int main (int argc, char* argv[])
             if (c.name == args[0])
             {
                 args.remove (0);
-                return c.fn (args);
+                try
+                {
+                    return c.fn (args);
+                }
+                catch (const mireldsp::RefusedInput& e)
+                {
+                    std::cerr << e.what() << "\n";
+                    return 2;
+                }
+                catch (const std::bad_alloc&)
+                {
+                    std::cerr << "not enough memory\n";
+                    return 2;
+                }
             }
 
     std::cerr << "usage: mirel-dsp COMMAND ARGS...\n";

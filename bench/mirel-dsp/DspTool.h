@@ -6,6 +6,7 @@
 #include "dsp/MultiBandEq.h"
 
 #include <functional>
+#include <stdexcept>
 
 // Runs one DSP stage over a WAV file. Each subcommand registers itself with a Command.
 namespace mireldsp
@@ -41,7 +42,13 @@ bool parseBand (const juce::String& text, EqBand& band);
 // Prints "usage: mirel-dsp " and the line to the error output; returns 2, the exit code of a wrong command line.
 int usage (const char* line);
 
-// readWav for a command: on failure the reason goes to the error output and false comes back.
+// A file a command cannot read; the tool prints the reason and exits with 2.
+struct RefusedInput : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// readWav for a command: on failure it throws RefusedInput with the reason.
 bool loadWav (const juce::String& path, juce::AudioBuffer<float>& buffer, double& sampleRate);
 
 // loadWav for the voice stages: only mono or stereo files above 8000 Hz; prints why not.

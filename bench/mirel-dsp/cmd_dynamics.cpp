@@ -1,6 +1,7 @@
 #include "DspTool.h"
 
 #include "dsp/Dynamics.h"
+#include "dsp/NonFinite.h"
 #include "dsp/VoiceChainParams.h"
 
 #include <algorithm>
@@ -92,6 +93,13 @@ static const mireldsp::Command reg (
                     maxComp = std::max (maxComp, compressor.state.compReductionDb);
                 }
                 data[i] = y;
+            }
+            // The gate and compressor run per sample; a non-finite block restarts them.
+            if (! mirel::dsp::allFinite (data + start, count))
+            {
+                gate.reset();
+                compressor.reset();
+                mirel::dsp::clearBlock (data + start, nullptr, count);
             }
             if (! params.bypass)
             {
