@@ -1,6 +1,8 @@
 #include "ParameterLayout.h"
 
-#include "BuiltinStudioPresets.h"
+#include "dsp/Scales.h"
+
+#include "presets/BuiltinStudioPresets.h"
 
 #include <cmath>
 
@@ -31,7 +33,7 @@ juce::StringArray noteNameChoices()
 
 juce::StringArray scaleChoices()
 {
-    return { "Major", "Minor", "Chromatic", "Major Pentatonic", "Minor Pentatonic", "Custom", "Harmonic Minor" };
+    return juce::StringArray (scaleNames, numScales);
 }
 
 juce::StringArray tuneModeChoices()
@@ -193,4 +195,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                0);
 
     return layout;
+}
+
+ParamGetter makeParameterTreeGetter (const juce::AudioProcessorValueTreeState& tree)
+{
+    return [&tree] (juce::StringRef id, float fallback) {
+        if (auto* raw = tree.getRawParameterValue (id))
+            return raw->load (std::memory_order_relaxed);
+        return fallback;
+    };
 }

@@ -2,7 +2,7 @@
 #include "AppSettings.h"
 #include "LifecycleTrace.h"
 #include "ParameterLayout.h"
-#include "ServiceAddress.h"
+#include "services/ServiceAddress.h"
 #include "StandaloneHost.h"
 #include "platform/Folders.h"
 #include "services/StatusExchange.h"

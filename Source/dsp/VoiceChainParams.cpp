@@ -1,6 +1,6 @@
 #include "dsp/VoiceChainParams.h"
 
-#include "Scales.h"
+#include "dsp/Scales.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -85,15 +85,6 @@ VoiceChainParams readVoiceChainParams (const ParamGetter& getter)
     p.reverbOn = flag ("REVERB_ON", true);
     p.echoOn = flag ("ECHO_ON", true);
     return p;
-}
-
-ParamGetter makeParameterTreeGetter (const juce::AudioProcessorValueTreeState& tree)
-{
-    return [&tree] (juce::StringRef id, float fallback) {
-        if (auto* raw = tree.getRawParameterValue (id))
-            return raw->load (std::memory_order_relaxed);
-        return fallback;
-    };
 }
 
 ParamGetter makeJsonParamGetter (const juce::var& object)

@@ -2,7 +2,7 @@
 
 #include "dsp/MultiBandEq.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -50,9 +50,6 @@ using ParamGetter = std::function<float (juce::StringRef id, float defaultValue)
 // Fills the record from parameter IDs. Allocates nothing itself, so it may run on the audio
 // thread with a getter that does not allocate either (the parameter-tree getter does not).
 VoiceChainParams readVoiceChainParams (const ParamGetter& getter);
-
-// The raw (denormalised) value of the parameter in the tree; the tree must outlive the getter.
-ParamGetter makeParameterTreeGetter (const juce::AudioProcessorValueTreeState& tree);
 
 // The property of that name in a saved JSON object when it is a number or a boolean (1 or 0).
 ParamGetter makeJsonParamGetter (const juce::var& object);

@@ -1,4 +1,4 @@
-#include "dsp/MusicEq.h"
+#include "dsp/MusicEqStage.h"
 
 #include "ParameterLayout.h"
 
