@@ -205,3 +205,16 @@ ParamGetter makeParameterTreeGetter (const juce::AudioProcessorValueTreeState& t
         return fallback;
     };
 }
+
+VoiceParamPointers findVoiceParamPointers (const juce::AudioProcessorValueTreeState& tree)
+{
+    const auto& ids = voiceParamIds();
+    VoiceParamPointers pointers {};
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        pointers[i] = tree.getRawParameterValue (ids[i].id);
+        // Every ID is in the layout (the parameter-table test checks each one).
+        jassert (pointers[i] != nullptr);
+    }
+    return pointers;
+}

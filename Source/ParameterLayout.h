@@ -65,3 +65,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 // The raw (denormalised) value of the parameter in the tree; the tree must outlive the getter.
 ParamGetter makeParameterTreeGetter (const juce::AudioProcessorValueTreeState& tree);
+
+// The tree's value of each of voiceParamIds(), looked up once; the tree must outlive them.
+using VoiceParamPointers = std::array<std::atomic<float>*, VoiceParam::count>;
+VoiceParamPointers findVoiceParamPointers (const juce::AudioProcessorValueTreeState& tree);

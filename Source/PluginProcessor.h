@@ -414,7 +414,7 @@ private:
     std::atomic<float>* feedbackSensitivityParam = parameters.getRawParameterValue ("AFS_SENS");
     std::atomic<float>* musicTransposeParam = parameters.getRawParameterValue ("MUSIC_TRANSPOSE");
     std::atomic<float>* sfxVolumeParam = parameters.getRawParameterValue ("SFX_VOLUME");
-    ParamGetter voiceParamGetter = makeParameterTreeGetter (parameters);
+    VoiceParamPointers voiceParamPointers = findVoiceParamPointers (parameters);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessor)
 };

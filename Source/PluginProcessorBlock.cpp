@@ -81,7 +81,10 @@ void LarimonAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int 
         clapDetector.scanBlock (in0, in1, n, rate, juce::Time::getMillisecondCounterHiRes());
 
     const bool bypass = bypassParam->load() > 0.5f;
-    voiceChainParams = readVoiceChainParams (voiceParamGetter);
+    VoiceParamValues voiceValues;
+    for (size_t i = 0; i < voiceValues.size(); ++i)
+        voiceValues[i] = voiceParamPointers[i]->load (std::memory_order_relaxed);
+    voiceChainParams = readVoiceChainParams (voiceValues);
 
     const InputStage input = runInputStage (in0, in1, n, rate);
     copyToMicTap (n);
