@@ -185,12 +185,16 @@ TEST (ParameterLayout, EveryParameterMatchesTheTableInOrder)
             EXPECT_FLOAT_EQ (range.skew, e.kind == Kind::Skewed ? 0.35f : 1.0f);
         }
         if (e.kind == Kind::Log)
+        {
             EXPECT_EQ (range.interval, 0.0f);
+        }
 
         EXPECT_NEAR (p->convertFrom0to1 (p->getDefaultValue()), e.def, std::abs (e.def) * 1e-5f + 1e-5f);
         EXPECT_NEAR (p->convertFrom0to1 (p->getValue()), e.def, std::abs (e.def) * 1e-5f + 1e-5f);
         if (e.defaultText.isNotEmpty())
+        {
             EXPECT_EQ (p->getText (p->getDefaultValue(), 0), e.defaultText);
+        }
 
         // value -> text -> value keeps the (snapped) value
         for (float norm : { 0.0f, 0.13f, 0.5f, 0.77f, 1.0f, p->getDefaultValue() })
