@@ -2,7 +2,7 @@
 #include "AppSettings.h"
 #include "LifecycleTrace.h"
 #include "ParameterLayout.h"
-#include "ServiceAddress.h"
+#include "services/ServiceAddress.h"
 #include "StandaloneHost.h"
 #include "platform/Folders.h"
 #include "platform/XmlReader.h"
@@ -38,9 +38,12 @@ void setRealValueNotifyingHost (juce::AudioProcessorValueTreeState& tree, const 
         p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
 
-const char* const musicParamIds[10] = { "MUSIC_EQ_ON",        "MUSIC_SPACE_ON", "MUSIC_SPACE_DB",   "MUSIC_LEVEL_ON",
-                                        "MUSIC_LEVEL_TARGET", "MUSIC_VOX_ON",   "MUSIC_VOX_AMOUNT", "MUSIC_SPK_ON",
-                                        "MUSIC_SPK_BASS",     "MUSIC_SPK_WIDTH" };
+// By LarimonAudioProcessor::MusicParam.
+const char* const musicParamIds[LarimonAudioProcessor::numMusicParams] = {
+    ParamIDs::MUSIC_EQ_ON,      ParamIDs::MUSIC_SPACE_ON, ParamIDs::MUSIC_SPACE_DB,   ParamIDs::MUSIC_LEVEL_ON,
+    ParamIDs::MUSIC_LEVEL_TARGET, ParamIDs::MUSIC_VOX_ON, ParamIDs::MUSIC_VOX_AMOUNT, ParamIDs::MUSIC_SPK_ON,
+    ParamIDs::MUSIC_SPK_BASS,   ParamIDs::MUSIC_SPK_WIDTH
+};
 const char* const bandSuffixes[5] = { ParamIDs::BAND_ON, ParamIDs::BAND_TYPE, ParamIDs::BAND_FREQ, ParamIDs::BAND_GAIN,
                                       ParamIDs::BAND_Q };
 } // namespace
@@ -67,7 +70,7 @@ LarimonAudioProcessor::LarimonAudioProcessor()
     for (int band = 0; band < numMusicEqBands; ++band)
         for (int k = 0; k < 5; ++k)
             musicEqParams[band][k] = parameters.getRawParameterValue (musicEqParamId (band, bandSuffixes[k]));
-    for (int k = 0; k < 10; ++k)
+    for (int k = 0; k < numMusicParams; ++k)
         musicParams[k] = parameters.getRawParameterValue (musicParamIds[k]);
 
     bypassParam = parameters.getRawParameterValue (ParamIDs::BYPASS);
@@ -76,6 +79,10 @@ LarimonAudioProcessor::LarimonAudioProcessor()
     gainParam = parameters.getRawParameterValue (ParamIDs::GAIN);
     monitorLevelParam = parameters.getRawParameterValue (ParamIDs::MONITOR_LEVEL);
     inputTrimParam = parameters.getRawParameterValue (ParamIDs::INPUT_TRIM_DB);
+    speakerModeParam = parameters.getRawParameterValue (ParamIDs::SPEAKER_MODE);
+    feedbackSensitivityParam = parameters.getRawParameterValue (ParamIDs::AFS_SENS);
+    musicTransposeParam = parameters.getRawParameterValue (ParamIDs::MUSIC_TRANSPOSE);
+    sfxVolumeParam = parameters.getRawParameterValue (ParamIDs::SFX_VOLUME);
 
     // Inside a host or the program: room defaults and the music capture.
     if (madeByWrapper())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/TimeStretchEngine.h"
+#include "dsp/StftStretcher.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "dsp/PitchCorrection.h"
 #include "dsp/PitchDetector.h"
-#include "Scales.h"
+#include "dsp/Scales.h"
 
 #include "support/PitchContour.h"
 

@@ -1,4 +1,4 @@
-#include "BuiltinStudioPresets.h"
+#include "presets/BuiltinStudioPresets.h"
 
 // clang-format off
 const std::array<BuiltinStudioPreset, numBuiltinStudioPresets> builtinStudioPresets { {

@@ -27,6 +27,11 @@ inline constexpr int custom = 5;
 inline constexpr int harmonicMinor = 6;
 } // namespace ScaleIndex
 
+// The SCALE parameter's choice names, by scale index.
+inline constexpr int numScales = 7;
+inline constexpr const char* scaleNames[numScales] = { "Major",          "Minor",  "Chromatic",     "Major Pentatonic",
+                                                       "Minor Pentatonic", "Custom", "Harmonic Minor" };
+
 inline constexpr int allPitchClassesMask = 0x0FFF;
 
 // Pitch class of a whole MIDI note; negative notes fold into 0..11.

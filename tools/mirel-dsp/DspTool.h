@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_events/juce_events.h>
 
 #include "dsp/MultiBandEq.h"
 

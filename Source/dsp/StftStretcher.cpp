@@ -1,4 +1,4 @@
-#include "dsp/TimeStretchEngine.h"
+#include "dsp/StftStretcher.h"
 
 #include <fftw3.h>
 

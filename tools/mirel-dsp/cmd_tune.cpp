@@ -1,6 +1,6 @@
 #include "DspTool.h"
-#include "ParameterLayout.h"
-#include "Scales.h"
+#include "ParamIDs.h"
+#include "dsp/Scales.h"
 #include "dsp/PitchCorrection.h"
 #include "dsp/PitchDetector.h"
 #include "dsp/PitchShifter.h"
@@ -43,9 +43,8 @@ int parseScale (const juce::String& text)
         return index >= 0 && index <= 6 && index != ScaleIndex::custom ? index : -1;
     }
     const auto key = t.toLowerCase().removeCharacters (" -_");
-    const auto choices = scaleChoices();
-    for (int i = 0; i < choices.size(); ++i)
-        if (i != ScaleIndex::custom && choices[i].toLowerCase().removeCharacters (" ") == key)
+    for (int i = 0; i < numScales; ++i)
+        if (i != ScaleIndex::custom && juce::String (scaleNames[i]).toLowerCase().removeCharacters (" ") == key)
             return i;
     return -1;
 }

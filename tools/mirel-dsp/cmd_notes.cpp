@@ -1,7 +1,7 @@
 #include "AnalysisFeed.h"
 #include "DspTool.h"
 
-#include "SungNoteTracker.h"
+#include "dsp/SungNoteTracker.h"
 #include "dsp/PitchDetector.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "DspTool.h"
 
-#include "ParameterLayout.h"
-#include "dsp/MusicEq.h"
+#include "ParamIDs.h"
+#include "dsp/MusicEqStage.h"
 #include "dsp/MusicEqProfiles.h"
 #include "dsp/SmallSpeakers.h"
 #include "dsp/SongLeveller.h"

@@ -10,9 +10,10 @@
 
 namespace
 {
-const char* const dynamicsKeys[] = { "GATE_THRESH_DB", "GATE_RANGE_DB", "COMP_AMOUNT",  "COMP_MODE",
-                                     "COMP_THRESH_DB", "COMP_RATIO",    "COMP_MAKEUP_DB", "DEESS_AMOUNT",
-                                     "SPEAKER_MODE",   "BYPASS" };
+const char* const dynamicsKeys[] = { ParamIDs::GATE_THRESH_DB, ParamIDs::GATE_RANGE_DB, ParamIDs::COMP_AMOUNT,
+                                     ParamIDs::COMP_MODE,      ParamIDs::COMP_THRESH_DB, ParamIDs::COMP_RATIO,
+                                     ParamIDs::COMP_MAKEUP_DB, ParamIDs::DEESS_AMOUNT,   ParamIDs::SPEAKER_MODE,
+                                     ParamIDs::BYPASS };
 
 int usage()
 {

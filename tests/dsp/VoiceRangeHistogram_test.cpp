@@ -1,4 +1,4 @@
-#include "VoiceRangeHistogram.h"
+#include "dsp/VoiceRangeHistogram.h"
 
 #include <gtest/gtest.h>
 

@@ -144,7 +144,6 @@ bool saveWav (const juce::String& path, const juce::AudioBuffer<float>& buffer, 
 
 int main (int argc, char* argv[])
 {
-    juce::ScopedJuceInitialiser_GUI juceInit;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::CharPointer_UTF8 (argv[i]));

@@ -1,4 +1,4 @@
-#include "Scales.h"
+#include "dsp/Scales.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,9 @@ TEST (Scales, SnapAlwaysLandsOnAnAllowedNearestNote)
                 // no allowed note is strictly nearer
                 for (int m = n - 6; m <= n + 6; ++m)
                     if ((mask >> pitchClassOf (m)) & 1)
+                    {
                         ASSERT_GE (std::abs (pitch - (float) m) + 1e-5f, std::abs (pitch - (float) n)) << pitch;
+                    }
             }
         }
 }

@@ -1,4 +1,4 @@
-#include "dsp/MusicEq.h"
+#include "dsp/MusicEqStage.h"
 
 #include "ParameterLayout.h"
 
@@ -124,7 +124,9 @@ TEST (MusicEqStage, SwitchingFadesOver20Milliseconds)
                 const float expected = d[(size_t) i] + (w1[(size_t) i] - d[(size_t) i]) * fade;
                 ASSERT_NEAR (y[(size_t) i], expected, 2.0e-5f) << i;
                 if (i > offAt + ramp)
+                {
                     ASSERT_EQ (y[(size_t) i], d[(size_t) i]) << i;
+                }
             }
             for (int i = onAt; i < n; ++i)
             {

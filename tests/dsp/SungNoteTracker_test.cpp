@@ -1,6 +1,6 @@
-#include "SungNoteTracker.h"
+#include "dsp/SungNoteTracker.h"
 
-#include "Scales.h"
+#include "dsp/Scales.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Scales.h"
+#include "dsp/Scales.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "dsp/MusicEq.h"
+#include "dsp/MusicEqStage.h"
 #include "dsp/NonFinite.h"
 
 #include "dsp/MusicEqProfiles.h"
