@@ -1,5 +1,5 @@
 #include "services/HttpClient.h"
-#include "ServiceAddress.h"
+#include "services/ServiceAddress.h"
 #include "platform/Files.h"
 #include "ui/I18n.h"
 

@@ -1,6 +1,6 @@
 #include "services/NotificationCenter.h"
 #include "LifecycleTrace.h"
-#include "ServiceAddress.h"
+#include "services/ServiceAddress.h"
 #include "platform/Files.h"
 #include "services/JsonFields.h"
 #include "services/JsonWriter.h"

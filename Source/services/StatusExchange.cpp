@@ -1,6 +1,6 @@
 #include "services/StatusExchange.h"
 #include "LifecycleTrace.h"
-#include "ServiceAddress.h"
+#include "services/ServiceAddress.h"
 #include "services/HttpClient.h"
 #include "services/JsonFields.h"
 #include "services/JsonWriter.h"
