@@ -40,34 +40,34 @@ std::vector<SettingsPanel::Tab> fixtureTabs (ModernLookAndFeel& lf)
     SettingsPanel::Tab general { TRANS ("General"), 3, {}, {} };
     auto& rows = general.rows;
 
-    rows.push_back (makeRow (1, Kind::dropdown, 38, "Listen on", "You hear yourself with the effects"));
+    rows.push_back (makeRow (1, Kind::dropdown, 38, NEEDS_TRANS ("Listen on"), NEEDS_TRANS ("You hear yourself with the effects")));
     rows.back().valueText = TRANS ("Headphones");
-    rows.push_back (makeRow (2, Kind::dropdown, 0, "Microphone",
-                             "The device Mirel listens to for your voice. Pick the microphone you sing into, not the virtual cable that carries the music."));
-    rows.push_back (makeRow (3, Kind::segmented, 144, "Interface size"));
+    rows.push_back (makeRow (2, Kind::dropdown, 0, NEEDS_TRANS ("Microphone"),
+                             NEEDS_TRANS ("The device Mirel listens to for your voice. Pick the microphone you sing into, not the virtual cable that carries the music.")));
+    rows.push_back (makeRow (3, Kind::segmented, 144, NEEDS_TRANS ("Interface size")));
     rows.back().options = { TRANS ("Small"), TRANS ("Medium"), TRANS ("Large") };
     rows.back().selectedIndex = 1;
-    rows.push_back (makeRow (4, Kind::slider, 35, "Monitor level", "How loud you hear yourself."));
+    rows.push_back (makeRow (4, Kind::slider, 35, NEEDS_TRANS ("Monitor level"), NEEDS_TRANS ("How loud you hear yourself.")));
     rows.back().value = 0.7f;
     rows.back().valueText = "70%";
-    rows.push_back (makeRow (5, Kind::info, 57, "Sample rate"));
+    rows.push_back (makeRow (5, Kind::info, 57, NEEDS_TRANS ("Sample rate")));
     rows.back().valueText = "48 kHz";
-    rows.push_back (makeRow (6, Kind::action, 124, "Open the guide", "Step-by-step pages for every part of the studio."));
+    rows.push_back (makeRow (6, Kind::action, 124, NEEDS_TRANS ("Open the guide"), NEEDS_TRANS ("Step-by-step pages for every part of the studio.")));
     rows.back().external = true;
-    rows.push_back (makeRow (7, Kind::action, 116, "Pair a phone", "Available once the phone app is installed."));
+    rows.push_back (makeRow (7, Kind::action, 116, NEEDS_TRANS ("Pair a phone"), NEEDS_TRANS ("Available once the phone app is installed.")));
     rows.back().enabled = false;
-    rows.push_back (makeRow (8, Kind::action, 68, "Restore factory settings", "Removes your presets, takes and settings."));
+    rows.push_back (makeRow (8, Kind::action, 68, NEEDS_TRANS ("Restore factory settings"), NEEDS_TRANS ("Removes your presets, takes and settings.")));
     rows.back().danger = true;
-    rows.push_back (makeRow (9, Kind::themeGrid, 84, "Theme"));
+    rows.push_back (makeRow (9, Kind::themeGrid, 84, NEEDS_TRANS ("Theme")));
     rows.back().heightUnits = 4;
     for (auto& preset : theme::presets())
         rows.back().cards.push_back ({ TRANS (preset.name), preset.palette });
     rows.back().selectedIndex = 2;
-    rows.push_back (makeRow (10, Kind::links, 0, "Need help? Read more:"));
+    rows.push_back (makeRow (10, Kind::links, 0, NEEDS_TRANS ("Need help? Read more:")));
     rows.back().options = { TRANS ("Guides"), TRANS ("Terms of use"), TRANS ("Privacy policy") };
 
     SettingsPanel::Tab audio { TRANS ("Audio settings"), 38, {}, {} };
-    audio.rows.push_back (makeRow (20, Kind::action, 37, "Audio Routing", "Where the voice, the music and the livestream go."));
+    audio.rows.push_back (makeRow (20, Kind::action, 37, NEEDS_TRANS ("Audio Routing"), NEEDS_TRANS ("Where the voice, the music and the livestream go.")));
     SettingsPanel::Tab about { TRANS ("About"), 57, {}, [&lf] { return std::make_unique<AboutPage> (lf, aboutInfo()); } };
     return { general, audio, about };
 }

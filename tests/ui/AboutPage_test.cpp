@@ -3,23 +3,19 @@
 #include "ui/AboutPage.h"
 #include "ui/TextMeasure.h"
 
+#include "support/SyntheticMouse.h"
+
 #include <gtest/gtest.h>
 
 using R = juce::Rectangle<int>;
 
 namespace
 {
+using mireltest::mouseAt;
+
 const juce::String longNotice =
     "Mirel Studio is free for personal live streams. Shows and events with a paid audience need a licence: "
     "write to the publisher before the event, and tell us how many people will watch and where the show takes place.";
-
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> p, bool dragged = false)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), {},
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p.toFloat(),
-                             now, 1, dragged);
-}
 
 bool hasInk (const juce::Image& image, R area)
 {

@@ -4,6 +4,8 @@
 
 #include "support/PrivateXServer.h"
 
+#include "support/SyntheticMouse.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,8 @@ using R = juce::Rectangle<int>;
 
 namespace
 {
+using mireltest::mouseAt;
+
 mireltest::PrivateXServer xServer (false);
 
 const juce::String longValue = "Line In (Realtek High Definition Audio with a rather long device name and a second input) 2";
@@ -111,14 +115,6 @@ struct Fixture
         return [this] { return tabs(); };
     }
 };
-
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> p, bool dragged = false)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), {},
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p.toFloat(),
-                             now, 1, dragged);
-}
 
 void click (SettingsPanel& panel, juce::Point<int> p)
 {
