@@ -11,6 +11,19 @@ inline constexpr const char* guideBaseUrl = "https://mirel.studio/guide/";
 // The product's own web domain (lower case): notification links may only lead there.
 inline constexpr const char* productWebDomain = "mirel.studio";
 
+// The maker's pages and contact, with the short forms shown next to them.
+inline constexpr const char* makerWebsiteUrl = "https://mirel.studio/";
+inline constexpr const char* makerContactEmail = "support@mirel.studio";
+inline constexpr const char* makerSocialPageUrl = "https://mirel.studio/fanpage/";
+inline constexpr const char* makerSocialPageShort = "mirel.studio/fanpage";
+inline constexpr const char* makerUserGroupUrl = "https://mirel.studio/community/";
+inline constexpr const char* makerUserGroupShort = "mirel.studio/community";
+inline constexpr const char* makerChatGroupUrl = "https://mirel.studio/zalo/";
+inline constexpr const char* makerChatGroupShort = "mirel.studio/zalo";
+inline constexpr const char* guidePagesShort = "mirel.studio/guide";
+inline constexpr const char* makerTermsUrl = "https://mirel.studio/terms/";
+inline constexpr const char* makerPrivacyUrl = "https://mirel.studio/privacy/";
+
 // Base address of the web service without a trailing "/", read again on every call.
 // MIREL_API_BASE_URL overrides it when it is an https:// address with a host, or an
 // http:// address of a loopback host (local testing); anything else gives the default.
