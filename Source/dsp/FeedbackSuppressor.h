@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/RealFft.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -155,7 +157,7 @@ private:
     int historyWrite = 0;
     std::array<Slot, numSlots> slots;
     std::array<Tracker, numTrackers> trackers;
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<RealFft> fft;
     std::vector<float> history;
     std::vector<float> window4096;
     std::vector<float> fftBuffer;

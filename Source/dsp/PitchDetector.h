@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 #include <memory>
 #include <vector>
@@ -43,7 +45,7 @@ public:
 private:
     void runAnalysis() noexcept;
 
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<RealFft> fft;
     std::vector<float> ring, frame, spectrumA, spectrumB, difference, normalised;
     std::vector<double> energy;
     int writePos = 0;

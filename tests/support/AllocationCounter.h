@@ -17,9 +17,11 @@
 // allocator. Under AddressSanitizer or ThreadSanitizer the sanitizer owns those functions; there the
 // count comes from the sanitizer's allocation hook instead, which sees the same calls.
 //
-// The header defines functions: include it in one file of a test executable only.
+// The header defines functions: include it in one file of a test executable only. With
+// MIREL_TRAP_ALLOCATIONS set in the environment, a counted allocation raises SIGTRAP (for a debugger).
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <malloc.h>
@@ -41,10 +43,16 @@ thread_local long allocationCount = 0;
 
 namespace
 {
+// With MIREL_TRAP_ALLOCATIONS set, a counted allocation stops the program with SIGTRAP, so that a
+// debugger shows where it came from.
 inline void noteAllocation() noexcept
 {
     if (mireltest::countAllocations)
+    {
         ++mireltest::allocationCount;
+        if (std::getenv ("MIREL_TRAP_ALLOCATIONS") != nullptr)
+            std::raise (SIGTRAP);
+    }
 }
 } // namespace
 
