@@ -70,6 +70,42 @@ const int sanitizerHooksInstalled =
     __sanitizer_install_malloc_and_free_hooks (&sanitizerAllocationHook, &sanitizerFreeHook);
 } // namespace
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer runs its hook for malloc, calloc, realloc and operator new only: the aligned C
+// functions are counted here and handed on to its own versions.
+extern "C" int __interceptor_posix_memalign (void**, size_t, size_t);
+extern "C" void* __interceptor_aligned_alloc (size_t, size_t);
+extern "C" void* __interceptor_memalign (size_t, size_t);
+extern "C" void* __interceptor_valloc (size_t);
+extern "C" void* __interceptor_pvalloc (size_t);
+
+extern "C" int posix_memalign (void** result, size_t alignment, size_t size) noexcept
+{
+    noteAllocation();
+    return __interceptor_posix_memalign (result, alignment, size);
+}
+extern "C" void* aligned_alloc (size_t alignment, size_t size) noexcept
+{
+    noteAllocation();
+    return __interceptor_aligned_alloc (alignment, size);
+}
+extern "C" void* memalign (size_t alignment, size_t size) noexcept
+{
+    noteAllocation();
+    return __interceptor_memalign (alignment, size);
+}
+extern "C" void* valloc (size_t size) noexcept
+{
+    noteAllocation();
+    return __interceptor_valloc (size);
+}
+extern "C" void* pvalloc (size_t size) noexcept
+{
+    noteAllocation();
+    return __interceptor_pvalloc (size);
+}
+#endif
+
 #else
 
 extern "C" void* __libc_malloc (size_t) noexcept;
