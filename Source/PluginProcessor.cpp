@@ -308,6 +308,12 @@ bool LarimonAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     return layouts.getMainInputChannelSet() == out;
 }
 
+// The host's bypass switch is the processor's own, so a host shows one.
+juce::AudioProcessorParameter* LarimonAudioProcessor::getBypassParameter() const
+{
+    return parameters.getParameter (ParamIDs::BYPASS);
+}
+
 juce::AudioProcessorEditor* LarimonAudioProcessor::createEditor()
 {
     return new LarimonAudioProcessorEditor (*this);

@@ -65,7 +65,7 @@ protected:
     void SetUp() override
     {
         if (! xserver.available())
-            GTEST_SKIP() << "no private X server: " << xserver.problem();
+            FAIL() << "no private X server: " << xserver.problem();
     }
 
     void TearDown() override { xserver.stopGrabber(); }

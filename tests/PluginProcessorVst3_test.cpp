@@ -137,3 +137,24 @@ TEST (PluginProcessorVst3, DamagedStatesFromFuzzingAreRefusedAndChangeNothing)
     }
     plugin->releaseResources();
 }
+
+TEST (PluginProcessorVst3, HostSeesOneBypassParameter)
+{
+    juce::String error;
+    auto plugin = loadBuiltVst3 (48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    int bypassCount = 0;
+    for (auto* p : plugin->getParameters())
+        if (p->getName (100).equalsIgnoreCase ("Bypass"))
+            ++bypassCount;
+    EXPECT_EQ (bypassCount, 1);
+
+    // The host's bypass is the processor's own "Bypass" parameter, the first one.
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getName (100), "Bypass");
+    EXPECT_EQ (bypass->getParameterIndex(), 0);
+    bypass->setValueNotifyingHost (1.0f);
+    EXPECT_EQ (plugin->getParameters()[0]->getValue(), 1.0f);
+}

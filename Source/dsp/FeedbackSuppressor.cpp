@@ -31,7 +31,7 @@ void FeedbackSuppressor::prepare (double rate)
     fadeStep = (float) (1.0 / a);
 
     if (fft == nullptr)
-        fft = std::make_unique<juce::dsp::FFT> (fftOrder);
+        fft = std::make_unique<RealFft> (fftOrder);
 
     history.assign ((size_t) fftSize, 0.0f);
     fftBuffer.assign ((size_t) fftSize * 2, 0.0f);

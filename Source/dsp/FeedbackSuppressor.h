@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/RealFft.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -156,7 +158,7 @@ private:
     float binHz = 48000.0f / (float) fftSize;
     float smoothing = 0.1f;
     float fadeStep = 0.001f;
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<RealFft> fft;
     std::vector<float> history;
     std::vector<float> window4096;
     std::vector<float> fftBuffer;

@@ -9,7 +9,7 @@ PitchDetector::~PitchDetector() = default;
 void PitchDetector::prepare (double sampleRate)
 {
     if (fft == nullptr)
-        fft = std::make_unique<juce::dsp::FFT> (fftOrder);
+        fft = std::make_unique<RealFft> (fftOrder);
 
     decimation = sampleRate > 120000.0 ? 4 : (sampleRate > 60000.0 ? 2 : 1);
     analysisRate = sampleRate / decimation;

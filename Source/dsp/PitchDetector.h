@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 #include <memory>
 #include <vector>
@@ -58,7 +60,7 @@ private:
     static constexpr float dipTolerance = 0.1f;
     static constexpr float fractionTolerance = 0.13f;
 
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<RealFft> fft;
     std::vector<float> ring, frame, spectrumA, spectrumB, difference, normalised;
     std::vector<double> energy;
     int hop = 254;

@@ -18,12 +18,9 @@ int64_t floorToInt64 (double v) noexcept
 }
 
 // Sum of a[k] b[k] (n a multiple of 16) in sixteen interleaved partial sums. The order of the additions is fixed,
-// so every build of it (the wide one is picked where the processor has it) gives the same
-// result to the bit.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
-__attribute__ ((target_clones ("avx2", "default")))
-#endif
-double dotProduct (const float* a, const float* b, int n) noexcept
+// so the wide build (used where the processor has it) and the plain one give the same result to the bit.
+template <int>
+double dotProductBody (const float* a, const float* b, int n) noexcept
 {
     float sums[16] = {};
     for (int k = 0; k < n; k += 16) // n is a multiple of 16
@@ -33,6 +30,33 @@ double dotProduct (const float* a, const float* b, int n) noexcept
         for (int u = 0; u < width; ++u)
             sums[u] += sums[u + width];
     return (double) sums[0];
+}
+
+double dotProductPlain (const float* a, const float* b, int n) noexcept
+{
+    return dotProductBody<0> (a, b, n);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MIREL_WIDE_DOT_PRODUCT 1
+__attribute__ ((target ("avx2"))) double dotProductWide (const float* a, const float* b, int n) noexcept
+{
+    return dotProductBody<1> (a, b, n);
+}
+#endif
+
+// Chosen by a plain test of the processor rather than a load-time resolver, which would run
+// before a sanitizer's runtime is ready.
+using DotProduct = double (*) (const float*, const float*, int) noexcept;
+
+DotProduct chooseDotProduct() noexcept
+{
+#if defined(MIREL_WIDE_DOT_PRODUCT)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx2"))
+        return &dotProductWide;
+#endif
+    return &dotProductPlain;
 }
 
 // Ring positions are always far above zero (they start at 2^24), so truncation is floor.
@@ -49,6 +73,7 @@ inline int64_t roundPositive (double v) noexcept
 
 void PitchShifter::prepare (double newSampleRate)
 {
+    dotProduct = chooseDotProduct();
     sampleRate = newSampleRate > 8000.0 ? newSampleRate : 48000.0;
     window = (int) std::lround (0.015 * sampleRate);
     maxHalf = (window - 1) / 2;

@@ -80,6 +80,8 @@ private:
                    int64_t o, int64_t i) noexcept;
 
     // ---- fixed after prepare
+    using DotProduct = double (*) (const float*, const float*, int) noexcept;
+    DotProduct dotProduct = nullptr;
     double sampleRate = 48000.0;
     int window = 720;
     int maxHalf = 359;

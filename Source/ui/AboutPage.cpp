@@ -2,7 +2,7 @@
 
 #include "ModernLookAndFeel.h"
 #include "Resources.h"
-#include "ServiceAddress.h"
+#include "services/ServiceAddress.h"
 #include "ui/I18n.h"
 #include "ui/Icons.h"
 #include "ui/TextMeasure.h"

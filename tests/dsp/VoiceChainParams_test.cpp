@@ -3,26 +3,11 @@
 #include "ParameterLayout.h"
 #include "support/ParameterHost.h"
 
+#include "support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
-#include <atomic>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <set>
-
-// Counts allocations so a test can prove the audio-thread read allocates nothing.
-static std::atomic<long> allocationCount { 0 };
-
-void* operator new (std::size_t size)
-{
-    ++allocationCount;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -199,9 +184,11 @@ TEST (VoiceChainParams, ReadsTheProcessorTreeByItsIds)
     EXPECT_FLOAT_EQ (p.reverbShortMix, 15.0f);
 
     // Reading from the tree on the audio thread allocates nothing.
-    const long before = allocationCount.load();
+    mireltest::allocationCount = 0;
+    mireltest::countAllocations = true;
     p = readVoiceChainParams (getter);
-    EXPECT_EQ (allocationCount.load(), before);
+    mireltest::countAllocations = false;
+    EXPECT_EQ (mireltest::allocationCount, 0);
 }
 
 TEST (VoiceChainParams, JsonGetterTakesNumbersAndBooleansOnly)

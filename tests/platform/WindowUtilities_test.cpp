@@ -140,7 +140,7 @@ protected:
     void SetUp() override
     {
         if (! xserver.available() || ! xserver.hasWindowManager())
-            GTEST_SKIP() << "no private X server with a window manager: " << xserver.problem();
+            FAIL() << "no private X server with a window manager: " << xserver.problem();
     }
 };
 

@@ -1,5 +1,5 @@
 #include "ModernLookAndFeel.h"
-#include "ServiceAddress.h"
+#include "services/ServiceAddress.h"
 #include "ui/AboutPage.h"
 #include "ui/TextMeasure.h"
 

@@ -1,10 +1,10 @@
 #include "ui/ChoiceMenu.h"
 #include "support/MenuWindows.h"
 
+#include "PrivateXServer.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 namespace juce
@@ -13,84 +13,14 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
-extern "C"
-{
-struct _XDisplay;
-_XDisplay* XOpenDisplay (const char*);
-unsigned long XInternAtom (_XDisplay*, const char*, int onlyIfExists);
-int XSync (_XDisplay*, int discard);
-}
-
 namespace
 {
 using StudioIcons::MenuIcon;
 
 // A display of this process's own: menus close when their application loses the keyboard
-// focus, so test processes sharing one X server would close each other's menus. The server
-// also needs the window-manager atoms that JUCE reads (WM_STATE...) even when no window
-// manager runs; they are made here, and this connection stays open so the server keeps them
-// (and, started with -terminate, ends with this process).
-class PrivateDisplay
-{
-public:
-    PrivateDisplay()
-    {
-        if (juce::File ("/usr/bin/Xvfb").existsAsFile())
-            for (int attempt = 0; attempt < 10 && display == nullptr; ++attempt)
-                startServer (100 + (int) ((juce::uint32) ::getpid() * 7u + (juce::uint32) attempt * 131u) % 30000);
-
-        if (display == nullptr)
-        {
-            // Fall back to the display we were given.
-            const char* d = std::getenv ("DISPLAY");
-            if (d != nullptr && *d != 0)
-                display = XOpenDisplay (nullptr);
-        }
-        if (display == nullptr)
-            return;
-
-        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-            XInternAtom (display, name, 0);
-        XSync (display, 0);
-    }
-
-    ~PrivateDisplay()
-    {
-        if (server.isRunning())
-            server.kill();
-    }
-
-    bool available() const { return display != nullptr; }
-
-private:
-    void startServer (int number)
-    {
-        const juce::String name = ":" + juce::String (number);
-        if (juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists()
-            || juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists())
-            return;
-        if (! server.start (juce::StringArray { "/usr/bin/Xvfb", name, "-screen", "0", "1280x800x24",
-                                                "-nolisten", "tcp", "-terminate" }, 0))
-            return;
-
-        for (int i = 0; i < 250 && display == nullptr && server.isRunning(); ++i)
-        {
-            juce::Thread::sleep (20);
-            display = XOpenDisplay (name.toRawUTF8());
-        }
-        if (display != nullptr)
-            ::setenv ("DISPLAY", name.toRawUTF8(), 1);
-        else if (server.isRunning())
-            server.kill();
-    }
-
-    juce::ChildProcess server;
-    _XDisplay* display = nullptr;
-};
-
-// Made before main(), so before JUCE opens the display.
-PrivateDisplay privateDisplay;
+// focus, so test processes sharing one X server would close each other's menus. Made before
+// main(), so before JUCE opens the display.
+mireltest::PrivateXServer privateDisplay (false);
 
 std::vector<juce::PopupMenu::Item> itemsOf (const juce::PopupMenu& menu)
 {
@@ -325,7 +255,7 @@ protected:
     void SetUp() override
     {
         if (! haveDisplay())
-            GTEST_SKIP() << "no X server (Xvfb is not installed and DISPLAY is not set)";
+            FAIL() << "no private X server: " << privateDisplay.problem();
     }
 
     void TearDown() override
