@@ -10,7 +10,7 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
     if (! target.getParentDirectory().createDirectory())
         return false;
 
-    const auto tmp = target.getSiblingFile (target.getFileName() + ".tmp-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    const auto tmp = target.getSiblingFile ("." + target.getFileName() + ".tmp-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
     const int fd = ::open (tmp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;

@@ -4,7 +4,7 @@
 
 namespace mirel::platform
 {
-// Writes the whole file through a temporary file beside it and a rename, so a reader never
+// Writes the whole file through a hidden temporary file beside it and a rename, so a reader never
 // sees half a file and a failed write leaves the old one. Creates the parent folder.
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size);
 bool writeFileAtomically (const juce::File& target, const juce::String& text);

@@ -1,0 +1,26 @@
+// Compiled into the program only: installs the live studio hooks before main. The plug-in
+// build has no live studio and leaves them unset. The live page hook stays unset until the
+// live studio pages exist.
+
+#include "LiveStudioHooks.h"
+#include "LivestreamProbe.h"
+#include "camera/KillRules.h"
+
+namespace
+{
+bool matchKillRules (const juce::String& rulesText, const juce::String& programVersion)
+{
+    return mrcam::killRuleMatches (rulesText, programVersion, getLivestreamAvailability().gpuText);
+}
+
+struct Registration
+{
+    Registration()
+    {
+        livestreamAvailabilityProbe = &probeLivestreamAvailability;
+        killSwitchMatcher = &matchKillRules;
+    }
+};
+
+const Registration registration;
+} // namespace
