@@ -2,6 +2,7 @@
 #include "ui/FactoryResetConfirm.h"
 #include "ui/I18n.h"
 
+#include "support/InstalledLookAndFeel.h"
 #include "support/ScreenInput.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,7 @@ namespace
 // Started before main(), so before JUCE could open a display.
 mireltest::PrivateXServer xServer (false);
 
-// The program's look-and-feel installed, so that text is measured in the embedded faces.
-class FactoryResetTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        lf.applyPalette (theme::presetById (themeIdForKey ("obsidian")).palette);
-        installDefaultLookAndFeel (&lf);
-        i18n::applyTranslation (true);
-    }
-
-    void TearDown() override
-    {
-        i18n::applyTranslation (true);
-        removeInstalledLookAndFeel (&lf);
-    }
-
-    ModernLookAndFeel lf;
-};
+using FactoryResetTest = mireltest::InstalledLookAndFeel;
 
 class FactoryResetOnScreen : public FactoryResetTest
 {

@@ -4,6 +4,7 @@
 #include "ui/I18n.h"
 #include "ui/SavedTakeDialog.h"
 
+#include "support/InstalledLookAndFeel.h"
 #include "support/ScreenInput.h"
 
 #include <gtest/gtest.h>
@@ -44,16 +45,14 @@ struct Calls
 
 // A take folder on disk and the dialog for it, shown in a window with the keyboard focus in the
 // name editor.
-class SavedTakeOnScreen : public ::testing::Test
+class SavedTakeOnScreen : public mireltest::InstalledLookAndFeel
 {
 protected:
     void SetUp() override
     {
         if (! xServer.available())
             GTEST_SKIP() << xServer.problem();
-        lf.applyPalette (theme::presetById (themeIdForKey ("obsidian")).palette);
-        installDefaultLookAndFeel (&lf);
-        i18n::applyTranslation (true);
+        InstalledLookAndFeel::SetUp();
 
         parent = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mirel-takes", "");
         take = parent.getChildFile (takeName);
@@ -66,7 +65,7 @@ protected:
         window.reset();
         dialog.reset();
         parent.deleteRecursively();
-        removeInstalledLookAndFeel (&lf);
+        InstalledLookAndFeel::TearDown();
     }
 
     void show (bool videoFirst)
@@ -92,7 +91,6 @@ protected:
 
     juce::Point<int> rowCentre (int index) const { return dialog->getActions()[(size_t) index].bounds.getCentre(); }
 
-    ModernLookAndFeel lf;
     juce::File parent, take;
     std::unique_ptr<SavedTakeDialog> dialog;
     std::unique_ptr<mireltest::InputWindow> window;

@@ -3,6 +3,7 @@
 #include "ui/KitText.h"
 #include "ui/SavedTakeDialog.h"
 
+#include "support/InstalledLookAndFeel.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -37,24 +38,7 @@ struct TakeFolders
     juce::File parent, take;
 };
 
-class SavedTakeTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        lf.applyPalette (theme::presetById (themeIdForKey ("obsidian")).palette);
-        installDefaultLookAndFeel (&lf);
-        i18n::applyTranslation (true);
-    }
-
-    void TearDown() override
-    {
-        i18n::applyTranslation (true);
-        removeInstalledLookAndFeel (&lf);
-    }
-
-    ModernLookAndFeel lf;
-};
+using SavedTakeTest = mireltest::InstalledLookAndFeel;
 
 std::vector<int> idsOf (const SavedTakeDialog& d)
 {
