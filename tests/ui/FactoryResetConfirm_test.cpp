@@ -136,6 +136,7 @@ TEST_F (FactoryResetOnScreen, OnlyAClickOnAButtonAnswers)
     int confirmed = 0, cancelled = 0;
     FactoryResetConfirm d (&lf, [&] { ++confirmed; }, [&] { ++cancelled; });
     d.setSize (520, 1);
+    ASSERT_TRUE (xServer.moveMouse (0, 0));
     mireltest::InputWindow window (540, d.getHeight() + 20);
     ASSERT_TRUE (window.waitUntilShown());
     window.place (d);

@@ -73,6 +73,7 @@ protected:
         dialog = std::make_unique<SavedTakeDialog> (&lf, take, videoFirst);
         calls.attach (*dialog);
         dialog->setSize (460, 1);
+        ASSERT_TRUE (xServer.moveMouse (0, 0));   // away from where the window opens: nothing hovered
         window = std::make_unique<mireltest::InputWindow> (480, dialog->getHeight() + 20);
         ASSERT_TRUE (window->waitUntilShown());
         window->place (*dialog);
