@@ -141,6 +141,7 @@ TEST_F (SavedTakeOnScreen, RowsInTheirOrderAndTheFirstEmphasised)
         EXPECT_EQ (dialog->getActions()[0].id, videoFirst ? SavedTakeDialog::makeVideo : SavedTakeDialog::seeTake);
 
         // The first row is tinted with the accent at rest, the second is the card colour.
+        ASSERT_EQ (dialog->getHover(), SavedTakeDialog::noPart);
         const auto image = dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f);
         const auto firstFill = image.getPixelAt (rowCentre (0).x - 60, dialog->getActions()[0].bounds.getY() + 3);
         const auto secondFill = image.getPixelAt (rowCentre (1).x - 60, dialog->getActions()[1].bounds.getY() + 3);
