@@ -32,6 +32,9 @@ public:
     bool tapKey (unsigned long keySymbol, int juceModifiers = 0);
     // Presses or releases one key only.
     bool setKeyDown (unsigned long keySymbol, bool down);
+    // Moves the pointer to a point of the screen, and presses or releases the left button, through XTest.
+    bool moveMouse (int screenX, int screenY);
+    bool setMouseButtonDown (bool down);
 
     // Whether another client could grab the combination now (it grabs and at once releases it).
     bool canGrab (unsigned long keySymbol, int juceModifiers, bool capsLock = false, bool numLock = false);
