@@ -1,6 +1,7 @@
 // Starts the real program on the test's display and drives it like a user would.
 #include "AppSettings.h"
 #include "TestEnv.h"
+#include "XDisplayNumbers.h"
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 #include <X11/Xlib.h>
@@ -197,7 +198,7 @@ struct SizedXServer
     SizedXServer (int width, int height)
     {
         for (int n = 70; n < 200; ++n)
-            if (! juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists() && ! juce::File ("/tmp/.X" + juce::String (n) + "-lock").exists())
+            if (mireltest::xDisplayNumberIsFree (n))
             {
                 name = ":" + juce::String (n);
                 socket = juce::File ("/tmp/.X11-unix/X" + juce::String (n));

@@ -1,4 +1,5 @@
 #include "PrivateXServer.h"
+#include "XDisplayNumbers.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -150,8 +151,7 @@ void PrivateXServer::startServer()
     for (int attempt = 0; attempt < 20 && display == nullptr; ++attempt)
     {
         const int number = 200 + (int) (((juce::uint32) ::getpid() * 7u + (juce::uint32) attempt * 131u) % 20000u);
-        if (juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists()
-            || juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists())
+        if (! xDisplayNumberIsFree (number))
             continue;
         const juce::String name = ":" + juce::String (number);
         auto process = std::make_unique<juce::ChildProcess>();
