@@ -197,7 +197,7 @@ struct SizedXServer
 {
     SizedXServer (int width, int height)
     {
-        for (int n = 70; n < 200; ++n)
+        for (int n = 70; n < 30000; ++n)
             if (mireltest::xDisplayNumberIsFree (n))
             {
                 name = ":" + juce::String (n);

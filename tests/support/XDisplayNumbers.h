@@ -3,13 +3,36 @@
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace mireltest
 {
-// True when X display number n can be taken: no lock file and no socket, or a lock file left by
-// an X server that is no longer running (both are removed then, as the X server itself would).
+// True when nothing listens on the socket file (a server that ended without removing it).
+inline bool socketIsStale (const juce::File& socket)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto path = socket.getFullPathName();
+    if ((size_t) path.getNumBytesAsUTF8() >= sizeof (address.sun_path))
+        return false;
+    std::memcpy (address.sun_path, path.toRawUTF8(), (size_t) path.getNumBytesAsUTF8());
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const bool refused = ::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0
+                         && errno == ECONNREFUSED;
+    ::close (fd);
+    return refused;
+}
+
+// True when X display number n can be taken: no lock file and no socket, or what is left of an
+// X server that no longer runs (a lock file naming a dead process, a socket nobody listens on);
+// those are removed then, as the X server itself would.
 inline bool xDisplayNumberIsFree (int n)
 {
     const juce::File lock ("/tmp/.X" + juce::String (n) + "-lock");
@@ -23,6 +46,8 @@ inline bool xDisplayNumberIsFree (int n)
         socket.deleteFile();
         return ! lock.exists() && ! socket.exists();
     }
+    if (socket.exists() && socketIsStale (socket))
+        socket.deleteFile();
     return ! socket.exists();
 }
 } // namespace mireltest
