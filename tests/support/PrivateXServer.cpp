@@ -234,6 +234,24 @@ bool PrivateXServer::setKeyDown (unsigned long keySymbol, bool down)
     return true;
 }
 
+bool PrivateXServer::moveMouse (int screenX, int screenY)
+{
+    if (display == nullptr)
+        return false;
+    XTestFakeMotionEvent (display, -1, screenX, screenY, CurrentTime);
+    XSync (display, False);
+    return true;
+}
+
+bool PrivateXServer::setMouseButtonDown (unsigned int button, bool down)
+{
+    if (display == nullptr)
+        return false;
+    XTestFakeButtonEvent (display, button, down ? True : False, CurrentTime);
+    XSync (display, False);
+    return true;
+}
+
 bool PrivateXServer::tapKey (unsigned long keySymbol, int juceModifiers)
 {
     std::vector<unsigned long> modifiers;

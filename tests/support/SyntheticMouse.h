@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace mireltest
+{
+// A mouse event for calling a component's handlers directly: at `position` in its coordinates,
+// pressed at `downPosition`, with the given buttons and modifiers.
+inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
+                                      juce::ModifierKeys mods = {}, juce::Point<float> downPosition = { -1.0f, -1.0f },
+                                      bool dragged = false)
+{
+    if (downPosition.x < 0.0f && downPosition.y < 0.0f)
+        downPosition = position;
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now,
+                             downPosition, now, 1, dragged);
+}
+
+inline juce::MouseEvent mouseEventAt (juce::Component& component, int x, int y, juce::ModifierKeys mods = {})
+{
+    return mouseEventAt (component, juce::Point<float> ((float) x, (float) y), mods);
+}
+
+// A component type that counts its paints.
+template <typename ComponentType>
+class PaintCounted : public ComponentType
+{
+public:
+    using ComponentType::ComponentType;
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        ComponentType::paint (g);
+    }
+    int paints = 0;
+};
+} // namespace mireltest
+
+namespace mireltest
+{
+// A bare desktop window at a fixed place on the screen holding one component, for tests that
+// click with XTest.
+class TestWindow : public juce::Component
+{
+public:
+    TestWindow (juce::Component& content, juce::Rectangle<int> screenBounds)
+    {
+        setOpaque (true);
+        addAndMakeVisible (content);
+        setBounds (screenBounds);
+        content.setBounds (getLocalBounds());
+        addToDesktop (0);
+        setVisible (true);
+        toFront (true);
+    }
+
+    ~TestWindow() override { removeFromDesktop(); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    // Screen position of a point of a component inside.
+    static juce::Point<int> onScreen (juce::Component& c, int x, int y) { return c.localPointToGlobal (juce::Point<int> (x, y)); }
+};
+} // namespace mireltest
