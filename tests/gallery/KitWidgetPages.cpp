@@ -195,8 +195,16 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        for (auto* f : footers)
-            drawCard (g, lf.palette, f->getBounds().expanded (12, 0).withTop (f->getY() - 24).toFloat(), 8.0f);
+        for (int i = 0; i < footers.size(); ++i)
+        {
+            const auto f = footers[i]->getBounds();
+            drawCard (g, lf.palette, f.expanded (12, 0).withTop (f.getY() - 24).toFloat(), 8.0f);
+            // The footer's width, where the page above it would be.
+            g.setColour (lf.palette.textMuted);
+            g.setFont (juce::Font (11.0f));
+            g.drawText (juce::String (widths[(size_t) i]) + " px", f.getX(), f.getY() - 22, f.getWidth(), 20,
+                        juce::Justification::centredLeft, false);
+        }
     }
 
     void resized() override
