@@ -23,19 +23,27 @@ inline juce::MouseEvent mouseEventAt (juce::Component& component, int x, int y, 
     return mouseEventAt (component, juce::Point<float> ((float) x, (float) y), mods);
 }
 
-// A component type that counts its paints.
-template <typename ComponentType>
-class PaintCounted : public ComponentType
+// Counts the repaints a component asks for (it takes no part in painting). Fitted with
+// watchRepaints, which hands it to the component (the component owns it).
+class RepaintCounter : public juce::CachedComponentImage
 {
 public:
-    using ComponentType::ComponentType;
-    void paint (juce::Graphics& g) override
-    {
-        ++paints;
-        ComponentType::paint (g);
-    }
-    int paints = 0;
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++requests; return false; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++requests; return false; }
+    void releaseResources() override {}
+
+    int requests = 0;
 };
+
+inline RepaintCounter& watchRepaints (juce::Component& component)
+{
+    auto* counter = new RepaintCounter();
+    component.setVisible (true);
+    component.setCachedComponentImage (counter);   // repaints once itself
+    counter->requests = 0;
+    return *counter;
+}
 } // namespace mireltest
 
 namespace mireltest

@@ -1,5 +1,6 @@
 #include "ModernLookAndFeel.h"
 #include "ServiceAddress.h"
+#include "support/InstalledLookAndFeel.h"
 #include "support/PrivateXServer.h"
 #include "support/SyntheticMouse.h"
 #include "support/TestEnv.h"
@@ -33,10 +34,7 @@ protected:
         if (! xServer.available())
             GTEST_FAIL() << xServer.problem();
         i18n::applyTranslation (true);
-        lf.applyPalette (theme::presetById (themeIdForKey ("obsidian")).palette);
-        installDefaultLookAndFeel (&lf);
     }
-    void TearDown() override { removeInstalledLookAndFeel (&lf); }
 
     juce::Image paintAt (HelpFooter& footer, int width, int height = 30)
     {
@@ -56,7 +54,8 @@ protected:
         return false;
     }
 
-    ModernLookAndFeel lf;
+    mireltest::InstalledLookAndFeel installed;
+    ModernLookAndFeel& lf = installed.lf;
 };
 
 const char* const message = "Drag a band to shape the sound; double-click resets it.";
@@ -106,21 +105,15 @@ TEST_F (HelpFooterTest, LinkAreasAndTheMessage)
 
 TEST_F (HelpFooterTest, HoverRepaintsOncePerChange)
 {
-    mireltest::PaintCounted<HelpFooter> footer (&lf, message, std::vector<HelpFooter::Link> { { "Equaliser guide", "equaliser" }, { "Presets", "presets" } }, false, 0);
-    juce::Component content;
-    content.addAndMakeVisible (footer);
-    mireltest::TestWindow window (content, { 50, 50, 600, 30 });
-    footer.setBounds (0, 0, 600, 30);
-    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return footer.getLinkAreas().size() == 2; }, 2000));
-    mireltest::runMessageLoopFor (100);
-
+    HelpFooter footer (&lf, message, { { "Equaliser guide", "equaliser" }, { "Presets", "presets" } }, false, 0);
+    paintAt (footer, 600);
+    auto& repaints = mireltest::watchRepaints (footer);
     const auto a0 = footer.getLinkAreas()[0], a1 = footer.getLinkAreas()[1];
     auto moveTo = [&] (juce::Point<int> p)
     {
-        const int before = footer.paints;
+        const int before = repaints.requests;
         footer.mouseMove (mouseEventAt (footer, p.x, p.y));
-        mireltest::runMessageLoopFor (80);
-        return footer.paints - before;
+        return repaints.requests - before;
     };
 
     EXPECT_EQ (moveTo (a0.getCentre()), 1);
@@ -129,16 +122,31 @@ TEST_F (HelpFooterTest, HoverRepaintsOncePerChange)
     EXPECT_EQ (moveTo (a0.getCentre().translated (3, 0)), 0);   // same link: no repaint
     EXPECT_EQ (moveTo (a1.getCentre()), 1);                     // straight to the next one
     EXPECT_EQ (footer.getHoveredLink(), 1);
+
+    // That one paint shows the new link highlighted and underlined, the old one plain.
+    const auto image = paintAt (footer, 600);
+    auto cyanIn = [&] (juce::Rectangle<int> r)
+    {
+        int n = 0;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                n += image.getPixelAt (x, y).getAlpha() > 200 && image.getPixelAt (x, y).withAlpha (1.0f) == lf.palette.accentCyan ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT (cyanIn ({ a1.getX() + 5, a1.getY() + 15, linkWidth ("Presets"), 1 }), linkWidth ("Presets") / 2);
+    EXPECT_EQ (cyanIn (a0), 0);
+
     EXPECT_EQ (moveTo ({ 5, 5 }), 1);
     EXPECT_EQ (footer.getHoveredLink(), -1);
     EXPECT_EQ (footer.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
 
+    const int before = repaints.requests;
+    footer.mouseExit (mouseEventAt (footer, -1, -1));   // nothing hovered: nothing to do
+    EXPECT_EQ (repaints.requests, before);
     moveTo (a1.getCentre());
-    const int before = footer.paints;
     footer.mouseExit (mouseEventAt (footer, -1, -1));
-    mireltest::runMessageLoopFor (80);
     EXPECT_EQ (footer.getHoveredLink(), -1);
-    EXPECT_EQ (footer.paints - before, 1);
+    EXPECT_EQ (repaints.requests, before + 2);
 }
 
 TEST_F (HelpFooterTest, ClickStartsTheOpenerWithTheAddressAsItsOnlyArgument)

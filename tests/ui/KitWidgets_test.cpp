@@ -1,4 +1,5 @@
 #include "ModernLookAndFeel.h"
+#include "support/InstalledLookAndFeel.h"
 #include "support/PrivateXServer.h"
 #include "support/SyntheticMouse.h"
 #include "ui/KitButtons.h"
@@ -32,12 +33,10 @@ protected:
     {
         if (! xServer.available())
             GTEST_FAIL() << xServer.problem();
-        lf.applyPalette (theme::presetById (themeIdForKey ("obsidian")).palette);
-        installDefaultLookAndFeel (&lf);
     }
-    void TearDown() override { removeInstalledLookAndFeel (&lf); }
 
-    ModernLookAndFeel lf;
+    mireltest::InstalledLookAndFeel installed;
+    ModernLookAndFeel& lf = installed.lf;
 };
 
 class FixedRow : public Row
@@ -343,7 +342,7 @@ TEST (KitFormats, SevenValueFormats)
 
 TEST_F (KitWidgets, SegmentChoosing)
 {
-    mireltest::PaintCounted<Seg> seg (lf);
+    Seg seg (lf);
     seg.setOptions ({ { "One" }, { "Two" }, { "Off", 106, true, false } });
     juce::Component content;
     content.addAndMakeVisible (seg);
@@ -389,11 +388,9 @@ TEST_F (KitWidgets, SegmentChoosing)
     EXPECT_EQ (seg.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 
     // The selected one again: a repaint, no callback.
-    mireltest::runMessageLoopFor (100);
-    const int paints = seg.paints;
+    auto& repaints = mireltest::watchRepaints (seg);
     seg.mouseUp (mouseEventAt (seg, centre (1).x, centre (1).y));
-    mireltest::runMessageLoopFor (100);
-    EXPECT_GT (seg.paints, paints);
+    EXPECT_EQ (repaints.requests, 1);
     EXPECT_EQ (chosen, std::vector<int> { 1 });
 
     // Setting the selection from code calls nothing.

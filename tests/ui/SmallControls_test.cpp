@@ -1,5 +1,6 @@
 #include "ModernLookAndFeel.h"
 #include "support/MenuWindows.h"
+#include "support/InstalledLookAndFeel.h"
 #include "support/PrivateXServer.h"
 #include "support/SyntheticMouse.h"
 #include "ui/ChangeGlow.h"
@@ -30,17 +31,15 @@ protected:
     {
         if (! xServer.available())
             GTEST_FAIL() << xServer.problem();
-        lf.applyPalette (theme::presetById (themeIdForKey ("obsidian")).palette);
-        installDefaultLookAndFeel (&lf);
     }
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
         mireltest::runMessageLoopFor (50);
-        removeInstalledLookAndFeel (&lf);
     }
 
-    ModernLookAndFeel lf;
+    mireltest::InstalledLookAndFeel installed;
+    ModernLookAndFeel& lf = installed.lf;
 };
 
 // A combo box whose chooser is a popup menu of its own, counting how often it opened.
