@@ -511,3 +511,66 @@ TEST_F (KitWidgets, DisabledSwitchIsDimmedWithoutFocusRing)
     }
     EXPECT_GT (ring.getPixelAt (20, 3).getAlpha(), 0);
 }
+
+TEST_F (KitWidgets, ButtonFillsByVariantAndState)
+{
+    const auto& p = lf.palette;
+    auto brighter = [] (juce::Colour c)
+    {
+        auto up = [] (juce::uint8 v) { return (juce::uint8) juce::roundToInt (255.0f - (255.0f - (float) v) / 1.1f); };
+        return juce::Colour (up (c.getRed()), up (c.getGreen()), up (c.getBlue()), c.getAlpha());
+    };
+    auto darker = [] (juce::Colour c)
+    {
+        auto down = [] (juce::uint8 v) { return (juce::uint8) juce::roundToInt ((float) v / 1.1f); };
+        return juce::Colour (down (c.getRed()), down (c.getGreen()), down (c.getBlue()), c.getAlpha());
+    };
+    const auto tint = p.accentBlue.withAlpha ((juce::uint8) 46);
+
+    struct Case { const char* name; int variant; bool toggled, enabled, over, down; juce::Colour fill; };
+    const Case cases[] = {
+        { "raised", 0, false, true, false, false, p.raisedTop },
+        { "primary", 1, false, true, false, false, p.accentBlue },
+        { "plain", 2, false, true, false, false, juce::Colours::transparentBlack },
+        { "raised hover", 0, false, true, true, false, p.raisedTop.interpolatedWith (p.controlHover, 0.6f) },
+        { "primary hover", 1, false, true, true, false, brighter (p.accentBlue) },
+        { "plain hover", 7, false, true, true, false, p.controlHover },
+        { "primary pressed", 1, false, true, true, true, darker (brighter (p.accentBlue)) },
+        { "primary disabled", 1, false, false, true, true, p.accentBlue.withMultipliedAlpha (0.45f) },
+        { "plain toggled", 2, true, true, false, false, tint },
+        { "primary toggled", 1, true, true, false, false, tint },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Btn b (lf, 3, "Label", c.variant);
+        b.setSize (100, 30);
+        b.setToggleState (c.toggled, juce::dontSendNotification);
+        b.setEnabled (c.enabled);
+        juce::Image image (juce::Image::ARGB, 100, 30, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::black);
+            b.paintButton (g, c.over, c.down);
+        }
+        const auto expected = juce::Colours::black.overlaidWith (c.fill);
+        const auto got = image.getPixelAt (4, 15);
+        EXPECT_LE (std::abs (got.getRed() - expected.getRed()) + std::abs (got.getGreen() - expected.getGreen())
+                       + std::abs (got.getBlue() - expected.getBlue()), 6)
+            << got.toDisplayString (true) << " vs " << expected.toDisplayString (true);
+    }
+}
+
+TEST_F (KitWidgets, SectionDrawsOnlyItsDivider)
+{
+    Section section (lf, true);
+    section.setSize (200, 14);
+    juce::Image image (juce::Image::ARGB, 200, 14, true);
+    {
+        juce::Graphics g (image);
+        section.paint (g);
+    }
+    for (int y = 0; y < 14; ++y)
+        EXPECT_EQ (image.getPixelAt (100, y).getAlpha() > 0, y == 4) << y;
+    EXPECT_EQ (image.getPixelAt (0, 4).withAlpha (1.0f), lf.palette.sectionBorder.withAlpha (1.0f));
+}
