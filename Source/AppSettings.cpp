@@ -2,6 +2,7 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Process.h"
+#include "platform/XmlReader.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 std::atomic<juce::PropertiesFile*> globalSettings { nullptr };
@@ -35,16 +36,28 @@ juce::File settingsFileLocation()
     return settingsFileOptions().getDefaultFile();
 }
 
+bool isReadableSettingsText (const void* data, size_t size)
+{
+    // The properties class parses the file and every value again with JUCE's own parser, so
+    // the text must hold nothing that parser mishandles, neither in the file nor in a value.
+    const auto read = mirel::platform::readXml (data, size);
+    if (read.element == nullptr || read.unsafeForJuceParser || ! read.element->hasTagName ("PROPERTIES"))
+        return false;
+    for (auto* e : read.element->getChildIterator())
+    {
+        const auto value = e->getStringAttribute ("val");
+        if (value.trimStart().startsWithChar ('<') && value.contains ("<?"))
+            return false;
+    }
+    return true;
+}
+
 juce::File keepBrokenSettingsFileAside (const juce::File& file)
 {
     if (! file.existsAsFile() || file.getSize() == 0)
         return {};
-    // The parser forgives a missing end, so a cut-off file is also checked by its last tag.
-    const auto text = file.loadFileAsString().trimEnd();
-    juce::XmlDocument doc (text);
-    auto xml = doc.getDocumentElement();
-    if (xml != nullptr && doc.getLastParseError().isEmpty() && xml->hasTagName ("PROPERTIES")
-        && (text.endsWith ("</PROPERTIES>") || (text.endsWith ("/>") && xml->getNumChildElements() == 0)))
+    juce::MemoryBlock bytes;
+    if (file.loadFileAsData (bytes) && isReadableSettingsText (bytes.getData(), bytes.getSize()))
         return {};
     return mirel::platform::keepBrokenFileAside (file);
 }
@@ -150,7 +163,9 @@ void importEarlierProductSettings (juce::PropertiesFile& settings, const juce::F
     if (settings.getBoolValue ("importedFromLumioStudio", false))
         return;
 
-    if (earlierFile != juce::File() && earlierFile.existsAsFile())
+    juce::MemoryBlock earlierBytes;
+    if (earlierFile != juce::File() && earlierFile.existsAsFile() && earlierFile.loadFileAsData (earlierBytes)
+        && isReadableSettingsText (earlierBytes.getData(), earlierBytes.getSize()))
     {
         auto options = productOptions ("Lumio Studio", ".settings");
         juce::PropertiesFile earlier (earlierFile, options);
@@ -182,6 +197,8 @@ void factoryResetSettings (const juce::File& settingsFile)
     assistantKeyFile().deleteFile();
 
     if (settingsFile == juce::File() || ! settingsFile.existsAsFile())
+        return;
+    if (keepBrokenSettingsFileAside (settingsFile) != juce::File())
         return;
 
     juce::PropertiesFile::Options options;

@@ -30,6 +30,9 @@ void setSettingsValue (const juce::String& key, const juce::var& value);
 // program starts on defaults without overwriting it. Returns where it went (or an empty file).
 juce::File keepBrokenSettingsFileAside (const juce::File& file);
 
+// True when the bytes are a settings file the properties class reads safely.
+bool isReadableSettingsText (const void* data, size_t size);
+
 // Text size: 0 normal, 1 large, 2 extra large.
 int getTextSize();
 void setTextSize (int size);

@@ -128,13 +128,15 @@ void readBlock (Ring& r, const BlockInputs& in, int n, float* left, float* right
 
     const float* ringL = r.musicRingLeft;
     const float* ringR = r.musicRingRight;
-    float gain = r.musicGain;
+    // A non-finite volume (or a gain it left behind) starts again from silence.
+    const float gainTarget = std::isfinite (in.gainTarget) ? in.gainTarget : 0.0f;
+    float gain = std::isfinite (r.musicGain) ? r.musicGain : 0.0f;
     float fade = r.musicFade;
     double position = r.musicReadPosition;
 
     for (int i = 0; i < n; ++i)
     {
-        gain += (in.gainTarget - gain) * 0.004f;
+        gain += (gainTarget - gain) * 0.004f;
         float l = 0.0f, rr = 0.0f;
         if (playing)
         {

@@ -1,6 +1,8 @@
 #include "ParameterLayout.h"
 
-#include "BuiltinStudioPresets.h"
+#include "dsp/Scales.h"
+
+#include "presets/BuiltinStudioPresets.h"
 
 #include <cmath>
 
@@ -31,7 +33,7 @@ juce::StringArray noteNameChoices()
 
 juce::StringArray scaleChoices()
 {
-    return { "Major", "Minor", "Chromatic", "Major Pentatonic", "Minor Pentatonic", "Custom", "Harmonic Minor" };
+    return juce::StringArray (scaleNames, numScales);
 }
 
 juce::StringArray tuneModeChoices()
@@ -193,4 +195,26 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                0);
 
     return layout;
+}
+
+ParamGetter makeParameterTreeGetter (const juce::AudioProcessorValueTreeState& tree)
+{
+    return [&tree] (juce::StringRef id, float fallback) {
+        if (auto* raw = tree.getRawParameterValue (id))
+            return raw->load (std::memory_order_relaxed);
+        return fallback;
+    };
+}
+
+VoiceParamPointers findVoiceParamPointers (const juce::AudioProcessorValueTreeState& tree)
+{
+    const auto& ids = voiceParamIds();
+    VoiceParamPointers pointers {};
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        pointers[i] = tree.getRawParameterValue (ids[i].id);
+        // Every ID is in the layout (the parameter-table test checks each one).
+        jassert (pointers[i] != nullptr);
+    }
+    return pointers;
 }

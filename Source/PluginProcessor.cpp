@@ -2,12 +2,14 @@
 #include "AppSettings.h"
 #include "LifecycleTrace.h"
 #include "ParameterLayout.h"
-#include "ServiceAddress.h"
+#include "services/ServiceAddress.h"
 #include "StandaloneHost.h"
 #include "platform/Folders.h"
+#include "platform/XmlReader.h"
 #include "services/StatusExchange.h"
 #include "ui/I18n.h"
 #include "ui/PluginEditor.h"
+#include <cmath>
 
 namespace
 {
@@ -36,9 +38,12 @@ void setRealValueNotifyingHost (juce::AudioProcessorValueTreeState& tree, const 
         p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
 
-const char* const musicParamIds[10] = { "MUSIC_EQ_ON",        "MUSIC_SPACE_ON", "MUSIC_SPACE_DB",   "MUSIC_LEVEL_ON",
-                                        "MUSIC_LEVEL_TARGET", "MUSIC_VOX_ON",   "MUSIC_VOX_AMOUNT", "MUSIC_SPK_ON",
-                                        "MUSIC_SPK_BASS",     "MUSIC_SPK_WIDTH" };
+// By LarimonAudioProcessor::MusicParam.
+const char* const musicParamIds[LarimonAudioProcessor::numMusicParams] = {
+    ParamIDs::MUSIC_EQ_ON,      ParamIDs::MUSIC_SPACE_ON, ParamIDs::MUSIC_SPACE_DB,   ParamIDs::MUSIC_LEVEL_ON,
+    ParamIDs::MUSIC_LEVEL_TARGET, ParamIDs::MUSIC_VOX_ON, ParamIDs::MUSIC_VOX_AMOUNT, ParamIDs::MUSIC_SPK_ON,
+    ParamIDs::MUSIC_SPK_BASS,   ParamIDs::MUSIC_SPK_WIDTH
+};
 const char* const bandSuffixes[5] = { ParamIDs::BAND_ON, ParamIDs::BAND_TYPE, ParamIDs::BAND_FREQ, ParamIDs::BAND_GAIN,
                                       ParamIDs::BAND_Q };
 } // namespace
@@ -65,7 +70,7 @@ LarimonAudioProcessor::LarimonAudioProcessor()
     for (int band = 0; band < numMusicEqBands; ++band)
         for (int k = 0; k < 5; ++k)
             musicEqParams[band][k] = parameters.getRawParameterValue (musicEqParamId (band, bandSuffixes[k]));
-    for (int k = 0; k < 10; ++k)
+    for (int k = 0; k < numMusicParams; ++k)
         musicParams[k] = parameters.getRawParameterValue (musicParamIds[k]);
 
     bypassParam = parameters.getRawParameterValue (ParamIDs::BYPASS);
@@ -74,6 +79,10 @@ LarimonAudioProcessor::LarimonAudioProcessor()
     gainParam = parameters.getRawParameterValue (ParamIDs::GAIN);
     monitorLevelParam = parameters.getRawParameterValue (ParamIDs::MONITOR_LEVEL);
     inputTrimParam = parameters.getRawParameterValue (ParamIDs::INPUT_TRIM_DB);
+    speakerModeParam = parameters.getRawParameterValue (ParamIDs::SPEAKER_MODE);
+    feedbackSensitivityParam = parameters.getRawParameterValue (ParamIDs::AFS_SENS);
+    musicTransposeParam = parameters.getRawParameterValue (ParamIDs::MUSIC_TRANSPOSE);
+    sfxVolumeParam = parameters.getRawParameterValue (ParamIDs::SFX_VOLUME);
 
     // Inside a host or the program: room defaults and the music capture.
     if (madeByWrapper())
@@ -98,23 +107,20 @@ LarimonAudioProcessor::LarimonAudioProcessor()
 
     notificationCenter = std::make_unique<NotificationCenter> (
         madeByWrapper() ? mirel::platform::appDataFolder().getChildFile ("notifications.json") : juce::File());
-    notificationCenter->clientDescription = [] {
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("platform", "Linux");
-        o->setProperty ("version", "1.13.0");
-        return juce::var (o);
-    };
+    notificationCenter->setClientProvider ([] {
+        return NotificationCenter::Client { "Linux", JUCE_APPLICATION_VERSION_STRING, 0 };
+    });
     if (madeByWrapper())
     {
         auto base = apiBaseUrl();
         while (base.endsWithChar ('/'))
             base = base.dropLastCharacters (1);
-        notificationCenter->setServiceBase (base);
+        notificationCenter->setBaseUrl (base);
 
         statusexchange::Callbacks callbacks;
         callbacks.buildNotificationRequest = [this] { return notificationCenter->buildSessionRequest(); };
-        callbacks.applyNotifications = [this] (const juce::var& reply, bool flag) {
-            notificationCenter->applySessionNotifications (reply, flag);
+        callbacks.applyNotifications = [this] (const juce::var& notifications, bool ok) {
+            notificationCenter->applySessionNotifications (notifications, ok);
         };
         callbacks.presetRevision = [this] (int revision) { studioPresets->requestRevision (apiBaseUrl(), revision); };
         statusexchange::registerCallbacks (this, std::move (callbacks));
@@ -315,9 +321,13 @@ void LarimonAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void LarimonAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = sizeInBytes > 0 ? mirel::platform::parseXmlStateBlob (data, (size_t) sizeInBytes) : nullptr;
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
+    // A value that is not a finite number would reach every stage; such a state is refused whole.
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        if (! std::isfinite (param->getDoubleAttribute ("value")))
+            return;
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
     inputChannelMode.store (juce::jlimit (0, 2, (int) parameters.state.getProperty ("inputChannelMode", 0)));
 }

@@ -2,15 +2,16 @@
 
 #include "EqualiserBands.h"
 #include "MixOutRing.h"
+#include "ParameterLayout.h"
 #include "dsp/VoiceChain.h"
-#include "ScoreSettings.h"
-#include "SungNoteTracker.h"
+#include "karaoke/ScoreSettings.h"
+#include "dsp/SungNoteTracker.h"
 #include "audio/MixOutSink.h"
 #include "audio/SystemAudioLoopbackCapture.h"
 #include "dsp/AudioLoadMeter.h"
 #include "dsp/ClapDetector.h"
 #include "dsp/FeedbackSuppressor.h"
-#include "dsp/MusicEq.h"
+#include "dsp/MusicEqStage.h"
 #include "dsp/PeakLimiter.h"
 #include "dsp/SmallSpeakers.h"
 #include "dsp/SongLeveller.h"
@@ -124,12 +125,48 @@ public:
     static juce::String captureStatusName (int status);
     juce::String getPublishedSingerId() const;
 
+    //==================================================================== stored codes
+    // autoChannelMode: what the input's two channels were found to carry.
+    enum AutoChannelMode : int
+    {
+        channelsUnmeasured = 0,
+        channelsDiffer = 1, // both used, mixed by the channel gains
+        leftOnly = 2,
+        rightOnly = 3,
+        channelsEqual = 4   // the same signal twice
+    };
+
+    // outputRoute: where the device output's music comes from.
+    enum OutputRoute : int
+    {
+        routeThroughProgram = 0,
+        routeMusicDirect = 1, // the singer hears the music straight from its source
+        routeStream = 2       // the device output is the stream mix itself
+    };
+
+    // Positions in musicParams.
+    enum MusicParam : int
+    {
+        musicEqOn,
+        musicSpaceOn,
+        musicSpaceDb,
+        musicLevelOn,
+        musicLevelTarget,
+        musicVoxOn,
+        musicVoxAmount,
+        musicSpkOn,
+        musicSpkBass,
+        musicSpkWidth,
+        numMusicParams
+    };
+
     //==================================================================== members, in order
+    // Written by the audio thread, one point per slice; displays read up to writeIndex (acquire).
     struct PitchHistory
     {
         static constexpr int size = 1024;
         float detected[size] {}, corrected[size] {}, target[size] {};
-        int writeIndex = 0;
+        std::atomic<int> writeIndex { 0 };
     } pitchHistory;
 
     std::atomic<bool> karaokeScoring { false };
@@ -263,14 +300,13 @@ public:
     std::atomic<float>* voiceEqParams[6][5] {};
     std::atomic<float>* musicEqParams[8][5] {};
 
-    // "MUSIC_EQ_ON", "MUSIC_SPACE_ON", "MUSIC_SPACE_DB", "MUSIC_LEVEL_ON", "MUSIC_LEVEL_TARGET",
-    // "MUSIC_VOX_ON", "MUSIC_VOX_AMOUNT", "MUSIC_SPK_ON", "MUSIC_SPK_BASS", "MUSIC_SPK_WIDTH".
-    std::atomic<float>* musicParams[10] {};
+    // The music stages' switches and amounts, by MusicParam.
+    std::atomic<float>* musicParams[numMusicParams] {};
 
     // Input stage.
     float inputTrimGain = 1.0f, channelGainLeft = 1.0f, channelGainRight = 1.0f;
     float energyLeft = 0.0f, energyRight = 0.0f, energyCross = 0.0f;
-    std::atomic<int> autoChannelMode { 0 };
+    std::atomic<int> autoChannelMode { channelsUnmeasured }; // AutoChannelMode
     int autoChannelCandidate = 0;
     double autoChannelCandidateSeconds = 0.0;
     float rawInputBuffer[maxBlock] {};
@@ -294,7 +330,7 @@ public:
     int musicDelayWriteIndex = 0;
     std::atomic<int> deviceRoundTripSamples { 0 };
     std::atomic<int> streamMusicDelay { 0 };
-    std::atomic<int> outputRoute { 0 };
+    std::atomic<int> outputRoute { routeThroughProgram }; // OutputRoute
 
     std::unique_ptr<MixOutRing> mixOutRing;
     std::unique_ptr<MixOutSink> mixOutSink;  // message thread only
@@ -409,11 +445,11 @@ private:
     std::atomic<float>* gainParam = nullptr;
     std::atomic<float>* monitorLevelParam = nullptr;
     std::atomic<float>* inputTrimParam = nullptr;
-    std::atomic<float>* speakerModeParam = parameters.getRawParameterValue ("SPEAKER_MODE");
-    std::atomic<float>* feedbackSensitivityParam = parameters.getRawParameterValue ("AFS_SENS");
-    std::atomic<float>* musicTransposeParam = parameters.getRawParameterValue ("MUSIC_TRANSPOSE");
-    std::atomic<float>* sfxVolumeParam = parameters.getRawParameterValue ("SFX_VOLUME");
-    ParamGetter voiceParamGetter = makeParameterTreeGetter (parameters);
+    std::atomic<float>* speakerModeParam = nullptr;
+    std::atomic<float>* feedbackSensitivityParam = nullptr;
+    std::atomic<float>* musicTransposeParam = nullptr;
+    std::atomic<float>* sfxVolumeParam = nullptr;
+    VoiceParamPointers voiceParamPointers = findVoiceParamPointers (parameters);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessor)
 };

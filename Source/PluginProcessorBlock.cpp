@@ -1,17 +1,12 @@
 // The audio block: the call wrapper, then the input stage and the voice chain of each slice.
 #include "PluginProcessor.h"
+#include "MeterSmoothing.h"
 #include "MusicInputRing.h"
 
 #include <cmath>
 
 namespace
 {
-// One smoothed level meter step: 0.72 of the old value, 0.28 of the new reading.
-inline void meterStep (std::atomic<float>& meter, float reading) noexcept
-{
-    meter.store (meter.load() * 0.72f + juce::jlimit (0.0f, 1.0f, reading) * 0.28f);
-}
-
 // A host may hand samples that are not finite numbers; one of them would stay in every filter
 // state for good, so they count as silence from the entry on.
 void sanitise (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
@@ -81,7 +76,10 @@ void LarimonAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int 
         clapDetector.scanBlock (in0, in1, n, rate, juce::Time::getMillisecondCounterHiRes());
 
     const bool bypass = bypassParam->load() > 0.5f;
-    voiceChainParams = readVoiceChainParams (voiceParamGetter);
+    VoiceParamValues voiceValues;
+    for (size_t i = 0; i < voiceValues.size(); ++i)
+        voiceValues[i] = voiceParamPointers[i]->load (std::memory_order_relaxed);
+    voiceChainParams = readVoiceChainParams (voiceValues);
 
     const InputStage input = runInputStage (in0, in1, n, rate);
     copyToMicTap (n);
@@ -145,9 +143,9 @@ LarimonAudioProcessor::InputStage LarimonAudioProcessor::runInputStage (const fl
     float targetLeft = 1.0f, targetRight = 1.0f;
     switch (autoChannelMode.load())
     {
-        case 2: targetLeft = 1.0f; targetRight = 0.0f; break;
-        case 3: targetLeft = 0.0f; targetRight = 1.0f; break;
-        case 4: targetLeft = 0.5f; targetRight = 0.5f; break;
+        case leftOnly: targetLeft = 1.0f; targetRight = 0.0f; break;
+        case rightOnly: targetLeft = 0.0f; targetRight = 1.0f; break;
+        case channelsEqual: targetLeft = 0.5f; targetRight = 0.5f; break;
         default: break;
     }
     const float c20 = (float) (1.0 - std::exp (-1.0 / (rate * 0.02)));
@@ -248,8 +246,8 @@ void LarimonAudioProcessor::updateInputMeters (const InputStage& input) noexcept
 {
     const float level = input.muted ? 0.0f : input.peak * input.trimTarget * input.micVolume;
     voiceSignalPresent.store (level > 0.004f);
-    meterStep (micMeter, level * 2.8f);
-    meterStep (micMeterSoft, level * 2.5f);
+    smoothMeter (micMeter, level * 2.8f);
+    smoothMeter (micMeterSoft, level * 2.5f);
 }
 
 // The pitch for the displays: the current pitch, the note queue, the history and the frame queue.
@@ -266,11 +264,11 @@ void LarimonAudioProcessor::publishPitchReadouts (const VoiceChainMeters& meters
     }
 
     const float corrected = meters.detectedNote > 0.0f ? meters.detectedNote + meters.correctionCents / 100.0f : 0.0f;
-    const int h = pitchHistory.writeIndex;
+    const int h = pitchHistory.writeIndex.load (std::memory_order_relaxed);
     pitchHistory.detected[h] = meters.detectedNote;
     pitchHistory.corrected[h] = corrected;
     pitchHistory.target[h] = meters.targetNote;
-    pitchHistory.writeIndex = (h + 1) % PitchHistory::size;
+    pitchHistory.writeIndex.store ((h + 1) % PitchHistory::size, std::memory_order_release);
 
     if (pitchFrameFifo.getFreeSpace() > 0)
     {
@@ -339,13 +337,13 @@ void LarimonAudioProcessor::detectInputChannelMode (double sumL, double sumR, do
     {
         const double ratio = energyRight / juce::jmax ((double) energyLeft, 1e-20);
         if (ratio < 0.001)
-            proposal = 2;
+            proposal = leftOnly;
         else if (ratio > 1000.0)
-            proposal = 3;
+            proposal = rightOnly;
         else
         {
             const double correlation = energyCross / std::sqrt (juce::jmax ((double) energyLeft * energyRight, 1e-30));
-            proposal = (correlation > 0.95 && ratio > 0.5 && ratio < 2.0) ? 4 : 1;
+            proposal = (correlation > 0.95 && ratio > 0.5 && ratio < 2.0) ? channelsEqual : channelsDiffer;
         }
     }
 
@@ -361,7 +359,7 @@ void LarimonAudioProcessor::detectInputChannelMode (double sumL, double sumR, do
         autoChannelCandidateSeconds = 0.0;
     }
     autoChannelCandidateSeconds += n / rate;
-    const double hold = current == 0 ? 0.0 : (proposal == 1 ? 0.05 : 1.0);
+    const double hold = current == channelsUnmeasured ? 0.0 : (proposal == channelsDiffer ? 0.05 : 1.0);
     if (autoChannelCandidateSeconds >= hold)
         autoChannelMode.store (proposal);
 }

@@ -27,7 +27,7 @@ void LarimonAudioProcessor::writeMusicInput (const float* left, const float* rig
     lastPacketFrames.store (count);
 
     const bool muted = musicMuted.load();
-    const float g = musicVolumeParam != nullptr ? musicVolumeParam->load() / 100.0f : 0.8f;
+    const float g = finiteOrZero (musicVolumeParam != nullptr ? musicVolumeParam->load() / 100.0f : 0.8f);
 
     // Ring write.
     int index = musicWriteIndex.load (std::memory_order_relaxed);

@@ -1,16 +1,9 @@
 // The second half of the audio block: the music path, pads and take preview, the stream mix and
 // the device output, both limiters, and the ways out (Mix Out, camera, meters, recorder stems).
 #include "PluginProcessor.h"
+#include "MeterSmoothing.h"
 
 #include <cmath>
-
-namespace
-{
-inline float smoothedMeter (float old, float peak) noexcept
-{
-    return old * 0.72f + juce::jlimit (0.0f, 1.0f, peak * 2.2f) * 0.28f;
-}
-} // namespace
 
 void LarimonAudioProcessor::processMusicAndOutputs (juce::AudioBuffer<float>& buffer, int n, bool recordingBlock,
                                                     bool speakerMode) noexcept
@@ -67,21 +60,21 @@ bool LarimonAudioProcessor::runMusicStages (const float* voiceLeft, const float*
     musicTransposer.targetSemitones = applies ? juce::jlimit (-12, 12, transpose) : 0;
     musicTransposer.process (musicLeft, musicRight, n);
 
-    vocalReducer.enabled = param (5) > 0.5f && ! compareHeld;
-    vocalReducer.amount = juce::jlimit (0.0f, 1.0f, param (6) / 100.0f);
+    vocalReducer.enabled = param (musicVoxOn) > 0.5f && ! compareHeld;
+    vocalReducer.amount = juce::jlimit (0.0f, 1.0f, param (musicVoxAmount) / 100.0f);
     vocalReducer.process (musicLeft, musicRight, n);
 
-    songLeveller.enabled = param (3) > 0.5f && ! compareHeld;
-    const int levelTarget = (int) param (4);
+    songLeveller.enabled = param (musicLevelOn) > 0.5f && ! compareHeld;
+    const int levelTarget = (int) param (musicLevelTarget);
     songLeveller.targetLufs = levelTarget <= 0 ? -20.0f : (levelTarget == 1 ? -18.0f : -16.0f);
     songLeveller.process (musicLeft, musicRight, n);
 
-    smallSpeakers.enabled = param (7) > 0.5f && ! compareHeld;
-    smallSpeakers.bass = juce::jlimit (0.0f, 1.0f, param (8) / 100.0f);
-    smallSpeakers.width = juce::jlimit (0.0f, 1.5f, param (9) / 100.0f);
+    smallSpeakers.enabled = param (musicSpkOn) > 0.5f && ! compareHeld;
+    smallSpeakers.bass = juce::jlimit (0.0f, 1.0f, param (musicSpkBass) / 100.0f);
+    smallSpeakers.width = juce::jlimit (0.0f, 1.5f, param (musicSpkWidth) / 100.0f);
     smallSpeakers.process (musicLeft, musicRight, n);
 
-    musicEqStage.enabled = param (0) > 0.5f && ! compareHeld;
+    musicEqStage.enabled = param (musicEqOn) > 0.5f && ! compareHeld;
     if (musicEqStage.needsProcessing())
     {
         std::array<EqBand, MusicEqStage::numBands> bands;
@@ -91,8 +84,8 @@ bool LarimonAudioProcessor::runMusicStages (const float* voiceLeft, const float*
         musicEqStage.process (musicLeft, musicRight, n);
     }
 
-    vocalSpaceStage.enabled = param (1) > 0.5f && ! compareHeld;
-    vocalSpaceStage.depthDb = juce::jlimit (0.0f, 6.0f, param (2));
+    vocalSpaceStage.enabled = param (musicSpaceOn) > 0.5f && ! compareHeld;
+    vocalSpaceStage.depthDb = juce::jlimit (0.0f, 6.0f, param (musicSpaceDb));
     vocalSpaceStage.process (musicLeft, musicRight, voiceLeft, voiceRight, n);
 
     return applies && transpose != 0;
@@ -141,7 +134,7 @@ LarimonAudioProcessor::OutputRouting LarimonAudioProcessor::chooseOutputRouting 
     routing.master = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
     routing.monitor = monitorLevelParam->load() / 100.0f;
     const bool mixMusic = toStream || ! direct;
-    outputRoute.store (toStream ? 2 : (direct ? 1 : 0));
+    outputRoute.store (toStream ? routeStream : (direct ? routeMusicDirect : routeThroughProgram));
 
     const int delayLength = musicDelayLine.getNumSamples();
     const int alignment = voiceChain.getLatencySamples() + deviceRoundTripSamples.load();
@@ -211,7 +204,7 @@ float LarimonAudioProcessor::limitOutputs (float* out0, float* out1, int n, bool
     float streamPeak = 0.0f;
     for (int i = 0; i < n; ++i)
         streamPeak = juce::jmax (streamPeak, std::abs (streamLeft[i]), std::abs (streamRight[i]));
-    streamMeter.store (streamMeter.load() * 0.72f + juce::jlimit (0.0f, 1.0f, streamPeak * 2.2f) * 0.28f);
+    smoothMeter (streamMeter, streamPeak * 2.2f);
     return streamPeak;
 }
 
@@ -264,8 +257,8 @@ void LarimonAudioProcessor::writeDeviceOutput (float* out0, float* out1, int n, 
     }
     if (out1 == nullptr)
         peakRight = peakLeft;
-    outputMeterLeft.store (smoothedMeter (outputMeterLeft.load(), peakLeft));
-    outputMeterRight.store (smoothedMeter (outputMeterRight.load(), peakRight));
+    smoothMeter (outputMeterLeft, peakLeft * 2.2f);
+    smoothMeter (outputMeterRight, peakRight * 2.2f);
 }
 
 // The stream's peak history, one point per 10 ms.

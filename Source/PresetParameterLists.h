@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BuiltinStudioPresets.h"
+#include "presets/BuiltinStudioPresets.h"
 #include "ParameterLayout.h"
 
 #include <juce_core/juce_core.h>

@@ -1,4 +1,4 @@
-#include "dsp/MusicEq.h"
+#include "dsp/MusicEqStage.h"
 #include "dsp/MusicEqProfiles.h"
 #include "dsp/SmallSpeakers.h"
 #include "dsp/SongLeveller.h"

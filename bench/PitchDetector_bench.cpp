@@ -1,6 +1,7 @@
 #include "dsp/PitchDetector.h"
 
 #include "BenchSupport.h"
+#include "../tests/support/SungVoice.h"
 
 #include <aubio/aubio.h>
 #include <benchmark/benchmark.h>
@@ -26,6 +27,7 @@ struct Segment
     int start = 0;
     double f0 = 0.0; // 0 = unvoiced
     double vibratoCents = 0.0;
+    double vibratoHz = 5.5;
 };
 
 struct TestSet
@@ -38,7 +40,7 @@ struct TestSet
 
 double instantHz (const Segment& s, int i)
 {
-    return s.f0 * std::pow (2.0, s.vibratoCents / 1200.0 * std::sin (twoPi * 5.5 * (i - s.start) / rate));
+    return s.f0 * std::pow (2.0, s.vibratoCents / 1200.0 * std::sin (twoPi * s.vibratoHz * (i - s.start) / rate));
 }
 
 using benchsupport::Formant;
@@ -154,9 +156,8 @@ double truthHz (const TestSet& set, int end, bool& usable)
     return 0.0;
 }
 
-double grossErrorPercent (const std::vector<Frame>& frames)
+double grossErrorPercent (const std::vector<Frame>& frames, const TestSet& set = testSet())
 {
-    const auto& set = testSet();
     int counted = 0, gross = 0;
     for (const auto& f : frames)
     {
@@ -173,9 +174,8 @@ double grossErrorPercent (const std::vector<Frame>& frames)
     return counted > 0 ? 100.0 * gross / counted : 0.0;
 }
 
-std::vector<Frame> runMirel()
+std::vector<Frame> runMirel (const TestSet& set = testSet())
 {
-    const auto& set = testSet();
     PitchDetector detector;
     detector.prepare (rate);
     const int hop = detector.getHopInputSamples();
@@ -192,9 +192,8 @@ std::vector<Frame> runMirel()
 // A frame of aubio's counts as voiced inside 70..1000 Hz when, for "yin", its confidence is at least
 // 0.7 (our own rule: the dip of the normalised difference at most 0.3); "yinfft" reports 0 Hz itself
 // when it finds no pitch (its confidence reads 0 in this aubio version), so its output decides.
-std::vector<Frame> runAubio (const char* method)
+std::vector<Frame> runAubio (const char* method, const TestSet& set = testSet())
 {
-    const auto& set = testSet();
     constexpr int hop = 256;
     const bool useConfidence = std::string (method) == "yin";
     auto* pitch = new_aubio_pitch (method, frameSamples, hop, (uint_t) rate);
@@ -237,6 +236,148 @@ void runComparison (benchmark::State& state, Run run)
         (double) state.iterations() * testSet().seconds(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Singing along to music through speakers: sung voices (glottal pulses, two vowels, vibrato
+// 40-100 cents at 5-6.5 Hz) from 100 to 500 Hz, one class at a time: clean; with breath noise
+// 20-30 dB down; with breath and a sustained backing chord (three or four notes, three partials
+// each) 6-10 dB below the voice; with breath and a second harmonic tone 6-10 dB below. Each row
+// reports, for its class, the share of frames voiced on both sides that are more than 50 cents
+// off (gpe), the share of frames with the wrong voiced/unvoiced decision (vde) and the share of
+// voiced frames read an octave or an octave and a fifth low (f/2, f/3).
+enum class MixClass { clean, breath, chord, tone };
+constexpr const char* mixClassNames[] = { "clean voice", "voice+breath", "voice+breath+chord", "voice+breath+tone" };
+
+TestSet makeMixSet (MixClass mixClass)
+{
+    TestSet set;
+    std::mt19937 rng (7 + (unsigned) mixClass);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    const double pitches[] = { 100, 117, 131, 147, 165, 185, 196, 220, 247, 277, 294, 330, 349, 392, 415, 440, 466, 494 };
+    constexpr int mixSegment = 24000; // 0.5 s
+    int index = 0;
+    for (double f0 : pitches)
+        for (int take = 0; take < 2; ++take, ++index)
+        {
+            mireltest::SungVoice voice;
+            voice.f0 = f0 * std::pow (2.0, (unit (rng) - 0.5) / 12.0); // within a half step of the note
+            voice.vibratoCents = 40.0 + 60.0 * unit (rng);
+            voice.vibratoHz = 5.0 + 1.5 * unit (rng);
+            voice.openVowel = take == 1;
+            voice.breathDb = mixClass == MixClass::clean ? -300.0 : -20.0 - 10.0 * unit (rng);
+            auto x = voice.render (mixSegment, rate, 100 + (unsigned) index);
+
+            const double below = 6.0 + 4.0 * unit (rng);
+            if (mixClass == MixClass::chord)
+            {
+                // The voice sings the root, third or fifth of a chord an octave or two below.
+                const int sungDegree[] = { 0, 4, 7 };
+                const int degree = sungDegree[index % 3];
+                double root = voice.f0 * std::pow (2.0, -(12.0 + degree) / 12.0);
+                while (root < 65.0)
+                    root *= 2.0;
+                std::vector<double> notes { root, root * std::pow (2.0, (index % 2 == 0 ? 4.0 : 3.0) / 12.0),
+                                            root * std::pow (2.0, 7.0 / 12.0) };
+                if (index % 4 == 1)
+                    notes.push_back (root * std::pow (2.0, 10.0 / 12.0));
+                mireltest::addBacking (x, notes, 3, below, rate);
+            }
+            else if (mixClass == MixClass::tone)
+            {
+                const int intervals[] = { -5, -7, -8, -9, 4, -12 + 4 };
+                const double note = voice.f0 * std::pow (2.0, intervals[index % 6] / 12.0);
+                mireltest::addBacking (x, { note }, 8, below, rate);
+            }
+
+            Segment seg;
+            seg.start = (int) set.audio.size();
+            seg.f0 = voice.f0;
+            seg.vibratoCents = voice.vibratoCents;
+            seg.vibratoHz = voice.vibratoHz;
+            set.segments.push_back (seg);
+            set.audio.insert (set.audio.end(), x.begin(), x.end());
+        }
+    return set;
+}
+
+const TestSet& mixSet (MixClass mixClass)
+{
+    static const std::vector<TestSet> sets = [] {
+        std::vector<TestSet> all;
+        for (auto c : { MixClass::clean, MixClass::breath, MixClass::chord, MixClass::tone })
+            all.push_back (makeMixSet (c));
+        return all;
+    }();
+    return sets[(size_t) mixClass];
+}
+
+struct MixScores
+{
+    double gpe = 0.0, vde = 0.0, subharmonic = 0.0;
+};
+
+MixScores scoreMix (const std::vector<Frame>& frames, const TestSet& set)
+{
+    int counted = 0, voicingErrors = 0, bothVoiced = 0, gross = 0, low = 0;
+    for (const auto& f : frames)
+    {
+        bool usable = false;
+        const double truth = truthHz (set, f.end, usable);
+        if (! usable)
+            continue;
+        ++counted;
+        if ((truth > 0) != f.voiced)
+        {
+            ++voicingErrors;
+            continue;
+        }
+        if (truth <= 0)
+            continue;
+        ++bothVoiced;
+        const double cents = 1200.0 * std::log2 (f.hz / truth);
+        if (std::abs (cents) > 50.0)
+            ++gross;
+        if (std::abs (cents + 1200.0) <= 50.0 || std::abs (cents + 1902.0) <= 50.0)
+            ++low;
+    }
+    MixScores s;
+    s.gpe = bothVoiced > 0 ? 100.0 * gross / bothVoiced : 0.0;
+    s.subharmonic = bothVoiced > 0 ? 100.0 * low / bothVoiced : 0.0;
+    s.vde = counted > 0 ? 100.0 * voicingErrors / counted : 0.0;
+    return s;
+}
+
+template <typename Run>
+void runMixComparison (benchmark::State& state, Run run)
+{
+    const auto mixClass = (MixClass) state.range (0);
+    const auto& set = mixSet (mixClass);
+    MixScores scores;
+    for (auto _ : state)
+    {
+        auto frames = run (set);
+        benchmark::DoNotOptimize (frames.data());
+        state.PauseTiming();
+        scores = scoreMix (frames, set);
+        state.ResumeTiming();
+    }
+    state.SetLabel (mixClassNames[(int) mixClass]);
+    state.counters["gpe_%"] = scores.gpe;
+    state.counters["vde_%"] = scores.vde;
+    state.counters["f/2,f/3_%"] = scores.subharmonic;
+}
+
+void BM_PitchMix_Mirel (benchmark::State& state)
+{
+    runMixComparison (state, [] (const TestSet& set) { return runMirel (set); });
+}
+void BM_PitchMix_AubioYin (benchmark::State& state)
+{
+    runMixComparison (state, [] (const TestSet& set) { return runAubio ("yin", set); });
+}
+void BM_PitchMix_AubioYinFFT (benchmark::State& state)
+{
+    runMixComparison (state, [] (const TestSet& set) { return runAubio ("yinfft", set); });
+}
+
 void BM_PitchSet_Mirel (benchmark::State& state) { runComparison (state, [] { return runMirel(); }); }
 void BM_PitchSet_AubioYin (benchmark::State& state) { runComparison (state, [] { return runAubio ("yin"); }); }
 void BM_PitchSet_AubioYinFFT (benchmark::State& state) { runComparison (state, [] { return runAubio ("yinfft"); }); }
@@ -264,3 +405,6 @@ BENCHMARK (BM_PitchDetector_OneSecond48k)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PitchSet_Mirel)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (BM_PitchSet_AubioYin)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (BM_PitchSet_AubioYinFFT)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_PitchMix_Mirel)->DenseRange (0, 3)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (BM_PitchMix_AubioYin)->DenseRange (0, 3)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (BM_PitchMix_AubioYinFFT)->DenseRange (0, 3)->Unit (benchmark::kMillisecond)->Iterations (1);

@@ -1,10 +1,18 @@
 // The PSOLA shifter next to Rubber Band's real-time stretcher (both engines) and SoundTouch,
 // all shifting the same sung vowel by the same ratio. Each row reports its cost per sample,
 // its share of one core at 48 kHz, its cost relative to the PSOLA shifter, its latency and the
-// pitch error of its output (median fundamental by the project's detector).
+// pitch error of its output (median fundamental by the project's detector). The moving rows
+// shift a sung note with a +-50-cent vibrato and a voice gliding a fifth in 200 ms by several
+// ratios, and compare the output's pitch contour frame by frame with the input's times the
+// ratio at the latency-compensated time (the project's detector and aubio's "yin"): median
+// error, the delay at which the output contour fits best (against the engine's reported
+// latency) and the rms error at that delay.
 #include "dsp/PitchCorrection.h"
 #include "dsp/PitchDetector.h"
 #include "dsp/PitchShifter.h"
+
+#include "../tests/support/PitchContour.h"
+#include "../tests/support/SungVoice.h"
 
 #include <benchmark/benchmark.h>
 #include <rubberband/RubberBandStretcher.h>
@@ -14,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -68,52 +77,102 @@ const std::vector<float>& voice()
     return signal;
 }
 
-// The detector's period for every block of the input, worked out once so that detection is not
+// The detector's period for every block of a signal, worked out once so that detection is not
 // part of the timed shifter.
+std::vector<float> detectorPeriods (const std::vector<float>& x)
+{
+    PitchDetector detector;
+    detector.prepare (rate);
+    std::vector<float> p;
+    for (size_t start = 0; start + blockSize <= x.size(); start += blockSize)
+    {
+        detector.analyse (x.data() + start, blockSize);
+        p.push_back (detector.voiced() ? (float) (rate / detector.pitchHz()) : 0.0f);
+    }
+    return p;
+}
+
 const std::vector<float>& periods()
 {
-    static const std::vector<float> table = [] {
-        PitchDetector detector;
-        detector.prepare (rate);
-        std::vector<float> p;
-        const auto& x = voice();
-        for (size_t start = 0; start + blockSize <= x.size(); start += blockSize)
-        {
-            detector.analyse (x.data() + start, blockSize);
-            p.push_back (detector.voiced() ? (float) (rate / detector.pitchHz()) : 0.0f);
-        }
-        return p;
-    }();
+    static const std::vector<float> table = detectorPeriods (voice());
     return table;
 }
 
-// One engine: processes a block in place-ish (input, output, n).
+// Moving voices, 4 s each: a held A3 with a +-50-cent vibrato at 5.5 Hz, and one gliding between
+// A3 and E4 (a fifth) in 200 ms, holding each for 300 ms.
+enum class Moving { vibrato, glide };
+constexpr const char* movingNames[] = { "vibrato", "glide" };
+
+double glideHz (double t)
+{
+    const double cycle = std::fmod (t, 1.0), up = std::pow (2.0, 7.0 / 12.0);
+    double x = 0.0; // 0 = A3, 1 = E4
+    if (cycle < 0.3)
+        x = 0.0;
+    else if (cycle < 0.5)
+        x = 0.5 - 0.5 * std::cos (M_PI * (cycle - 0.3) / 0.2);
+    else if (cycle < 0.8)
+        x = 1.0;
+    else
+        x = 0.5 + 0.5 * std::cos (M_PI * (cycle - 0.8) / 0.2);
+    return voiceHz * std::pow (up, x);
+}
+
+struct MovingSignal
+{
+    std::vector<float> x, periods;
+};
+
+const MovingSignal& movingSignal (Moving which)
+{
+    static const std::vector<MovingSignal> signals = [] {
+        std::vector<MovingSignal> all;
+        mireltest::SungVoice held;
+        held.f0 = voiceHz;
+        held.vibratoCents = 50.0;
+        held.vibratoHz = 5.5;
+        all.push_back ({ held.render ((int) (4.0 * rate), rate), {} });
+        all.push_back ({ mireltest::renderVoice (glideHz, (int) (4.0 * rate), rate, true), {} });
+        for (auto& s : all)
+            s.periods = detectorPeriods (s.x);
+        return all;
+    }();
+    return signals[(size_t) which];
+}
+
+// One engine: processes a block of n input samples and writes what output is ready (at most
+// `capacity` samples); returns how many.
+constexpr int capacity = 8 * blockSize;
+
 struct Engine
 {
     virtual ~Engine() = default;
-    virtual void process (const float* in, float* out, int n, int blockIndex) = 0;
+    virtual int process (const float* in, float* out, int n, int blockIndex) = 0;
     virtual double latencySamples() const = 0;
 };
 
 struct PsolaEngine : Engine
 {
     PitchShifter shifter;
+    const std::vector<float>& p;
+    double ratio;
 
-    PsolaEngine()
+    explicit PsolaEngine (double shift = shiftRatio, const std::vector<float>& table = periods())
+        : p (table), ratio (shift)
     {
         PitchCorrection::configureTuneShifter (shifter);
         shifter.prepare (rate);
     }
 
-    void process (const float* in, float* out, int n, int blockIndex) override
+    int process (const float* in, float* out, int n, int blockIndex) override
     {
-        const auto& p = periods();
         shifter.active = true;
-        shifter.ratio = (float) shiftRatio;
-        shifter.shiftCents = (float) std::abs (1200.0 * std::log2 (shiftRatio));
+        shifter.ratio = (float) ratio;
+        shifter.shiftCents = (float) std::abs (1200.0 * std::log2 (ratio));
         shifter.periodRequest = p[(size_t) blockIndex % p.size()];
         for (int k = 0; k < n; ++k)
             out[k] = shifter.process (in[k]);
+        return n;
     }
 
     double latencySamples() const override { return shifter.getLatency(); }
@@ -122,30 +181,28 @@ struct PsolaEngine : Engine
 struct RubberBandEngine : Engine
 {
     std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
-    std::vector<float> pending;
 
-    explicit RubberBandEngine (bool finer)
+    explicit RubberBandEngine (bool finer, double shift = shiftRatio)
     {
         using S = RubberBand::RubberBandStretcher;
         const S::Options options = S::OptionProcessRealTime | S::OptionPitchHighConsistency
                                    | (finer ? S::OptionEngineFiner : S::OptionEngineFaster);
-        stretcher = std::make_unique<S> ((size_t) rate, 1, options, 1.0, shiftRatio);
+        stretcher = std::make_unique<S> ((size_t) rate, 1, options | S::OptionFormantPreserved, 1.0, shift);
         stretcher->setMaxProcessSize (blockSize);
-        pending.resize (8 * blockSize);
     }
 
-    void process (const float* in, float* out, int n, int) override
+    int process (const float* in, float* out, int n, int) override
     {
         const float* inputs[] = { in };
         stretcher->process (inputs, (size_t) n, false);
-        // Real-time use: take what is ready; the start is silence until the stretcher fills.
+        // Real-time use: take what is ready.
         int got = 0;
-        while (got < n && stretcher->available() > 0)
+        while (got < capacity && stretcher->available() > 0)
         {
             float* outputs[] = { out + got };
-            got += (int) stretcher->retrieve (outputs, (size_t) (n - got));
+            got += (int) stretcher->retrieve (outputs, (size_t) std::min (capacity - got, stretcher->available()));
         }
-        std::fill (out + got, out + n, 0.0f);
+        return got;
     }
 
     double latencySamples() const override { return (double) stretcher->getStartDelay(); }
@@ -155,18 +212,17 @@ struct SoundTouchEngine : Engine
 {
     soundtouch::SoundTouch touch;
 
-    SoundTouchEngine()
+    explicit SoundTouchEngine (double shift = shiftRatio)
     {
         touch.setSampleRate ((unsigned) rate);
         touch.setChannels (1);
-        touch.setPitch (shiftRatio);
+        touch.setPitch (shift);
     }
 
-    void process (const float* in, float* out, int n, int) override
+    int process (const float* in, float* out, int n, int) override
     {
         touch.putSamples (in, (unsigned) n);
-        const unsigned got = touch.receiveSamples (out, (unsigned) n);
-        std::fill (out + got, out + n, 0.0f);
+        return (int) touch.receiveSamples (out, (unsigned) capacity);
     }
 
     double latencySamples() const override
@@ -185,17 +241,19 @@ double threadSeconds()
     return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
 }
 
-// Runs the whole input once; returns seconds of processing and fills the output.
-double runOnce (const Factory& make, std::vector<float>& out)
+// Runs a whole input once and gathers the output as it comes, so that it stays in step with
+// the input by the engine's latency.
+void runOnce (const Factory& make, const std::vector<float>& x, std::vector<float>& out)
 {
     auto engine = make();
-    const auto& x = voice();
-    out.assign (x.size(), 0.0f);
-    const double start = threadSeconds();
+    out.clear();
+    std::vector<float> block ((size_t) capacity);
     int index = 0;
     for (size_t s = 0; s + blockSize <= x.size(); s += blockSize, ++index)
-        engine->process (x.data() + s, out.data() + s, blockSize, index);
-    return threadSeconds() - start;
+    {
+        const int got = engine->process (x.data() + s, block.data(), blockSize, index);
+        out.insert (out.end(), block.begin(), block.begin() + got);
+    }
 }
 
 double pitchErrorCents (const std::vector<float>& y)
@@ -249,13 +307,13 @@ double psolaNsPerSample()
 void runEngine (benchmark::State& state, const Factory& make, bool isPsola = false)
 {
     std::vector<float> y;
-    runOnce (make, y);
+    runOnce (make, voice(), y);
     const double errorCents = pitchErrorCents (y);
     auto engine = make();
     const double latencyMs = engine->latencySamples() * 1000.0 / rate;
 
     const auto& x = voice();
-    std::vector<float> out (blockSize);
+    std::vector<float> out ((size_t) capacity);
     const int blocks = (int) (x.size() / blockSize);
     int index = 0;
     const double start = threadSeconds();
@@ -278,7 +336,84 @@ void runEngine (benchmark::State& state, const Factory& make, bool isPsola = fal
     state.counters["pitch_err_cents"] = errorCents;
     state.SetItemsProcessed ((int64_t) samples);
 }
+
+// A moving voice shifted by state.range (1) semitones: the contour error and lag beside the CPU
+// cost. Each engine's output is compared at its own reported latency.
+using MovingFactory = std::function<std::unique_ptr<Engine> (double ratio, Moving which)>;
+
+void runMoving (benchmark::State& state, const MovingFactory& make)
+{
+    const auto which = (Moving) state.range (0);
+    const double ratio = std::pow (2.0, (double) state.range (1) / 12.0);
+    const auto& signal = movingSignal (which);
+    const Factory factory = [&] { return make (ratio, which); };
+
+    std::vector<float> y;
+    runOnce (factory, signal.x, y);
+    const double latency = make (ratio, which)->latencySamples();
+    const double from = 0.5 * rate;
+    const auto ours = mireltest::compareContours (mireltest::detectorContour (signal.x, rate),
+                                                  mireltest::detectorContour (y, rate), ratio, latency, from, rate);
+    const auto yin = mireltest::compareContours (mireltest::aubioYinContour (signal.x, rate),
+                                                 mireltest::aubioYinContour (y, rate), ratio, latency, from, rate);
+
+    auto engine = factory();
+    std::vector<float> out ((size_t) capacity);
+    const int blocks = (int) (signal.x.size() / blockSize);
+    int index = 0;
+    const double start = threadSeconds();
+    for (auto _ : state)
+    {
+        engine->process (signal.x.data() + (size_t) index * blockSize, out.data(), blockSize, index);
+        benchmark::DoNotOptimize (out.data());
+        index = (index + 1) % blocks;
+    }
+    const double seconds = threadSeconds() - start;
+    const double samples = (double) state.iterations() * blockSize;
+
+    state.SetLabel (std::string (movingNames[(int) which]) + " " + std::to_string (state.range (1)) + " st");
+    state.counters["ns_per_sample"] = seconds * 1e9 / samples;
+    state.counters["err_cents"] = ours.medianCents;
+    state.counters["lag_ms"] = ours.lagMs;
+    state.counters["rms_at_lag_cents"] = ours.lagCents;
+    state.counters["yin_err_cents"] = yin.medianCents;
+    state.counters["yin_lag_ms"] = yin.lagMs;
+    state.SetItemsProcessed ((int64_t) samples);
+}
+
+void movingArgs (benchmark::internal::Benchmark* b)
+{
+    for (int which : { 0, 1 })
+        for (int semitones : { 3, 7, -5, -12 })
+            b->Args ({ which, semitones });
+}
 } // namespace
+
+static void BM_PitchShiftMovingPsola (benchmark::State& state)
+{
+    runMoving (state, [] (double ratio, Moving which) {
+        return std::make_unique<PsolaEngine> (ratio, movingSignal (which).periods);
+    });
+}
+BENCHMARK (BM_PitchShiftMovingPsola)->Apply (movingArgs);
+
+static void BM_PitchShiftMovingRubberBandR2 (benchmark::State& state)
+{
+    runMoving (state, [] (double ratio, Moving) { return std::make_unique<RubberBandEngine> (false, ratio); });
+}
+BENCHMARK (BM_PitchShiftMovingRubberBandR2)->Apply (movingArgs);
+
+static void BM_PitchShiftMovingRubberBandR3 (benchmark::State& state)
+{
+    runMoving (state, [] (double ratio, Moving) { return std::make_unique<RubberBandEngine> (true, ratio); });
+}
+BENCHMARK (BM_PitchShiftMovingRubberBandR3)->Apply (movingArgs);
+
+static void BM_PitchShiftMovingSoundTouch (benchmark::State& state)
+{
+    runMoving (state, [] (double ratio, Moving) { return std::make_unique<SoundTouchEngine> (ratio); });
+}
+BENCHMARK (BM_PitchShiftMovingSoundTouch)->Apply (movingArgs);
 
 static void BM_PitchShiftPsola (benchmark::State& state)
 {

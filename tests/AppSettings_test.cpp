@@ -179,6 +179,54 @@ TEST (SettingsFile, BrokenFileIsKeptAsideAndDefaultsApply)
     EXPECT_EQ (settings->getIntValue ("textSize"), 1);
 }
 
+TEST (SettingsFile, DamagedFilesFromFuzzingAreKeptAside)
+{
+    const auto file = settingsFileLocation();
+    const auto folder = mireltest::sourceDir().getChildFile ("tests/fuzz/seeds/settings");
+    const auto damaged = folder.findChildFiles (juce::File::findFiles, false);
+    ASSERT_GE (damaged.size(), 17);
+    for (const auto& seed : damaged)
+    {
+        SCOPED_TRACE (seed.getFileName());
+        file.getParentDirectory().deleteRecursively();
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (seed.copyFileTo (file));
+        auto settings = openSettingsFile();
+        EXPECT_EQ (settings->getAllProperties().size(), 0);
+        auto aside = file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "Mirel Studio.settings.broken-*");
+        ASSERT_EQ (aside.size(), 1);
+        EXPECT_TRUE (aside[0].hasIdenticalContentTo (seed));
+        settings->setValue ("textSize", 2);
+        EXPECT_TRUE (settings->save());
+    }
+}
+
+TEST (SettingsFile, CommentsAndValuesJuceWritesStayInPlace)
+{
+    const auto file = settingsFileLocation();
+    file.getParentDirectory().deleteRecursively();
+    writeProperties (file, { { "textSize", "2" }, { "audioSetup", "<DEVICESETUP deviceType=\"ALSA\"/>" },
+                             { "name", "a <?pi?> in a value is only text" } });
+    const auto written = file.loadFileAsString();
+    const std::vector<std::pair<const char*, juce::String>> cases {
+        { "as written", written },
+        { "trailing comment", written + "<!-- edited by hand -->\n" },
+        { "comment inside", written.replace ("<VALUE name=\"textSize\"", "<!-- size -->\n  <VALUE name=\"textSize\"") },
+    };
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (file.replaceWithText (text));
+        EXPECT_TRUE (isReadableSettingsText (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+        auto settings = openSettingsFile();
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_TRUE (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.broken-*").isEmpty());
+        EXPECT_EQ (settings->getIntValue ("textSize"), 2);
+        ASSERT_NE (settings->getXmlValue ("audioSetup"), nullptr);
+        EXPECT_EQ (settings->getValue ("name"), "a <?pi?> in a value is only text");
+    }
+}
+
 TEST_F (FactoryReset, RelaunchStartsTheProgramWithTheSingleArgument)
 {
     const auto marker = mireltest::testHome().getChildFile ("relaunched.txt");

@@ -260,3 +260,44 @@ TEST_F (AppTest, TextSizeStepsDownOnSmallDisplays)
             << "textSize " << c.textSize << " on " << c.screenWidth << "x" << c.screenHeight;
     }
 }
+
+TEST_F (AppTest, DamagedSettingsAndStatesFromFuzzingStartOnDefaults)
+{
+    Display11 x;
+    ASSERT_NE (x.d, nullptr);
+    const auto seeds = mireltest::sourceDir().getChildFile ("tests/fuzz/seeds");
+    auto files = seeds.getChildFile ("settings").findChildFiles (juce::File::findFiles, false);
+    const auto brokenCount = files.size();
+    files.addArray (seeds.getChildFile ("state").findChildFiles (juce::File::findFiles, false, "*.settings"));
+    ASSERT_GE (brokenCount, 17);
+    ASSERT_GE (files.size(), brokenCount + 4);
+
+    const auto file = settingsFileLocation();
+    for (int i = 0; i < files.size(); ++i)
+    {
+        const auto& seed = files.getReference (i);
+        SCOPED_TRACE (seed.getFileName());
+        file.getParentDirectory().deleteRecursively();
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (seed.copyFileTo (file));
+
+        Program app;
+        ASSERT_TRUE (app.start (juce::StringArray { programFile().getFullPathName() }, 0));
+        EXPECT_TRUE (waitFor ([&] { return ! windowsNamed (x.d, "Mirel Studio").empty(); }, 10000));
+        app.kill();
+        app.waitForProcessToFinish (5000);
+        waitFor ([&] { return windowsNamed (x.d, "Mirel Studio").empty(); }, 5000);
+
+        auto aside = file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "Mirel Studio.settings.broken-*");
+        if (i < brokenCount)
+        {
+            ASSERT_EQ (aside.size(), 1);
+            EXPECT_TRUE (aside[0].hasIdenticalContentTo (seed));
+        }
+        else
+        {
+            // A good file whose saved state is refused: the file stays, the processor starts on defaults.
+            EXPECT_TRUE (aside.isEmpty());
+        }
+    }
+}

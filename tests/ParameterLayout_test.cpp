@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace
@@ -184,12 +185,16 @@ TEST (ParameterLayout, EveryParameterMatchesTheTableInOrder)
             EXPECT_FLOAT_EQ (range.skew, e.kind == Kind::Skewed ? 0.35f : 1.0f);
         }
         if (e.kind == Kind::Log)
+        {
             EXPECT_EQ (range.interval, 0.0f);
+        }
 
         EXPECT_NEAR (p->convertFrom0to1 (p->getDefaultValue()), e.def, std::abs (e.def) * 1e-5f + 1e-5f);
         EXPECT_NEAR (p->convertFrom0to1 (p->getValue()), e.def, std::abs (e.def) * 1e-5f + 1e-5f);
         if (e.defaultText.isNotEmpty())
+        {
             EXPECT_EQ (p->getText (p->getDefaultValue(), 0), e.defaultText);
+        }
 
         // value -> text -> value keeps the (snapped) value
         for (float norm : { 0.0f, 0.13f, 0.5f, 0.77f, 1.0f, p->getDefaultValue() })
@@ -280,4 +285,36 @@ TEST (ParameterLayout, BandIdBuilders)
             EXPECT_NE (host.tree.getParameter (musicEqParamId (band, suffix)), nullptr);
             EXPECT_EQ (host.tree.getParameter (voiceEqParamId (band, suffix)) != nullptr, band < numVoiceEqBands);
         }
+}
+
+// The table the audio block reads: every entry is the layout's own value of that ID, so a
+// mistyped ID shows here instead of reading a default for good.
+TEST (ParameterLayout, VoiceParameterTablePointsAtTheLayoutByIds)
+{
+    LayoutHost host;
+    const auto pointers = findVoiceParamPointers (host.tree);
+    const auto& ids = voiceParamIds();
+    std::set<juce::String> seen;
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        ASSERT_NE (ids[i].id, nullptr) << i;
+        EXPECT_TRUE (seen.insert (ids[i].id).second) << ids[i].id;
+        auto* raw = host.tree.getRawParameterValue (ids[i].id);
+        ASSERT_NE (raw, nullptr) << ids[i].id;
+        EXPECT_EQ (pointers[i], raw) << ids[i].id;
+    }
+
+    // Both read paths give the same record.
+    host.set (ParamIDs::RETUNE_SPEED, 12.5f);
+    host.set ("EQ3_GAIN", -4.0f);
+    VoiceParamValues values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = pointers[i]->load();
+    const auto fromTable = readVoiceChainParams (values);
+    const auto fromTree = readVoiceChainParams (makeParameterTreeGetter (host.tree));
+    EXPECT_FLOAT_EQ (fromTable.retuneSpeed, 12.5f);
+    EXPECT_FLOAT_EQ (fromTable.eqBands[2].gain, -4.0f);
+    EXPECT_FLOAT_EQ (fromTable.retuneSpeed, fromTree.retuneSpeed);
+    EXPECT_FLOAT_EQ (fromTable.eqBands[2].gain, fromTree.eqBands[2].gain);
+    EXPECT_EQ (fromTable.scaleMask, fromTree.scaleMask);
 }

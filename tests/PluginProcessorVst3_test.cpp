@@ -54,3 +54,86 @@ TEST (PluginProcessorVst3, AcceptsEqualMonoOrStereoLayoutsOnly)
     EXPECT_LT (buffer.getMagnitude (0, 0, 512), 0.9f);
     plugin->releaseResources();
 }
+
+namespace
+{
+// The state as a host stores it for the plug-in: the plug-in's own bytes, base64, in the host's XML.
+juce::MemoryBlock hostStateWith (const juce::MemoryBlock& pluginBytes)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (pluginBytes.toBase64Encoding());
+    juce::MemoryBlock out;
+    juce::AudioProcessor::copyXmlToBinary (state, out);
+    return out;
+}
+
+// What the plug-in keeps of its state, from the host's copy.
+juce::String componentState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    return component != nullptr ? component->getAllSubText() : juce::String();
+}
+} // namespace
+
+TEST (PluginProcessorVst3, DamagedStatesFromFuzzingAreRefusedAndChangeNothing)
+{
+    juce::String error;
+    auto plugin = loadBuiltVst3 (48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    plugin->prepareToPlay (48000.0, 512);
+    const auto before = componentState (*plugin);
+    ASSERT_TRUE (before.isNotEmpty());
+
+    // Each seed as the plug-in's bytes, and its text inside a well-formed blob header; the
+    // settings files carry theirs in "filterState".
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> blobs;
+    for (const auto& f : mireltest::sourceDir().getChildFile ("tests/fuzz/seeds/state").findChildFiles (juce::File::findFiles, false))
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (f.loadFileAsData (bytes));
+        if (f.hasFileExtension ("settings"))
+        {
+            auto xml = juce::parseXML (f);
+            ASSERT_NE (xml, nullptr) << f.getFileName();
+            bytes.reset();
+            for (auto* v : xml->getChildIterator())
+                if (v->getStringAttribute ("name") == "filterState")
+                    ASSERT_TRUE (bytes.fromBase64Encoding (v->getStringAttribute ("val"))) << f.getFileName();
+        }
+        blobs.emplace_back (f.getFileName(), bytes);
+        if (bytes.getSize() > 8 && memcmp (bytes.getData(), "VC2!", 4) != 0)
+        {
+            juce::MemoryBlock framed ("VC2!", 4);
+            const auto skip = (size_t) (static_cast<const char*> (bytes.getData())[0] == 1 ? 1 : 0);
+            const auto length = (juce::uint32) (bytes.getSize() - skip);
+            framed.append (&length, 4);
+            framed.append (static_cast<const char*> (bytes.getData()) + skip, length);
+            blobs.emplace_back (f.getFileName() + " framed", framed);
+        }
+    }
+    ASSERT_GE (blobs.size(), 36u);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (const auto& [name, bytes] : blobs)
+    {
+        SCOPED_TRACE (name);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto hostState = hostStateWith (bytes);
+        plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+        EXPECT_EQ (componentState (*plugin), before);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, 0.25f * std::sin (0.05f * (float) i));
+        plugin->processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+    }
+    plugin->releaseResources();
+}

@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "LifecycleTrace.h"
 #include "PluginProcessor.h"
+#include "ServiceAddress.h"
 #include "services/StatusExchange.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +137,7 @@ TEST (PluginProcessor, WrapperTypeDecidesDefaultsServicesAndKeptSettings)
         {
             EXPECT_EQ (store.getFileName(), "notifications.json");
             EXPECT_EQ (store.getParentDirectory(), settingsFileLocation().getParentDirectory());
-            EXPECT_EQ (p->notificationCenter->getServiceBase(), "https://api.mirel.studio");
+            EXPECT_EQ (p->notificationCenter->getBaseUrl(), apiBaseUrl());
         }
         EXPECT_EQ (statusexchange::hasCallbacks (p.get()), c.callbacks);
         EXPECT_TRUE (p->isTimerRunning());

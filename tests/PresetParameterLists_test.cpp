@@ -207,7 +207,9 @@ TEST (PresetParameterLists, EveryBuiltinPresetAppliesToExistingParameters)
         EXPECT_NEAR (host.value ("EQ4_GAIN"), preset.eq4Gain, 1e-4f) << row;
         EXPECT_EQ (host.value ("EQ_PRESET"), 0.0f);
         if (preset.tuneMode == 3 && preset.retuneSpeed < 0)
+        {
             EXPECT_NEAR (host.value ("RETUNE_SPEED"), 321.0f, 0.05f) << row;  // kept
+        }
     }
     EXPECT_STREQ (builtinStudioPresets[11].name, "Folk Lyrical");
     EXPECT_FLOAT_EQ (builtinStudioPresets[11].retuneSpeed, 130.0f);

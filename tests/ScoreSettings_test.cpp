@@ -1,4 +1,4 @@
-#include "ScoreSettings.h"
+#include "karaoke/ScoreSettings.h"
 
 #include <gtest/gtest.h>
 

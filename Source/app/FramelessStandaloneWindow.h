@@ -18,4 +18,8 @@ public:
     void quitNow();
 
     void applyFramelessSetUp();
+
+private:
+    FramelessStandaloneWindow (const juce::String& title, juce::Colour background, juce::PropertySet* settings,
+                               std::shared_ptr<juce::XmlElement> savedAudioSetup);
 };

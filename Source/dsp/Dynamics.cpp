@@ -1,4 +1,5 @@
 #include "dsp/Dynamics.h"
+#include "dsp/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,6 +187,9 @@ void DeEsser::split (Split& st, float x, float& low, float& high) noexcept
 
 void DeEsser::process (float* left, float* right, int n) noexcept
 {
+    const mirel::dsp::FiniteBlockGuard guard (*this, left, right, n);
+    if (guard.skip)
+        return;
     state.peakReductionDb = 0.0f;
     if (left == nullptr)
         return;

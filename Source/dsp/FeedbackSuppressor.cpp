@@ -1,4 +1,5 @@
 #include "dsp/FeedbackSuppressor.h"
+#include "dsp/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +62,9 @@ void FeedbackSuppressor::reset() noexcept
 
 void FeedbackSuppressor::process (float* samples, int numSamples) noexcept
 {
+    const mirel::dsp::FiniteBlockGuard guard (*this, samples, nullptr, numSamples);
+    if (guard.skip)
+        return;
     takeRequests();
 
     if (! enabled && state.fade <= 0.0f)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Scales.h"
+#include "dsp/Scales.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <array>

@@ -1,4 +1,5 @@
 #include "dsp/MultiBandEq.h"
+#include "dsp/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,9 @@ void MultiBandEq::filter (const Coeffs& c, Filter& st, float fade, float* data, 
 
 void MultiBandEq::process (float* left, float* right, int numSamples) noexcept
 {
+    const mirel::dsp::FiniteBlockGuard guard (*this, left, right, numSamples);
+    if (guard.skip)
+        return;
     if (left == nullptr || numSamples <= 0)
         return;
 

@@ -1,4 +1,5 @@
 #include "dsp/MusicTransposer.h"
+#include "dsp/NonFinite.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,8 +37,16 @@ void MusicTransposer::prepare (double sampleRate)
     muteSamples = 0;
 }
 
+void MusicTransposer::reset() noexcept
+{
+    engine->stretcher.reset();
+}
+
 void MusicTransposer::process (float* left, float* right, int numSamples)
 {
+    const mirel::dsp::FiniteBlockGuard guard (*this, left, right != left ? right : nullptr, numSamples);
+    if (guard.skip)
+        return;
     if (left == nullptr || numSamples < 1 || maxBlock < 1)
         return;
     if (right == left)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/TimeStretchEngine.h"
+#include "dsp/StftStretcher.h"
 
 #include <memory>
 #include <vector>
@@ -17,6 +17,9 @@ public:
 
     // In place; right == nullptr means one channel.
     void process (float* left, float* right, int numSamples);
+
+    // Clears the stretcher's rings and spectra (no allocation).
+    void reset() noexcept;
 
     // Written by the owner before each process() call: -12 .. +12, 0 = dry.
     int targetSemitones = 0;

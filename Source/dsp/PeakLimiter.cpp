@@ -1,4 +1,5 @@
 #include "dsp/PeakLimiter.h"
+#include "dsp/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,13 +35,15 @@ void PeakLimiter::reset() noexcept
     std::fill (delayRight.begin(), delayRight.end(), 0.0f);
     std::fill (request.begin(), request.end(), 1.0f);
     std::fill (average.begin(), average.end(), 1.0f);
-    index = 0;
-    averageSum = (double) window;
-    heldGain = 1.0f;
+    state = {};
+    state.averageSum = (double) window;
 }
 
 float PeakLimiter::process (float* left, float* right, int numSamples) noexcept
 {
+    const mirel::dsp::FiniteBlockGuard guard (*this, left, right, numSamples);
+    if (guard.skip)
+        return 1.0f;
     if (left == nullptr || numSamples <= 0)
     {
         reductionDb.store (0.0f, std::memory_order_relaxed);
@@ -58,31 +61,31 @@ float PeakLimiter::process (float* left, float* right, int numSamples) noexcept
         const float b = right != nullptr ? right[i] : a;
 
         const float peak = std::max (std::abs (a), std::abs (b));
-        req[index] = peak > thr ? thr / peak : 1.0f;
+        req[state.index] = peak > thr ? thr / peak : 1.0f;
 
         float m = req[0];
         for (int j = 1; j < ring; ++j)
             m = std::min (m, req[j]);
 
-        if (m < heldGain)
-            heldGain = m;
+        if (m < state.heldGain)
+            state.heldGain = m;
         else
-            heldGain += (m - heldGain) * releaseCoef;
+            state.heldGain += (m - state.heldGain) * releaseCoef;
 
-        const int slot = index % window;
-        averageSum += (double) heldGain - (double) average[(size_t) slot];
-        average[(size_t) slot] = heldGain;
-        const float g = (float) (averageSum / (double) window);
+        const int slot = state.index % window;
+        state.averageSum += (double) state.heldGain - (double) average[(size_t) slot];
+        average[(size_t) slot] = state.heldGain;
+        const float g = (float) (state.averageSum / (double) window);
         gmin = std::min (gmin, g);
 
-        delayLeft[(size_t) index] = a;
-        delayRight[(size_t) index] = b;
-        const int oldest = (index + 1) % ring;
+        delayLeft[(size_t) state.index] = a;
+        delayRight[(size_t) state.index] = b;
+        const int oldest = (state.index + 1) % ring;
         left[i] = std::clamp (g * delayLeft[(size_t) oldest], -thr, thr);
         if (right != nullptr)
             right[i] = std::clamp (g * delayRight[(size_t) oldest], -thr, thr);
 
-        index = (index + 1) % ring;
+        state.index = (state.index + 1) % ring;
     }
 
     reductionDb.store (gmin > 0.0f ? std::clamp (-20.0f * std::log10 (gmin), 0.0f, 60.0f) : 60.0f,

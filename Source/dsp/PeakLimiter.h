@@ -37,8 +37,12 @@ private:
     std::atomic<float> threshold { 0.891f };
     float releaseCoef = 0.001f;
     std::vector<float> delayLeft, delayRight, request, average;
-    int index = 0;
-    double averageSum = 48.0;
-    float heldGain = 1.0f;
+    // Running state; reset() starts it from these values.
+    struct State
+    {
+        int index = 0;
+        double averageSum = 0.0; // reset() starts it at the window length (every gain 1)
+        float heldGain = 1.0f;
+    } state;
     std::atomic<float> reductionDb { 0.0f };
 };

@@ -1,6 +1,6 @@
 #include "dsp/PitchCorrection.h"
 
-#include "Scales.h"
+#include "dsp/Scales.h"
 #include "dsp/VoiceEffects.h"
 
 #include <algorithm>

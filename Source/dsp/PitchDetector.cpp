@@ -138,15 +138,11 @@ void PitchDetector::runAnalysis() noexcept
         }
     }
     if (best < 0)
-    {
-        best = minLag;
-        for (int tau = minLag + 1; tau <= maxLag; ++tau)
-            if (normalised[(size_t) tau] < normalised[(size_t) best])
-                best = tau;
-    }
+        best = shortestDeepDip (minLag, maxLag);
+    best = wholeFraction (best, minLag, maxLag);
 
     const float dBest = normalised[(size_t) best];
-    if (dBest > 0.3f)
+    if (dBest > voicedLimit)
     {
         unvoiced (0.0f);
         return;
@@ -165,4 +161,51 @@ void PitchDetector::runAnalysis() noexcept
     state.resultClarity = std::clamp (1.0f - dBest, 0.0f, 1.0f);
     state.resultVoiced = hz >= minHz && hz <= maxHz;
     state.resultHz = state.resultVoiced ? hz : 0.0f;
+}
+
+bool PitchDetector::isDip (int tau, int minLag, int maxLag) const noexcept
+{
+    const float* d = normalised.data();
+    return (tau == minLag || d[tau] <= d[tau - 1]) && (tau == maxLag || d[tau] < d[tau + 1]);
+}
+
+// No dip reaches the absolute threshold: the shortest dip nearly as deep as the deepest one.
+// Taking the deepest alone favours long lags, where a second periodic source in the frame
+// (music leaking into the microphone) repeats together with the voice.
+int PitchDetector::shortestDeepDip (int minLag, int maxLag) const noexcept
+{
+    const float* d = normalised.data();
+    int deepest = minLag;
+    for (int tau = minLag + 1; tau <= maxLag; ++tau)
+        if (d[tau] < d[deepest])
+            deepest = tau;
+
+    for (int tau = minLag; tau < deepest; ++tau)
+        if (d[tau] <= d[deepest] + dipTolerance && isDip (tau, minLag, maxLag))
+            return tau;
+    return deepest;
+}
+
+// A voice over a backing repeats at its own period, and both repeat together at a common
+// multiple of their periods, where the dip is deeper. When the chosen lag is close to k times
+// a shorter lag whose dip is nearly as deep and itself deep enough to count as voiced, that
+// shorter lag is the voice's period (largest k first, so the shortest such lag wins).
+int PitchDetector::wholeFraction (int chosen, int minLag, int maxLag) const noexcept
+{
+    const float* d = normalised.data();
+    const float limit = std::min (voicedLimit, d[chosen] + fractionTolerance);
+    for (int k = chosen / minLag; k >= 2; --k)
+    {
+        const double centre = (double) chosen / k;
+        const int reach = std::max (1, (int) std::ceil (centre * 0.03));
+        const int from = std::max (minLag, (int) std::floor (centre) - reach);
+        const int to = std::min (maxLag, (int) std::ceil (centre) + reach);
+        int low = from;
+        for (int tau = from + 1; tau <= to; ++tau)
+            if (d[tau] < d[low])
+                low = tau;
+        if (d[low] <= limit && isDip (low, minLag, maxLag))
+            return low;
+    }
+    return chosen;
 }

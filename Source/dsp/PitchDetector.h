@@ -45,6 +45,18 @@ public:
 
 private:
     void runAnalysis() noexcept;
+    bool isDip (int tau, int minLag, int maxLag) const noexcept;
+    int shortestDeepDip (int minLag, int maxLag) const noexcept;
+    int wholeFraction (int chosen, int minLag, int maxLag) const noexcept;
+
+    // A frame is voiced when the normalised difference at the chosen lag is at most this.
+    static constexpr float voicedLimit = 0.3f;
+    // How much shallower than the deepest dip a shorter one may be and still be taken, and how
+    // much shallower than the chosen dip one at a whole fraction of its lag may be (both
+    // measured on sung voices with and without backing music: larger values turn clean
+    // voices an octave up).
+    static constexpr float dipTolerance = 0.1f;
+    static constexpr float fractionTolerance = 0.13f;
 
     std::unique_ptr<juce::dsp::FFT> fft;
     std::vector<float> ring, frame, spectrumA, spectrumB, difference, normalised;

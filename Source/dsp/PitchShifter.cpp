@@ -466,10 +466,12 @@ bool PitchShifter::layMarkedGrain (float p, int B, int leftTaper, int64_t o, int
     if (! inRange (G))
         G = inRange (state.measuredPeriod) ? state.measuredPeriod : (double) p;
 
-    double P = p;
+    // Lay the grain at the period of its own input: the detector's period describes older
+    // input. The blend pulls it toward the detector's period, which the correction's ratio
+    // was computed for.
+    double P = G + (p - G) * periodBlend;
     if (strictPeriod)
     {
-        P = G + (p - G) * periodBlend;
         if (state.lastMark >= 0.0)
         {
             const double d = m - state.lastMark - state.lastMarkPeriod;

@@ -1,4 +1,5 @@
 #include "dsp/SfxEngine.h"
+#include "audio/CheckedAudioReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <cmath>
@@ -7,38 +8,10 @@
 
 namespace
 {
-constexpr double minRate = 8000.0;
-constexpr double maxRate = 384000.0; // anything above is a broken or crafted header
-
 juce::String unsupportedFileText()
 {
     return TRANS ("This file is not a supported audio file (WAV, MP3, FLAC, OGG, AIFF)");
 }
-
-// Uncompressed readers take their length from the header; the stream itself bounds how
-// many frames can really be there, so a lying header cannot make us allocate more.
-juce::int64 framesTheStreamCanHold (const juce::AudioFormatReader& reader)
-{
-    constexpr auto unbounded = std::numeric_limits<juce::int64>::max();
-    const auto& name = reader.getFormatName();
-    juce::int64 smallestHeader = 0;
-
-    if (name == juce::WavAudioFormat().getFormatName())
-        smallestHeader = 44;  // RIFF + fmt + data chunk headers
-    else if (name == juce::AiffAudioFormat().getFormatName())
-        smallestHeader = 54;  // FORM + COMM + SSND chunk headers
-    else
-        return unbounded;
-
-    const auto total = reader.input != nullptr ? reader.input->getTotalLength() : -1;
-    const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) reader.bitsPerSample / 8;
-
-    if (total < 0 || bytesPerFrame <= 0)
-        return unbounded;
-
-    return juce::jmax ((juce::int64) 0, total - smallestHeader) / bytesPerFrame;
-}
-
 } // namespace
 
 SfxEngine::SamplePtr SfxEngine::decodeSample (std::unique_ptr<juce::InputStream> input, juce::String& error, double maxSeconds)
@@ -51,26 +24,16 @@ SfxEngine::SamplePtr SfxEngine::decodeSample (std::unique_ptr<juce::InputStream>
         return SamplePtr();
     };
 
-    if (input == nullptr)
-        return fail();
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (input)));
+    auto checked = mirel::audio::openCheckedAudioReader (std::move (input));
+    auto& reader = checked.reader;
 
     if (reader == nullptr)
         return fail();
 
     const double rate = reader->sampleRate;
-
-    if (! (rate >= minRate && rate <= maxRate) || reader->numChannels < 1 || reader->lengthInSamples < 1)
-        return fail();
-
     constexpr auto maxFrames = (juce::int64) std::numeric_limits<int>::max();
     const double byTime = maxSeconds > 0.0 ? juce::jmin (std::floor (rate * maxSeconds), (double) maxFrames) : 0.0;
-    const auto count64 = juce::jmin (reader->lengthInSamples, (juce::int64) byTime,
-                                     framesTheStreamCanHold (*reader), maxFrames);
+    const auto count64 = juce::jmin (checked.frames, (juce::int64) byTime, maxFrames);
 
     if (count64 < 1)
         return fail();

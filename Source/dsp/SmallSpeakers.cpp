@@ -1,4 +1,5 @@
 #include "dsp/SmallSpeakers.h"
+#include "dsp/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,9 @@ bool SmallSpeakers::isNeutral() const noexcept
 
 void SmallSpeakers::process (float* left, float* right, int numSamples) noexcept
 {
+    const mirel::dsp::FiniteBlockGuard guard (*this, left, right, numSamples);
+    if (guard.skip)
+        return;
     if (left == nullptr)
         return;
 

@@ -1,4 +1,5 @@
 #include "dsp/SongLeveller.h"
+#include "dsp/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,38 +30,31 @@ void SongLeveller::prepare (double rate)
 
 void SongLeveller::reset() noexcept
 {
-    stateLeft.clear();
-    stateRight.clear();
-    count = 0;
-    sum = 0.0;
-    energy = 0.0;
-    hasEstimate = false;
-    elapsed = 0.0f;
-    quietTime = 0.0f;
-    gainGoalDb = 0.0f;
-    gainDb = 0.0;
-    gainLinear = 1.0f;
+    state = {};
     measuredLufs.store (-100.0f, std::memory_order_relaxed);
     meterGainDb.store (0.0f, std::memory_order_relaxed);
 }
 
 void SongLeveller::process (float* left, float* right, int numSamples) noexcept
 {
+    const mirel::dsp::FiniteBlockGuard guard (*this, left, right, numSamples);
+    if (guard.skip)
+        return;
     if (left == nullptr)
         return;
 
-    if (! enabled && std::abs (gainDb) <= 0.005)
+    if (! enabled && std::abs (state.gainDb) <= 0.005)
     {
-        if (gainDb != 0.0 || hasEstimate)
+        if (state.gainDb != 0.0 || state.hasEstimate)
             reset();
         return;
     }
 
     if (resetRequest.exchange (false))
     {
-        hasEstimate = false;
-        energy = 0.0;
-        elapsed = 0.0f;
+        state.hasEstimate = false;
+        state.energy = 0.0;
+        state.elapsed = 0.0f;
     }
 
     for (int i = 0; i < numSamples; ++i)
@@ -70,62 +64,62 @@ void SongLeveller::process (float* left, float* right, int numSamples) noexcept
 
         if (enabled)
         {
-            const double yl = weighting.process (stateLeft, l);
-            const double yr = weighting.process (stateRight, r);
-            sum += yl * yl + yr * yr;
-            if (++count >= blockLen)
+            const double yl = weighting.process (state.left, l);
+            const double yr = weighting.process (state.right, r);
+            state.sum += yl * yl + yr * yr;
+            if (++state.count >= blockLen)
                 blockUpdate();
         }
 
-        const double goal = enabled ? (double) gainGoalDb : 0.0;
-        gainDb = goal + (gainDb - goal) * smoothCoef;
+        const double goal = enabled ? (double) state.gainGoalDb : 0.0;
+        state.gainDb = goal + (state.gainDb - goal) * smoothCoef;
         if ((i & 15) == 0)
-            gainLinear = gainDb <= -100.0 ? 0.0f : (float) std::pow (10.0, gainDb / 20.0);
+            state.gainLinear = state.gainDb <= -100.0 ? 0.0f : (float) std::pow (10.0, state.gainDb / 20.0);
 
-        left[i] = l * gainLinear;
+        left[i] = l * state.gainLinear;
         if (right != nullptr)
-            right[i] = r * gainLinear;
+            right[i] = r * state.gainLinear;
     }
 
-    meterGainDb.store ((float) gainDb, std::memory_order_relaxed);
+    meterGainDb.store ((float) state.gainDb, std::memory_order_relaxed);
 }
 
 void SongLeveller::blockUpdate() noexcept
 {
-    const double ms = sum / count;
-    sum = 0.0;
-    count = 0;
+    const double ms = state.sum / state.count;
+    state.sum = 0.0;
+    state.count = 0;
     const double loudness = KWeighting::loudness (ms + 1.0e-20);
 
     if (loudness < -50.0)
     {
-        quietTime += blockSeconds;
-        if (reached (quietTime, 1.5f) && hasEstimate)
+        state.quietTime += blockSeconds;
+        if (reached (state.quietTime, 1.5f) && state.hasEstimate)
         {
-            hasEstimate = false;
-            energy = 0.0;
-            elapsed = 0.0f;
+            state.hasEstimate = false;
+            state.energy = 0.0;
+            state.elapsed = 0.0f;
         }
         return;
     }
 
-    quietTime = 0.0f;
-    if (hasEstimate && loudness < KWeighting::loudness (energy + 1.0e-20) - 10.0)
+    state.quietTime = 0.0f;
+    if (state.hasEstimate && loudness < KWeighting::loudness (state.energy + 1.0e-20) - 10.0)
         return;
 
-    elapsed += blockSeconds;
-    if (! hasEstimate)
+    state.elapsed += blockSeconds;
+    if (! state.hasEstimate)
     {
-        energy = ms;
-        hasEstimate = true;
+        state.energy = ms;
+        state.hasEstimate = true;
     }
     else
     {
-        const double tau = std::clamp (0.4 + 2.5 * (double) elapsed, 0.4, 30.0);
-        energy += (ms - energy) * (1.0 - std::exp (-0.1 / tau));
+        const double tau = std::clamp (0.4 + 2.5 * (double) state.elapsed, 0.4, 30.0);
+        state.energy += (ms - state.energy) * (1.0 - std::exp (-0.1 / tau));
     }
 
-    const float measured = (float) KWeighting::loudness (energy + 1.0e-20);
+    const float measured = (float) KWeighting::loudness (state.energy + 1.0e-20);
     measuredLufs.store (measured, std::memory_order_relaxed);
-    gainGoalDb = std::clamp (targetLufs - measured, minGainDb, maxGainDb);
+    state.gainGoalDb = std::clamp (targetLufs - measured, minGainDb, maxGainDb);
 }

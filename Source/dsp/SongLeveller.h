@@ -30,8 +30,8 @@ public:
     // May be raised from any thread: forget the current song.
     void requestReset() noexcept { resetRequest.store (true, std::memory_order_relaxed); }
 
-    float getGainDb() const noexcept { return (float) gainDb; }
-    bool hasSongEstimate() const noexcept { return hasEstimate; }
+    float getGainDb() const noexcept { return (float) state.gainDb; }
+    bool hasSongEstimate() const noexcept { return state.hasEstimate; }
 
     // For meters and reports; may be read from any thread.
     float getMeasuredLufs() const noexcept { return measuredLufs.load (std::memory_order_relaxed); }
@@ -42,18 +42,22 @@ private:
 
     double sampleRate = 48000.0;
     KWeighting weighting;
-    KWeighting::Channel stateLeft, stateRight;
+    // Running state; reset() starts it from these values.
+    struct State
+    {
+        KWeighting::Channel left, right;
+        int count = 0;
+        double sum = 0.0;
+        double energy = 0.0;
+        bool hasEstimate = false;
+        float elapsed = 0.0f;
+        float quietTime = 0.0f;
+        float gainGoalDb = 0.0f;
+        // Double: in float the 1.5 s glide would stall up to 0.02 dB short of its goal.
+        double gainDb = 0.0;
+        float gainLinear = 1.0f;
+    } state;
     int blockLen = 4800;
-    int count = 0;
-    double sum = 0.0;
-    double energy = 0.0;
-    bool hasEstimate = false;
-    float elapsed = 0.0f;
-    float quietTime = 0.0f;
-    float gainGoalDb = 0.0f;
-    // Double: in float the 1.5 s glide would stall up to 0.02 dB short of its goal.
-    double gainDb = 0.0;
-    float gainLinear = 1.0f;
     double smoothCoef = 0.9999;
     std::atomic<bool> resetRequest { false };
     std::atomic<float> measuredLufs { -100.0f };

@@ -1,4 +1,5 @@
 #include "dsp/VocalReducer.h"
+#include "dsp/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,9 @@ void VocalReducer::reset() noexcept
 
 void VocalReducer::process (float* left, float* right, int numSamples) noexcept
 {
+    const mirel::dsp::FiniteBlockGuard guard (*this, left, right, numSamples);
+    if (guard.skip)
+        return;
     if (left == nullptr || right == nullptr)
         return;
     if (! enabled && state.amountSmoothed <= 0.0)

@@ -1,4 +1,5 @@
 #include "dsp/VocalSpace.h"
+#include "dsp/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,11 @@ void VocalSpaceStage::process (float* musicLeft, float* musicRight, const float*
                                int numSamples) noexcept
 {
     if (musicLeft == nullptr || numSamples <= 0)
+        return;
+    const mirel::dsp::FiniteBlockGuard guard (*this, musicLeft, musicRight, numSamples,
+                                              mirel::dsp::allFinite (musicLeft, musicRight, numSamples)
+                                                  && mirel::dsp::allFinite (voiceLeft, voiceRight, numSamples));
+    if (guard.skip)
         return;
     if (! enabled && settleCount >= settleSamples)
         return;

@@ -1,4 +1,5 @@
 #include "dsp/VoiceChain.h"
+#include "dsp/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +89,9 @@ void VoiceChain::process (const float* input, float* outLeft, float* outRight, i
                           VoiceChainMeters& meters, float* analysisRing, std::atomic<int>* analysisWriteIndex) noexcept
 {
     if (input == nullptr || outLeft == nullptr || n <= 0)
+        return;
+    const mirel::dsp::FiniteBlockGuard guard (*this, outLeft, outRight, n, mirel::dsp::allFinite (input, n));
+    if (guard.skip)
         return;
 
     const juce::ScopedNoDenormals noDenormals;

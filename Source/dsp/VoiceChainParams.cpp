@@ -1,99 +1,139 @@
 #include "dsp/VoiceChainParams.h"
 
-#include "Scales.h"
+#include "dsp/Scales.h"
 
 #include <algorithm>
-#include <cstdio>
 
-namespace
+const std::array<VoiceParamId, VoiceParam::count>& voiceParamIds() noexcept
 {
-// "NOTE_" + i and "EQ" + (band + 1) + "_" + suffix, built without allocating.
-struct IdBuffer
-{
-    char text[24];
+    static const auto table = [] {
+        using namespace ParamIDs;
+        const VoiceChainParams d;
+        std::array<VoiceParamId, VoiceParam::count> t {};
+        auto set = [&t] (int index, const char* id, float fallback) { t[(size_t) index] = { id, fallback }; };
+        auto flag = [] (bool b) { return b ? 1.0f : 0.0f; };
 
-    static IdBuffer note (int pitchClass) noexcept
-    {
-        IdBuffer b;
-        std::snprintf (b.text, sizeof (b.text), "NOTE_%d", pitchClass);
-        return b;
-    }
+        set (VoiceParam::bypass, BYPASS, flag (d.bypass));
+        set (VoiceParam::micVolume, MIC_VOLUME, 100.0f);
+        set (VoiceParam::tuneOn, TUNE_ON, 1.0f);
+        set (VoiceParam::autotuneMode, AUTOTUNE_MODE, 0.0f);
+        set (VoiceParam::autotuneAmount, AUTOTUNE_AMOUNT, d.autotuneAmount);
+        set (VoiceParam::retuneSpeed, RETUNE_SPEED, d.retuneSpeed);
+        set (VoiceParam::humanize, HUMANIZE, d.humanize);
+        set (VoiceParam::flexTune, FLEX_TUNE, d.flexTune);
+        set (VoiceParam::vibrato, VIBRATO, d.vibrato);
+        static constexpr const char* noteIds[12] = { "NOTE_0", "NOTE_1", "NOTE_2", "NOTE_3", "NOTE_4", "NOTE_5",
+                                                     "NOTE_6", "NOTE_7", "NOTE_8", "NOTE_9", "NOTE_10", "NOTE_11" };
+        for (int i = 0; i < 12; ++i)
+            set (VoiceParam::note0 + i, noteIds[i], 0.0f);
+        set (VoiceParam::key, KEY, 0.0f);
+        set (VoiceParam::scale, SCALE, 0.0f);
+        set (VoiceParam::tuningOffset, TUNING_OFFSET, 0.0f);
+        set (VoiceParam::voiceFxMode, VOICE_FX_MODE, 0.0f);
+        set (VoiceParam::harmonyOn, HARMONY_ON, 0.0f);
+        set (VoiceParam::harmonyVoice, HARMONY_VOICE, 0.0f);
+        set (VoiceParam::harmonyMix, HARMONY_MIX, d.harmonyMix);
+        set (VoiceParam::gateThreshDb, GATE_THRESH_DB, d.gateThreshDb);
+        set (VoiceParam::gateRangeDb, GATE_RANGE_DB, d.gateRangeDb);
+        set (VoiceParam::compAmount, COMP_AMOUNT, d.compAmount);
+        set (VoiceParam::compMode, COMP_MODE, 0.0f);
+        set (VoiceParam::compThreshDb, COMP_THRESH_DB, d.compThreshDb);
+        set (VoiceParam::compRatio, COMP_RATIO, d.compRatio);
+        set (VoiceParam::compMakeupDb, COMP_MAKEUP_DB, d.compMakeupDb);
+        static constexpr const char* eqIds[6][5] = {
+            { "EQ1_ON", "EQ1_TYPE", "EQ1_FREQ", "EQ1_GAIN", "EQ1_Q" },
+            { "EQ2_ON", "EQ2_TYPE", "EQ2_FREQ", "EQ2_GAIN", "EQ2_Q" },
+            { "EQ3_ON", "EQ3_TYPE", "EQ3_FREQ", "EQ3_GAIN", "EQ3_Q" },
+            { "EQ4_ON", "EQ4_TYPE", "EQ4_FREQ", "EQ4_GAIN", "EQ4_Q" },
+            { "EQ5_ON", "EQ5_TYPE", "EQ5_FREQ", "EQ5_GAIN", "EQ5_Q" },
+            { "EQ6_ON", "EQ6_TYPE", "EQ6_FREQ", "EQ6_GAIN", "EQ6_Q" },
+        };
+        for (int b = 0; b < 6; ++b)
+        {
+            const auto def = MultiBandEq::defaultVoiceBand (b);
+            const int at = VoiceParam::eqBand0 + 5 * b;
+            set (at, eqIds[b][0], flag (def.on));
+            set (at + 1, eqIds[b][1], (float) def.type);
+            set (at + 2, eqIds[b][2], def.frequency);
+            set (at + 3, eqIds[b][3], def.gain);
+            set (at + 4, eqIds[b][4], def.q);
+        }
+        set (VoiceParam::deEssAmount, DEESS_AMOUNT, d.deEssAmount);
+        set (VoiceParam::reverbMix, REVERB_MIX, d.reverbMix);
+        set (VoiceParam::reverbShortMix, REVERB_SHORT_MIX, d.reverbShortMix);
+        set (VoiceParam::echoMix, ECHO_MIX, d.echoMix);
+        set (VoiceParam::reverbMode, REVERB_MODE, 0.0f);
+        set (VoiceParam::reverbOn, REVERB_ON, 1.0f);
+        set (VoiceParam::echoOn, ECHO_ON, 1.0f);
+        return t;
+    }();
+    return table;
+}
 
-    static IdBuffer voiceEq (int band, const char* suffix) noexcept
-    {
-        IdBuffer b;
-        std::snprintf (b.text, sizeof (b.text), "EQ%d_%s", band + 1, suffix);
-        return b;
-    }
-};
-} // namespace
-
-VoiceChainParams readVoiceChainParams (const ParamGetter& getter)
+VoiceChainParams readVoiceChainParams (const VoiceParamValues& v) noexcept
 {
     VoiceChainParams p;
-    const VoiceChainParams d;
+    auto value = [&v] (int index) { return v[(size_t) index]; };
+    auto flag = [&value] (int index) { return value (index) > 0.5f; };
+    auto choice = [&value] (int index) { return (int) value (index); };
 
-    auto value = [&getter] (const char* id, float fallback) { return getter (juce::StringRef (id), fallback); };
-    auto flag = [&value] (const char* id, bool fallback) { return value (id, fallback ? 1.0f : 0.0f) > 0.5f; };
-    auto choice = [&value] (const char* id) { return (int) value (id, 0.0f); };
-
-    p.bypass = flag ("BYPASS", d.bypass);
-    p.micVolume = value ("MIC_VOLUME", 100.0f) / 100.0f;
-    p.tuneOn = flag ("TUNE_ON", true);
-    p.autotuneMode = choice ("AUTOTUNE_MODE");
-    p.autotuneAmount = value ("AUTOTUNE_AMOUNT", d.autotuneAmount);
-    p.retuneSpeed = value ("RETUNE_SPEED", d.retuneSpeed);
-    p.humanize = value ("HUMANIZE", d.humanize);
-    p.flexTune = value ("FLEX_TUNE", d.flexTune);
-    p.vibrato = value ("VIBRATO", d.vibrato);
+    p.bypass = flag (VoiceParam::bypass);
+    p.micVolume = value (VoiceParam::micVolume) / 100.0f;
+    p.tuneOn = flag (VoiceParam::tuneOn);
+    p.autotuneMode = choice (VoiceParam::autotuneMode);
+    p.autotuneAmount = value (VoiceParam::autotuneAmount);
+    p.retuneSpeed = value (VoiceParam::retuneSpeed);
+    p.humanize = value (VoiceParam::humanize);
+    p.flexTune = value (VoiceParam::flexTune);
+    p.vibrato = value (VoiceParam::vibrato);
 
     int customMask = 0;
     for (int i = 0; i < 12; ++i)
-        if (value (IdBuffer::note (i).text, 0.0f) > 0.5f)
+        if (value (VoiceParam::note0 + i) > 0.5f)
             customMask |= 1 << i;
-    p.scaleMask = scalePitchClassMask (choice ("KEY"), choice ("SCALE"), customMask);
-    p.tuningOffset = std::clamp (value ("TUNING_OFFSET", 0.0f) / 100.0f, -0.5f, 0.5f);
+    p.scaleMask = scalePitchClassMask (choice (VoiceParam::key), choice (VoiceParam::scale), customMask);
+    p.tuningOffset = std::clamp (value (VoiceParam::tuningOffset) / 100.0f, -0.5f, 0.5f);
 
-    p.voiceFxMode = choice ("VOICE_FX_MODE");
-    p.harmonyOn = flag ("HARMONY_ON", false);
-    p.harmonyVoice = choice ("HARMONY_VOICE");
-    p.harmonyMix = value ("HARMONY_MIX", d.harmonyMix);
-    p.gateThreshDb = value ("GATE_THRESH_DB", d.gateThreshDb);
-    p.gateRangeDb = value ("GATE_RANGE_DB", d.gateRangeDb);
-    p.compAmount = value ("COMP_AMOUNT", d.compAmount);
-    p.compMode = choice ("COMP_MODE");
-    p.compThreshDb = value ("COMP_THRESH_DB", d.compThreshDb);
-    p.compRatio = value ("COMP_RATIO", d.compRatio);
-    p.compMakeupDb = value ("COMP_MAKEUP_DB", d.compMakeupDb);
+    p.voiceFxMode = choice (VoiceParam::voiceFxMode);
+    p.harmonyOn = flag (VoiceParam::harmonyOn);
+    p.harmonyVoice = choice (VoiceParam::harmonyVoice);
+    p.harmonyMix = value (VoiceParam::harmonyMix);
+    p.gateThreshDb = value (VoiceParam::gateThreshDb);
+    p.gateRangeDb = value (VoiceParam::gateRangeDb);
+    p.compAmount = value (VoiceParam::compAmount);
+    p.compMode = choice (VoiceParam::compMode);
+    p.compThreshDb = value (VoiceParam::compThreshDb);
+    p.compRatio = value (VoiceParam::compRatio);
+    p.compMakeupDb = value (VoiceParam::compMakeupDb);
 
     for (int i = 0; i < (int) p.eqBands.size(); ++i)
     {
-        const auto def = MultiBandEq::defaultVoiceBand (i);
+        const int at = VoiceParam::eqBand0 + 5 * i;
         auto& band = p.eqBands[(size_t) i];
-        band.on = value (IdBuffer::voiceEq (i, "ON").text, def.on ? 1.0f : 0.0f) > 0.5f;
-        band.type = (int) value (IdBuffer::voiceEq (i, "TYPE").text, (float) def.type);
-        band.frequency = value (IdBuffer::voiceEq (i, "FREQ").text, def.frequency);
-        band.gain = value (IdBuffer::voiceEq (i, "GAIN").text, def.gain);
-        band.q = value (IdBuffer::voiceEq (i, "Q").text, def.q);
+        band.on = value (at) > 0.5f;
+        band.type = (int) value (at + 1);
+        band.frequency = value (at + 2);
+        band.gain = value (at + 3);
+        band.q = value (at + 4);
     }
 
-    p.deEssAmount = value ("DEESS_AMOUNT", d.deEssAmount);
-    p.reverbMix = value ("REVERB_MIX", d.reverbMix);
-    p.reverbShortMix = value ("REVERB_SHORT_MIX", d.reverbShortMix);
-    p.echoMix = value ("ECHO_MIX", d.echoMix);
-    p.reverbMode = choice ("REVERB_MODE");
-    p.reverbOn = flag ("REVERB_ON", true);
-    p.echoOn = flag ("ECHO_ON", true);
+    p.deEssAmount = value (VoiceParam::deEssAmount);
+    p.reverbMix = value (VoiceParam::reverbMix);
+    p.reverbShortMix = value (VoiceParam::reverbShortMix);
+    p.echoMix = value (VoiceParam::echoMix);
+    p.reverbMode = choice (VoiceParam::reverbMode);
+    p.reverbOn = flag (VoiceParam::reverbOn);
+    p.echoOn = flag (VoiceParam::echoOn);
     return p;
 }
 
-ParamGetter makeParameterTreeGetter (const juce::AudioProcessorValueTreeState& tree)
+VoiceChainParams readVoiceChainParams (const ParamGetter& getter)
 {
-    return [&tree] (juce::StringRef id, float fallback) {
-        if (auto* raw = tree.getRawParameterValue (id))
-            return raw->load (std::memory_order_relaxed);
-        return fallback;
-    };
+    const auto& ids = voiceParamIds();
+    VoiceParamValues values {};
+    for (size_t i = 0; i < ids.size(); ++i)
+        values[i] = getter (juce::StringRef (ids[i].id), ids[i].fallback);
+    return readVoiceChainParams (values);
 }
 
 ParamGetter makeJsonParamGetter (const juce::var& object)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ParamIDs.h"
 #include "dsp/MultiBandEq.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -44,15 +45,70 @@ struct VoiceChainParams
     bool echoOn = true;
 };
 
+// The parameters the voice chain reads, as positions in voiceParamIds(). Each voice EQ band has
+// five in a row: ON, TYPE, FREQ, GAIN, Q.
+namespace VoiceParam
+{
+enum Index : int
+{
+    bypass,
+    micVolume,
+    tuneOn,
+    autotuneMode,
+    autotuneAmount,
+    retuneSpeed,
+    humanize,
+    flexTune,
+    vibrato,
+    note0,
+    key = note0 + 12,
+    scale,
+    tuningOffset,
+    voiceFxMode,
+    harmonyOn,
+    harmonyVoice,
+    harmonyMix,
+    gateThreshDb,
+    gateRangeDb,
+    compAmount,
+    compMode,
+    compThreshDb,
+    compRatio,
+    compMakeupDb,
+    eqBand0,
+    deEssAmount = eqBand0 + 5 * 6,
+    reverbMix,
+    reverbShortMix,
+    echoMix,
+    reverbMode,
+    reverbOn,
+    echoOn,
+    count
+};
+} // namespace VoiceParam
+
+// A parameter's ID and the value the reader takes when a saved record lacks it.
+struct VoiceParamId
+{
+    const char* id;
+    float fallback;
+};
+
+// Every parameter the voice chain reads, indexed by VoiceParam::Index.
+const std::array<VoiceParamId, VoiceParam::count>& voiceParamIds() noexcept;
+
+// One value per VoiceParam::Index.
+using VoiceParamValues = std::array<float, VoiceParam::count>;
+
+// Fills the record from one value per parameter. Allocates nothing.
+VoiceChainParams readVoiceChainParams (const VoiceParamValues& values) noexcept;
+
 // (parameter ID, default) -> the parameter's current value, or the default when the ID is unknown.
 using ParamGetter = std::function<float (juce::StringRef id, float defaultValue)>;
 
-// Fills the record from parameter IDs. Allocates nothing itself, so it may run on the audio
-// thread with a getter that does not allocate either (the parameter-tree getter does not).
+// Fills the record from parameter IDs, asking the getter once for each of voiceParamIds() (for
+// saved records: presets, takes).
 VoiceChainParams readVoiceChainParams (const ParamGetter& getter);
-
-// The raw (denormalised) value of the parameter in the tree; the tree must outlive the getter.
-ParamGetter makeParameterTreeGetter (const juce::AudioProcessorValueTreeState& tree);
 
 // The property of that name in a saved JSON object when it is a number or a boolean (1 or 0).
 ParamGetter makeJsonParamGetter (const juce::var& object);

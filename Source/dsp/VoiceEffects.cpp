@@ -1,4 +1,5 @@
 #include "dsp/VoiceEffects.h"
+#include "dsp/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +102,9 @@ void VoiceFxFilters::design (int mode) noexcept
 
 void VoiceFxFilters::process (float* data, int n, int mode) noexcept
 {
+    const mirel::dsp::FiniteBlockGuard guard (*this, data, nullptr, n);
+    if (guard.skip)
+        return;
     if (! voicefx::usesFilters (mode) || sampleRate <= 0.0)
     {
         fxFilterMode = 0;

@@ -29,18 +29,7 @@ void VoiceOverMusicMeter::prepare (double rate)
 
 void VoiceOverMusicMeter::reset() noexcept
 {
-    voiceLeftState.clear();
-    voiceRightState.clear();
-    musicLeftState.clear();
-    musicRightState.clear();
-    voiceSum = musicSum = 0.0;
-    history.fill (0.0);
-    historyIndex = 0;
-    historyFill = 0;
-    count = 0;
-    voiceAcc = musicAcc = 0.0;
-    confidence = 0.0f;
-    quietSteps = 20.0f;
+    state = {};
     voiceOverMusicLu.store (0.0f, std::memory_order_relaxed);
     valid.store (false, std::memory_order_relaxed);
 }
@@ -58,32 +47,32 @@ void VoiceOverMusicMeter::process (const float* voiceLeft, const float* voiceRig
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const double vl = weighting.process (voiceLeftState, voiceLeft != nullptr ? voiceLeft[i] : 0.0f);
-        const double vr = weighting.process (voiceRightState, voiceRight != nullptr ? voiceRight[i] : 0.0f);
-        const double ml = weighting.process (musicLeftState, musicLeft != nullptr ? musicLeft[i] : 0.0f);
-        const double mr = weighting.process (musicRightState, musicRight != nullptr ? musicRight[i] : 0.0f);
-        voiceSum += vl * vl + vr * vr;
-        musicSum += ml * ml + mr * mr;
-        if (++count >= blockLen)
+        const double vl = weighting.process (state.voiceLeftState, voiceLeft != nullptr ? voiceLeft[i] : 0.0f);
+        const double vr = weighting.process (state.voiceRightState, voiceRight != nullptr ? voiceRight[i] : 0.0f);
+        const double ml = weighting.process (state.musicLeftState, musicLeft != nullptr ? musicLeft[i] : 0.0f);
+        const double mr = weighting.process (state.musicRightState, musicRight != nullptr ? musicRight[i] : 0.0f);
+        state.voiceSum += vl * vl + vr * vr;
+        state.musicSum += ml * ml + mr * mr;
+        if (++state.count >= blockLen)
             blockUpdate();
     }
 }
 
 void VoiceOverMusicMeter::blockUpdate() noexcept
 {
-    history[(size_t) historyIndex] = voiceSum / count;
-    history[(size_t) historyIndex + 4] = musicSum / count;
-    historyIndex = (historyIndex + 1) % 4;
-    voiceSum = musicSum = 0.0;
-    count = 0;
-    const bool wasFull = historyFill >= 3;
-    historyFill = std::min (historyFill + 1, 4);
+    state.history[(size_t) state.historyIndex] = state.voiceSum / state.count;
+    state.history[(size_t) state.historyIndex + 4] = state.musicSum / state.count;
+    state.historyIndex = (state.historyIndex + 1) % 4;
+    state.voiceSum = state.musicSum = 0.0;
+    state.count = 0;
+    const bool wasFull = state.historyFill >= 3;
+    state.historyFill = std::min (state.historyFill + 1, 4);
 
     double v = 0.0, m = 0.0;
     for (int i = 0; i < 4; ++i)
     {
-        v += history[(size_t) i];
-        m += history[(size_t) i + 4];
+        v += state.history[(size_t) i];
+        m += state.history[(size_t) i + 4];
     }
     v *= 0.25;
     m *= 0.25;
@@ -92,21 +81,21 @@ void VoiceOverMusicMeter::blockUpdate() noexcept
 
     if (wasFull && musicLoudness > -50.0 && voiceLoudness > -50.0 && voiceLoudness > musicLoudness - 15.0)
     {
-        voiceAcc = leak * voiceAcc + v;
-        musicAcc = leak * musicAcc + m;
-        confidence = std::min (8.0f, confidence + step);
-        quietSteps = 0.0f;
-        voiceOverMusicLu.store ((float) (10.0 * std::log10 (voiceAcc / musicAcc)), std::memory_order_relaxed);
+        state.voiceAcc = leak * state.voiceAcc + v;
+        state.musicAcc = leak * state.musicAcc + m;
+        state.confidence = std::min (8.0f, state.confidence + step);
+        state.quietSteps = 0.0f;
+        voiceOverMusicLu.store ((float) (10.0 * std::log10 (state.voiceAcc / state.musicAcc)), std::memory_order_relaxed);
     }
     else
     {
-        quietSteps += step;
-        if (reached (quietSteps, 20.0f))
+        state.quietSteps += step;
+        if (reached (state.quietSteps, 20.0f))
         {
-            voiceAcc = musicAcc = 0.0;
-            confidence = 0.0f;
+            state.voiceAcc = state.musicAcc = 0.0;
+            state.confidence = 0.0f;
         }
     }
 
-    valid.store (reached (confidence, 3.0f) && ! reached (quietSteps, 20.0f), std::memory_order_relaxed);
+    valid.store (reached (state.confidence, 3.0f) && ! reached (state.quietSteps, 20.0f), std::memory_order_relaxed);
 }

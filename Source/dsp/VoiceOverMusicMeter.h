@@ -26,7 +26,7 @@ public:
     float getVoiceOverMusicLu() const noexcept { return voiceOverMusicLu.load (std::memory_order_relaxed); }
     bool isValid() const noexcept { return valid.load (std::memory_order_relaxed); }
 
-    float getConfidence() const noexcept { return confidence; }
+    float getConfidence() const noexcept { return state.confidence; }
 
 private:
     void blockUpdate() noexcept;
@@ -34,16 +34,20 @@ private:
     double sampleRate = 48000.0;
     double leak = 0.0;
     int blockLen = 4800;
-    int count = 0;
+    // Running state; reset() starts it from these values.
+    struct State
+    {
+        int count = 0;
+        KWeighting::Channel voiceLeftState, voiceRightState, musicLeftState, musicRightState;
+        double voiceSum = 0.0, musicSum = 0.0;
+        std::array<double, 8> history {}; // four voice block mean squares, then four of the music
+        int historyIndex = 0;
+        int historyFill = 0;
+        double voiceAcc = 0.0, musicAcc = 0.0;
+        float confidence = 0.0f;
+        float quietSteps = 20.0f;
+    } state;
     KWeighting weighting;
-    KWeighting::Channel voiceLeftState, voiceRightState, musicLeftState, musicRightState;
-    double voiceSum = 0.0, musicSum = 0.0;
-    std::array<double, 8> history {}; // four voice block mean squares, then four of the music
-    int historyIndex = 0;
-    int historyFill = 0;
-    double voiceAcc = 0.0, musicAcc = 0.0;
-    float confidence = 0.0f;
-    float quietSteps = 20.0f;
     std::atomic<float> voiceOverMusicLu { 0.0f };
     std::atomic<bool> valid { false };
     std::atomic<bool> resetRequest { false };

@@ -1,4 +1,5 @@
 #include "dsp/VoiceReverb.h"
+#include "dsp/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -217,6 +218,9 @@ void VoiceReverb::advanceOscillators (int64_t n) noexcept
 
 void VoiceReverb::process (float* left, float* right, int n) noexcept
 {
+    const mirel::dsp::FiniteBlockGuard guard (*this, left, right, n);
+    if (guard.skip)
+        return;
     if (! prepared || left == nullptr || n <= 0)
         return;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BuiltinStudioPresets.h"
+#include "presets/BuiltinStudioPresets.h"
 
 #include <juce_events/juce_events.h>
 #include <atomic>

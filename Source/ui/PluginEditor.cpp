@@ -1,6 +1,7 @@
 #include "ui/PluginEditor.h"
 #include "PluginProcessor.h"
 #include "StandaloneHost.h"
+#include "ui/AudioSettingsPanel.h"
 #include "ui/I18n.h"
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -85,8 +86,8 @@ void LarimonAudioProcessorEditor::showAudioSettings()
     auto* devices = standaloneDeviceManager();
     if (devices == nullptr)
         return;
-    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (*devices, 0, 2, 0, 2, false, false, true, false);
-    selector->setSize (520, 420);
+    auto selector = std::make_unique<AudioSettingsPanel> (*devices);
+    selector->setSize (520, 452);
     juce::DialogWindow::LaunchOptions options;
     options.content.setOwned (selector.release());
     options.dialogTitle = TRANS ("Audio settings");

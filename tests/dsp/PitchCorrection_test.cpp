@@ -1,10 +1,13 @@
 #include "dsp/PitchCorrection.h"
 #include "dsp/PitchDetector.h"
-#include "Scales.h"
+#include "dsp/Scales.h"
+
+#include "support/PitchContour.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace
@@ -572,5 +575,79 @@ TEST (PitchCorrection, HarmonyShifterSingsTheScaleInterval)
         std::sort (found.begin(), found.end());
         const double expectedHz = 440.0 * std::pow (2.0, (c.harmony - 69.0) / 12.0);
         EXPECT_NEAR (1200.0 * std::log2 (found[found.size() / 2] / expectedHz), 0.0, 5.0) << c.sungNote << " voice " << c.voice;
+    }
+}
+
+TEST (PitchCorrection, OffScaleNotesSettleSoonAfterTheyAreDetected)
+{
+    // Notes sung 20-45 cents off C major, 0.4 s each, through the detector, the control at retune
+    // 0 ms and the tune shifter. Once the detector has the new note, the output reaches the note
+    // within 10 cents in at most 20 ms and stays there.
+    struct Note
+    {
+        int midi;
+        double offCents;
+    };
+    const Note notes[] = { { 60, 20.0 }, { 64, -30.0 }, { 67, 45.0 }, { 62, -25.0 },
+                           { 57, 35.0 }, { 65, -40.0 }, { 59, 30.0 }, { 69, -45.0 } };
+    constexpr int count = (int) std::size (notes);
+    const int noteLength = (int) (0.4 * rate);
+    auto sungHz = [&] (int k) { return 440.0 * std::pow (2.0, (notes[k].midi + notes[k].offCents / 100.0 - 69.0) / 12.0); };
+    // Three harmonics, as in the test above, the phase running on across the note changes.
+    std::vector<float> x ((size_t) (count * noteLength));
+    double phase = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        x[i] = (float) (0.3 * std::sin (phase) + 0.15 * std::sin (2 * phase) + 0.08 * std::sin (3 * phase));
+        phase += 2.0 * M_PI * sungHz ((int) i / noteLength) / rate;
+    }
+
+    PitchDetector detector;
+    detector.prepare (rate);
+    Control rig;
+    const auto params = hardTune();
+    std::vector<float> y (x.size());
+    std::vector<int> detectedAt (count, -1);
+    for (int start = 0; start + 256 <= (int) x.size(); start += 256)
+    {
+        detector.analyse (x.data() + start, 256);
+        const int k = start / noteLength;
+        if (detectedAt[(size_t) k] < 0 && detector.voiced()
+            && std::abs (1200.0 * std::log2 (detector.pitchHz() / sungHz (k))) < 50.0)
+            detectedAt[(size_t) k] = start + 256;
+        rig.step ({ detector.pitchHz(), detector.clarity(), detector.voiced() }, params, 256);
+        for (int j = 0; j < 256; ++j)
+            y[(size_t) (start + j)] = rig.tune.process (x[(size_t) (start + j)]);
+    }
+
+    // The output's pitch in short frames (times in output samples).
+    const auto contour = mireltest::aubioYinContour (y, rate, 1024, 64);
+    const int latency = rig.tune.getLatency();
+    for (int k = 1; k < count; ++k)
+    {
+        ASSERT_GT (detectedAt[(size_t) k], 0) << k;
+        const double target = 440.0 * std::pow (2.0, (notes[k].midi - 69.0) / 12.0);
+        const double end = (k + 1) * noteLength + latency - 0.03 * rate;
+        double settledAt = detectedAt[(size_t) k];
+        std::vector<double> steady;
+        for (const auto& p : contour)
+        {
+            if (p.time < detectedAt[(size_t) k] || p.time > end)
+                continue;
+            const double error = p.hz > 0.0 ? 1200.0 * std::log2 (p.hz / target) : 1e9;
+            if (std::abs (error) > 10.0)
+                settledAt = p.time + 64;
+            if (p.time > k * noteLength + latency + 0.2 * rate)
+                steady.push_back (std::abs (error));
+        }
+        const double settleMs = (settledAt - detectedAt[(size_t) k]) * 1000.0 / rate;
+        ASSERT_FALSE (steady.empty()) << k;
+        std::nth_element (steady.begin(), steady.begin() + (long) steady.size() / 2, steady.end());
+        const double steadyCents = steady[steady.size() / 2];
+        std::printf ("note %d %+.0f cents: detected %.1f ms after its start, settled %.1f ms later, steady %.2f cents\n",
+                     notes[k].midi, notes[k].offCents, (detectedAt[(size_t) k] - k * noteLength) * 1000.0 / rate,
+                     settleMs, steadyCents);
+        EXPECT_LE (settleMs, 20.0) << "note " << k;
+        EXPECT_LT (steadyCents, 3.0) << "note " << k;
     }
 }

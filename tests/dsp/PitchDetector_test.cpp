@@ -1,6 +1,7 @@
 #include "dsp/PitchDetector.h"
 
 #include "support/Signals.h"
+#include "support/SungVoice.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -281,4 +282,57 @@ TEST (PitchDetector, OddBlockSizesGiveTheSameResultsAsWholeHops)
     EXPECT_EQ (odd.pitchHz(), whole.pitchHz());
     EXPECT_EQ (odd.clarity(), whole.clarity());
     EXPECT_EQ (odd.voiced(), whole.voiced());
+}
+
+TEST (PitchDetector, BackingChordDoesNotPullTheReadingAnOctaveDown)
+{
+    // Singing through speakers: a sustained chord the voice belongs to sits 6-10 dB below it.
+    // Voice and chord repeat together at a common multiple of their periods, an octave or more
+    // below the voice, where the normalised difference dips deepest.
+    struct Case
+    {
+        double voiceHz;
+        std::vector<double> chordHz;
+    };
+    const Case cases[] = {
+        { 131.0, { 65.4, 82.4, 98.0 } },          // the voice on the root of C major
+        { 247.0, { 98.0, 123.5, 146.8, 174.6 } }, // on the third of G7
+        { 392.0, { 130.8, 164.8, 196.0 } },       // on the fifth of C major
+    };
+    constexpr double rate = 48000.0;
+    PitchDetector detector;
+    int allFrames = 0, allOnVoice = 0, allLow = 0;
+    for (const auto& c : cases)
+        for (double below : { 6.0, 8.0, 10.0 })
+        {
+            mireltest::SungVoice voice;
+            voice.f0 = c.voiceHz;
+            voice.vibratoCents = 60.0;
+            voice.breathDb = -25.0;
+            auto x = voice.render ((int) rate, rate);
+            mireltest::addBacking (x, c.chordHz, 3, below, rate);
+
+            detector.prepare (rate);
+            int frames = 0, onVoice = 0, low = 0;
+            for (const auto& r : runDetector (detector, x))
+            {
+                if (r.endSample < PitchDetector::ringSize)
+                    continue;
+                ++frames;
+                // The voice's pitch in the middle of the compared part of the frame.
+                const double truth = voice.hzAt ((r.endSample - PitchDetector::ringSize + 600) / rate);
+                const double cents = r.voiced ? centsBetween (r.hz, truth) : 0.0;
+                if (r.voiced && std::abs (cents) <= 50.0)
+                    ++onVoice;
+                if (r.voiced && cents < -1150.0)
+                    ++low;
+            }
+            allFrames += frames;
+            allOnVoice += onVoice;
+            allLow += low;
+            if (below >= 10.0)
+                EXPECT_LE (low, frames / 10) << c.voiceHz << " Hz voice, chord " << below << " dB below";
+        }
+    EXPECT_GE (allOnVoice, allFrames * 60 / 100) << allOnVoice << " of " << allFrames << " on the voice";
+    EXPECT_LE (allLow, allFrames * 25 / 100) << allLow << " of " << allFrames << " an octave or more low";
 }

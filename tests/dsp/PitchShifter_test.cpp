@@ -2,7 +2,9 @@
 #include "dsp/PitchDetector.h"
 #include "dsp/PitchShifter.h"
 
+#include "support/PitchContour.h"
 #include "support/Signals.h"
+#include "support/SungVoice.h"
 
 #include <aubio/aubio.h>
 #include <gtest/gtest.h>
@@ -580,5 +582,38 @@ TEST (PitchShifter, NonFiniteInputAndSettingsAreHarmless)
         EXPECT_TRUE (finite) << crossfade;
         EXPECT_GE (s.getReadHeadroom(), 0);
         EXPECT_TRUE (std::isfinite (s.getDrift()));
+    }
+}
+
+TEST_P (PitchShifterAccuracy, VibratoComesOutInStepWithItsAudio)
+{
+    // A +-50-cent vibrato, shifted with the detector's period as in the voice chain: the output's
+    // pitch, frame by frame, is the input's times the ratio at the same time.
+    const auto c = GetParam();
+    mireltest::SungVoice sung;
+    sung.f0 = c.f0;
+    sung.vibratoCents = 50.0;
+    sung.vibratoHz = 5.5;
+    sung.openVowel = true;
+    const auto voice = sung.render ((int) (2.0 * rate), rate);
+    PitchShifter s;
+    if (c.crossfade)
+        PitchCorrection::configureTuneShifter (s);
+    s.prepare (rate);
+    const auto y = shiftSignal (s, voice, (float) c.ratio, 1.0f);
+
+    const double from = 0.4 * rate;
+    const auto ours = mireltest::compareContours (mireltest::detectorContour (voice, rate),
+                                                  mireltest::detectorContour (y, rate), c.ratio, s.getLatency(), from, rate);
+    const auto yin = mireltest::compareContours (mireltest::aubioYinContour (voice, rate),
+                                                 mireltest::aubioYinContour (y, rate), c.ratio, s.getLatency(), from, rate);
+    // A mark is placed once the input has run 1.75 periods past it, so the local period is at
+    // best that old; what error remains is the one that lag leaves on the vibrato.
+    const double lagLimitMs = std::max (5.0, 1.75 * 1000.0 / c.f0);
+    for (const auto& [name, m] : { std::pair { "detector", ours }, std::pair { "yin", yin } })
+    {
+        EXPECT_GT (m.frames, 200) << name;
+        EXPECT_LE (std::abs (m.lagMs), lagLimitMs) << name << ": " << c.f0 << " Hz by " << c.ratio;
+        EXPECT_LT (m.medianCents, 3.0 + 1.2 * std::abs (m.lagMs)) << name << ": " << c.f0 << " Hz by " << c.ratio;
     }
 }

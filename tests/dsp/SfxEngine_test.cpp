@@ -706,7 +706,10 @@ TEST (SfxDecode, BadInputGivesTheOneErrorText)
         { "compressed wav kind", craftedWav (48000, 1, 4, 1000, 1000, 2) },
         { "aiff rate 1e9", aiffWithRate (1.0e9) },
         { "aiff rate 1e-3", aiffWithRate (1.0e-3) },
-        { "mp3 ends before its length", silentMp3 (20000) },
+        { "9 channels", craftedWav (48000, 9, 16, 9 * 2 * 1000, 9 * 2 * 1000) },
+        { "65535 channels", craftedWav (48000, 0xffff, 16, 4000, 4000) },
+        { "65535 channels of 65535 bits", craftedWav (48000, 0xffff, 0xffff, 4000, 4000, 3) },
+        { "12-bit samples", craftedWav (48000, 1, 12, 3000, 3000) },
     };
 
     for (const auto& c : cases)
@@ -739,12 +742,54 @@ TEST (SfxDecode, BadInputGivesTheOneErrorText)
         EXPECT_EQ (peakOf (*s), 0.0f);
     }
     {
+        SCOPED_TRACE ("8 channels are read, as their first two");
+        juce::String error;
+        auto s = decodeBytes (craftedWav (48000, 8, 16, 8 * 2 * 1000, 8 * 2 * 1000), error);
+        ASSERT_NE (s, nullptr) << error;
+        EXPECT_EQ (s->buffer.getNumSamples(), 1000);
+    }
+    {
+        SCOPED_TRACE ("mp3 frames followed by junk: the frames are read");
+        juce::String error;
+        auto s = decodeBytes (silentMp3 (20000), error);
+        ASSERT_NE (s, nullptr) << error;
+        EXPECT_EQ (peakOf (*s), 0.0f);
+    }
+    {
         SCOPED_TRACE ("the patched aiff is fine at its own rate");
         juce::String error;
         auto s = decodeBytes (aiffWithRate (32000.0), error);
         ASSERT_NE (s, nullptr) << error;
         EXPECT_EQ (s->sampleRate, 32000.0);
     }
+}
+
+// Files that crashed, corrupted the heap or indexed past an array in the decoder.
+TEST (SfxDecode, DamagedFilesFromFuzzingAreRefusedOrFinite)
+{
+    const auto seeds = mireltest::sourceDir().getChildFile ("tests/fuzz/seeds");
+    auto files = seeds.getChildFile ("decode").findChildFiles (juce::File::findFiles, false);
+    files.addArray (seeds.getChildFile ("decode-ub").findChildFiles (juce::File::findFiles, false));
+    files.addArray (seeds.getChildFile ("mirel-dsp").findChildFiles (juce::File::findFiles, false, "*.wav"));
+    ASSERT_GE (files.size(), 25);
+    int refused = 0;
+    for (const auto& f : files)
+    {
+        SCOPED_TRACE (f.getFileName());
+        juce::String error;
+        auto s = SfxEngine::loadSampleFile (f, error, 600.0);
+        if (s == nullptr)
+        {
+            EXPECT_EQ (error, unsupportedText);
+            ++refused;
+            continue;
+        }
+        for (int ch = 0; ch < s->buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < s->buffer.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (s->buffer.getSample (ch, i)));
+    }
+    // Every file with 0xFFFF channels is among them.
+    EXPECT_GE (refused, 4);
 }
 
 long long statusKb (const char* key)

@@ -79,7 +79,10 @@ bool PrivatePulseServer::start (const std::vector<Sink>& sinks, juce::String& er
     }
 
     const juce::StringArray env { "XDG_RUNTIME_DIR=" + dir.getFullPathName(), "HOME=" + dir.getFullPathName(),
-                                  "PULSE_RUNTIME_PATH=" + dir.getChildFile ("runtime").getFullPathName() };
+                                  "PULSE_RUNTIME_PATH=" + dir.getChildFile ("runtime").getFullPathName(),
+                                  // No session bus: daemons started beside each other on one X display
+                                  // would otherwise share one and all but the first would quit.
+                                  "DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=" };
     pid = spawn (program, args, env, dir.getChildFile ("daemon.out"));
     if (pid <= 0)
     {
@@ -87,10 +90,7 @@ bool PrivatePulseServer::start (const std::vector<Sink>& sinks, juce::String& er
         return false;
     }
 
-    hadPreviousServer = std::getenv ("PULSE_SERVER") != nullptr;
-    previousServer = juce::SystemStats::getEnvironmentVariable ("PULSE_SERVER", {});
-    ::setenv ("PULSE_SERVER", address().toRawUTF8(), 1);
-    serverVariableSet = true;
+    serverVariable = std::make_unique<ScopedEnvironmentVariable> ("PULSE_SERVER", address());
 
     // Ready once the socket answers and every sink is there.
     const auto end = juce::Time::getMillisecondCounterHiRes() + 15000;
@@ -123,14 +123,7 @@ void PrivatePulseServer::stop()
     if (pid > 0)
         terminate (pid);
     pid = -1;
-    if (serverVariableSet)
-    {
-        if (hadPreviousServer)
-            ::setenv ("PULSE_SERVER", previousServer.toRawUTF8(), 1);
-        else
-            ::unsetenv ("PULSE_SERVER");
-        serverVariableSet = false;
-    }
+    serverVariable.reset();
     if (dir.isDirectory())
         dir.deleteRecursively();
     dir = juce::File();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ScopedEnvironmentVariable.h"
+
 #include <juce_core/juce_core.h>
+#include <memory>
 #include <vector>
 
 namespace mireltest
@@ -43,8 +46,7 @@ public:
 private:
     int pid = -1;
     juce::File dir;
-    juce::String previousServer;
-    bool hadPreviousServer = false, serverVariableSet = false;
+    std::unique_ptr<ScopedEnvironmentVariable> serverVariable;
     std::vector<int> tools;
 
     JUCE_DECLARE_NON_COPYABLE (PrivatePulseServer)

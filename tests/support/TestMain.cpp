@@ -22,7 +22,8 @@ static void setUpTestHome()
     const auto home = mireltest::makePrivateHome ("/tmp/mirel-test-XXXXXX");
     if (home == juce::File())
         std::abort();
-    ::unsetenv ("MIREL_API_BASE_URL");
+    // The web service of every test is on this computer: a closed port unless a test starts its own.
+    ::setenv ("MIREL_API_BASE_URL", "http://127.0.0.1:9", 1);
     mireltest::homeStore() = home;
 }
 

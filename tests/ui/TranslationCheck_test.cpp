@@ -1,7 +1,9 @@
-// Every text the sources pass for translation has a well-formed Vietnamese entry in resources/vi.txt.
+// Every text the sources and the listed JUCE files pass for translation has a well-formed Vietnamese
+// entry in resources/vi.txt, drawable in both embedded fonts, and every entry is still used.
 
 #include "support/TestEnv.h"
 #include "TranslationFile.h"
+#include "BinaryData.h"
 
 #include <gtest/gtest.h>
 #include <iostream>
@@ -11,6 +13,36 @@ using transcheck::Fault;
 namespace
 {
 const char* const header = "language: Vietnamese\r\ncountries: vn\r\n# comment\r\n";
+
+// JUCE module files whose translated texts the program shows. Add a file when the program shows
+// another JUCE component.
+const std::vector<transcheck::ListedFile> juceFilesShown = {
+    { "juce_audio_utils/gui/juce_AudioDeviceSelectorComponent.cpp", "the Audio settings dialog is this selector" },
+    { "juce_gui_basics/windows/juce_AlertWindow.cpp", "the selector reports a device that fails to open in a message box" },
+    { "juce_gui_basics/widgets/juce_ComboBox.cpp", "an empty drop-down of the selector says \"(no choices)\"" },
+};
+
+juce::File juceModulesDir()
+{
+    return juce::File (MIREL_JUCE_MODULES_DIR);
+}
+
+// The two embedded typefaces, read from the program's own resources.
+const transcheck::FontCoverage& embeddedFonts()
+{
+    static const auto fonts = [] {
+        auto f = std::make_unique<transcheck::FontCoverage>();
+        for (const char* name : { "BeVietnamProMedium_ttf", "BeVietnamProSemiBold_ttf" })
+        {
+            int size = 0;
+            const char* data = BinaryData::getNamedResource (name, size);
+            if (! f->addFont (name, data, (size_t) size))
+                ADD_FAILURE() << "cannot read the font " << name;
+        }
+        return f;
+    }();
+    return *fonts;
+}
 
 std::vector<Fault> faultsOf (const transcheck::Report& r)
 {
@@ -22,8 +54,10 @@ std::vector<Fault> faultsOf (const transcheck::Report& r)
 
 transcheck::Report checkFixture (const juce::String& source, const juce::String& translation)
 {
-    const auto file = transcheck::parseTranslationFile (translation);
-    return transcheck::check (file, transcheck::extractTranslatedTexts (source, "Fixture.cpp"));
+    transcheck::Inputs in;
+    in.program = transcheck::scanSource (source, "Fixture.cpp");
+    in.fonts = &embeddedFonts();
+    return transcheck::check (transcheck::parseTranslationFile (translation), in);
 }
 
 juce::String describe (const transcheck::Report& r)
@@ -43,11 +77,20 @@ TEST (TranslationCheck, SourceTreeIsFullyTranslated)
     ASSERT_TRUE (root.getChildFile ("resources/vi.txt").loadFileAsData (bytes));
 
     const auto file = transcheck::parseTranslationFile (bytes);
-    // The gallery's pages show their texts translated too.
-    auto texts = transcheck::scanSourceTree (root.getChildFile ("Source"));
-    const auto galleryTexts = transcheck::scanSourceTree (root.getChildFile ("tests/gallery"));
-    texts.insert (texts.end(), galleryTexts.begin(), galleryTexts.end());
-    const auto report = transcheck::check (file, texts);
+
+    transcheck::Inputs in;
+    in.program = transcheck::scanSourceTree (root.getChildFile ("Source"));
+    in.program.add (transcheck::scanSourceTree (root.getChildFile ("tests/gallery")));   // its pages show translated texts
+    in.juceFiles = transcheck::scanJuceFiles (juceModulesDir(), juceFilesShown);
+    for (auto& json : root.getChildFile ("resources").findChildFiles (juce::File::findFiles, false, "*.json"))
+    {
+        const auto texts = transcheck::dataTextsOf (json.loadFileAsString());
+        in.dataTexts.insert (texts.begin(), texts.end());
+    }
+    in.fonts = &embeddedFonts();
+    ASSERT_EQ (in.fonts->size(), 2u);
+
+    const auto report = transcheck::check (file, in);
 
     std::cout << "[ coverage ] " << report.coverageLine() << std::endl;
     EXPECT_TRUE (report.problems.empty()) << report.problems.size() << " problems:\n" << describe (report);
@@ -63,6 +106,8 @@ TEST (TranslationCheck, EachKindOfFaultIsCaught)
         const char* source;
         const char* translation;    // UTF-8, without the header unless it starts with '!'
         std::vector<Fault> expected;
+        const char* juceSource = "";    // a listed JUCE file
+        const char* dataFile = "";      // an embedded JSON file
     };
 
     const char* const decomposed = "\"Connected\" = \"\xc4\x90\xc3\xa3 ke\xcc\x82\xcc\x81t n\xe1\xbb\x91i\"";
@@ -70,15 +115,15 @@ TEST (TranslationCheck, EachKindOfFaultIsCaught)
 
     const Case cases[] = {
         { "clean", "TRANS (\"Open\"); TRANS (\"%n% files\");",
-          "\"Open\" = \"Mở\"\n\"%n% files\" = \"%n% tệp\"\n\"Unused\" = \"Không dùng\"", {} },
-        { "missing entry", "TRANS (\"Save\");", "\"Open\" = \"Mở\"", { Fault::missingEntry } },
-        { "case matters", "TRANS (\"open\");", "\"Open\" = \"Mở\"", { Fault::missingEntry } },
+          "\"Open\" = \"Mở\"\n\"%n% files\" = \"%n% tệp\"", {} },
+        { "missing entry", "TRANS (\"Save\");", "\"Open\" = \"Mở\"", { Fault::missingEntry, Fault::staleEntry } },
+        { "case matters", "TRANS (\"open\");", "\"Open\" = \"Mở\"", { Fault::missingEntry, Fault::staleEntry } },
         { "renamed placeholder", "", "\"%n% files\" = \"%count% tệp\"", { Fault::placeholderMismatch } },
         { "dropped placeholder", "", "\"Hello %name%\" = \"Xin chào\"", { Fault::placeholderMismatch } },
         { "numbered placeholder", "", "\"%1 of %2\" = \"%1 trên %3\"", { Fault::placeholderMismatch } },
         { "printf placeholder", "", "\"%d songs\" = \"%s bài\"", { Fault::placeholderMismatch } },
         { "decomposed accents", "", decomposed, { Fault::notNfc } },
-        { "NFC singleton", "", angstrom, { Fault::notNfc } },
+        { "NFC singleton", "", angstrom, { Fault::notNfc, Fault::missingGlyph } },
         { "duplicate key", "", "\"Open\" = \"Mở\"\n\"Close\" = \"Đóng\"\n\"Open\" = \"Mở ra\"", { Fault::duplicateKey } },
         { "no header", "", "!\"Open\" = \"Mở\"\n", { Fault::badShape, Fault::badShape } },
         { "header out of order", "", "!countries: vn\nlanguage: Vietnamese\n", { Fault::badShape, Fault::badShape } },
@@ -89,6 +134,36 @@ TEST (TranslationCheck, EachKindOfFaultIsCaught)
         { "text after entry", "", "\"Open\" = \"Mở\" x", { Fault::badShape } },
         { "unclosed quote", "", "\"Open\" = \"Mở", { Fault::badShape } },
         { "empty translation", "TRANS (\"Open\");", "\"Open\" = \"\"", { Fault::badShape, Fault::missingEntry } },
+        { "concatenation", "TRANS (\"Hello \" + name);", "", { Fault::builtBeforeTranslation } },
+        { "conditional", "TRANS (on ? \"On\" : \"Off\");", "\"On\" = \"Bật\"\n\"Off\" = \"Tắt\"",
+          { Fault::builtBeforeTranslation, Fault::staleEntry, Fault::staleEntry } },
+        { "method on the literal", "TRANS (juce::String (\"%n% s\").replace (\"%n%\", n));", "", { Fault::builtBeforeTranslation } },
+        { "bare variable", "TRANS (preset.name); auto n = NEEDS_TRANS (\"Mint\");", "\"Mint\" = \"Bạc hà\"", {} },
+        { "marked alternatives", "TRANS (on ? NEEDS_TRANS (\"On\") : NEEDS_TRANS (\"Off\"));",
+          "\"On\" = \"Bật\"\n\"Off\" = \"Tắt\"", {} },
+        { "JUCE text without entry", "TRANS (\"Open\");", "\"Open\" = \"Mở\"\n\"Test\" = \"Thử\"", { Fault::missingEntry },
+          "testButton.reset (new TextButton (TRANS(\"Test\"), TRANS(\"Plays a test tone\")));" },
+        { "glyphs the fonts lack", "TRANS (\"Done\");", "\"Done\" = \"Xong ✓ ➜ ● ♪ ✓\"",
+          { Fault::missingGlyph, Fault::missingGlyph, Fault::missingGlyph, Fault::missingGlyph } },
+        { "glyph in the key", "TRANS (\"Done ●\");", "\"Done ●\" = \"Xong\"", { Fault::missingGlyph } },
+        { "arrow drawn as a path", "TRANS (\"Next →\");", "\"Next →\" = \"Tiếp → · • − © … – — ×\"", {} },
+        { "English term translated", "TRANS (\"EQ settings\"); TRANS (\"Master volume\"); TRANS (\"Sound Card\");",
+          "\"EQ settings\" = \"Cài đặt cân bằng\"\n\"Master volume\" = \"Âm lượng Master\"\n\"Sound Card\" = \"Card âm thanh\"",
+          { Fault::termChanged, Fault::termChanged } },
+        { "term only as part of a word", "TRANS (\"Monitoring\"); TRANS (\"Presets\");",
+          "\"Monitoring\" = \"Kiểm âm\"\n\"Presets\" = \"Các Preset\"", {} },
+        { "stale entry", "TRANS (\"Open\");", "\"Open\" = \"Mở\"\n\"Opne\" = \"Mở\"", { Fault::staleEntry } },
+        { "entry of a data file", "TRANS (\"Open\");", "\"Open\" = \"Mở\"\n# == From data files\n\"Mint\" = \"Bạc hà\"", {},
+          "", "{ \"presets\": [ { \"key\": \"mint\", \"name\": \"Mint\" } ] }" },
+        { "data section entry in no data file", "TRANS (\"Open\");",
+          "\"Open\" = \"Mở\"\n# == From data files\n\"Peach\" = \"Hồng đào\"", { Fault::staleEntry },
+          "", "{ \"name\": \"Mint\" }" },
+        { "data text outside the data section", "TRANS (\"Open\");",
+          "\"Open\" = \"Mở\"\n# == Themes\n\"Mint\" = \"Bạc hà\"", { Fault::staleEntry },
+          "", "{ \"name\": \"Mint\" }" },
+        { "CRLF lines", "TRANS (\"Open\");",
+          "!language: Vietnamese\r\ncountries: vn\r\n# == Main\r\n\"Open\" = \"Mở\"\r\n# == From data files\r\n\"Mint\" = \"Bạc hà\"\r\n", {},
+          "", "{ \"name\": \"Mint\" }" },
     };
 
     for (auto& c : cases)
@@ -98,10 +173,30 @@ TEST (TranslationCheck, EachKindOfFaultIsCaught)
                                                         : std::string (header) + c.translation + "\n";
         const juce::MemoryBlock bytes (raw.data(), raw.size());
 
-        const auto report = transcheck::check (transcheck::parseTranslationFile (bytes),
-                                               transcheck::extractTranslatedTexts (c.source, "Fixture.cpp"));
+        transcheck::Inputs in;
+        in.program = transcheck::scanSource (juce::CharPointer_UTF8 (c.source), "Fixture.cpp");
+        in.juceFiles.texts = transcheck::extractTranslatedTexts (juce::CharPointer_UTF8 (c.juceSource), "juce_Fixture.cpp");
+        in.dataTexts = transcheck::dataTextsOf (juce::CharPointer_UTF8 (c.dataFile));
+        in.fonts = &embeddedFonts();
+        in.staleCheck = *c.source != 0;   // rows without a source check the file alone
+
+        const auto report = transcheck::check (transcheck::parseTranslationFile (bytes), in);
         EXPECT_EQ (faultsOf (report), c.expected) << describe (report);
     }
+}
+
+TEST (TranslationCheck, ReportsNameThePlace)
+{
+    const auto report = checkFixture ("int a;\n  label.setText (TRANS (\"Hello \"\n     + name), none);",
+                                      juce::String (header) + juce::String (juce::CharPointer_UTF8 ("\"Hi\" = \"Chào ♪\"\n")));
+    ASSERT_EQ (report.problems.size(), 3u) << describe (report);
+    EXPECT_EQ (report.problems[0].text, "Fixture.cpp:2: TRANS (\"Hello \" + name)");
+    EXPECT_EQ (report.problems[1].line, 4);
+    EXPECT_EQ (report.problems[1].text, juce::String (juce::CharPointer_UTF8 (
+                                            "U+266A '♪' in \"Chào ♪\" lacks in BeVietnamProMedium_ttf, BeVietnamProSemiBold_ttf")));
+    EXPECT_EQ (report.problems[2].fault, Fault::staleEntry);
+    EXPECT_EQ (report.coverageLine(), "0 of 0 source texts translated (100.0%), 0 of 0 JUCE texts; 1 entries in the file, "
+                                      "1 stale, 0 kept for data files");
 }
 
 TEST (TranslationCheck, EscapesMatchTheSourceText)
@@ -176,4 +271,48 @@ TEST (TranslationCheck, PlaceholderTokens)
             want.insert (t);
         EXPECT_EQ (transcheck::placeholders (c.text), want) << c.text;
     }
+}
+
+TEST (TranslationCheck, ExtractsTheTextsOfJuceStyleCode)
+{
+    const auto fixture = mireltest::sourceDir().getChildFile ("tests/ui/fixtures/juce_TranslatedTextsFixture.cpp");
+    ASSERT_TRUE (fixture.existsAsFile());
+
+    const auto modules = fixture.getParentDirectory().getParentDirectory();
+    const auto scan = transcheck::scanJuceFiles (modules, { { "fixtures/juce_TranslatedTextsFixture.cpp", "fixture" } });
+
+    juce::StringArray got;
+    for (auto& t : scan.texts)
+        got.add (t.text);
+    const juce::StringArray want { "nothing", "Show details...", "Clear",
+                                   "Clears the list - sometimes needed after changing the device", "Input:", "Output:",
+                                   "No items", "hello", "Error when \"opening\" the device!" };
+    EXPECT_EQ (got, want);
+    EXPECT_TRUE (scan.problems.empty());
+    ASSERT_FALSE (scan.texts.empty());
+    EXPECT_EQ (scan.texts.front().where, "fixtures/juce_TranslatedTextsFixture.cpp:13");
+
+    const auto missing = transcheck::scanJuceFiles (modules, { { "fixtures/juce_NoSuchFile.cpp", "gone" },
+                                                               { "TranslationFile.h", "passes no literal texts" } });
+    ASSERT_EQ (missing.problems.size(), 2u);
+    EXPECT_EQ (missing.problems[0].fault, Fault::unreadableFile);
+    EXPECT_TRUE (missing.texts.empty());
+}
+
+TEST (TranslationCheck, ListedJuceFilesPassTheirTexts)
+{
+    const auto scan = transcheck::scanJuceFiles (juceModulesDir(), juceFilesShown);
+    EXPECT_TRUE (scan.problems.empty()) << scan.problems.size() << " listed files unreadable, first: "
+                                        << (scan.problems.empty() ? juce::String() : scan.problems[0].text);
+
+    std::set<juce::String> texts;
+    for (auto& t : scan.texts)
+        texts.insert (t.text);
+    for (const char* shown : { "Output:", "Input:", "Sample rate:", "Audio buffer size:", "Test", "Active output channels:",
+                               "OK", "(no choices)" })
+        EXPECT_EQ (texts.count (shown), 1u) << shown;
+    EXPECT_GE (texts.size(), 25u);
+
+    for (auto& listed : juceFilesShown)
+        EXPECT_GT (juce::String (listed.reason).length(), 10) << listed.path;
 }

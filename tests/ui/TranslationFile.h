@@ -5,7 +5,12 @@
 
 #include <juce_core/juce_core.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <vector>
@@ -18,7 +23,12 @@ enum class Fault
     duplicateKey,
     notNfc,              // combining marks or characters that NFC replaces
     placeholderMismatch, // %name% / %1 tokens differ between English and translation
-    missingEntry         // a text passed for translation has no entry
+    missingEntry,        // a text passed for translation has no entry
+    builtBeforeTranslation, // a literal that is only part of what is passed for translation
+    missingGlyph,        // a character that an embedded font cannot draw
+    termChanged,         // a term that stays English is missing from the translation
+    staleEntry,          // an entry that nothing passes for translation any more
+    unreadableFile       // a listed file that is missing or has no texts
 };
 
 struct Problem
@@ -32,7 +42,11 @@ struct Entry
 {
     juce::String key, value;
     int line = 0;
+    juce::String section;   // title of the "# == " heading above the entry
 };
+
+// Entries under this heading are texts of the embedded data files.
+inline const juce::String dataFilesSection = "From data files";
 
 struct TranslationFile
 {
@@ -57,6 +71,11 @@ inline juce::String faultName (Fault f)
         case Fault::notNfc: return "not NFC";
         case Fault::placeholderMismatch: return "placeholders differ";
         case Fault::missingEntry: return "missing entry";
+        case Fault::builtBeforeTranslation: return "text built before translation";
+        case Fault::missingGlyph: return "glyph missing";
+        case Fault::termChanged: return "English term changed";
+        case Fault::staleEntry: return "stale entry";
+        case Fault::unreadableFile: return "unreadable file";
     }
     return {};
 }
@@ -158,6 +177,7 @@ inline TranslationFile parseTranslationFile (const juce::MemoryBlock& bytes)
     juce::StringArray lines;
     lines.addLines (text);
     std::map<juce::String, int> seen;
+    juce::String section;
 
     for (int i = 0; i < lines.size(); ++i)
     {
@@ -175,6 +195,9 @@ inline TranslationFile parseTranslationFile (const juce::MemoryBlock& bytes)
                 file.countries.addTokens (line.fromFirstOccurrenceOf (":", false, false).trim(), true);
             continue;
         }
+
+        if (line.startsWith ("# =="))
+            section = line.substring (4).trim();
 
         if (line.isEmpty() || line.startsWithChar ('#') || line.startsWith ("//"))
             continue;
@@ -205,7 +228,7 @@ inline TranslationFile parseTranslationFile (const juce::MemoryBlock& bytes)
             continue;
         }
 
-        Entry entry { unescapeEntryText (rawKey), unescapeEntryText (rawValue), lineNo };
+        Entry entry { unescapeEntryText (rawKey), unescapeEntryText (rawValue), lineNo, section };
 
         if (! isPrecomposedNfc (entry.key) || ! isPrecomposedNfc (entry.value))
             file.problems.push_back ({ Fault::notNfc, lineNo, line });
@@ -234,16 +257,34 @@ inline TranslationFile parseTranslationFile (const juce::String& text)
 }
 
 //==============================================================================
-// Texts a source file passes for translation: the string literals given to TRANS, NEEDS_TRANS,
-// juce::translate and i18n::translate (adjacent literals joined, escapes decoded; comments skipped). Calls with
-// anything but literals are not checked.
-inline std::vector<SourceText> extractTranslatedTexts (const juce::String& source, const juce::String& fileName)
+struct SourceScan
+{
+    std::vector<SourceText> texts;   // literal texts passed for translation
+    std::vector<SourceText> built;   // calls whose argument puts literals together with something else
+    std::vector<Problem> problems;   // files that could not be read
+
+    void add (const SourceScan& other)
+    {
+        texts.insert (texts.end(), other.texts.begin(), other.texts.end());
+        built.insert (built.end(), other.built.begin(), other.built.end());
+        problems.insert (problems.end(), other.problems.begin(), other.problems.end());
+    }
+};
+
+// What a source file passes for translation through TRANS, NEEDS_TRANS, juce::translate and
+// i18n::translate (adjacent literals joined, escapes decoded; comments skipped). An argument made of
+// literals only is a text; one that mixes literals with anything else ("Hi " + name, cond ? "a" : "b",
+// String ("x").replace (...)) can never match an entry and is listed as built. An argument without
+// literals (a variable holding a NEEDS_TRANS text) is not checked; literals passed to NEEDS_TRANS
+// inside another call's argument count as texts of their own.
+inline SourceScan scanSource (const juce::String& source, const juce::String& fileName)
 {
     struct Token
     {
         enum Kind { identifier, literal, punct } kind;
         juce::String text;
         int line;
+        size_t begin = 0, end = 0;   // byte range in the source
     };
 
     std::vector<Token> tokens;
@@ -300,9 +341,19 @@ inline std::vector<SourceText> extractTranslatedTexts (const juce::String& sourc
         }
     };
 
-    size_t i = 0;
+    size_t i = 0, tokenStart = 0, marked = 0;
+    auto markTokens = [&] {
+        for (; marked < tokens.size(); ++marked)
+        {
+            tokens[marked].begin = tokenStart;
+            tokens[marked].end = i;
+        }
+    };
+
     while (i < n)
     {
+        markTokens();
+        tokenStart = i;
         const char c = src[i];
 
         if (c == '\n') { ++line; ++i; continue; }
@@ -390,102 +441,371 @@ inline std::vector<SourceText> extractTranslatedTexts (const juce::String& sourc
         ++i;
     }
 
-    std::vector<SourceText> texts;
+    markTokens();
+
     auto isPunct = [&tokens] (size_t k, const char* p) { return k < tokens.size() && tokens[k].kind == Token::punct && tokens[k].text == p; };
     auto isIdent = [&tokens] (size_t k, const char* w) { return k < tokens.size() && tokens[k].kind == Token::identifier && tokens[k].text == w; };
+
+    struct Call
+    {
+        size_t name, open, end;   // the function name, its '(' and the token that ends the first argument
+        bool needsTrans;
+    };
+    std::vector<Call> calls;
 
     for (size_t k = 0; k < tokens.size(); ++k)
     {
         bool twoArgsAllowed = false;
-        size_t open = 0;
 
         if (isIdent (k, "TRANS") || isIdent (k, "NEEDS_TRANS"))
-            open = k + 1;
+            ;
         else if (isIdent (k, "translate") && k >= 3 && isPunct (k - 1, ":") && isPunct (k - 2, ":")
                  && (isIdent (k - 3, "juce") || isIdent (k - 3, "i18n")))
-        {
-            open = k + 1;
             twoArgsAllowed = true;
-        }
         else
             continue;
 
+        const size_t open = k + 1;
         if (! isPunct (open, "("))
             continue;
 
-        size_t m = open + 1;
-        juce::String joined;
-        while (m < tokens.size() && tokens[m].kind == Token::literal)
-            joined += tokens[m++].text;
-
-        if (m == open + 1 || joined.isEmpty())
+        // the first argument ends at the matching ')' or, for translate, at a ',' outside brackets
+        int depth = 0;
+        size_t end = open + 1;
+        for (; end < tokens.size(); ++end)
+        {
+            if (tokens[end].kind != Token::punct)
+                continue;
+            const auto& t = tokens[end].text;
+            if (t == "(" || t == "[" || t == "{")
+                ++depth;
+            else if (t == ")" || t == "]" || t == "}")
+            {
+                if (depth-- == 0)
+                    break;
+            }
+            else if (t == "," && depth == 0 && twoArgsAllowed)
+                break;
+        }
+        if (end >= tokens.size() || ! (isPunct (end, ")") || isPunct (end, ",")))
             continue;
-        if (! (isPunct (m, ")") || (twoArgsAllowed && isPunct (m, ","))))
-            continue;   // a literal that is only part of an expression
 
-        texts.push_back ({ joined, fileName + ":" + juce::String (tokens[open + 1].line) });
+        calls.push_back ({ k, open, end, isIdent (k, "NEEDS_TRANS") });
     }
 
+    auto onlyLiterals = [&tokens] (const Call& call)
+    {
+        for (size_t m = call.open + 1; m < call.end; ++m)
+            if (tokens[m].kind != Token::literal)
+                return false;
+        return call.end > call.open + 1;
+    };
+
+    std::set<size_t> markedTexts;   // literals that NEEDS_TRANS marks as texts of their own
+    for (auto& call : calls)
+        if (call.needsTrans && onlyLiterals (call))
+            for (size_t m = call.open + 1; m < call.end; ++m)
+                markedTexts.insert (m);
+
+    SourceScan scan;
+    for (auto& call : calls)
+    {
+        const auto where = fileName + ":" + juce::String (tokens[call.open + 1].line);
+
+        if (onlyLiterals (call))
+        {
+            juce::String joined;
+            for (size_t m = call.open + 1; m < call.end; ++m)
+                joined += tokens[m].text;
+            if (joined.isNotEmpty())
+                scan.texts.push_back ({ joined, where });
+            continue;
+        }
+
+        bool literalInside = false;
+        for (size_t m = call.open + 1; m < call.end; ++m)
+            literalInside = literalInside || (tokens[m].kind == Token::literal && markedTexts.count (m) == 0);
+
+        if (literalInside)
+        {
+            const auto from = tokens[call.name].begin, to = std::min (tokens[call.end].end, n);
+            const auto code = juce::String::fromUTF8 (src.data() + from, (int) (to - from));
+            auto words = juce::StringArray::fromTokens (code, true);
+            words.removeEmptyStrings();
+            scan.built.push_back ({ words.joinIntoString (" "), where });
+        }
+    }
+
+    return scan;
+}
+
+// The literal texts of scanSource.
+inline std::vector<SourceText> extractTranslatedTexts (const juce::String& source, const juce::String& fileName)
+{
+    return scanSource (source, fileName).texts;
+}
+
+//==============================================================================
+// Which embedded fonts lack a glyph, read through FreeType from the font files themselves.
+class FontCoverage
+{
+public:
+    FontCoverage() { FT_Init_FreeType (&library); }
+
+    ~FontCoverage()
+    {
+        for (auto& f : faces)
+            FT_Done_Face (f->face);
+        if (library != nullptr)
+            FT_Done_FreeType (library);
+    }
+
+    FontCoverage (const FontCoverage&) = delete;
+    FontCoverage& operator= (const FontCoverage&) = delete;
+
+    bool addFont (const juce::String& name, const void* data, size_t size)
+    {
+        if (library == nullptr || data == nullptr || size == 0)
+            return false;
+
+        auto font = std::make_unique<Font>();
+        font->name = name;
+        font->data.append (data, size);   // FreeType reads from this memory for the face's life
+        if (FT_New_Memory_Face (library, static_cast<const FT_Byte*> (font->data.getData()), (FT_Long) size, 0, &font->face) != 0)
+            return false;
+        if (FT_Select_Charmap (font->face, FT_ENCODING_UNICODE) != 0)
+        {
+            FT_Done_Face (font->face);
+            return false;
+        }
+        faces.push_back (std::move (font));
+        return true;
+    }
+
+    size_t size() const { return faces.size(); }
+
+    // Names of the fonts without a glyph for the character.
+    juce::StringArray fontsLacking (juce::juce_wchar c) const
+    {
+        juce::StringArray names;
+        for (auto& f : faces)
+            if (FT_Get_Char_Index (f->face, (FT_ULong) c) == 0)
+                names.add (f->name);
+        return names;
+    }
+
+private:
+    struct Font
+    {
+        juce::String name;
+        juce::MemoryBlock data;
+        FT_Face face = nullptr;
+    };
+
+    FT_Library library = nullptr;
+    std::vector<std::unique_ptr<Font>> faces;
+};
+
+// Characters that may lack a glyph: line breaks and tabs, and the arrow the kit draws as a path.
+inline bool needsNoGlyph (juce::juce_wchar c)
+{
+    return c < 0x20 || c == 0x2192;
+}
+
+//==============================================================================
+// Terms that stay English in the translation.
+inline const juce::StringArray& englishTerms()
+{
+    static const juce::StringArray terms { "EQ", "Compressor", "Reverb", "ASIO", "WDM", "Buffer", "OBS", "Sound Card",
+                                           "Monitor", "Auto Mic Setup", "Master", "Preset", "Mixer" };
+    return terms;
+}
+
+// True when the text has the word, case-sensitive, not as part of a longer word.
+inline bool containsWord (const juce::String& text, const juce::String& word)
+{
+    auto isWordChar = [] (juce::juce_wchar c)
+    {
+        if (c < 128)
+            return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_';
+        return ! (c <= 0xBF || (c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x303F));
+    };
+
+    for (int at = text.indexOf (word); at >= 0; at = text.indexOf (at + 1, word))
+    {
+        const int after = at + word.length();
+        if ((at == 0 || ! isWordChar (text[at - 1])) && (after >= text.length() || ! isWordChar (text[after])))
+            return true;
+    }
+    return false;
+}
+
+//==============================================================================
+// Every string value in a JSON data file, nested objects and arrays included.
+inline void collectDataTexts (const juce::var& value, std::set<juce::String>& out)
+{
+    if (value.isString())
+        out.insert (value.toString());
+    else if (auto* array = value.getArray())
+        for (auto& v : *array)
+            collectDataTexts (v, out);
+    else if (auto* object = value.getDynamicObject())
+        for (auto& p : object->getProperties())
+            collectDataTexts (p.value, out);
+}
+
+inline std::set<juce::String> dataTextsOf (const juce::String& json)
+{
+    std::set<juce::String> texts;
+    collectDataTexts (juce::JSON::parse (json), texts);
     return texts;
 }
+
+//==============================================================================
+struct Inputs
+{
+    SourceScan program;                   // the program's own sources
+    SourceScan juceFiles;                 // the listed JUCE module files
+    std::set<juce::String> dataTexts;     // strings of the embedded data files
+    const FontCoverage* fonts = nullptr;  // glyph check when set
+    bool staleCheck = true;
+};
 
 struct Report
 {
     std::vector<Problem> problems;
-    int distinctTexts = 0, translatedTexts = 0, entries = 0, entriesUnused = 0;
+    int distinctTexts = 0, translatedTexts = 0, juceTexts = 0, juceTranslated = 0;
+    int entries = 0, stale = 0, exempt = 0;
 
     juce::String coverageLine() const
     {
         const double pct = distinctTexts > 0 ? 100.0 * translatedTexts / distinctTexts : 100.0;
         return juce::String (translatedTexts) + " of " + juce::String (distinctTexts) + " source texts translated ("
-               + juce::String (pct, 1) + "%); " + juce::String (entries) + " entries in the file, "
-               + juce::String (entriesUnused) + " not passed as a literal";
+               + juce::String (pct, 1) + "%), " + juce::String (juceTranslated) + " of " + juce::String (juceTexts)
+               + " JUCE texts; " + juce::String (entries) + " entries in the file, " + juce::String (stale)
+               + " stale, " + juce::String (exempt) + " kept for data files";
     }
 };
 
-// Checks the translation against the texts of the sources.
-inline Report check (const TranslationFile& file, const std::vector<SourceText>& texts)
+// Checks the translation against the texts of the sources, the listed JUCE files and the data files.
+inline Report check (const TranslationFile& file, const Inputs& in)
 {
     Report report;
     report.problems = file.problems;
     report.entries = (int) file.entries.size();
+    auto add = [&report] (Fault f, int line, const juce::String& text) { report.problems.push_back ({ f, line, text }); };
+    auto quoted = [] (const juce::String& t) { return "\"" + t.replace ("\n", "\\n") + "\""; };
+
+    for (auto* scan : { &in.program, &in.juceFiles })
+        report.problems.insert (report.problems.end(), scan->problems.begin(), scan->problems.end());
+    for (auto& b : in.program.built)
+        add (Fault::builtBeforeTranslation, 0, b.where + ": " + b.text);
 
     std::set<juce::String> keys;
     for (auto& e : file.entries)
         keys.insert (e.key);
 
-    std::map<juce::String, juce::String> distinct;   // text -> first place
-    for (auto& t : texts)
-        distinct.emplace (t.text, t.where);
-
-    report.distinctTexts = (int) distinct.size();
-    for (auto& [text, where] : distinct)
+    auto distinctOf = [] (const std::vector<SourceText>& texts)
     {
-        if (keys.count (text) > 0)
-            ++report.translatedTexts;
-        else
-            report.problems.push_back ({ Fault::missingEntry, 0, where + ": \"" + text.replace ("\n", "\\n") + "\"" });
+        std::map<juce::String, juce::String> distinct;   // text -> first place
+        for (auto& t : texts)
+            distinct.emplace (t.text, t.where);
+        return distinct;
+    };
+    const auto program = distinctOf (in.program.texts);
+    const auto juceTexts = distinctOf (in.juceFiles.texts);
+
+    auto requireEntries = [&] (const std::map<juce::String, juce::String>& texts, int& translated)
+    {
+        for (auto& [text, where] : texts)
+        {
+            if (keys.count (text) > 0)
+                ++translated;
+            else
+                add (Fault::missingEntry, 0, where + ": " + quoted (text));
+        }
+    };
+    report.distinctTexts = (int) program.size();
+    requireEntries (program, report.translatedTexts);
+    report.juceTexts = (int) juceTexts.size();
+    requireEntries (juceTexts, report.juceTranslated);
+
+    for (auto& e : file.entries)
+    {
+        if (in.fonts != nullptr)
+        {
+            for (auto* text : { &e.key, &e.value })
+            {
+                std::set<juce::juce_wchar> lacking;
+                for (auto p = text->getCharPointer(); ! p.isEmpty(); ++p)
+                    if (! needsNoGlyph (*p) && ! in.fonts->fontsLacking (*p).isEmpty())
+                        lacking.insert (*p);
+
+                for (auto c : lacking)
+                    add (Fault::missingGlyph, e.line, "U+" + juce::String::toHexString ((int) c).toUpperCase().paddedLeft ('0', 4)
+                                                          + " '" + juce::String::charToString (c) + "' in " + quoted (*text)
+                                                          + " lacks in " + in.fonts->fontsLacking (c).joinIntoString (", "));
+            }
+        }
+
+        for (auto& term : englishTerms())
+            if (containsWord (e.key, term) && ! containsWord (e.value, term))
+                add (Fault::termChanged, e.line, "\"" + term + "\" not kept in " + quoted (e.value));
     }
 
-    for (auto& k : keys)
-        if (distinct.count (k) == 0)
-            ++report.entriesUnused;
+    for (auto& e : file.entries)
+    {
+        if (program.count (e.key) > 0 || juceTexts.count (e.key) > 0)
+            continue;
+        if (e.section == dataFilesSection && in.dataTexts.count (e.key) > 0)
+            ++report.exempt;
+        else if (in.staleCheck)
+        {
+            ++report.stale;
+            add (Fault::staleEntry, e.line, quoted (e.key) + (e.section == dataFilesSection ? " is in no data file"
+                                                                                          : " is passed by no source"));
+        }
+    }
 
     return report;
 }
 
 // Every .h and .cpp under a folder, in a stable order.
-inline std::vector<SourceText> scanSourceTree (const juce::File& root)
+inline SourceScan scanSourceTree (const juce::File& root)
 {
-    std::vector<SourceText> texts;
+    SourceScan all;
     auto files = root.findChildFiles (juce::File::findFiles, true, "*.h;*.cpp");
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) { return a.getFullPathName() < b.getFullPathName(); });
 
     for (auto& f : files)
     {
-        const auto found = extractTranslatedTexts (f.loadFileAsString(), f.getRelativePathFrom (root.getParentDirectory()));
-        texts.insert (texts.end(), found.begin(), found.end());
+        all.add (scanSource (f.loadFileAsString(), f.getRelativePathFrom (root.getParentDirectory())));
     }
-    return texts;
+    return all;
+}
+
+// A JUCE module file whose translated texts the program shows, and why.
+struct ListedFile
+{
+    const char* path;     // relative to the JUCE modules folder
+    const char* reason;
+};
+
+// The texts the listed JUCE files pass for translation. How JUCE builds its other arguments is
+// JUCE's business, so only the literal texts count. A listed file that is missing or passes
+// no texts is a problem: the list no longer matches the JUCE in use.
+inline SourceScan scanJuceFiles (const juce::File& modulesDir, const std::vector<ListedFile>& files)
+{
+    SourceScan all;
+    for (auto& listed : files)
+    {
+        const auto file = modulesDir.getChildFile (listed.path);
+        const auto texts = file.existsAsFile() ? extractTranslatedTexts (file.loadFileAsString(), listed.path)
+                                               : std::vector<SourceText>();
+        if (texts.empty())
+            all.problems.push_back ({ Fault::unreadableFile, 0, file.getFullPathName() + " is missing or passes no texts" });
+        all.texts.insert (all.texts.end(), texts.begin(), texts.end());
+    }
+    return all;
 }
 } // namespace transcheck

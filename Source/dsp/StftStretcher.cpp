@@ -1,0 +1,911 @@
+#include "dsp/StftStretcher.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+// FFTW's planner keeps global state, and JUCE's FFT objects plan through the same library on
+// other threads; make planning safe once, before any thread starts.
+static const bool fftwPlannerIsThreadSafe = [] {
+    fftwf_make_planner_thread_safe();
+    return true;
+}();
+
+namespace
+{
+using Complex = HalfBinFft::Complex;
+
+// FFTW's planner is not thread-safe; execution of finished plans is.
+std::mutex& plannerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+inline Complex mul (Complex a, Complex b) { return { a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re }; }
+inline Complex mulConj (Complex a, Complex b) { return { a.re * b.re + a.im * b.im, a.im * b.re - a.re * b.im }; } // a * conj(b)
+inline Complex conj (Complex a) { return { a.re, -a.im }; }
+inline Complex add (Complex a, Complex b) { return { a.re + b.re, a.im + b.im }; }
+inline Complex scale (Complex a, float s) { return { a.re * s, a.im * s }; }
+inline float norm (Complex a) { return a.re * a.re + a.im * a.im; }
+
+// Linear interpolation at a fractional band; bands outside the array read as 0.
+inline float sampleAt (const float* x, int count, float s)
+{
+    const float fl = std::floor (s);
+    const int i = (int) fl;
+    const float t = s - fl;
+    const float a = (i >= 0 && i < count) ? x[i] : 0.0f;
+    const float b = (i + 1 >= 0 && i + 1 < count) ? x[i + 1] : 0.0f;
+    return a + (b - a) * t;
+}
+
+inline Complex sampleAt (const Complex* x, int count, float s)
+{
+    const float fl = std::floor (s);
+    const int i = (int) fl;
+    const float t = s - fl;
+    const Complex a = (i >= 0 && i < count) ? x[i] : Complex {};
+    const Complex b = (i + 1 >= 0 && i + 1 < count) ? x[i + 1] : Complex {};
+    return { a.re + (b.re - a.re) * t, a.im + (b.im - a.im) * t };
+}
+
+double besselI0 (double x)
+{
+    const double y = x * x / 4.0;
+    double sum = 1.0, term = 1.0;
+    for (int k = 1;; ++k)
+    {
+        term *= y / ((double) k * (double) k);
+        if (! (term > 1e-4))
+            break;
+        sum += term;
+    }
+    return sum;
+}
+
+constexpr double twoPi = 6.283185307179586476925286766559;
+} // namespace
+
+//==============================================================================
+HalfBinFft::~HalfBinFft()
+{
+    release();
+}
+
+void HalfBinFft::release()
+{
+    std::lock_guard<std::mutex> guard (plannerLock());
+    if (forwardPlan != nullptr)
+        fftwf_destroy_plan ((fftwf_plan) forwardPlan);
+    if (inversePlan != nullptr)
+        fftwf_destroy_plan ((fftwf_plan) inversePlan);
+    if (work != nullptr)
+        fftwf_free (work);
+    if (spectrum != nullptr)
+        fftwf_free (spectrum);
+    forwardPlan = inversePlan = nullptr;
+    work = spectrum = nullptr;
+}
+
+void HalfBinFft::configure (int size)
+{
+    release();
+    n = std::max (2, size & ~1);
+    half = n / 2;
+
+    preTwiddle.resize ((size_t) half);
+    postTwiddle.resize ((size_t) half);
+    for (int m = 0; m < half; ++m)
+    {
+        const double a = -twoPi * 0.5 * m / half;
+        preTwiddle[(size_t) m] = { (float) std::cos (a), (float) std::sin (a) };
+        const double b = -twoPi * (m + 0.5) / n;
+        postTwiddle[(size_t) m] = { (float) std::cos (b), (float) std::sin (b) };
+    }
+
+    std::lock_guard<std::mutex> guard (plannerLock());
+    work = (Complex*) fftwf_malloc (sizeof (Complex) * (size_t) half);
+    spectrum = (Complex*) fftwf_malloc (sizeof (Complex) * (size_t) half);
+    auto* w = reinterpret_cast<fftwf_complex*> (work);
+    auto* s = reinterpret_cast<fftwf_complex*> (spectrum);
+    forwardPlan = fftwf_plan_dft_1d (half, w, s, FFTW_FORWARD, FFTW_MEASURE);
+    inversePlan = fftwf_plan_dft_1d (half, s, w, FFTW_BACKWARD, FFTW_MEASURE);
+    if (forwardPlan == nullptr)
+        forwardPlan = fftwf_plan_dft_1d (half, w, s, FFTW_FORWARD, FFTW_ESTIMATE);
+    if (inversePlan == nullptr)
+        inversePlan = fftwf_plan_dft_1d (half, s, w, FFTW_BACKWARD, FFTW_ESTIMATE);
+    std::fill (work, work + half, Complex {});
+    std::fill (spectrum, spectrum + half, Complex {});
+}
+
+void HalfBinFft::forward (const float* time, Complex* bands)
+{
+    // z[m] = (x[2m] + i x[2m+1]) e^{-i pi m / half}; Z = FFT(z) = A + iB with
+    // A[k] = (Z[k] + conj Z[half-1-k]) / 2, B[k] = (Z[k] - conj Z[half-1-k]) / 2i, X[k] = A + W^{k+1/2} B.
+    for (int m = 0; m < half; ++m)
+        work[m] = mul ({ time[2 * m], time[2 * m + 1] }, preTwiddle[(size_t) m]);
+
+    fftwf_execute ((fftwf_plan) forwardPlan);
+
+    for (int k = 0; k < half; ++k)
+    {
+        const Complex z = spectrum[k];
+        const Complex zc = conj (spectrum[half - 1 - k]);
+        const Complex a { 0.5f * (z.re + zc.re), 0.5f * (z.im + zc.im) };
+        const Complex b { 0.5f * (z.im - zc.im), -0.5f * (z.re - zc.re) };
+        bands[k] = add (a, mul (postTwiddle[(size_t) k], b));
+    }
+}
+
+void HalfBinFft::inverse (const Complex* bands, float* time)
+{
+    for (int k = 0; k < half; ++k)
+    {
+        const Complex x = bands[k];
+        const Complex xc = conj (bands[half - 1 - k]);
+        const Complex e { x.re + xc.re, x.im + xc.im };
+        const Complex o = mulConj ({ x.re - xc.re, x.im - xc.im }, postTwiddle[(size_t) k]);
+        spectrum[k] = { e.re - o.im, e.im + o.re };
+    }
+
+    fftwf_execute ((fftwf_plan) inversePlan);
+
+    for (int m = 0; m < half; ++m)
+    {
+        const Complex v = mulConj (work[m], preTwiddle[(size_t) m]);
+        time[2 * m] = v.re;
+        time[2 * m + 1] = v.im;
+    }
+}
+
+//==============================================================================
+StftStretcher::StftStretcher()
+{
+    std::random_device device;
+    jitterRandom.seed (device());
+}
+
+int StftStretcher::fftSizeFor (int frameLength)
+{
+    const int q = (((frameLength + 1) / 2) + 1) / 2;
+    int d = 1;
+    while (d < q && d < 16)
+        d *= 2;
+    while (8 * d < q)
+        d *= 2;
+    int m = (q + d - 1) / d;
+    if (m == 7)
+        m = 8;
+    return std::max (2, 4 * d * m);
+}
+
+void StftStretcher::configure (int numChannels, int blockSamples, int intervalSamples, bool spread)
+{
+    channels = std::max (1, numChannels);
+    frameLength = std::max (2, blockSamples);
+    hopLength = std::clamp (intervalSamples, 1, frameLength);
+    spreadWork = spread;
+    fftSize = fftSizeFor (frameLength);
+    bandCount = fftSize / 2;
+
+    fft.configure (fftSize);
+    makeWindows();
+
+    const auto ch = (size_t) channels;
+    const auto bands = (size_t) bandCount;
+    const auto inputSize = (size_t) (frameLength + hopLength + 1);
+
+    input.ring.assign (ch, std::vector<float> (inputSize, 0.0f));
+    inputSnapshot.ring.assign (ch, std::vector<float> (inputSize, 0.0f));
+    output.ring.assign (ch, std::vector<float> ((size_t) frameLength, 0.0f));
+    output.coverage.assign ((size_t) frameLength, 1e-30f);
+    outputSnapshot.ring.assign (ch, std::vector<float> ((size_t) frameLength, 0.0f));
+    outputSnapshot.coverage.assign ((size_t) frameLength, 1e-30f);
+    spectrum.assign (ch, std::vector<Complex> (bands));
+    frameBuffer.assign ((size_t) std::max (fftSize, frameLength), 0.0f);
+
+    binCurrent.assign (ch, std::vector<Complex> (bands));
+    binPrevious.assign (ch, std::vector<Complex> (bands));
+    binOutput.assign (ch, std::vector<Complex> (bands));
+    binEnergy.assign (ch, std::vector<float> (bands, 0.0f));
+    estimateEnergy.assign (ch, std::vector<float> (bands, 0.0f));
+    estimateValue.assign (ch, std::vector<Complex> (bands));
+    sourceBin.assign (bands, 0.0f);
+    sourceSlope.assign (bands, 1.0f);
+    for (size_t b = 0; b < bands; ++b)
+        sourceBin[b] = (float) b;
+
+    bandEnergy.assign (bands, 0.0f);
+    energyEnvelope.assign (bands, 0.0f);
+    peakList.assign (bands / 2 + 1, {});
+    peakCount = 0;
+    smoothingState = 0.0f;
+
+    smoothingWidth = (float) fftSize / (float) hopLength;
+    farStep = std::max (1, (int) std::lround ((double) fftSize / (double) hopLength));
+
+    const float a0 = (float) twoPi * (float) hopLength * 0.5f / (float) fftSize;
+    const float a1 = (float) twoPi * (float) hopLength / (float) fftSize;
+    advanceStart = { std::cos (a0), std::sin (a0) };
+    advanceStep = { std::cos (a1), std::sin (a1) };
+    fractionalAdvance.resize (1025);
+    for (size_t j = 0; j < fractionalAdvance.size(); ++j)
+    {
+        const double a = twoPi * hopLength / fftSize * (double) j / (double) (fractionalAdvance.size() - 1);
+        fractionalAdvance[j] = { (float) std::cos (a), (float) std::sin (a) };
+    }
+
+    clearRings();
+    std::copy (input.ring.begin(), input.ring.end(), inputSnapshot.ring.begin());
+    inputSnapshot.pos = input.pos;
+    outputSnapshot.ring = output.ring;
+    outputSnapshot.coverage = output.coverage;
+    outputSnapshot.pos = output.pos;
+    clearBinState();
+    hop = {};
+    lastHopInputIndex = -1;
+    silentRun = 0;
+    silenceStarted = true;
+}
+
+void StftStretcher::makeWindows()
+{
+    const int L = frameLength;
+    const double b = (double) L / (double) hopLength;
+    double bw = b + 8.0 / ((b + 3.0) * (b + 3.0)) + 0.25 * std::max (3.0 - b, 0.0);
+    bw = std::max (bw, 2.0);
+    const double beta = (twoPi * 0.5) * std::sqrt (bw * bw / 4.0 - 1.0);
+    const double denominator = besselI0 (beta);
+
+    std::vector<double> w ((size_t) L);
+    for (int i = 0; i < L; ++i)
+    {
+        const double r = (2.0 * i + ((L & 1) != 0 ? 1.0 : 0.0)) / L - 1.0;
+        w[(size_t) i] = besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / denominator;
+    }
+
+    // Squared windows of frames one hop apart sum to 1.
+    for (int p = 0; p < hopLength; ++p)
+    {
+        double sum = 0.0;
+        for (int i = p; i < L; i += hopLength)
+            sum += w[(size_t) i] * w[(size_t) i];
+        const double g = sum > 0.0 ? 1.0 / std::sqrt (sum) : 0.0;
+        for (int i = p; i < L; i += hopLength)
+            w[(size_t) i] *= g;
+    }
+
+    synthesisWindow.resize ((size_t) L);
+    for (int i = 0; i < L; ++i)
+        synthesisWindow[(size_t) i] = (float) w[(size_t) i];
+    analysisWindow = synthesisWindow;
+
+    auto centreOf = [L] (const std::vector<float>& win) {
+        int c = L / 2;
+        for (int i = 0; i < L; ++i)
+            if (win[(size_t) i] > win[(size_t) c])
+                c = i;
+        return c;
+    };
+    analysisCentre = centreOf (analysisWindow);
+    synthesisCentre = centreOf (synthesisWindow);
+}
+
+void StftStretcher::clearRings()
+{
+    input.pos = frameLength % (frameLength + hopLength + 1);
+    for (auto& r : input.ring)
+        std::fill (r.begin(), r.end(), 0.0f);
+    output.pos = 0;
+    for (auto& r : output.ring)
+        std::fill (r.begin(), r.end(), 0.0f);
+    for (auto& s : spectrum)
+        std::fill (s.begin(), s.end(), Complex {});
+
+    auto& cov = output.coverage;
+    std::fill (cov.begin(), cov.end(), 0.0f);
+    const int shift = synthesisCentre - analysisCentre;
+    const float n = (float) fftSize;
+    for (int k = 0; k < frameLength; ++k)
+    {
+        const int a = k - shift;
+        const float aw = (a >= 0 && a < frameLength) ? analysisWindow[(size_t) a] : 0.0f;
+        cov[(size_t) k] += aw * synthesisWindow[(size_t) k] * n;
+    }
+    for (int i = frameLength - hopLength - 1; i >= 0; --i)
+        cov[(size_t) i] += cov[(size_t) (i + hopLength)];
+    for (auto& c : cov)
+        c = 0.1f * c + 1e-30f;
+
+    advance (output, hopLength);
+}
+
+void StftStretcher::clearBinState()
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        std::fill (binCurrent[(size_t) c].begin(), binCurrent[(size_t) c].end(), Complex {});
+        std::fill (binPrevious[(size_t) c].begin(), binPrevious[(size_t) c].end(), Complex {});
+        std::fill (binOutput[(size_t) c].begin(), binOutput[(size_t) c].end(), Complex {});
+        std::fill (binEnergy[(size_t) c].begin(), binEnergy[(size_t) c].end(), 0.0f);
+    }
+}
+
+void StftStretcher::reset()
+{
+    if (frameLength == 0)
+        return;
+    clearRings();
+    for (int c = 0; c < channels; ++c)
+    {
+        std::copy (input.ring[(size_t) c].begin(), input.ring[(size_t) c].end(), inputSnapshot.ring[(size_t) c].begin());
+        std::copy (output.ring[(size_t) c].begin(), output.ring[(size_t) c].end(), outputSnapshot.ring[(size_t) c].begin());
+    }
+    inputSnapshot.pos = input.pos;
+    std::copy (output.coverage.begin(), output.coverage.end(), outputSnapshot.coverage.begin());
+    outputSnapshot.pos = output.pos;
+    lastHopInputIndex = -1;
+    clearBinState();
+    silentRun = 0;
+    silenceStarted = true;
+    hop = {};
+}
+
+void StftStretcher::setTransposeSemitones (int semitones, double sampleRate)
+{
+    const float exponent = (float) semitones / 12.0f;
+    pitchRatio = (float) std::pow (2.0, (double) exponent);
+    const float limit = sampleRate > 0.0 ? 8000.0f / (float) sampleRate : 0.0f;
+    ratioLimit = limit > 0.0f ? limit / std::sqrt (pitchRatio) : 1.0f;
+}
+
+float StftStretcher::mapFrequency (float f) const
+{
+    return f > ratioLimit ? f + ratioLimit * (pitchRatio - 1.0f) : f * pitchRatio;
+}
+
+//==============================================================================
+void StftStretcher::advance (OutputState& out, int count)
+{
+    const int L = frameLength;
+    for (int j = 0; j < count; ++j)
+    {
+        for (auto& r : out.ring)
+            r[(size_t) out.pos] = 0.0f;
+        out.coverage[(size_t) out.pos] = 1e-30f;
+        if (++out.pos >= L)
+            out.pos = 0;
+    }
+}
+
+void StftStretcher::copyInputUpTo (const float* const* in, int upTo)
+{
+    const int size = frameLength + hopLength + 1;
+    const int count = std::min (upTo - copiedSoFar, frameLength + hopLength);
+    if (count <= 0)
+        return;
+
+    const int first = std::min (count, size - input.pos);
+    for (int c = 0; c < channels; ++c)
+    {
+        float* ring = input.ring[(size_t) c].data();
+        const float* src = in != nullptr ? in[c] : nullptr;
+        if (src == nullptr)
+        {
+            std::fill (ring + input.pos, ring + input.pos + first, 0.0f);
+            std::fill (ring, ring + (count - first), 0.0f);
+            continue;
+        }
+        src += upTo - count;
+        std::memcpy (ring + input.pos, src, sizeof (float) * (size_t) first);
+        std::memcpy (ring, src + first, sizeof (float) * (size_t) (count - first));
+    }
+    input.pos = (input.pos + count) % size;
+    copiedSoFar = upTo;
+}
+
+void StftStretcher::process (const float* const* in, int inputCount, float* const* out, int outputCount)
+{
+    inputCount = std::max (0, inputCount);
+    outputCount = std::max (0, outputCount);
+
+    if (frameLength == 0)
+    {
+        for (int c = 0; c < channels; ++c)
+            if (out != nullptr && out[c] != nullptr)
+                std::fill (out[c], out[c] + outputCount, 0.0f);
+        return;
+    }
+
+    float energy = 0.0f;
+    for (int c = 0; c < channels; ++c)
+        if (in != nullptr && in[c] != nullptr)
+            for (int i = 0; i < inputCount; ++i)
+                energy += in[c][i] * in[c][i];
+
+    copiedSoFar = 0;
+
+    if (energy < 1e-15f)
+    {
+        if (silentRun >= 2u * (unsigned) frameLength)
+        {
+            if (silenceStarted)
+            {
+                silenceStarted = false;
+                hop = {};
+                clearBinState();
+            }
+            for (int c = 0; c < channels; ++c)
+            {
+                const float* src = in != nullptr ? in[c] : nullptr;
+                for (int i = 0; i < outputCount; ++i)
+                    out[c][i] = (src != nullptr && inputCount > 0) ? src[i % inputCount] : 0.0f;
+            }
+            copyInputUpTo (in, inputCount);
+            return;
+        }
+        silentRun += (unsigned) inputCount;
+    }
+    else
+    {
+        silentRun = 0;
+        silenceStarted = true;
+    }
+
+    const float hopF = (float) hopLength;
+    for (int i = 0; i < outputCount; ++i)
+    {
+        if (hop.samplesSinceHop >= (unsigned) hopLength)
+            startHop (i, in, inputCount, outputCount);
+
+        int due = hop.totalSteps;
+        if (spreadWork)
+            due = std::min (hop.totalSteps,
+                            (int) (((float) hop.totalSteps + 0.999f) * (float) (hop.samplesSinceHop + 1) / hopF));
+        while (hop.nextStep < due)
+            runStep (hop.nextStep++);
+
+        ++hop.samplesSinceHop;
+
+        OutputState& o = spreadWork ? outputSnapshot : output;
+        const float cov = o.coverage[(size_t) o.pos];
+        for (int c = 0; c < channels; ++c)
+            out[c][i] = o.ring[(size_t) c][(size_t) o.pos] / cov;
+        advance (o, 1);
+    }
+
+    copyInputUpTo (in, inputCount);
+    lastHopInputIndex -= inputCount;
+}
+
+void StftStretcher::startHop (int i, const float* const* in, int inputCount, int outputCount)
+{
+    hop.samplesSinceHop = 0;
+    hop.totalSteps = 0;
+    hop.nextStep = 0;
+
+    const float ratio = (float) inputCount / (float) outputCount;
+    const int t = std::clamp ((int) std::round ((float) i * ratio), 0, inputCount);
+    const int gap = t - lastHopInputIndex;
+    lastHopInputIndex = t;
+
+    copyInputUpTo (in, t);
+    for (int c = 0; c < channels; ++c)
+        std::copy (input.ring[(size_t) c].begin(), input.ring[(size_t) c].end(), inputSnapshot.ring[(size_t) c].begin());
+    inputSnapshot.pos = input.pos;
+
+    if (spreadWork)
+    {
+        for (int c = 0; c < channels; ++c)
+            std::copy (output.ring[(size_t) c].begin(), output.ring[(size_t) c].end(), outputSnapshot.ring[(size_t) c].begin());
+        std::copy (output.coverage.begin(), output.coverage.end(), outputSnapshot.coverage.begin());
+        outputSnapshot.pos = output.pos;
+        advance (output, hopLength);
+    }
+
+    hop.freshSpectrum = gap > 0;
+    hop.shiftsFrequencies = pitchRatio != 1.0f;
+    hop.reanalyseLast = false;
+    if (hop.freshSpectrum)
+    {
+        hop.reanalyseLast = std::abs (gap - hopLength) > 1;
+        if (hop.reanalyseLast)
+            hop.totalSteps += channels + 1;
+        hop.totalSteps += channels + 1;
+    }
+    hop.timeRatio = (float) hopLength / (float) std::max (1, gap);
+
+    spectralStepCount = 9 + channels + (hop.freshSpectrum ? channels + 1 : 0) + (hop.shiftsFrequencies ? 4 : 0);
+    hop.totalSteps += spectralStepCount + channels + 1;
+
+    hopRatio = std::max (hop.timeRatio, 0.5f);
+    hopRandomised = hopRatio > 2.0f;
+    hopLow = 4.0f - hopRatio;
+}
+
+void StftStretcher::runStep (int s)
+{
+    if (hop.freshSpectrum && hop.reanalyseLast)
+    {
+        if (s < channels)
+            return analyse (s, hopLength);
+        if (s == channels)
+        {
+            for (int c = 0; c < channels; ++c)
+                std::copy (spectrum[(size_t) c].begin(), spectrum[(size_t) c].end(), binPrevious[(size_t) c].begin());
+            return;
+        }
+        s -= channels + 1;
+    }
+    if (hop.freshSpectrum)
+    {
+        if (s < channels)
+            return analyse (s, 0);
+        if (s == channels)
+        {
+            for (int c = 0; c < channels; ++c)
+                std::copy (spectrum[(size_t) c].begin(), spectrum[(size_t) c].end(), binCurrent[(size_t) c].begin());
+            return;
+        }
+        s -= channels + 1;
+    }
+    if (s < spectralStepCount)
+        return runSpectralStep (s);
+    s -= spectralStepCount;
+    if (s == 0)
+    {
+        for (int c = 0; c < channels; ++c)
+            std::copy (binOutput[(size_t) c].begin(), binOutput[(size_t) c].end(), spectrum[(size_t) c].begin());
+        return;
+    }
+    s -= 1;
+    if (s < channels)
+        synthesise (s);
+}
+
+void StftStretcher::analyse (int channel, int lag)
+{
+    const int size = frameLength + hopLength + 1;
+    const float* ring = inputSnapshot.ring[(size_t) channel].data();
+    int pos = (inputSnapshot.pos - lag - frameLength) % size;
+    if (pos < 0)
+        pos += size;
+
+    float* fb = frameBuffer.data();
+    std::fill (frameBuffer.begin(), frameBuffer.end(), 0.0f);
+    for (int k = 0; k < frameLength; ++k)
+    {
+        const float x = ring[pos] * analysisWindow[(size_t) k];
+        if (++pos >= size)
+            pos = 0;
+        const int index = k - analysisCentre;
+        if (index < 0)
+            fb[fftSize + index] = -x;
+        else
+            fb[index] = x;
+    }
+    fft.forward (fb, spectrum[(size_t) channel].data());
+}
+
+void StftStretcher::synthesise (int channel)
+{
+    const int L = frameLength;
+    const int N = fftSize;
+    if (channel == 0)
+    {
+        const int shift = synthesisCentre - analysisCentre;
+        const float n = (float) N;
+        int pos = output.pos;
+        for (int k = 0; k < L; ++k)
+        {
+            const int a = k - shift;
+            const float aw = (a >= 0 && a < L) ? analysisWindow[(size_t) a] : 0.0f;
+            output.coverage[(size_t) pos] += aw * synthesisWindow[(size_t) k] * n;
+            if (++pos >= L)
+                pos = 0;
+        }
+    }
+
+    float* fb = frameBuffer.data();
+    fft.inverse (spectrum[(size_t) channel].data(), fb);
+
+    float* ring = output.ring[(size_t) channel].data();
+    int pos = output.pos;
+    for (int k = 0; k < L; ++k)
+    {
+        const float y = k >= synthesisCentre ? fb[k - synthesisCentre] : -fb[N + k - synthesisCentre];
+        ring[pos] += synthesisWindow[(size_t) k] * y;
+        if (++pos >= L)
+            pos = 0;
+    }
+}
+
+//==============================================================================
+void StftStretcher::runSpectralStep (int s)
+{
+    if (hop.freshSpectrum)
+    {
+        if (s < channels)
+            return phaseAdvance (s);
+        s -= channels;
+    }
+    if (hop.shiftsFrequencies)
+    {
+        if (s == 0)
+            return collectEnergy();
+        if (s == 1 || s == 2)
+            return smoothEnvelope();
+        if (s == 3)
+            return findPeaks();
+        s -= 4;
+    }
+    if (s == 0)
+        return mapBands();
+    s -= 1;
+    if (s < channels)
+        return estimate (s);
+    s -= channels;
+    if (s < 8)
+        return phaseAcross (s);
+    s -= 8;
+    if (s == 0 && hop.freshSpectrum)
+        for (int c = 0; c < channels; ++c)
+            std::copy (binCurrent[(size_t) c].begin(), binCurrent[(size_t) c].end(), binPrevious[(size_t) c].begin());
+}
+
+void StftStretcher::phaseAdvance (int channel)
+{
+    Complex rot = advanceStart;
+    Complex* out = binOutput[(size_t) channel].data();
+    Complex* prev = binPrevious[(size_t) channel].data();
+    for (int b = 0; b < bandCount; ++b)
+    {
+        out[b] = mul (out[b], rot);
+        prev[b] = mul (prev[b], rot);
+        rot = mul (rot, advanceStep);
+    }
+}
+
+void StftStretcher::collectEnergy()
+{
+    std::fill (bandEnergy.begin(), bandEnergy.end(), 0.0f);
+    for (int c = 0; c < channels; ++c)
+    {
+        const Complex* cur = binCurrent[(size_t) c].data();
+        float* e = binEnergy[(size_t) c].data();
+        for (int b = 0; b < bandCount; ++b)
+        {
+            e[b] = norm (cur[b]);
+            bandEnergy[(size_t) b] += e[b];
+        }
+    }
+    std::copy (bandEnergy.begin(), bandEnergy.end(), energyEnvelope.begin());
+    smoothingState = 0.0f;
+}
+
+void StftStretcher::smoothEnvelope()
+{
+    const float alpha = 1.0f / (smoothingWidth * 0.5f + 1.0f);
+    float v = smoothingState;
+    float* env = energyEnvelope.data();
+    for (int b = bandCount - 1; b >= 0; --b)
+    {
+        v += (env[b] - v) * alpha;
+        env[b] = v;
+    }
+    for (int b = 0; b < bandCount; ++b)
+    {
+        v += (env[b] - v) * alpha;
+        env[b] = v;
+    }
+    smoothingState = v;
+}
+
+void StftStretcher::findPeaks()
+{
+    peakCount = 0;
+    const float n = (float) fftSize;
+    const int capacity = (int) peakList.size();
+    int b = 0;
+    while (b < bandCount)
+    {
+        if (! (bandEnergy[(size_t) b] > energyEnvelope[(size_t) b]))
+        {
+            ++b;
+            continue;
+        }
+        float sum = 0.0f, weighted = 0.0f;
+        while (b < bandCount && bandEnergy[(size_t) b] > energyEnvelope[(size_t) b])
+        {
+            sum += bandEnergy[(size_t) b];
+            weighted += bandEnergy[(size_t) b] * (float) b;
+            ++b;
+        }
+        if (peakCount < capacity)
+        {
+            SpectralPeak& p = peakList[(size_t) peakCount++];
+            p.fromBin = weighted / sum;
+            const float f = (p.fromBin + 0.5f) / n;
+            p.toBin = mapFrequency (f) * n - 0.5f;
+        }
+    }
+}
+
+void StftStretcher::mapBands()
+{
+    const int B = bandCount;
+    float* src = sourceBin.data();
+    float* slope = sourceSlope.data();
+
+    if (! hop.shiftsFrequencies)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            const Complex* cur = binCurrent[(size_t) c].data();
+            float* e = binEnergy[(size_t) c].data();
+            for (int b = 0; b < B; ++b)
+                e[b] = norm (cur[b]);
+        }
+    }
+
+    if (! hop.shiftsFrequencies || peakCount == 0)
+    {
+        for (int b = 0; b < B; ++b)
+        {
+            src[b] = (float) b;
+            slope[b] = 1.0f;
+        }
+        return;
+    }
+
+    const SpectralPeak& first = peakList[0];
+    const int firstEnd = std::min ((int) std::ceil (first.toBin), B);
+    for (int b = 0; b < firstEnd; ++b)
+    {
+        src[b] = (float) b + first.fromBin - first.toBin;
+        slope[b] = 1.0f;
+    }
+
+    for (int q = 1; q < peakCount; ++q)
+    {
+        const SpectralPeak& P = peakList[(size_t) q - 1];
+        const SpectralPeak& Q = peakList[(size_t) q];
+        const int from = std::max (0, (int) std::ceil (P.toBin));
+        const int to = std::min ((int) std::ceil (Q.toBin), B);
+        const float span = Q.toBin - P.toBin;
+        const float offset = P.fromBin - P.toBin;
+        const float d = (Q.fromBin - Q.toBin) - offset;
+        for (int b = from; b < to; ++b)
+        {
+            const float x = ((float) b - P.toBin) / span;
+            src[b] = (float) b + offset + x * x * (3.0f - 2.0f * x) * d;
+            slope[b] = 1.0f + 6.0f * x * (1.0f - x) * d / span;
+        }
+    }
+
+    const SpectralPeak& last = peakList[(size_t) peakCount - 1];
+    for (int b = std::max (0, (int) last.toBin); b < B; ++b)
+    {
+        src[b] = (float) b + last.fromBin - last.toBin;
+        slope[b] = 1.0f;
+    }
+}
+
+void StftStretcher::estimate (int channel)
+{
+    const int B = bandCount;
+    const Complex* cur = binCurrent[(size_t) channel].data();
+    const Complex* prev = binPrevious[(size_t) channel].data();
+    const float* e = binEnergy[(size_t) channel].data();
+    Complex* out = binOutput[(size_t) channel].data();
+    float* estE = estimateEnergy[(size_t) channel].data();
+    Complex* estV = estimateValue[(size_t) channel].data();
+
+    for (int b = 0; b < B; ++b)
+    {
+        const float s = sourceBin[(size_t) b];
+        const float e0 = estE[b];
+        const float energy = sampleAt (e, B, s) * std::max (0.0f, sourceSlope[(size_t) b]);
+        const Complex value = sampleAt (cur, B, s);
+        estE[b] = energy;
+        estV[b] = value;
+        const Complex p = samplePrevious (prev, s);
+        out[b] = scale (mul (out[b], mulConj (value, p)), 1.0f / (std::max (e0, energy) + 1e-15f));
+    }
+}
+
+// The previous frame at a fractional band, advanced by one interval at that band's own centre
+// frequency. The stored values carry the advance of their whole bands, which differ by
+// 2 pi hop / N between neighbours; interpolating them directly would bend the phase step and
+// detune moved partials, so each neighbour's advance is corrected to the position first.
+StftStretcher::Complex StftStretcher::samplePrevious (const Complex* prev, float s) const
+{
+    const int B = bandCount;
+    const float fl = std::floor (s);
+    const int i = (int) fl;
+    const float t = s - fl;
+    const Complex a = (i >= 0 && i < B) ? prev[i] : Complex {};
+    if (t == 0.0f)
+        return a;
+    const Complex b = (i + 1 >= 0 && i + 1 < B) ? prev[i + 1] : Complex {};
+
+    const float x = t * (float) (fractionalAdvance.size() - 1);
+    const int j = std::min ((int) x, (int) fractionalAdvance.size() - 2);
+    const float f = x - (float) j;
+    const Complex r0 = fractionalAdvance[(size_t) j], r1 = fractionalAdvance[(size_t) j + 1];
+    const Complex up { r0.re + (r1.re - r0.re) * f, r0.im + (r1.im - r0.im) * f }; // advance by t bands
+    const Complex down = mulConj (up, advanceStep);                                  // by t - 1 bands
+    const Complex pa = mul (a, up), pb = mul (b, down);
+    return { pa.re + (pb.re - pa.re) * t, pa.im + (pb.im - pa.im) * t };
+}
+
+float StftStretcher::draw()
+{
+    const float u = (float) (jitterRandom() >> 8) * (1.0f / 16777216.0f);
+    return u * (hopRatio - hopLow) + hopLow;
+}
+
+void StftStretcher::phaseAcross (int part)
+{
+    const int B = bandCount;
+    const int K = farStep;
+    const int begin = (int) (((long long) part * B) / 8);
+    const int end = (int) (((long long) (part + 1) * B) / 8);
+
+    for (int b = begin; b < end; ++b)
+    {
+        int m = 0;
+        for (int c = 1; c < channels; ++c)
+            if (estimateEnergy[(size_t) c][(size_t) b] > estimateEnergy[(size_t) m][(size_t) b])
+                m = c;
+
+        const Complex* cur = binCurrent[(size_t) m].data();
+        const Complex* val = estimateValue[(size_t) m].data();
+        Complex* out = binOutput[(size_t) m].data();
+        const float* src = sourceBin.data();
+
+        Complex phase {};
+        if (b >= 1)
+        {
+            const float r = hopRandomised ? draw() : hopRatio;
+            phase = add (phase, mul (out[b - 1], mulConj (val[b], sampleAt (cur, B, src[b] - r))));
+            if (b >= K)
+                phase = add (phase, mul (out[b - K], mulConj (val[b], sampleAt (cur, B, src[b] - (float) K * r))));
+        }
+        if (b < B - 1)
+        {
+            const float r = hopRandomised ? draw() : hopRatio;
+            phase = add (phase, mulConj (out[b + 1], mulConj (val[b + 1], sampleAt (cur, B, src[b + 1] - r))));
+            if (b < B - K)
+                phase = add (phase, mulConj (out[b + K], mulConj (val[b + K], sampleAt (cur, B, src[b + K] - (float) K * r))));
+        }
+
+        float n = norm (phase);
+        if (n <= 1e-15f)
+        {
+            phase = val[b];
+            n = norm (val[b]) + 1e-15f;
+        }
+        const Complex main = scale (phase, std::sqrt (estimateEnergy[(size_t) m][(size_t) b] / n));
+        out[b] = main;
+
+        for (int c = 0; c < channels; ++c)
+        {
+            if (c == m)
+                continue;
+            const Complex vc = estimateValue[(size_t) c][(size_t) b];
+            Complex ph = mul (main, mulConj (vc, val[b]));
+            float nc = norm (ph);
+            if (nc <= 1e-15f)
+            {
+                ph = vc;
+                nc = norm (vc) + 1e-15f;
+            }
+            binOutput[(size_t) c][(size_t) b] = scale (ph, std::sqrt (estimateEnergy[(size_t) c][(size_t) b] / nc));
+        }
+    }
+}

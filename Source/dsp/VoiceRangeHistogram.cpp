@@ -1,0 +1,71 @@
+#include "dsp/VoiceRangeHistogram.h"
+
+#include <algorithm>
+#include <cmath>
+
+void VoiceRangeHistogram::clear() noexcept
+{
+    bins.fill (0.0f);
+    total = 0.0f;
+}
+
+void VoiceRangeHistogram::add (float pitch, float weight) noexcept
+{
+    if (! (weight > 0.0f) || ! (pitch >= lowestNote && pitch < highestNote))
+        return;
+    const int bin = std::clamp ((int) ((pitch - lowestNote) * 4.0f), 0, numBins - 1);
+    bins[(size_t) bin] += weight;
+    total += weight;
+}
+
+float VoiceRangeHistogram::noteAtFraction (float fraction) const noexcept
+{
+    if (! (total > 0.0f))
+        return 0.0f;
+    const float target = total * std::clamp (fraction, 0.0f, 1.0f);
+    float sum = 0.0f;
+    for (int i = 0; i < numBins; ++i)
+    {
+        sum += bins[(size_t) i];
+        if (sum >= target && bins[(size_t) i] > 0.0f)
+            return lowestNote + ((float) i + 0.5f) * 0.25f;
+    }
+    return highestNote;
+}
+
+float transpositionCost (const SingerProfile& singer, float songLow, float songHigh, int t, bool looseOctaves,
+                         float* overshootOut) noexcept
+{
+    static constexpr int placements[] = { 0, -12, 12, -24, 24 };
+    const int count = looseOctaves ? 5 : 3;
+    const float octaveStep = looseOctaves ? 0.1f : 4.0f;
+    const float comfortMid = (singer.comfortLow + singer.comfortHigh) * 0.5f;
+
+    float best = 0.0f, bestOvershoot = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        const int e = placements[i];
+        const float s = (float) (t + e);
+        const float lo = songLow + s, hi = songHigh + s;
+        const float overshoot = std::max (0.0f, hi - singer.comfortHigh) + std::max (0.0f, singer.comfortLow - lo)
+                                + 2.0f * (std::max (0.0f, hi - singer.rangeHigh) + std::max (0.0f, singer.rangeLow - lo));
+        const float centring = 0.04f * std::abs ((lo + hi) * 0.5f - comfortMid);
+        const float cost = centring + overshoot + (float) (std::abs (e) / 12) * octaveStep;
+        if (i == 0 || cost < best)
+        {
+            best = cost;
+            bestOvershoot = overshoot;
+        }
+    }
+    if (overshootOut != nullptr)
+        *overshootOut = bestOvershoot;
+    return 0.12f * (float) std::abs (t) + best;
+}
+
+const SingerProfile* findMainSinger (const VoiceProfiles& profiles) noexcept
+{
+    for (const auto& singer : profiles.singers)
+        if (singer.id == profiles.main)
+            return &singer;
+    return nullptr;
+}

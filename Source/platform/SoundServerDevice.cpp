@@ -1,0 +1,611 @@
+#include "platform/SoundServerDevice.h"
+#include "ui/I18n.h"
+
+#include <pulse/pulseaudio.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace mirel::platform
+{
+namespace
+{
+constexpr int waitMs = 3000;
+
+// Asks for SCHED_FIFO, raising the soft real-time limit where the hard one allows; quiet when denied.
+void becomeRealtime()
+{
+    constexpr int wantedPriority = 70;
+    rlimit limit {};
+    if (::getrlimit (RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur < (rlim_t) wantedPriority && limit.rlim_max > limit.rlim_cur)
+    {
+        limit.rlim_cur = std::min<rlim_t> (limit.rlim_max, (rlim_t) wantedPriority);
+        ::setrlimit (RLIMIT_RTPRIO, &limit);
+    }
+    int priority = wantedPriority;
+    if (::getrlimit (RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && ::geteuid() != 0)
+        priority = std::min (priority, (int) limit.rlim_cur);
+    if (priority <= 0)
+        return;
+    sched_param param {};
+    param.sched_priority = priority;
+    ::pthread_setschedparam (::pthread_self(), SCHED_FIFO, &param);
+}
+
+juce::String channelName (int index, int count)
+{
+    if (count == 1)
+        return TRANS ("Mono");
+    if (count == 2)
+        return index == 0 ? TRANS ("Left") : TRANS ("Right");
+    return TRANS ("Channel %n%").replace ("%n%", juce::String (index + 1));
+}
+
+juce::StringArray channelNames (int count)
+{
+    juce::StringArray names;
+    for (int i = 0; i < count; ++i)
+        names.add (channelName (i, count));
+    return names;
+}
+
+int pickRate (double wanted, double own)
+{
+    for (auto r : SoundServerDevice::sampleRates())
+        if (std::abs (r - wanted) < 1.0)
+            return (int) r;
+    for (auto r : SoundServerDevice::sampleRates())
+        if (std::abs (r - own) < 1.0)
+            return (int) r;
+    return 48000;
+}
+
+int pickBlock (int wanted)
+{
+    if (wanted <= 0)
+        return 256;
+    for (auto b : SoundServerDevice::bufferSizes())
+        if (b >= wanted)
+            return b;
+    return SoundServerDevice::bufferSizes().getLast();
+}
+} // namespace
+
+class SoundServerDevice::AudioThread : public juce::Thread
+{
+public:
+    explicit AudioThread (SoundServerDevice& d) : juce::Thread ("Sound server audio"), device (d) {}
+    void run() override
+    {
+        becomeRealtime();
+        device.runAudio (*this);
+    }
+
+private:
+    SoundServerDevice& device;
+};
+
+SoundServerDevice::SoundServerDevice (const juce::String& typeName, const Endpoint& out, const Endpoint& in)
+    : AudioIODevice (out.shownName.isNotEmpty() ? out.shownName : in.shownName, typeName), output (out), input (in)
+{
+}
+
+SoundServerDevice::~SoundServerDevice()
+{
+    close();
+}
+
+juce::StringArray SoundServerDevice::getOutputChannelNames()
+{
+    return output.shownName.isNotEmpty() ? channelNames (output.channels) : juce::StringArray();
+}
+
+juce::StringArray SoundServerDevice::getInputChannelNames()
+{
+    return input.shownName.isNotEmpty() ? channelNames (input.channels) : juce::StringArray();
+}
+
+bool SoundServerDevice::waitUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    // Called with the loop locked; lets the loop thread run between the checks.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        pa_threaded_mainloop_unlock (loop);
+        juce::Thread::sleep (2);
+        pa_threaded_mainloop_lock (loop);
+    }
+    return true;
+}
+
+juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
+                                      double sampleRate, int bufferSizeSamples)
+{
+    close();
+    lastError.clear();
+    lost = false;
+    dropped = 0;
+    captureChunk = 0;
+    playbackChunk = 0;
+    wanted = 0;
+    playbackLatency = -1;
+    captureLatency = -1;
+
+    rate = pickRate (sampleRate, output.shownName.isNotEmpty() ? output.sampleRate : input.sampleRate);
+    blockSize = pickBlock (bufferSizeSamples);
+
+    auto pickChannels = [] (const juce::BigInteger& wantedChannels, int available, juce::BigInteger& active, juce::Array<int>& map) {
+        active.clear();
+        map.clear();
+        for (int i = 0; i < available; ++i)
+            if (wantedChannels[i])
+            {
+                active.setBit (i);
+                map.add (i);
+            }
+    };
+    pickChannels (inputChannels, input.shownName.isNotEmpty() ? input.channels : 0, activeInputs, inputMap);
+    pickChannels (outputChannels, output.shownName.isNotEmpty() ? output.channels : 0, activeOutputs, outputMap);
+    streamInChannels = inputMap.isEmpty() ? 0 : input.channels;
+    streamOutChannels = outputMap.isEmpty() ? 0 : output.channels;
+    if (streamInChannels == 0 && streamOutChannels == 0)
+    {
+        lastError = TRANS ("No channels chosen");
+        return lastError;
+    }
+
+    // The rings hold far more than a block so that a burst from the server fits; what the callback
+    // may find waiting is limited when it takes the input, not here.
+    fromCapture.setSize (juce::jmax (1, streamInChannels), juce::jmax (16 * blockSize, 16384));
+    toPlayback.setSize (juce::jmax (1, streamOutChannels), juce::jmax (8 * blockSize, 8192));
+    inputBuffer.setSize (juce::jmax (1, inputMap.size()), blockSize);
+    outputBuffer.setSize (juce::jmax (1, outputMap.size()), blockSize);
+    interleaved.assign ((size_t) blockSize * (size_t) juce::jmax (1, juce::jmax (streamInChannels, streamOutChannels)), 0.0f);
+
+    if (::sem_init (&clock, 0, 0) != 0)
+    {
+        lastError = TRANS ("Could not make the audio clock");
+        return lastError;
+    }
+    clockMade = true;
+    wakeFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+
+    loop = pa_threaded_mainloop_new();
+    if (loop == nullptr || wakeFd < 0 || pa_threaded_mainloop_start (loop) < 0)
+    {
+        lastError = TRANS ("Could not start the sound-server loop");
+        close();
+        return lastError;
+    }
+    // The loop thread moves the audio between the streams and the rings: it runs real-time too.
+    pa_threaded_mainloop_once_unlocked (loop, [] (pa_threaded_mainloop*, void*) { becomeRealtime(); }, nullptr);
+
+    pa_threaded_mainloop_lock (loop);
+    juce::String error;
+    const bool ok = connectLocked (error);
+    pa_threaded_mainloop_unlock (loop);
+    if (! ok)
+    {
+        lastError = error;
+        close();
+        return lastError;
+    }
+
+    opened = true;
+    thread = std::make_unique<AudioThread> (*this);
+    thread->startThread (juce::Thread::Priority::highest);
+
+    // Both streams were made corked; they start together once both are ready.
+    pa_threaded_mainloop_lock (loop);
+    for (auto* s : { capture, playback })
+        if (s != nullptr)
+            if (auto* op = pa_stream_cork (s, 0, nullptr, nullptr))
+                pa_operation_unref (op);
+    pa_threaded_mainloop_unlock (loop);
+    return {};
+}
+
+bool SoundServerDevice::connectLocked (juce::String& error)
+{
+    auto* api = pa_threaded_mainloop_get_api (loop);
+    context = pa_context_new (api, "Mirel Studio");
+    if (context == nullptr)
+    {
+        error = TRANS ("Could not make a sound-server context");
+        return false;
+    }
+    pa_context_set_state_callback (context, contextState, this);
+    if (pa_context_connect (context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    {
+        error = TRANS ("No sound server is running");
+        return false;
+    }
+    const bool ready = waitUntil ([this] {
+        const auto s = pa_context_get_state (context);
+        return s == PA_CONTEXT_READY || ! PA_CONTEXT_IS_GOOD (s);
+    }, waitMs);
+    if (! ready || pa_context_get_state (context) != PA_CONTEXT_READY)
+    {
+        error = TRANS ("No sound server is running");
+        return false;
+    }
+
+    wakeEvent = api->io_new (api, wakeFd, PA_IO_EVENT_INPUT, wakeRequested, this);
+
+    if (streamInChannels > 0 && (capture = makeStream (true, error)) == nullptr)
+        return false;
+    if (streamOutChannels > 0 && (playback = makeStream (false, error)) == nullptr)
+        return false;
+
+    const bool streamsReady = waitUntil ([this] {
+        for (auto* s : { capture, playback })
+            if (s != nullptr && pa_stream_get_state (s) != PA_STREAM_READY)
+                return ! PA_STREAM_IS_GOOD (pa_stream_get_state (s));
+        return true;
+    }, waitMs);
+    for (auto* s : { capture, playback })
+        if (s != nullptr && (! streamsReady || pa_stream_get_state (s) != PA_STREAM_READY))
+        {
+            error = TRANS ("Could not open %name%").replace ("%name%", getName()) + ": "
+                    + pa_strerror (pa_context_errno (context));
+            return false;
+        }
+    for (auto* s : { capture, playback })
+        if (s != nullptr)
+            updateLatency (s);
+    return true;
+}
+
+pa_stream* SoundServerDevice::makeStream (bool forInput, juce::String& error)
+{
+    auto& endpoint = forInput ? input : output;
+    pa_sample_spec spec {};
+    spec.format = PA_SAMPLE_FLOAT32NE;
+    spec.rate = (uint32_t) rate;
+    spec.channels = (uint8_t) (forInput ? streamInChannels : streamOutChannels);
+    pa_channel_map map {};
+    pa_channel_map_init_auto (&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+
+    auto* props = pa_proplist_new();
+    pa_proplist_sets (props, PA_PROP_MEDIA_ROLE, "production");
+    pa_proplist_sets (props, PA_PROP_MEDIA_NAME, forInput ? "Voice input" : "Voice output");
+    pa_proplist_sets (props, PA_PROP_APPLICATION_NAME, "Mirel Studio");
+    auto* s = pa_stream_new_with_proplist (context, forInput ? "Voice input" : "Voice output", &spec, &map, props);
+    pa_proplist_free (props);
+    if (s == nullptr)
+    {
+        error = pa_strerror (pa_context_errno (context));
+        return nullptr;
+    }
+    pa_stream_set_state_callback (s, streamState, this);
+    pa_stream_set_latency_update_callback (s, latencyChanged, this);
+
+    const uint32_t blockBytes = (uint32_t) (pa_frame_size (&spec) * (size_t) blockSize);
+    pa_buffer_attr attr {};
+    attr.maxlength = 8 * blockBytes;
+    attr.tlength = (uint32_t) -1;
+    attr.prebuf = (uint32_t) -1;
+    attr.minreq = (uint32_t) -1;
+    attr.fragsize = (uint32_t) -1;
+
+    auto flags = (pa_stream_flags_t) (PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
+                                      | PA_STREAM_AUTO_TIMING_UPDATE);
+    // A chosen device stays that device (and its stream ends when it goes); the default one moves
+    // with the server's default.
+    if (endpoint.serverName.isNotEmpty())
+        flags = (pa_stream_flags_t) (flags | PA_STREAM_DONT_MOVE);
+    const char* deviceName = endpoint.serverName.isNotEmpty() ? endpoint.serverName.toRawUTF8() : nullptr;
+
+    int result;
+    if (forInput)
+    {
+        attr.fragsize = blockBytes;
+        pa_stream_set_read_callback (s, captureReady, this);
+        result = pa_stream_connect_record (s, deviceName, &attr, flags);
+    }
+    else
+    {
+        attr.tlength = 3 * blockBytes;
+        attr.minreq = blockBytes;
+        attr.prebuf = 0;
+        pa_stream_set_write_callback (s, playbackWanted, this);
+        result = pa_stream_connect_playback (s, deviceName, &attr, flags, nullptr, nullptr);
+    }
+    if (result < 0)
+    {
+        error = pa_strerror (pa_context_errno (context));
+        pa_stream_unref (s);
+        return nullptr;
+    }
+    return s;
+}
+
+void SoundServerDevice::close()
+{
+    stop();
+    opened = false;
+    if (thread != nullptr)
+    {
+        thread->signalThreadShouldExit();
+        if (clockMade)
+            ::sem_post (&clock);
+        thread->stopThread (3000);
+        thread.reset();
+    }
+    if (loop != nullptr)
+    {
+        pa_threaded_mainloop_lock (loop);
+        for (auto** s : { &capture, &playback })
+            if (*s != nullptr)
+            {
+                pa_stream_set_state_callback (*s, nullptr, nullptr);
+                pa_stream_set_read_callback (*s, nullptr, nullptr);
+                pa_stream_set_write_callback (*s, nullptr, nullptr);
+                pa_stream_set_latency_update_callback (*s, nullptr, nullptr);
+                pa_stream_disconnect (*s);
+                pa_stream_unref (*s);
+                *s = nullptr;
+            }
+        if (wakeEvent != nullptr)
+        {
+            pa_threaded_mainloop_get_api (loop)->io_free (wakeEvent);
+            wakeEvent = nullptr;
+        }
+        if (context != nullptr)
+        {
+            pa_context_set_state_callback (context, nullptr, nullptr);
+            pa_context_disconnect (context);
+            pa_context_unref (context);
+            context = nullptr;
+        }
+        pa_threaded_mainloop_unlock (loop);
+        pa_threaded_mainloop_stop (loop);
+        pa_threaded_mainloop_free (loop);
+        loop = nullptr;
+    }
+    if (wakeFd >= 0)
+        ::close (wakeFd);
+    wakeFd = -1;
+    if (clockMade)
+        ::sem_destroy (&clock);
+    clockMade = false;
+}
+
+void SoundServerDevice::start (juce::AudioIODeviceCallback* newCallback)
+{
+    if (! opened || newCallback == nullptr || newCallback == callback.load())
+        return;
+    stop();
+    newCallback->audioDeviceAboutToStart (this);
+    callback.store (newCallback);
+}
+
+void SoundServerDevice::stop()
+{
+    auto* old = callback.exchange (nullptr);
+    // The audio thread marks itself inside before it reads the callback, so once it is seen
+    // outside here it cannot call the old one any more.
+    while (inCallback.load())
+        std::this_thread::yield();
+    if (old != nullptr)
+        old->audioDeviceStopped();
+}
+
+int SoundServerDevice::getOutputLatencyInSamples()
+{
+    const int measured = playbackLatency.load();
+    return (measured >= 0 ? measured : 3 * blockSize) + blockSize;
+}
+
+int SoundServerDevice::getInputLatencyInSamples()
+{
+    const int measured = captureLatency.load();
+    return (measured >= 0 ? measured : blockSize) + blockSize;
+}
+
+void SoundServerDevice::markLost()
+{
+    lost = true;
+    if (clockMade)
+        ::sem_post (&clock);
+}
+
+//==============================================================================
+// libpulse's loop thread
+
+void SoundServerDevice::contextState (pa_context* c, void* user)
+{
+    if (! PA_CONTEXT_IS_GOOD (pa_context_get_state (c)))
+        static_cast<SoundServerDevice*> (user)->markLost();
+}
+
+void SoundServerDevice::streamState (pa_stream* s, void* user)
+{
+    if (! PA_STREAM_IS_GOOD (pa_stream_get_state (s)))
+        static_cast<SoundServerDevice*> (user)->markLost();
+}
+
+void SoundServerDevice::playbackWanted (pa_stream*, size_t, void* user)
+{
+    static_cast<SoundServerDevice*> (user)->feedPlayback();
+}
+
+void SoundServerDevice::captureReady (pa_stream*, size_t, void* user)
+{
+    static_cast<SoundServerDevice*> (user)->takeCapture();
+}
+
+void SoundServerDevice::latencyChanged (pa_stream* s, void* user)
+{
+    static_cast<SoundServerDevice*> (user)->updateLatency (s);
+}
+
+void SoundServerDevice::wakeRequested (pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* user)
+{
+    uint64_t count = 0;
+    [[maybe_unused]] auto n = ::read (fd, &count, sizeof (count));
+    static_cast<SoundServerDevice*> (user)->feedPlayback();
+}
+
+void SoundServerDevice::updateLatency (pa_stream* s)
+{
+    pa_usec_t usec = 0;
+    int negative = 0;
+    if (pa_stream_get_latency (s, &usec, &negative) != 0)
+        return;
+    const int frames = negative != 0 ? 0 : (int) ((double) usec * rate / 1.0e6);
+    (s == playback ? playbackLatency : captureLatency).store (frames);
+}
+
+void SoundServerDevice::feedPlayback()
+{
+    if (playback == nullptr || pa_stream_get_state (playback) != PA_STREAM_READY)
+        return;
+    const size_t frameBytes = sizeof (float) * (size_t) streamOutChannels;
+    const size_t writable = pa_stream_writable_size (playback);
+    if (writable == (size_t) -1)
+        return;
+    int want = (int) (writable / frameBytes);
+    {
+        // The server may ask in pieces of several blocks; input waits that long between them.
+        const int previous = playbackChunk.load();
+        playbackChunk.store (want >= previous ? want : previous - juce::jmax (1, (previous - want) / 64));
+    }
+    int n = juce::jmin (want, toPlayback.readable());
+    if (n > 0)
+    {
+        void* data = nullptr;
+        size_t bytes = (size_t) n * frameBytes;
+        if (pa_stream_begin_write (playback, &data, &bytes) == 0 && data != nullptr)
+        {
+            n = juce::jmin (n, (int) (bytes / frameBytes));
+            n = toPlayback.read (static_cast<float*> (data), n);
+            pa_stream_write (playback, data, (size_t) n * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+        }
+        else
+        {
+            n = 0;
+        }
+    }
+    const int stillWanted = want - n - toPlayback.readable();
+    wanted.store (juce::jmax (0, stillWanted));
+    if (stillWanted > 0)
+        ::sem_post (&clock);
+}
+
+void SoundServerDevice::takeCapture()
+{
+    if (capture == nullptr)
+        return;
+    const size_t frameBytes = sizeof (float) * (size_t) streamInChannels;
+    int largest = 0;
+    for (;;)
+    {
+        const void* data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek (capture, &data, &bytes) != 0 || bytes == 0)
+            break;
+        const int frames = (int) (bytes / frameBytes);
+        const int stored = fromCapture.write (static_cast<const float*> (data), frames); // a hole is silence
+        dropped += frames - stored;
+        largest = juce::jmax (largest, frames);
+        pa_stream_drop (capture);
+    }
+    if (largest > 0)
+    {
+        // Remembers the size of the server's pieces, forgetting a single large one slowly.
+        const int previous = captureChunk.load();
+        captureChunk.store (largest >= previous ? largest : previous - juce::jmax (1, (previous - largest) / 64));
+    }
+    if (playback == nullptr && fromCapture.readable() >= blockSize)
+        ::sem_post (&clock);
+}
+
+//==============================================================================
+// The audio thread
+
+void SoundServerDevice::runAudio (AudioThread& self)
+{
+    const double periodMs = 1000.0 * blockSize / rate;
+    const long waitNs = (long) (juce::jlimit (4.0, 100.0, 2.0 * periodMs) * 1.0e6);
+    while (! self.threadShouldExit())
+    {
+        const bool due = ! lost.load()
+                         && (playback != nullptr ? wanted.load() > 0 && toPlayback.writable() >= blockSize
+                                                 : fromCapture.readable() >= blockSize);
+        if (! due)
+        {
+            timespec until {};
+            ::clock_gettime (CLOCK_REALTIME, &until);
+            until.tv_nsec += waitNs;
+            until.tv_sec += until.tv_nsec / 1000000000L;
+            until.tv_nsec %= 1000000000L;
+            ::sem_timedwait (&clock, &until);
+            continue;
+        }
+        renderBlock();
+    }
+}
+
+void SoundServerDevice::renderBlock()
+{
+    const int numIn = inputMap.size(), numOut = outputMap.size();
+    if (capture != nullptr)
+    {
+        // Input never queues: beyond one block plus the size of the server's pieces in either
+        // direction (at least half a block), the oldest input goes, so the round trip returns to
+        // its target.
+        int waiting = fromCapture.readable();
+        const int margin = juce::jmax (blockSize / 2, juce::jmax (captureChunk.load(), playbackChunk.load()));
+        if (waiting > blockSize + margin)
+        {
+            const int skipped = fromCapture.skip (waiting - blockSize);
+            dropped += skipped;
+            waiting -= skipped;
+        }
+        const int got = fromCapture.read (interleaved.data(), juce::jmin (waiting, blockSize));
+        for (int c = 0; c < numIn; ++c)
+        {
+            auto* dest = inputBuffer.getWritePointer (c);
+            const int source = inputMap.getUnchecked (c);
+            for (int i = 0; i < got; ++i)
+                dest[i] = interleaved[(size_t) (i * streamInChannels + source)];
+            for (int i = got; i < blockSize; ++i)
+                dest[i] = 0.0f;
+        }
+    }
+
+    inCallback.store (true);
+    if (auto* cb = callback.load())
+    {
+        cb->audioDeviceIOCallbackWithContext (inputBuffer.getArrayOfReadPointers(), numIn,
+                                              outputBuffer.getArrayOfWritePointers(), numOut, blockSize, {});
+    }
+    else
+    {
+        outputBuffer.clear();
+    }
+    inCallback.store (false);
+
+    if (playback != nullptr)
+    {
+        std::fill (interleaved.begin(), interleaved.begin() + (ptrdiff_t) (blockSize * streamOutChannels), 0.0f);
+        for (int c = 0; c < numOut; ++c)
+        {
+            const auto* src = outputBuffer.getReadPointer (c);
+            const int dest = outputMap.getUnchecked (c);
+            for (int i = 0; i < blockSize; ++i)
+                interleaved[(size_t) (i * streamOutChannels + dest)] = src[i];
+        }
+        toPlayback.write (interleaved.data(), blockSize);
+        wanted.fetch_sub (blockSize);
+        const uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write (wakeFd, &one, sizeof (one));
+    }
+}
+} // namespace mirel::platform

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/SoundServerRing.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <atomic>
+#include <pulse/pulseaudio.h>
+#include <semaphore.h>
+
+namespace mirel::platform
+{
+// One duplex device on the sound server: a record stream and a playback stream with small buffers,
+// and one audio thread that runs the callback once per block, clocked by what the playback side
+// asks for (by the input when there is no output). libpulse's own loop thread moves the audio
+// between the streams and two lock-free rings; the audio thread never takes its lock.
+class SoundServerDevice : public juce::AudioIODevice
+{
+public:
+    struct Endpoint
+    {
+        juce::String shownName;  // as listed by the device type; empty when unused
+        juce::String serverName; // the server's source or sink name; empty follows the server's default
+        int channels = 2;
+        double sampleRate = 48000;
+    };
+
+    SoundServerDevice (const juce::String& typeName, const Endpoint& output, const Endpoint& input);
+    ~SoundServerDevice() override;
+
+    static juce::Array<double> sampleRates() { return { 44100.0, 48000.0, 96000.0 }; }
+    static juce::Array<int> bufferSizes() { return { 64, 128, 256, 512, 1024, 2048 }; }
+
+    juce::StringArray getOutputChannelNames() override;
+    juce::StringArray getInputChannelNames() override;
+    juce::Array<double> getAvailableSampleRates() override { return sampleRates(); }
+    juce::Array<int> getAvailableBufferSizes() override { return bufferSizes(); }
+    int getDefaultBufferSize() override { return 256; }
+
+    juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
+                       double sampleRate, int bufferSizeSamples) override;
+    void close() override;
+    bool isOpen() override { return opened; }
+    void start (juce::AudioIODeviceCallback* callback) override;
+    void stop() override;
+    bool isPlaying() override { return opened && callback.load() != nullptr && ! lost.load(); }
+    juce::String getLastError() override { return lastError; }
+
+    int getCurrentBufferSizeSamples() override { return blockSize; }
+    double getCurrentSampleRate() override { return rate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
+    juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
+    int getOutputLatencyInSamples() override;
+    int getInputLatencyInSamples() override;
+
+    const Endpoint& outputEndpoint() const noexcept { return output; }
+    const Endpoint& inputEndpoint() const noexcept { return input; }
+
+    // True once a stream or the server connection was lost; the callback is no longer called.
+    bool hasLostServer() const noexcept { return lost.load(); }
+
+    // Input frames dropped so far because more than one block plus the margin was waiting.
+    int64_t droppedInputFrames() const noexcept { return dropped.load(); }
+
+private:
+    class AudioThread;
+
+    bool connectLocked (juce::String& error);
+    pa_stream* makeStream (bool forInput, juce::String& error);
+    bool waitUntil (const std::function<bool()>& done, int timeoutMs);
+    void feedPlayback();
+    void takeCapture();
+    void updateLatency (pa_stream* s);
+    void renderBlock();
+    void runAudio (AudioThread& thread);
+    void markLost();
+
+    static void contextState (pa_context*, void*);
+    static void streamState (pa_stream*, void*);
+    static void playbackWanted (pa_stream*, size_t, void*);
+    static void captureReady (pa_stream*, size_t, void*);
+    static void latencyChanged (pa_stream*, void*);
+    static void wakeRequested (pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void*);
+
+    Endpoint output, input;
+    juce::String lastError;
+    bool opened = false;
+    double rate = 48000;
+    int blockSize = 256;
+    int streamInChannels = 0, streamOutChannels = 0;
+    juce::BigInteger activeInputs, activeOutputs;
+    juce::Array<int> inputMap, outputMap; // device channel of each active channel
+
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    pa_stream* playback = nullptr;
+    pa_stream* capture = nullptr;
+    pa_io_event* wakeEvent = nullptr;
+    int wakeFd = -1;
+    sem_t clock {};
+    bool clockMade = false;
+
+    SoundServerRing fromCapture, toPlayback;
+    juce::AudioBuffer<float> inputBuffer, outputBuffer;
+    std::vector<float> interleaved;
+    std::unique_ptr<AudioThread> thread;
+
+    std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
+    std::atomic<bool> inCallback { false }, lost { false };
+    std::atomic<int> wanted { 0 };        // frames the playback stream asks for beyond what is queued
+    std::atomic<int> captureChunk { 0 };  // largest piece of input the server delivers at once, recently
+    std::atomic<int> playbackChunk { 0 }; // largest amount the server asks for at once, recently
+    std::atomic<int64_t> dropped { 0 };
+    std::atomic<int> playbackLatency { -1 }, captureLatency { -1 };
+
+    JUCE_DECLARE_NON_COPYABLE (SoundServerDevice)
+};
+} // namespace mirel::platform

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <atomic>
+#include <memory>
+
+// Every call to a web service goes through here (libcurl). Rules that no caller can loosen:
+// https with certificate checks, plain http only to a loopback host, redirects to https only,
+// nothing of a call (address, headers, body) is logged.
+class HttpClient
+{
+public:
+    // Set from any thread; a running call ends soon after with Failure::cancelled.
+    struct CancelToken
+    {
+        std::atomic<bool> cancelled { false };
+        void cancel() { cancelled.store (true); }
+        bool isCancelled() const { return cancelled.load(); }
+    };
+
+    struct Request
+    {
+        juce::String method { "GET" }; // GET, POST, PUT
+        juce::String url;
+        juce::StringPairArray headers;
+        juce::MemoryBlock body;
+
+        int connectTimeoutMs = 10000;
+        int totalTimeoutMs = 30000; // the whole call, redirects included
+        int maxRedirects = 5;       // 0: a redirect reply is returned as it is
+        bool redirectMayChangeHost = true;
+        juce::int64 maxBodyBytes = 1024 * 1024; // a larger reply is refused, not read whole
+
+        juce::File bodyFile; // when set, the reply body goes there (whole, or not at all)
+        std::shared_ptr<CancelToken> cancel;
+
+        void setJsonBody (const juce::String& json);
+    };
+
+    enum class Failure
+    {
+        none,
+        refused,     // address or redirect against the rules; nothing (more) was sent
+        unreachable, // no connection, or the connection broke off
+        timedOut,
+        tls,
+        tooLarge,
+        cancelled,
+        localFile // the body file could not be written
+    };
+
+    struct Response
+    {
+        int status = 0; // 0: no answer
+        juce::MemoryBlock body;
+        juce::StringPairArray headers; // of the last reply, names compared without case
+        Failure failure = Failure::none;
+        juce::String error; // short English reason, empty on success
+
+        bool succeeded() const { return failure == Failure::none; }
+        bool isSuccessStatus() const { return failure == Failure::none && status >= 200 && status < 300; }
+        juce::String bodyText() const { return body.toString(); }
+    };
+
+    static Response send (const Request& request);
+
+    // Trusts only this CA bundle from now on (tests with their own certificates); an empty file
+    // goes back to the system's bundle. Settable here only, never from the environment.
+    static void setTestCertificateAuthority (const juce::File& caBundle);
+
+    // A translated text for the user.
+    static juce::String describe (Failure failure);
+};

@@ -1,0 +1,308 @@
+#include "platform/SoundServerDevice.h"
+#include "platform/SoundServerDeviceType.h"
+#include "support/AllocationCounter.h"
+#include "support/PrivatePulseSuite.h"
+#include "ui/AudioSettingsPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <signal.h>
+#include <thread>
+
+namespace juce
+{
+// JUCE's own message pump step (builds without modal loops have no runDispatchLoopUntil).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+using mirel::platform::SoundServerDeviceType;
+using Names = juce::StringArray;
+
+namespace
+{
+// A friendly name with Vietnamese letters, as desktops show them.
+const juce::String speakersName = juce::String::fromUTF8 ("Loa ngo\xc3\xa0i");
+} // namespace
+
+namespace
+{
+// Counts blocks and their sizes; from the first block on it also counts what the callback
+// thread allocates, for as long as `countFor` blocks.
+struct Recorder : juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* out, int numOut, int n,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        if (blocks.load() == 0 && countFor > 0)
+        {
+            mireltest::allocationCount = 0;
+            mireltest::countAllocations = true;
+        }
+        for (int c = 0; c < numOut; ++c)
+            std::fill (out[c], out[c] + n, 0.0f);
+        if (n != expectedSize.load())
+            wrongSizes.fetch_add (1);
+        if (blocks.fetch_add (1) + 1 == countFor)
+        {
+            mireltest::countAllocations = false;
+            allocations = mireltest::allocationCount;
+        }
+    }
+    void audioDeviceAboutToStart (juce::AudioIODevice* d) override { expectedSize = d->getCurrentBufferSizeSamples(); }
+    void audioDeviceStopped() override {}
+
+    std::atomic<int64_t> blocks { 0 };
+    std::atomic<int> wrongSizes { 0 }, expectedSize { 0 };
+    int64_t countFor = 0;
+    std::atomic<long> allocations { -1 };
+};
+
+bool waitFor (const std::function<bool()>& done, int ms)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return true;
+}
+
+struct ChangeCounter : juce::AudioIODeviceType::Listener
+{
+    void audioDeviceListChanged() override { ++changes; }
+    int changes = 0;
+};
+
+juce::BigInteger channels (int n)
+{
+    juce::BigInteger b;
+    b.setRange (0, n, true);
+    return b;
+}
+} // namespace
+
+class SoundServerDeviceTest : public mireltest::PrivatePulseSuite<SoundServerDeviceTest>
+{
+public:
+    static std::vector<mireltest::PrivatePulseServer::Sink> sinks()
+    {
+        return { { "speakers", speakersName, "speaker" }, { "headset", "Headset", "headset" } };
+    }
+
+protected:
+    int pactl (const juce::StringArray& args, juce::String* out = nullptr) { return server->runTool ("pactl", args, out); }
+};
+
+TEST_F (SoundServerDeviceTest, ListsTheServersDevicesAndFollowsChanges)
+{
+    SoundServerDeviceType type;
+    EXPECT_EQ (type.getTypeName(), SoundServerDeviceType::displayName());
+    type.scanForDevices();
+    const auto defaultName = SoundServerDeviceType::defaultDeviceName();
+    EXPECT_EQ (type.getDeviceNames (false), Names (juce::StringArray { defaultName, speakersName, "Headset" }));
+    // Sink monitors are not microphones; only "Default" would be left, so the input list is empty.
+    EXPECT_TRUE (type.getDeviceNames (true).isEmpty());
+    EXPECT_EQ (type.getDefaultDeviceIndex (false), 0);
+    EXPECT_TRUE (type.hasSeparateInputsAndOutputs());
+
+    ChangeCounter counter;
+    static_cast<juce::AudioIODeviceType&> (type).addListener (&counter);
+    juce::String out;
+    ASSERT_EQ (pactl ({ "load-module", "module-null-sink", "sink_name=usb", "sink_properties=device.description=Headset" }, &out), 0);
+    const auto module = out.trim();
+    ASSERT_EQ (pactl ({ "load-module", "module-remap-source", "source_name=mic", "master=speakers.monitor",
+                        "source_properties=device.description=Microphone" }, &out), 0);
+    const auto micModule = out.trim();
+    EXPECT_TRUE (waitFor ([&] { return type.getDeviceNames (false).size() == 4 && type.getDeviceNames (true).size() == 2; }, 5000));
+    EXPECT_EQ (type.getDeviceNames (false), Names (juce::StringArray { defaultName, speakersName, "Headset", "Headset (2)" }));
+    EXPECT_EQ (type.getDeviceNames (true), Names (juce::StringArray { defaultName, "Microphone" }));
+    EXPECT_GE (counter.changes, 1);
+
+    pactl ({ "unload-module", micModule });
+    pactl ({ "unload-module", module });
+    EXPECT_TRUE (waitFor ([&] { return type.getDeviceNames (false).size() == 3 && type.getDeviceNames (true).isEmpty(); }, 5000));
+    static_cast<juce::AudioIODeviceType&> (type).removeListener (&counter);
+}
+
+// Every offered rate and a spread of block sizes: one callback per block of the chosen size.
+TEST_F (SoundServerDeviceTest, OpensAtEachRateAndBlockSize)
+{
+    SoundServerDeviceType type;
+    type.scanForDevices();
+    struct Case
+    {
+        double rate;
+        int asked, expected;
+    };
+    for (auto c : { Case { 44100, 64, 64 }, Case { 48000, 256, 256 }, Case { 96000, 2048, 2048 }, Case { 48000, 100, 128 },
+                    Case { 48000, 0, 256 } })
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.asked) + " frames");
+        std::unique_ptr<juce::AudioIODevice> device (type.createDevice (SoundServerDeviceType::defaultDeviceName(), {}));
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getOutputChannelNames().size(), 2);
+        ASSERT_EQ (device->open ({}, channels (2), c.rate, c.asked), "");
+        EXPECT_EQ (device->getCurrentBufferSizeSamples(), c.expected);
+        EXPECT_EQ (device->getCurrentSampleRate(), c.rate);
+        Recorder rec;
+        device->start (&rec);
+        // A null sink that sat idle has rendered up to two seconds ahead; it asks again once the
+        // clock catches up.
+        const auto firstBlocks = [&] { return rec.blocks.load() >= 8; };
+        ASSERT_TRUE (waitFor (firstBlocks, 4000));
+        const auto before = rec.blocks.load();
+        const double seconds = 0.6;
+        std::this_thread::sleep_for (std::chrono::milliseconds ((int) (seconds * 1000)));
+        const auto blocks = rec.blocks.load() - before;
+        EXPECT_EQ (rec.wrongSizes.load(), 0);
+        // The server's clock drives the callbacks: about rate/size blocks a second.
+        const double expectedBlocks = seconds * c.rate / c.expected;
+        EXPECT_GT ((double) blocks, 0.6 * expectedBlocks);
+        EXPECT_LT ((double) blocks, 1.6 * expectedBlocks + 4);
+        const int latency = device->getOutputLatencyInSamples();
+        EXPECT_GE (latency, c.expected);
+        EXPECT_LT (latency, (int) (0.25 * c.rate) + 3 * c.expected);
+        EXPECT_TRUE (device->isPlaying());
+        device->stop();
+        const auto afterStop = rec.blocks.load();
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        EXPECT_EQ (rec.blocks.load(), afterStop);
+        device->close();
+    }
+}
+
+TEST_F (SoundServerDeviceTest, CallbackThreadAllocatesNothingFor10Seconds)
+{
+    juce::String out;
+    ASSERT_EQ (pactl ({ "load-module", "module-remap-source", "source_name=mic", "master=speakers.monitor",
+                        "source_properties=device.description=Microphone" }, &out), 0);
+    SoundServerDeviceType type;
+    type.scanForDevices();
+    std::unique_ptr<juce::AudioIODevice> device (type.createDevice (SoundServerDeviceType::defaultDeviceName(), "Microphone"));
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (device->open (channels (2), channels (2), 48000, 256), "");
+    Recorder rec;
+    rec.countFor = 1 + (int64_t) (10.0 * 48000 / 256);
+    device->start (&rec);
+    EXPECT_TRUE (waitFor ([&] { return rec.allocations.load() >= 0; }, 20000));
+    EXPECT_EQ (rec.allocations.load(), 0);
+    device->close();
+    pactl ({ "unload-module", out.trim() });
+}
+
+// A sink that goes away stops the callback and the device manager lets go of the device; when it
+// comes back, "Default" plays again.
+TEST_F (SoundServerDeviceTest, RemovedSinkStopsTheDeviceAndDefaultPlaysAgain)
+{
+    juce::String out;
+    ASSERT_EQ (pactl ({ "load-module", "module-null-sink", "sink_name=only", "sink_properties=device.description=Only" }, &out), 0);
+    auto module = out.trim();
+    // Only the new sink is left to play to.
+    pactl ({ "set-default-sink", "only" });
+
+    juce::AudioDeviceManager manager;
+    mirel::platform::installProgramAudioDeviceTypes (manager);
+    ASSERT_EQ (manager.getAvailableDeviceTypes()[0]->getTypeName(), SoundServerDeviceType::displayName());
+    EXPECT_EQ (manager.getAvailableDeviceTypes()[1]->getTypeName(), "ALSA");
+    EXPECT_EQ (manager.getAvailableDeviceTypes()[2]->getTypeName(), "JACK");
+    ASSERT_EQ (manager.initialise (0, 2, nullptr, false), "");
+    EXPECT_EQ (manager.getCurrentAudioDeviceType(), SoundServerDeviceType::displayName());
+    auto setup = manager.getAudioDeviceSetup();
+    setup.outputDeviceName = "Only";
+    ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
+    Recorder rec;
+    manager.addAudioCallback (&rec);
+    ASSERT_TRUE (waitFor ([&] { return rec.blocks.load() > 10; }, 3000));
+
+    ASSERT_EQ (pactl ({ "unload-module", module }), 0);
+    EXPECT_TRUE (waitFor ([&] { return manager.getCurrentAudioDevice() == nullptr
+                                       || manager.getCurrentAudioDevice()->getName() != "Only"; }, 5000));
+    const auto stoppedAt = rec.blocks.load();
+    ASSERT_EQ (pactl ({ "load-module", "module-null-sink", "sink_name=only", "sink_properties=device.description=Only" }, &out), 0);
+    module = out.trim();
+    pactl ({ "set-default-sink", "only" });
+    EXPECT_TRUE (waitFor ([&] { return manager.getAvailableDeviceTypes()[0]->getDeviceNames (false).contains ("Only"); }, 5000));
+    setup = manager.getAudioDeviceSetup();
+    setup.outputDeviceName = SoundServerDeviceType::defaultDeviceName();
+    ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
+    EXPECT_TRUE (waitFor ([&] { return rec.blocks.load() > stoppedAt + 10; }, 3000));
+    // It plays into the sink that came back.
+    juce::String sinkList, inputs;
+    pactl ({ "list", "short", "sinks" }, &sinkList);
+    pactl ({ "list", "short", "sink-inputs" }, &inputs);
+    juce::String onlyIndex;
+    for (auto& line : juce::StringArray::fromLines (sinkList))
+        if (juce::StringArray::fromTokens (line, "\t", "")[1] == "only")
+            onlyIndex = juce::StringArray::fromTokens (line, "\t", "")[0];
+    bool playsThere = false;
+    for (auto& line : juce::StringArray::fromLines (inputs))
+        playsThere = playsThere || (onlyIndex.isNotEmpty() && juce::StringArray::fromTokens (line, "\t", "")[1] == onlyIndex);
+    EXPECT_TRUE (playsThere) << sinkList << inputs;
+    manager.removeAudioCallback (&rec);
+    manager.closeAudioDevice();
+    pactl ({ "unload-module", module });
+}
+
+// The daemon serving a private folder, found by its command line.
+int daemonOf (const juce::File& folder)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        juce::MemoryBlock raw;
+        entry.getFile().getChildFile ("cmdline").loadFileAsData (raw);
+        for (size_t i = 0; i < raw.getSize(); ++i)
+            if (raw[i] == 0)
+                raw[i] = ' ';
+        const auto cmdline = raw.toString();
+        if (cmdline.startsWith (mireltest::PrivatePulseServer::findProgram().getFullPathName())
+            && cmdline.contains (folder.getFullPathName()))
+            return entry.getFile().getFileName().getIntValue();
+    }
+    return -1;
+}
+
+// No server (nothing at the address, or a server that does not answer): empty lists within a
+// second, the program's device manager falls back to another type, and the settings say why.
+TEST (SoundServerWithoutServer, ListsNothingQuicklyAndSaysSo)
+{
+    mireltest::PrivatePulseServer frozen;
+    juce::String error;
+    int frozenPid = -1;
+    if (mireltest::PrivatePulseServer::isInstalled())
+    {
+        ASSERT_TRUE (frozen.start ({}, error)) << error;
+        frozenPid = daemonOf (frozen.folder());
+        ASSERT_GT (frozenPid, 0);
+        ::kill (frozenPid, SIGSTOP);
+    }
+
+    for (auto address : { juce::String ("unix:/nonexistent/mirel/native"), frozenPid > 0 ? frozen.address() : juce::String() })
+    {
+        if (address.isEmpty())
+            continue;
+        SCOPED_TRACE (address);
+        const mireltest::ScopedEnvironmentVariable server ("PULSE_SERVER", address);
+        SoundServerDeviceType type;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        type.scanForDevices();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+        EXPECT_TRUE (type.getDeviceNames (false).isEmpty());
+        EXPECT_TRUE (type.getDeviceNames (true).isEmpty());
+        EXPECT_FALSE (type.isServerRunning());
+        EXPECT_EQ (type.createDevice (SoundServerDeviceType::defaultDeviceName(), {}), nullptr);
+
+        juce::AudioDeviceManager manager;
+        mirel::platform::installProgramAudioDeviceTypes (manager);
+        manager.initialise (0, 2, nullptr, true);
+        EXPECT_NE (manager.getCurrentAudioDeviceType(), SoundServerDeviceType::displayName());
+        AudioSettingsPanel panel (manager);
+        EXPECT_EQ (panel.noticeText(), SoundServerDeviceType::noServerMessage());
+    }
+    if (frozenPid > 0)
+        ::kill (frozenPid, SIGCONT);
+}

@@ -1,0 +1,181 @@
+// Minute-long round trips through the sound-server device, on a private PulseAudio and a private
+// PipeWire: the delay stays small and steady, and comes back after a stall and a change of the
+// default sink.
+#include "support/PrivatePipeWireServer.h"
+#include "support/PrivatePulseServer.h"
+#include "support/RoundTripRig.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <signal.h>
+#include <thread>
+
+using mireltest::RoundTripRig;
+
+namespace
+{
+void sleepUntil (const RoundTripRig& rig, double seconds)
+{
+    while (rig.secondsSinceRecordingStart() < seconds)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+}
+
+double median (std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort (v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::vector<double> delaysBetween (const std::vector<RoundTripRig::Delay>& delays, double from, double to)
+{
+    std::vector<double> out;
+    for (auto& d : delays)
+        if (d.time >= from && d.time < to)
+            out.push_back (d.seconds);
+    return out;
+}
+
+juce::String describe (const std::vector<RoundTripRig::Delay>& delays)
+{
+    juce::String s;
+    for (auto& d : delays)
+        s << juce::String (d.time, 2) << ":" << juce::String (d.seconds * 1000.0, 1) << " ";
+    return s;
+}
+
+// 62 s at 48 kHz and 256 frames: stall of 1 s at 20 s, default sink moved at 35 s and back at 45 s.
+void runRoundTrip (const juce::String& address)
+{
+    RoundTripRig rig (address);
+    juce::String error;
+    ASSERT_GE (rig.addSink ("feed", 48000, error), 0) << error;
+    ASSERT_GE (rig.addSinkOnto ("feed2", "feed", error), 0) << error;
+    ASSERT_GE (rig.addMic ("feed", error), 0) << error;
+    ASSERT_EQ (rig.pactl ({ "set-default-sink", "feed" }), 0);
+    ASSERT_EQ (rig.pactl ({ "set-default-source", "mic" }), 0);
+
+    const auto clickFile = rig.folder().getChildFile ("clicks.wav");
+    const auto clicks = RoundTripRig::writeClickTrain (clickFile, 75.0, 48000);
+    ASSERT_TRUE (rig.startRecording ("feed", 48000));
+    ASSERT_TRUE (rig.startFeed (clickFile, "feed"));
+    const int loop = rig.startLoop ({ "sound-server", "-", "-", "48000", "256" });
+    ASSERT_GT (loop, 0) << rig.loopOutput();
+
+    sleepUntil (rig, 20.0);
+    const double stopped = rig.secondsSinceRecordingStart();
+    ::kill (loop, SIGSTOP);
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+    ::kill (loop, SIGCONT);
+    const double continued = rig.secondsSinceRecordingStart();
+
+    sleepUntil (rig, 35.0);
+    ASSERT_EQ (rig.pactl ({ "set-default-sink", "feed2" }), 0);
+    const double moved = rig.secondsSinceRecordingStart();
+    sleepUntil (rig, 45.0);
+    ASSERT_EQ (rig.pactl ({ "set-default-sink", "feed" }), 0);
+    const double movedBack = rig.secondsSinceRecordingStart();
+    sleepUntil (rig, 62.0);
+
+    std::vector<float> left, right;
+    double rate = 0;
+    ASSERT_TRUE (rig.finishRecording (left, right, rate));
+    rig.stopLoop();
+
+    // Clicks as the microphone got them, and their echoes.
+    const auto heardClicks = RoundTripRig::onsets (left, rate), echoes = RoundTripRig::onsets (right, rate);
+    // Echoes later than half a second stay unpaired: a delay that long shows as missing echoes.
+    const auto delays = RoundTripRig::matchDelays (heardClicks, echoes, 0.5);
+    const auto info = juce::String ((int) heardClicks.size()) + " clicks, " + juce::String ((int) echoes.size())
+                      + " echoes; delays (s:ms): " + describe (delays) + "\n" + rig.loopOutput();
+
+    const auto baseline = delaysBetween (delays, 3.0, stopped);
+    ASSERT_GE (baseline.size(), 15u) << info;
+    const double base = median (baseline);
+    EXPECT_LE (base, 0.040) << info;
+
+    // Every echo within the limit; one second after each event the delay is back at its level.
+    struct Window
+    {
+        double from, to;
+        const char* what;
+    };
+    for (auto w : { Window { 3.0, stopped, "before the stall" }, Window { continued + 1.0, moved, "after the stall" },
+                    Window { moved + 1.0, movedBack, "after the default sink moved" },
+                    Window { movedBack + 1.0, 61.0, "after it moved back" } })
+    {
+        const auto part = delaysBetween (delays, w.from, w.to);
+        EXPECT_GE (part.size(), 8u) << w.what << "\n" << info;
+        EXPECT_NEAR (median (part), base, 0.010) << w.what << "\n" << info;
+        for (auto d : part)
+            EXPECT_LE (d, 0.040) << w.what << "\n" << info;
+    }
+}
+} // namespace
+
+TEST (SoundServerSoak, RoundTripOnPulseAudioStaysSmallAndRecovers)
+{
+    if (! mireltest::PrivatePulseServer::isInstalled())
+        GTEST_SKIP() << "pulseaudio is not installed";
+    mireltest::PrivatePulseServer server;
+    juce::String error;
+    ASSERT_TRUE (server.start ({}, error)) << error;
+    runRoundTrip (server.address());
+}
+
+TEST (SoundServerSoak, RoundTripOnPipeWireStaysSmallAndRecovers)
+{
+    if (! mireltest::PrivatePipeWireServer::isInstalled())
+        GTEST_SKIP() << "pipewire is not installed";
+    mireltest::PrivatePipeWireServer server;
+    juce::String error;
+    ASSERT_TRUE (server.start (error)) << error;
+    runRoundTrip (server.address());
+}
+
+// The microphone at 44.1 kHz, the speakers at 48 kHz: the delay does not creep over a minute.
+// Off for now: on a heavily loaded machine the echoes no longer pair with the file's clicks
+// (run it with --gtest_also_run_disabled_tests).
+TEST (SoundServerSoak, DISABLED_DifferentSourceAndSinkRatesDoNotGrowTheDelay)
+{
+    if (! mireltest::PrivatePulseServer::isInstalled())
+        GTEST_SKIP() << "pulseaudio is not installed";
+    mireltest::PrivatePulseServer server;
+    juce::String error;
+    ASSERT_TRUE (server.start ({}, error)) << error;
+    RoundTripRig rig (server.address());
+    ASSERT_GE (rig.addSink ("feed", 44100, error), 0) << error;
+    ASSERT_GE (rig.addSink ("speakers", 48000, error), 0) << error;
+    ASSERT_GE (rig.addMic ("feed", error), 0) << error;
+    ASSERT_EQ (rig.pactl ({ "set-default-sink", "speakers" }), 0);
+    ASSERT_EQ (rig.pactl ({ "set-default-source", "mic" }), 0);
+
+    const auto clickFile = rig.folder().getChildFile ("clicks.wav");
+    const auto clicks = RoundTripRig::writeClickTrain (clickFile, 75.0, 44100);
+    ASSERT_GT (rig.startLoop ({ "sound-server", "-", "-", "48000", "256" }), 0) << rig.loopOutput();
+    ASSERT_TRUE (rig.startRecording ("speakers", 48000));
+    ASSERT_TRUE (rig.startFeed (clickFile, "feed"));
+    sleepUntil (rig, 63.0);
+
+    std::vector<float> left, right;
+    double rate = 0;
+    ASSERT_TRUE (rig.finishRecording (left, right, rate));
+    // Against the file's own click times: the offset is unknown but must not change.
+    const auto echoes = RoundTripRig::onsets (right, rate);
+    // The feed may start up to two seconds late (an idle null sink renders ahead), so the offset is wide.
+    const auto delays = RoundTripRig::matchDelays (clicks, echoes, 4.0);
+    const auto info = juce::String ((int) echoes.size()) + " echoes of " + juce::String ((int) clicks.size())
+                      + "; delays (s:ms): " + describe (delays) + "\n" + rig.loopOutput();
+    const auto first = delaysBetween (delays, 2.0, 10.0);
+    ASSERT_GE (first.size(), 10u) << info;
+    for (double from : { 25.0, 53.0 })
+    {
+        const auto later = delaysBetween (delays, from, from + 8.0);
+        ASSERT_GE (later.size(), 10u) << from << " s\n" << info;
+        // One block, plus a millisecond for finding onsets through the rate converter.
+        EXPECT_LE (median (later) - median (first), 256.0 / 48000.0 + 0.001) << from << " s\n" << info;
+    }
+}

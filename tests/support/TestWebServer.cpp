@@ -1,0 +1,181 @@
+#include "TestWebServer.h"
+#include "ChildProcesses.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+
+namespace mireltest
+{
+juce::File TestWebServer::caFolder()
+{
+    return juce::File (MIREL_BINARY_DIR).getChildFile ("test-ca");
+}
+
+juce::File TestWebServer::caFile()
+{
+    const auto folder = caFolder();
+    if (! folder.getChildFile ("server.key").existsAsFile())
+    {
+        const auto script = juce::File (MIREL_SOURCE_DIR).getChildFile ("tests/support/make-test-ca.sh");
+        const int child = spawn (juce::File ("/bin/sh"), { script.getFullPathName(), folder.getFullPathName() }, {},
+                                 juce::File (MIREL_BINARY_DIR).getChildFile ("test-ca.log"));
+        int code = -1;
+        if (child < 0 || ! waitFor (child, 60000, &code) || code != 0)
+            ADD_FAILURE() << "could not make the test CA with tests/support/make-test-ca.sh";
+    }
+    return folder.getChildFile ("ca.pem");
+}
+
+TestWebServer::TestWebServer (Kind k) : kind (k)
+{
+    if (kind == Kind::https)
+    {
+        caFile();
+        const auto folder = caFolder();
+        server = std::make_unique<httplib::SSLServer> (folder.getChildFile ("server.pem").getFullPathName().toRawUTF8(),
+                                                       folder.getChildFile ("server.key").getFullPathName().toRawUTF8());
+    }
+    else
+        server = std::make_unique<httplib::Server>();
+
+    EXPECT_TRUE (server->is_valid());
+    server->set_keep_alive_max_count (1);
+
+    const auto handle = [this] (const httplib::Request& req, httplib::Response& res) {
+        {
+            Recorded r;
+            r.method = req.method;
+            r.path = req.path;
+            r.query = req.target.find ('?') != std::string::npos ? req.target.substr (req.target.find ('?') + 1) : "";
+            r.body = req.body;
+            for (const auto& [name, value] : req.headers)
+                r.headers[juce::String (name).toLowerCase().toStdString()] = value;
+            const std::lock_guard<std::mutex> lock (mutex);
+            recorded.push_back (std::move (r));
+        }
+        changed.notify_all();
+
+        const auto reply = replyFor (req.path);
+        if (reply.delayMs > 0 && ! sleepUnlessStopping (reply.delayMs))
+            return;
+        if (reply.hang)
+        {
+            sleepUnlessStopping (600000);
+            return;
+        }
+        res.status = reply.status;
+        for (const auto& [name, value] : reply.headers)
+            res.set_header (name, value);
+        if (! reply.location.empty())
+            res.set_header ("Location", reply.location);
+        if (reply.dripIntervalMs > 0)
+        {
+            const auto body = reply.body;
+            const int interval = reply.dripIntervalMs;
+            res.set_chunked_content_provider (reply.contentType, [this, body, interval] (size_t offset, httplib::DataSink& sink) {
+                if (offset >= body.size())
+                {
+                    sink.done();
+                    return true;
+                }
+                if (! sleepUnlessStopping (interval))
+                    return false;
+                return sink.write (body.data() + offset, 1);
+            });
+            return;
+        }
+        res.set_content (reply.body, reply.contentType.c_str());
+    };
+    server->Get (".*", handle);
+    server->Post (".*", handle);
+    server->Put (".*", handle);
+    server->Delete (".*", handle);
+
+    boundPort = server->bind_to_any_port ("127.0.0.1");
+    EXPECT_GT (boundPort, 0);
+    thread = std::thread ([this] { server->listen_after_bind(); });
+    for (int i = 0; i < 500 && ! server->is_running(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+}
+
+TestWebServer::~TestWebServer()
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    server->stop();
+    if (thread.joinable())
+        thread.join();
+}
+
+juce::String TestWebServer::baseUrl() const
+{
+    return juce::String (kind == Kind::https ? "https" : "http") + "://127.0.0.1:" + juce::String (boundPort);
+}
+
+void TestWebServer::reply (const std::string& path, Reply r)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    replies[path] = std::move (r);
+}
+
+void TestWebServer::replyOnce (const std::string& path, Reply r)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    onceReplies[path].push_back (std::move (r));
+}
+
+TestWebServer::Reply TestWebServer::replyFor (const std::string& path)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (auto once = onceReplies.find (path); once != onceReplies.end() && ! once->second.empty())
+    {
+        auto r = once->second.front();
+        once->second.pop_front();
+        return r;
+    }
+    if (auto found = replies.find (path); found != replies.end())
+        return found->second;
+    Reply missing;
+    missing.status = 404;
+    missing.body = "not scripted";
+    missing.contentType = "text/plain";
+    return missing;
+}
+
+bool TestWebServer::sleepUnlessStopping (int ms)
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    return ! changed.wait_for (lock, std::chrono::milliseconds (ms), [this] { return stopping; });
+}
+
+std::vector<TestWebServer::Recorded> TestWebServer::requests() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return recorded;
+}
+
+size_t TestWebServer::requestCount (const std::string& path) const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    size_t n = 0;
+    for (const auto& r : recorded)
+        n += r.path == path ? 1 : 0;
+    return n;
+}
+
+bool TestWebServer::waitForRequests (const std::string& path, size_t count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    return changed.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&] {
+        size_t n = 0;
+        for (const auto& r : recorded)
+            n += r.path == path ? 1 : 0;
+        return n >= count;
+    });
+}
+} // namespace mireltest

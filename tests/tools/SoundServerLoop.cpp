@@ -1,0 +1,105 @@
+// mirel-soundserver-loop: opens one duplex device and sends input channel 1 to the last output
+// channel (the others stay silent), so that a test can measure the round trip from outside and
+// stop or continue the process. Prints "ready" with the reported latencies, runs until SIGTERM.
+//
+//   mirel-soundserver-loop TYPE INPUT OUTPUT RATE BLOCK
+//   TYPE is "sound-server" or "alsa"; INPUT/OUTPUT are device names, "-" for the type's default.
+
+#include "platform/SoundServerDevice.h"
+#include "platform/SoundServerDeviceType.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+std::atomic<bool> quit { false };
+
+struct Loop : juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const* in, int numIn, float* const* out, int numOut, int n,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int c = 0; c < numOut; ++c)
+            for (int i = 0; i < n; ++i)
+                out[c][i] = (c == numOut - 1 && numIn > 0) ? in[0][i] : 0.0f;
+        blocks.fetch_add (1);
+    }
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+    std::atomic<int64_t> blocks { 0 };
+};
+
+juce::String pick (juce::AudioIODeviceType& type, bool input, const juce::String& wanted)
+{
+    const auto names = type.getDeviceNames (input);
+    if (wanted != "-")
+    {
+        for (auto& n : names)
+            if (n == wanted)
+                return n;
+        for (auto& n : names)
+            if (n.containsIgnoreCase (wanted))
+                return n;
+        return {};
+    }
+    return names[juce::jmax (0, type.getDefaultDeviceIndex (input))];
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 6)
+    {
+        std::fprintf (stderr, "usage: %s sound-server|alsa INPUT OUTPUT RATE BLOCK\n", argv[0]);
+        return 2;
+    }
+    std::signal (SIGTERM, [] (int) { quit = true; });
+    std::signal (SIGINT, [] (int) { quit = true; });
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<juce::AudioIODeviceType> type;
+    if (juce::String (argv[1]) == "alsa")
+        type.reset (juce::AudioIODeviceType::createAudioIODeviceType_ALSA());
+    else
+        type = std::make_unique<mirel::platform::SoundServerDeviceType>();
+    type->scanForDevices();
+
+    const auto inName = pick (*type, true, argv[2]);
+    const auto outName = pick (*type, false, argv[3]);
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice (outName, inName));
+    if (device == nullptr)
+    {
+        std::fprintf (stderr, "no device (input \"%s\", output \"%s\")\n", inName.toRawUTF8(), outName.toRawUTF8());
+        return 1;
+    }
+    juce::BigInteger ins, outs;
+    ins.setRange (0, 1, true);
+    outs.setRange (0, 2, true);
+    const auto error = device->open (ins, outs, juce::String (argv[4]).getDoubleValue(), juce::String (argv[5]).getIntValue());
+    if (error.isNotEmpty())
+    {
+        std::fprintf (stderr, "open failed: %s\n", error.toRawUTF8());
+        return 1;
+    }
+    Loop loop;
+    device->start (&loop);
+    for (int i = 0; i < 200 && loop.blocks.load() == 0; ++i)
+        juce::Thread::sleep (10);
+    juce::Thread::sleep (300);
+    std::printf ("ready input=\"%s\" output=\"%s\" rate=%g block=%d inLatency=%d outLatency=%d\n", inName.toRawUTF8(),
+                 outName.toRawUTF8(), device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples(),
+                 device->getInputLatencyInSamples(), device->getOutputLatencyInSamples());
+    std::fflush (stdout);
+    while (! quit.load())
+        ::usleep (20000);
+    device->stop();
+    if (auto* d = dynamic_cast<mirel::platform::SoundServerDevice*> (device.get()))
+        std::printf ("dropped input frames: %lld of %lld blocks\n", (long long) d->droppedInputFrames(), (long long) loop.blocks.load());
+    std::fflush (stdout);
+    device->close();
+    return 0;
+}
