@@ -1,7 +1,7 @@
 #include "AppSettings.h"
 #include "LifecycleTrace.h"
 #include "PluginProcessor.h"
-#include "ServiceAddress.h"
+#include "services/ServiceAddress.h"
 #include "services/StatusExchange.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ui/HelpFooter.h"
 
 #include "ModernLookAndFeel.h"
-#include "ServiceAddress.h"
+#include "services/ServiceAddress.h"
 #include "platform/Process.h"
 #include "ui/I18n.h"
 #include "ui/Icons.h"

@@ -5,7 +5,7 @@
 #include "dsp/Dynamics.h"
 #include "dsp/FeedbackSuppressor.h"
 #include "dsp/MultiBandEq.h"
-#include "dsp/MusicEq.h"
+#include "dsp/MusicEqStage.h"
 #include "dsp/MusicTransposer.h"
 #include "dsp/PeakLimiter.h"
 #include "dsp/PitchShifter.h"

@@ -1,5 +1,5 @@
 #include "ModernLookAndFeel.h"
-#include "ServiceAddress.h"
+#include "services/ServiceAddress.h"
 #include "support/InstalledLookAndFeel.h"
 #include "support/PrivateXServer.h"
 #include "support/SyntheticMouse.h"

@@ -100,7 +100,9 @@ TEST_F (KitWidgets, ButtonWidthAndCentredContent)
         ASSERT_FALSE (ink.isEmpty());
         EXPECT_NEAR (ink.getStart(), b.getWidth() - ink.getEnd(), 3);
         if (juce::String (c.label).isEmpty())
+        {
             EXPECT_LE (ink.getLength(), 14);
+        }
     }
 }
 
@@ -198,7 +200,9 @@ TEST_F (KitWidgets, SegmentGeometry)
         EXPECT_EQ (boxes[(size_t) i].getY(), 3);
         EXPECT_EQ (boxes[(size_t) i].getHeight(), 26);
         if (i > 0)
+        {
             EXPECT_NEAR (boxes[(size_t) i].getX() - boxes[(size_t) i - 1].getRight(), 2, 1);
+        }
     }
 
     // The wide font and an icon.
