@@ -45,3 +45,14 @@ void drawOverlayBadges (juce::Graphics& g, const ThemePalette& palette, juce::Re
         x += w + 6.0f;
     }
 }
+
+juce::Colour scaledAlpha (juce::Colour colour, float factor)
+{
+    const int alpha = juce::jlimit (0, 255, juce::roundToInt ((float) colour.getAlpha() * factor));
+    return colour.withAlpha ((juce::uint8) alpha);
+}
+
+float disabledFactor (const juce::Component& component)
+{
+    return component.isEnabled() ? 1.0f : 0.45f;
+}

@@ -36,6 +36,11 @@ public:
     bool moveMouse (int screenX, int screenY);
     bool setMouseButtonDown (bool down);
 
+    // Moves the pointer to a screen position, and presses or releases a mouse button
+    // (1 left, 2 middle, 3 right), through XTest.
+    bool moveMouse (int screenX, int screenY);
+    bool setMouseButtonDown (unsigned int button, bool down);
+
     // Whether another client could grab the combination now (it grabs and at once releases it).
     bool canGrab (unsigned long keySymbol, int juceModifiers, bool capsLock = false, bool numLock = false);
 

@@ -14,3 +14,71 @@ inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> p, bool dr
                              now, 1, dragged);
 }
 } // namespace mireltest
+// A mouse event for calling a component's handlers directly: at `position` in its coordinates,
+// pressed at `downPosition`, with the given buttons and modifiers.
+inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
+                                      juce::ModifierKeys mods = {}, juce::Point<float> downPosition = { -1.0f, -1.0f },
+                                      bool dragged = false)
+{
+    if (downPosition.x < 0.0f && downPosition.y < 0.0f)
+        downPosition = position;
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now,
+                             downPosition, now, 1, dragged);
+}
+
+inline juce::MouseEvent mouseEventAt (juce::Component& component, int x, int y, juce::ModifierKeys mods = {})
+{
+    return mouseEventAt (component, juce::Point<float> ((float) x, (float) y), mods);
+}
+
+// Counts the repaints a component asks for (it takes no part in painting). Fitted with
+// watchRepaints, which hands it to the component (the component owns it).
+class RepaintCounter : public juce::CachedComponentImage
+{
+public:
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++requests; return false; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++requests; return false; }
+    void releaseResources() override {}
+
+    int requests = 0;
+};
+
+inline RepaintCounter& watchRepaints (juce::Component& component)
+{
+    auto* counter = new RepaintCounter();
+    component.setVisible (true);
+    component.setCachedComponentImage (counter);   // repaints once itself
+    counter->requests = 0;
+    return *counter;
+}
+} // namespace mireltest
+
+namespace mireltest
+{
+// A bare desktop window at a fixed place on the screen holding one component, for tests that
+// click with XTest.
+class TestWindow : public juce::Component
+{
+public:
+    TestWindow (juce::Component& content, juce::Rectangle<int> screenBounds)
+    {
+        setOpaque (true);
+        addAndMakeVisible (content);
+        setBounds (screenBounds);
+        content.setBounds (getLocalBounds());
+        addToDesktop (0);
+        setVisible (true);
+        toFront (true);
+    }
+
+    ~TestWindow() override { removeFromDesktop(); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    // Screen position of a point of a component inside.
+    static juce::Point<int> onScreen (juce::Component& c, int x, int y) { return c.localPointToGlobal (juce::Point<int> (x, y)); }
+};
+} // namespace mireltest

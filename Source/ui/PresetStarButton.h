@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class ModernLookAndFeel;
+
+// The favourite star of a preset: click handling and hover repaints. Its picture is drawn by
+// the presets code.
+class PresetStarButton : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    explicit PresetStarButton (ModernLookAndFeel& lookAndFeel);
+
+    std::function<void()> onClick;
+    bool favourite = false;
+
+    ModernLookAndFeel& getModernLookAndFeel() const { return *lf; }
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    // A click: released inside, without the mouse having moved since the press.
+    void mouseUp (const juce::MouseEvent&) override;
+
+private:
+    ModernLookAndFeel* lf;
+};
