@@ -9,6 +9,8 @@ RenameBox::RenameBox (ModernLookAndFeel* lf, juce::String initialText, std::func
     : lookAndFeel (lf), onSave (std::move (save))
 {
     editor.setFont (juce::Font (15.0f, juce::Font::plain));
+    editor.setJustification (juce::Justification::centredLeft);
+    editor.setIndents (10, 0);
     editor.setInputRestrictions (maxLength);
     editor.setText (initialText, false);
     editor.setSelectAllWhenFocused (true);

@@ -41,6 +41,14 @@ StudioModal::Size parseSize (const juce::String& text)
     return size;
 }
 
+// Edge dragging without a drawn frame: the card draws its own border and grip.
+class EdgeResizer : public juce::ResizableBorderComponent
+{
+public:
+    using juce::ResizableBorderComponent::ResizableBorderComponent;
+    void paint (juce::Graphics&) override {}
+};
+
 juce::Rectangle<int> defaultWorkAreaAt (juce::Point<int> centre)
 {
     const auto& displays = juce::Desktop::getInstance().getDisplays();
@@ -143,7 +151,7 @@ StudioModal::StudioModal (ModernLookAndFeel& lf) : lookAndFeel (&lf)
     card = std::make_unique<Card> (*this);
     addAndMakeVisible (*card);
     sizeLimits = std::make_unique<SizeLimits> (*this);
-    resizer = std::make_unique<juce::ResizableBorderComponent> (this, sizeLimits.get());
+    resizer = std::make_unique<EdgeResizer> (this, sizeLimits.get());
     resizer->setBorderThickness (juce::BorderSize<int> (6));
     addChildComponent (*resizer);
     backdrop = std::make_unique<ModalBackdrop> (&lf);
