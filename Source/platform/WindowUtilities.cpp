@@ -26,6 +26,20 @@ Atom atom (::Display* display, const char* name)
     return XInternAtom (display, name, False);
 }
 
+// JUCE's own display connection (null before JUCE opened one).
+::Display* juceDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+}
+
+// Fails for a window that no longer exists (call it with the X lock and an error trap held).
+bool windowExists (::Display* display, ::Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes (display, window, &attributes) != 0;
+}
+
 // Whether a window manager manages the window (it puts WM_STATE on the windows it manages).
 bool isManaged (::Display* display, ::Window window)
 {
@@ -93,20 +107,14 @@ void makeTopmostToolWindow (void* nativeWindowHandle)
 {
     if (nativeWindowHandle == nullptr)
         return;
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    if (windowSystem == nullptr)
-        return;
-    ::Display* display = windowSystem->getDisplay();
+    ::Display* display = juceDisplay();
     if (display == nullptr)
         return;
 
     const auto window = (::Window) (juce::pointer_sized_uint) nativeWindowHandle;
     juce::XWindowSystemUtilities::ScopedXLock xLock;
     X11ErrorTrap trap (display);
-
-    // Fails for a window that no longer exists.
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes (display, window, &attributes) == 0)
+    if (! windowExists (display, window))
         return;
 
     // No input focus: the input hint off and no WM_TAKE_FOCUS, so the window manager never gives
@@ -145,15 +153,6 @@ void makeTopmostToolWindow (void* nativeWindowHandle)
     else
         changeStatesInProperty (display, window, { above, skipTaskbar }, true);
 }
-
-namespace
-{
-::Display* juceDisplay()
-{
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-}
-} // namespace
 
 juce::Rectangle<int> userAreaOf (const juce::Displays::Display& d)
 {
@@ -230,8 +229,7 @@ void cutRoundedCorners (void* nativeWindowHandle, int width, int height, int rad
 
     juce::XWindowSystemUtilities::ScopedXLock xLock;
     X11ErrorTrap trap (display);
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes (display, window, &attributes) == 0)
+    if (! windowExists (display, window))
         return;
     XShapeCombineRectangles (display, window, ShapeBounding, 0, 0, rows.data(), (int) rows.size(), ShapeSet, Unsorted);
     trap.sync();
@@ -245,8 +243,7 @@ void setKeptAbove (void* nativeWindowHandle, bool above)
     const auto window = (::Window) (juce::pointer_sized_uint) nativeWindowHandle;
     juce::XWindowSystemUtilities::ScopedXLock xLock;
     X11ErrorTrap trap (display);
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes (display, window, &attributes) == 0)
+    if (! windowExists (display, window))
         return;
 
     const Atom aboveState = atom (display, "_NET_WM_STATE_ABOVE");

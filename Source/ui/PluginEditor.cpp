@@ -63,6 +63,9 @@ void LarimonAudioProcessorEditor::themeChanged()
     lookAndFeel.applyPalette (theme::presetById (theme::instance().current.load()).palette);
     sendLookAndFeelChange();
     repaint();
+    // The modal is a window of its own.
+    modal.sendLookAndFeelChange();
+    modal.repaint();
 }
 
 void LarimonAudioProcessorEditor::paint (juce::Graphics& g)

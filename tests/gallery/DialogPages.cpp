@@ -137,6 +137,18 @@ gallery::Page modalPage (const gallery::Context& ctx, std::function<void (ModalP
     return result;
 }
 
+// A window's content with an overlay dialog opened over it once shown.
+gallery::Page overlayPage (const gallery::Context& ctx, juce::String title, int icon,
+                           std::function<std::unique_ptr<juce::Component>()> makeContent)
+{
+    auto page = std::make_unique<Backdrop> (ctx.lookAndFeel);
+    auto* raw = page.get();
+    auto* lf = &ctx.lookAndFeel;
+    gallery::Page result (std::move (page));
+    result.afterShown = [raw, lf, title, icon, makeContent] { OverlayDialog::show (*raw, lf, title, icon, makeContent(), 460, nullptr); };
+    return result;
+}
+
 // The quit question as the modal shows it: a card with its title band.
 class QuestionCard : public juce::Component
 {
@@ -200,30 +212,18 @@ MIREL_GALLERY_PAGE ("dialogs/toasts", 760, 400)
 
 MIREL_GALLERY_PAGE ("dialogs/overlay", 720, 420)
 {
-    auto page = std::make_unique<Backdrop> (ctx.lookAndFeel);
-    auto* raw = page.get();
     auto& lf = ctx.lookAndFeel;
-    gallery::Page result (std::move (page));
-    result.afterShown = [raw, &lf] {
-        OverlayDialog::show (*raw, &lf, TRANS ("Camera setup"), 42,
-                             std::make_unique<TextContent> (lf, TRANS ("The camera picture goes to OBS and TikTok LIVE Studio as Mirel Camera. Choose its size and frame rate below."), 0),
-                             460, nullptr);
-    };
-    return result;
+    return overlayPage (ctx, TRANS ("Camera setup"), 42, [&lf] {
+        return std::make_unique<TextContent> (lf, TRANS ("The camera picture goes to OBS and TikTok LIVE Studio as Mirel Camera. Choose its size and frame rate below."), 0);
+    });
 }
 
 MIREL_GALLERY_PAGE ("dialogs/rename", 720, 320)
 {
-    auto page = std::make_unique<Backdrop> (ctx.lookAndFeel);
-    auto* raw = page.get();
     auto& lf = ctx.lookAndFeel;
-    gallery::Page result (std::move (page));
-    result.afterShown = [raw, &lf] {
-        OverlayDialog::show (*raw, &lf, TRANS ("Rename scene"), 43,
-                             std::make_unique<QuickDialogs::RenameBox> (&lf, TRANS ("Evening ballads"), [] (juce::String) {}, 40),
-                             460, nullptr);
-    };
-    return result;
+    return overlayPage (ctx, TRANS ("Rename scene"), 43, [&lf] {
+        return std::make_unique<QuickDialogs::RenameBox> (&lf, TRANS ("Evening ballads"), [] (juce::String) {}, 40);
+    });
 }
 
 MIREL_GALLERY_PAGE ("dialogs/modal", 900, 560)

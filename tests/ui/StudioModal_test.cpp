@@ -44,6 +44,21 @@ bool keptAboveOnServer (::Window w)
     return found;
 }
 
+bool isManaged (::Window w)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty (xdisplay(), w, XInternAtom (xdisplay(), "WM_STATE", False), 0, 2, False,
+                                           AnyPropertyType, &type, &format, &count, &remaining, &data)
+                           == Success
+                       && type != 0;
+    if (data != nullptr)
+        XFree (data);
+    return found;
+}
+
 struct Sized : juce::Component
 {
     Sized (int w, int h) { setSize (w, h); }
@@ -288,13 +303,15 @@ TEST_F (ModalTest, KeptAboveFollowsTheForegroundOnOneWindow)
     modal->show ("Title", {}, 1, std::make_unique<Sized> (440, 100));
     const auto window = windowOf (*modal);
     ASSERT_NE (window, 0u);
-    EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return keptAboveOnServer (window); }, 5000));
+    // Written before mapping, then kept by the window manager once it takes the window on.
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return isManaged (window); }, 20000));
+    EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return keptAboveOnServer (window); }, 10000));
 
     foreground = false;
-    EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return ! keptAboveOnServer (window); }, 5000));
+    EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return ! keptAboveOnServer (window); }, 10000));
     EXPECT_FALSE (modal->isKeptAbove());
     foreground = true;
-    EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return keptAboveOnServer (window); }, 5000));
+    EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return keptAboveOnServer (window); }, 10000));
 
     modal->close();
     modal->show ("Again", {}, 1, std::make_unique<Sized> (440, 100));
