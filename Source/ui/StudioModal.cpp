@@ -196,16 +196,20 @@ void StudioModal::retire (std::unique_ptr<juce::Component> old)
     });
 }
 
+void StudioModal::detachContent()
+{
+    if (content == nullptr)
+        return;
+    content->removeComponentListener (this);
+    card->viewport.setViewedComponent (nullptr, false);
+    content = nullptr;
+    // The old content may be running this call from one of its own handlers.
+    retire (std::move (ownedContent));
+}
+
 void StudioModal::prepare (const juce::String& newTitle, const juce::String& newSubtitle, int newKind, int width)
 {
-    if (content != nullptr)
-    {
-        content->removeComponentListener (this);
-        card->viewport.setViewedComponent (nullptr, false);
-        content = nullptr;
-        // The old content may be running this call from one of its own handlers.
-        retire (std::move (ownedContent));
-    }
+    detachContent();
     title = newTitle;
     subtitle = newSubtitle;
     kind = newKind;
@@ -220,6 +224,7 @@ void StudioModal::prepare (const juce::String& newTitle, const juce::String& new
 
 void StudioModal::open (std::unique_ptr<juce::Component> newContent)
 {
+    detachContent();
     content = newContent.get();
     ownedContent = std::move (newContent);
     auto* max = dynamic_cast<Maximisable*> (content);

@@ -108,6 +108,7 @@ private:
     void restoreOwnSize();
     void applyKeptAbove (bool above);
     void retire (std::unique_ptr<juce::Component> old);
+    void detachContent();
     void cutCorners();
     Resizable* resizableContent() const;
 
