@@ -211,7 +211,9 @@ void StudioToast::paint (juce::Graphics& g, juce::Rectangle<int> area, juce::Com
 
     int natural = (int) std::ceil (titleFont.getStringWidthFloat (entry.title));
     if (hasMessage)
-        natural = juce::jmax (natural, (int) std::ceil (messageFont.getStringWidthFloat (entry.message)));
+        // Measured as laid out: the kit sets an arrow as a dash-wide stand-in.
+        natural = juce::jmax (natural, (int) std::ceil (messageFont.getStringWidthFloat (
+                                           entry.message.replaceCharacter (0x2192, 0x2014))));
     natural += 97;
     const int width = natural < 280 ? 280 : juce::jmin (natural, juce::jmax (280, juce::jmin (area.getWidth() - 32, 580)));
 
