@@ -40,6 +40,20 @@ bool windowExists (::Display* display, ::Window window)
     return XGetWindowAttributes (display, window, &attributes) != 0;
 }
 
+// Runs fn (display, window, trap) under the X lock for a JUCE window that still exists.
+template <typename Fn>
+void withExistingWindow (void* nativeWindowHandle, Fn&& fn)
+{
+    ::Display* display = juceDisplay();
+    if (nativeWindowHandle == nullptr || display == nullptr)
+        return;
+    const auto window = (::Window) (juce::pointer_sized_uint) nativeWindowHandle;
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    X11ErrorTrap trap (display);
+    if (windowExists (display, window))
+        fn (display, window, trap);
+}
+
 // Whether a window manager manages the window (it puts WM_STATE on the windows it manages).
 bool isManaged (::Display* display, ::Window window)
 {
@@ -105,53 +119,43 @@ void requestStates (::Display* display, ::Window window, Atom first, Atom second
 
 void makeTopmostToolWindow (void* nativeWindowHandle)
 {
-    if (nativeWindowHandle == nullptr)
-        return;
-    ::Display* display = juceDisplay();
-    if (display == nullptr)
-        return;
+    withExistingWindow (nativeWindowHandle, [] (::Display* display, ::Window window, X11ErrorTrap&) {
+        // No input focus: the input hint off and no WM_TAKE_FOCUS, so the window manager never gives
+        // it the focus and JUCE is never asked to take it.
+        XWMHints* hints = XGetWMHints (display, window);
+        if (hints == nullptr)
+            hints = XAllocWMHints();
+        if (hints != nullptr)
+        {
+            hints->flags |= InputHint;
+            hints->input = False;
+            XSetWMHints (display, window, hints);
+            XFree (hints);
+        }
+        Atom* protocols = nullptr;
+        int numProtocols = 0;
+        if (XGetWMProtocols (display, window, &protocols, &numProtocols) != 0)
+        {
+            const Atom takeFocus = atom (display, "WM_TAKE_FOCUS");
+            std::vector<Atom> kept;
+            for (int i = 0; i < numProtocols; ++i)
+                if (protocols[i] != takeFocus)
+                    kept.push_back (protocols[i]);
+            XSetWMProtocols (display, window, kept.data(), (int) kept.size());
+            XFree (protocols);
+        }
 
-    const auto window = (::Window) (juce::pointer_sized_uint) nativeWindowHandle;
-    juce::XWindowSystemUtilities::ScopedXLock xLock;
-    X11ErrorTrap trap (display);
-    if (! windowExists (display, window))
-        return;
+        Atom utility = atom (display, "_NET_WM_WINDOW_TYPE_UTILITY");
+        XChangeProperty (display, window, atom (display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                         (const unsigned char*) &utility, 1);
 
-    // No input focus: the input hint off and no WM_TAKE_FOCUS, so the window manager never gives
-    // it the focus and JUCE is never asked to take it.
-    XWMHints* hints = XGetWMHints (display, window);
-    if (hints == nullptr)
-        hints = XAllocWMHints();
-    if (hints != nullptr)
-    {
-        hints->flags |= InputHint;
-        hints->input = False;
-        XSetWMHints (display, window, hints);
-        XFree (hints);
-    }
-    Atom* protocols = nullptr;
-    int numProtocols = 0;
-    if (XGetWMProtocols (display, window, &protocols, &numProtocols) != 0)
-    {
-        const Atom takeFocus = atom (display, "WM_TAKE_FOCUS");
-        std::vector<Atom> kept;
-        for (int i = 0; i < numProtocols; ++i)
-            if (protocols[i] != takeFocus)
-                kept.push_back (protocols[i]);
-        XSetWMProtocols (display, window, kept.data(), (int) kept.size());
-        XFree (protocols);
-    }
-
-    Atom utility = atom (display, "_NET_WM_WINDOW_TYPE_UTILITY");
-    XChangeProperty (display, window, atom (display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
-                     (const unsigned char*) &utility, 1);
-
-    const Atom above = atom (display, "_NET_WM_STATE_ABOVE");
-    const Atom skipTaskbar = atom (display, "_NET_WM_STATE_SKIP_TASKBAR");
-    if (isManaged (display, window))
-        requestStates (display, window, above, skipTaskbar);
-    else
-        changeStatesInProperty (display, window, { above, skipTaskbar }, true);
+        const Atom above = atom (display, "_NET_WM_STATE_ABOVE");
+        const Atom skipTaskbar = atom (display, "_NET_WM_STATE_SKIP_TASKBAR");
+        if (isManaged (display, window))
+            requestStates (display, window, above, skipTaskbar);
+        else
+            changeStatesInProperty (display, window, { above, skipTaskbar }, true);
+    });
 }
 
 juce::Rectangle<int> userAreaOf (const juce::Displays::Display& d)
@@ -209,10 +213,8 @@ bool hasCompositingManager()
 
 void cutRoundedCorners (void* nativeWindowHandle, int width, int height, int radius)
 {
-    ::Display* display = juceDisplay();
-    if (nativeWindowHandle == nullptr || display == nullptr || width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0)
         return;
-    const auto window = (::Window) (juce::pointer_sized_uint) nativeWindowHandle;
     radius = juce::jlimit (0, juce::jmin (width, height) / 2, radius);
 
     // One rectangle per row of the rounded ends, one for the straight middle.
@@ -227,30 +229,21 @@ void cutRoundedCorners (void* nativeWindowHandle, int width, int height, int rad
     }
     rows.push_back ({ 0, (short) radius, (unsigned short) width, (unsigned short) juce::jmax (0, height - 2 * radius) });
 
-    juce::XWindowSystemUtilities::ScopedXLock xLock;
-    X11ErrorTrap trap (display);
-    if (! windowExists (display, window))
-        return;
-    XShapeCombineRectangles (display, window, ShapeBounding, 0, 0, rows.data(), (int) rows.size(), ShapeSet, Unsorted);
-    trap.sync();
+    withExistingWindow (nativeWindowHandle, [&rows] (::Display* display, ::Window window, X11ErrorTrap& trap) {
+        XShapeCombineRectangles (display, window, ShapeBounding, 0, 0, rows.data(), (int) rows.size(), ShapeSet, Unsorted);
+        trap.sync();
+    });
 }
 
 void setKeptAbove (void* nativeWindowHandle, bool above)
 {
-    ::Display* display = juceDisplay();
-    if (nativeWindowHandle == nullptr || display == nullptr)
-        return;
-    const auto window = (::Window) (juce::pointer_sized_uint) nativeWindowHandle;
-    juce::XWindowSystemUtilities::ScopedXLock xLock;
-    X11ErrorTrap trap (display);
-    if (! windowExists (display, window))
-        return;
-
-    const Atom aboveState = atom (display, "_NET_WM_STATE_ABOVE");
-    if (isManaged (display, window))
-        requestStates (display, window, aboveState, 0, above);
-    else
-        changeStatesInProperty (display, window, { aboveState }, above);
-    XFlush (display);
+    withExistingWindow (nativeWindowHandle, [above] (::Display* display, ::Window window, X11ErrorTrap&) {
+        const Atom aboveState = atom (display, "_NET_WM_STATE_ABOVE");
+        if (isManaged (display, window))
+            requestStates (display, window, aboveState, 0, above);
+        else
+            changeStatesInProperty (display, window, { aboveState }, above);
+        XFlush (display);
+    });
 }
 } // namespace mirel::platform
