@@ -1,11 +1,13 @@
 // Starts the real program on the test's display and drives it like a user would.
 #include "AppSettings.h"
+#include "ModernLookAndFeel.h"
 #include "TestEnv.h"
 #include "XDisplayNumbers.h"
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -117,8 +119,9 @@ struct AppTest : ::testing::Test
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
         ASSERT_TRUE (programFile().existsAsFile()) << programFile().getFullPathName();
         settingsFileLocation().getParentDirectory().deleteRecursively();
-        // Scale 1, so that the dialog's layout is in plain pixels.
+        // Scale 1, so that the dialog's layout is in plain pixels; English titles.
         setSettingsValue ("textSize", 0);
+        setSettingsValue ("language", "en");
     }
 };
 } // namespace
@@ -136,18 +139,50 @@ TEST_F (AppTest, StartsShowsItsWindowWritesSettingsAndQuitsOnConfirmedClose)
     ASSERT_TRUE (waitFor ([] { return settingsFileLocation().existsAsFile(); }, 10000));
     EXPECT_TRUE (openSettingsFile()->getBoolValue ("importedFromLumioStudio"));
 
-    // A close request asks first; choosing "Quit" ends the program.
-    sendCloseRequest (x.d, windows.front());
-    juce::Thread::sleep (800);
+    // A close request asks first, in a window of its own; "Stay" keeps the program.
+    const juce::String question = "Quit Mirel Studio?";
+    std::vector<Window> dialogs;
+    // A request sent while the program is still starting may go unseen: ask again (an open
+    // question only comes to the front).
+    auto askToClose = [&] {
+        for (int attempt = 0; attempt < 5 && dialogs.empty(); ++attempt)
+        {
+            sendCloseRequest (x.d, windows.front());
+            waitFor ([&] { dialogs = windowsNamed (x.d, question); return ! dialogs.empty(); }, 3000);
+        }
+        return ! dialogs.empty();
+    };
+    ASSERT_TRUE (askToClose());
+    juce::Thread::sleep (300);
     EXPECT_TRUE (app.isRunning()) << "closing must ask for confirmation first";
 
-    const auto bounds = rootBounds (x.d, windows.front());
-    const auto card = bounds.withSizeKeepingCentre (360, 160);
-    const auto quitButton = juce::Point<int> (card.getRight() - 24 - 110 - 12 - 55, card.getBottom() - 64 + 14 + 18);
-    juce::ChildProcess click;
-    ASSERT_TRUE (click.start (juce::StringArray { juce::String ("xdotool"), "mousemove", "--sync", juce::String (quitButton.x),
-                                                  juce::String (quitButton.y), "click", "1" }));
-    click.waitForProcessToFinish (5000);
+    // The buttons sit at the bottom right of the content (20 px in from the card's sides), the
+    // primary one rightmost; its width is its label's plus 60.
+    auto buttonCentres = [&] (Window dialog) {
+        const auto b = rootBounds (x.d, dialog);
+        const juce::Font font (juce::Font (ModernLookAndFeel::boldTypeface()).withHeight (13.5f));
+        const int quitWidth = (int) std::ceil (font.getStringWidthFloat ("Quit")) + 60;
+        const int y = b.getBottom() - 41;
+        const int quitLeft = b.getRight() - 20 - quitWidth;
+        return std::make_pair (juce::Point<int> (b.getRight() - 20 - quitWidth / 2, y), juce::Point<int> (quitLeft - 10 - 16, y));
+    };
+    auto clickAt = [] (juce::Point<int> p) {
+        juce::ChildProcess click;
+        ASSERT_TRUE (click.start (juce::StringArray { juce::String ("xdotool"), "mousemove", "--sync", juce::String (p.x),
+                                                      juce::String (p.y), "click", "1" }));
+        click.waitForProcessToFinish (5000);
+    };
+
+    clickAt (buttonCentres (dialogs.front()).second);
+    EXPECT_TRUE (waitFor ([&] { return windowsNamed (x.d, question).empty(); }, 5000)) << "Stay closes the question";
+    juce::Thread::sleep (300);
+    EXPECT_TRUE (app.isRunning());
+
+    // Asked again, "Quit" ends the program.
+    dialogs.clear();
+    ASSERT_TRUE (askToClose());
+    juce::Thread::sleep (300);
+    clickAt (buttonCentres (dialogs.front()).first);
 
     ASSERT_TRUE (app.waitForProcessToFinish (15000)) << "program did not quit";
     EXPECT_EQ (app.getExitCode(), 0u);

@@ -6,7 +6,10 @@
 
 #include "platform/X11ErrorTrap.h"
 
+#include <X11/extensions/shape.h>
+
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace mirel::platform
@@ -21,6 +24,34 @@ namespace
 Atom atom (::Display* display, const char* name)
 {
     return XInternAtom (display, name, False);
+}
+
+// JUCE's own display connection (null before JUCE opened one).
+::Display* juceDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+}
+
+// Fails for a window that no longer exists (call it with the X lock and an error trap held).
+bool windowExists (::Display* display, ::Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes (display, window, &attributes) != 0;
+}
+
+// Runs fn (display, window, trap) under the X lock for a JUCE window that still exists.
+template <typename Fn>
+void withExistingWindow (void* nativeWindowHandle, Fn&& fn)
+{
+    ::Display* display = juceDisplay();
+    if (nativeWindowHandle == nullptr || display == nullptr)
+        return;
+    const auto window = (::Window) (juce::pointer_sized_uint) nativeWindowHandle;
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    X11ErrorTrap trap (display);
+    if (windowExists (display, window))
+        fn (display, window, trap);
 }
 
 // Whether a window manager manages the window (it puts WM_STATE on the windows it manages).
@@ -40,8 +71,9 @@ bool isManaged (::Display* display, ::Window window)
     return found;
 }
 
-// Adds states to a window no window manager manages yet (one reads them when it takes it on).
-void addStatesToProperty (::Display* display, ::Window window, std::vector<Atom> wanted)
+// Adds states to (or removes them from) a window no window manager manages yet; one reads
+// them when it takes the window on.
+void changeStatesInProperty (::Display* display, ::Window window, std::vector<Atom> wanted, bool add)
 {
     const Atom state = atom (display, "_NET_WM_STATE");
     std::vector<Atom> states;
@@ -58,21 +90,26 @@ void addStatesToProperty (::Display* display, ::Window window, std::vector<Atom>
         XFree (data);
     }
     for (auto a : wanted)
-        if (std::find (states.begin(), states.end(), a) == states.end())
+    {
+        const auto found = std::find (states.begin(), states.end(), a);
+        if (add && found == states.end())
             states.push_back (a);
+        else if (! add && found != states.end())
+            states.erase (found);
+    }
     XChangeProperty (display, window, state, XA_ATOM, 32, PropModeReplace, (const unsigned char*) states.data(),
                      (int) states.size());
 }
 
-// Asks the window manager to add two states to a window it manages.
-void requestStates (::Display* display, ::Window window, Atom first, Atom second)
+// Asks the window manager to add (or remove) one or two states of a window it manages.
+void requestStates (::Display* display, ::Window window, Atom first, Atom second, bool add = true)
 {
     XEvent event {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = atom (display, "_NET_WM_STATE");
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 1; // add
+    event.xclient.data.l[0] = add ? 1 : 0;
     event.xclient.data.l[1] = (long) first;
     event.xclient.data.l[2] = (long) second;
     event.xclient.data.l[3] = 1; // from an ordinary application
@@ -82,58 +119,131 @@ void requestStates (::Display* display, ::Window window, Atom first, Atom second
 
 void makeTopmostToolWindow (void* nativeWindowHandle)
 {
-    if (nativeWindowHandle == nullptr)
-        return;
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    if (windowSystem == nullptr)
-        return;
-    ::Display* display = windowSystem->getDisplay();
+    withExistingWindow (nativeWindowHandle, [] (::Display* display, ::Window window, X11ErrorTrap&) {
+        // No input focus: the input hint off and no WM_TAKE_FOCUS, so the window manager never gives
+        // it the focus and JUCE is never asked to take it.
+        XWMHints* hints = XGetWMHints (display, window);
+        if (hints == nullptr)
+            hints = XAllocWMHints();
+        if (hints != nullptr)
+        {
+            hints->flags |= InputHint;
+            hints->input = False;
+            XSetWMHints (display, window, hints);
+            XFree (hints);
+        }
+        Atom* protocols = nullptr;
+        int numProtocols = 0;
+        if (XGetWMProtocols (display, window, &protocols, &numProtocols) != 0)
+        {
+            const Atom takeFocus = atom (display, "WM_TAKE_FOCUS");
+            std::vector<Atom> kept;
+            for (int i = 0; i < numProtocols; ++i)
+                if (protocols[i] != takeFocus)
+                    kept.push_back (protocols[i]);
+            XSetWMProtocols (display, window, kept.data(), (int) kept.size());
+            XFree (protocols);
+        }
+
+        Atom utility = atom (display, "_NET_WM_WINDOW_TYPE_UTILITY");
+        XChangeProperty (display, window, atom (display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                         (const unsigned char*) &utility, 1);
+
+        const Atom above = atom (display, "_NET_WM_STATE_ABOVE");
+        const Atom skipTaskbar = atom (display, "_NET_WM_STATE_SKIP_TASKBAR");
+        if (isManaged (display, window))
+            requestStates (display, window, above, skipTaskbar);
+        else
+            changeStatesInProperty (display, window, { above, skipTaskbar }, true);
+    });
+}
+
+juce::Rectangle<int> userAreaOf (const juce::Displays::Display& d)
+{
+    ::Display* display = juceDisplay();
     if (display == nullptr)
-        return;
+        return d.totalArea;
 
-    const auto window = (::Window) (juce::pointer_sized_uint) nativeWindowHandle;
+    juce::Rectangle<int> work;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        X11ErrorTrap trap (display);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        const Atom workArea = XInternAtom (display, "_NET_WORKAREA", True);
+        if (workArea != None
+            && XGetWindowProperty (display, DefaultRootWindow (display), workArea, 0, 4, False, XA_CARDINAL, &type,
+                                   &format, &count, &remaining, &data)
+                   == Success
+            && data != nullptr)
+        {
+            if (type == XA_CARDINAL && format == 32 && count >= 4)
+            {
+                const auto* v = (const long*) data;
+                work = { (int) v[0], (int) v[1], (int) v[2], (int) v[3] };
+            }
+        }
+        if (data != nullptr)
+            XFree (data);
+    }
+    if (work.isEmpty())
+        return d.totalArea;
+
+    // The property is in physical pixels of the whole screen.
+    const double scale = d.scale > 0.0 ? d.scale : 1.0;
+    const auto logical = juce::Rectangle<double> ((double) work.getX(), (double) work.getY(), (double) work.getWidth(),
+                                                  (double) work.getHeight())
+                             / scale;
+    const auto area = logical.toNearestInt().getIntersection (d.totalArea);
+    return area.isEmpty() ? d.totalArea : area;
+}
+
+bool hasCompositingManager()
+{
+    ::Display* display = juceDisplay();
+    if (display == nullptr)
+        return false;
     juce::XWindowSystemUtilities::ScopedXLock xLock;
-    X11ErrorTrap trap (display);
+    const auto name = "_NET_WM_CM_S" + juce::String (DefaultScreen (display));
+    const Atom selection = XInternAtom (display, name.toRawUTF8(), False);
+    return XGetSelectionOwner (display, selection) != None;
+}
 
-    // Fails for a window that no longer exists.
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes (display, window, &attributes) == 0)
+void cutRoundedCorners (void* nativeWindowHandle, int width, int height, int radius)
+{
+    if (width <= 0 || height <= 0)
         return;
+    radius = juce::jlimit (0, juce::jmin (width, height) / 2, radius);
 
-    // No input focus: the input hint off and no WM_TAKE_FOCUS, so the window manager never gives
-    // it the focus and JUCE is never asked to take it.
-    XWMHints* hints = XGetWMHints (display, window);
-    if (hints == nullptr)
-        hints = XAllocWMHints();
-    if (hints != nullptr)
+    // One rectangle per row of the rounded ends, one for the straight middle.
+    std::vector<XRectangle> rows;
+    for (int y = 0; y < radius; ++y)
     {
-        hints->flags |= InputHint;
-        hints->input = False;
-        XSetWMHints (display, window, hints);
-        XFree (hints);
+        const double dy = (double) radius - ((double) y + 0.5);
+        const int inset = (int) std::ceil ((double) radius - std::sqrt (juce::jmax (0.0, (double) radius * radius - dy * dy)) - 0.25);
+        const auto w = (unsigned short) juce::jmax (0, width - 2 * inset);
+        rows.push_back ({ (short) inset, (short) y, w, 1 });
+        rows.push_back ({ (short) inset, (short) (height - 1 - y), w, 1 });
     }
-    Atom* protocols = nullptr;
-    int numProtocols = 0;
-    if (XGetWMProtocols (display, window, &protocols, &numProtocols) != 0)
-    {
-        const Atom takeFocus = atom (display, "WM_TAKE_FOCUS");
-        std::vector<Atom> kept;
-        for (int i = 0; i < numProtocols; ++i)
-            if (protocols[i] != takeFocus)
-                kept.push_back (protocols[i]);
-        XSetWMProtocols (display, window, kept.data(), (int) kept.size());
-        XFree (protocols);
-    }
+    rows.push_back ({ 0, (short) radius, (unsigned short) width, (unsigned short) juce::jmax (0, height - 2 * radius) });
 
-    Atom utility = atom (display, "_NET_WM_WINDOW_TYPE_UTILITY");
-    XChangeProperty (display, window, atom (display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
-                     (const unsigned char*) &utility, 1);
+    withExistingWindow (nativeWindowHandle, [&rows] (::Display* display, ::Window window, X11ErrorTrap& trap) {
+        XShapeCombineRectangles (display, window, ShapeBounding, 0, 0, rows.data(), (int) rows.size(), ShapeSet, Unsorted);
+        trap.sync();
+    });
+}
 
-    const Atom above = atom (display, "_NET_WM_STATE_ABOVE");
-    const Atom skipTaskbar = atom (display, "_NET_WM_STATE_SKIP_TASKBAR");
-    if (isManaged (display, window))
-        requestStates (display, window, above, skipTaskbar);
-    else
-        addStatesToProperty (display, window, { above, skipTaskbar });
+void setKeptAbove (void* nativeWindowHandle, bool above)
+{
+    withExistingWindow (nativeWindowHandle, [above] (::Display* display, ::Window window, X11ErrorTrap&) {
+        const Atom aboveState = atom (display, "_NET_WM_STATE_ABOVE");
+        if (isManaged (display, window))
+            requestStates (display, window, aboveState, 0, above);
+        else
+            changeStatesInProperty (display, window, { aboveState }, above);
+        XFlush (display);
+    });
 }
 } // namespace mirel::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 namespace mirel::platform
 {
 // The desktop compositor's window-attribute setter (frame colours and the like). X11 has none,
@@ -13,4 +15,20 @@ SetWindowAttributeFunction getDwmSetWindowAttribute();
 // focus asked for. `nativeWindowHandle` is a JUCE window handle (Component::getWindowHandle());
 // a null handle, or one of a window that no longer exists, does nothing. Message thread only.
 void makeTopmostToolWindow (void* nativeWindowHandle);
+
+// The part of a display that windows may use: the window manager's work area (_NET_WORKAREA)
+// intersected with the display, or the display's whole area when there is none. Logical pixels.
+juce::Rectangle<int> userAreaOf (const juce::Displays::Display& display);
+
+// Whether a compositing manager draws the screen (someone owns _NET_WM_CM_S<screen>).
+bool hasCompositingManager();
+
+// Cuts the window's corners away with the X Shape extension, so that a window drawn with
+// rounded corners shows the desktop there without a compositor. Sizes in physical pixels; a
+// radius of 0 gives the whole rectangle back. Does nothing for a null or vanished window.
+void cutRoundedCorners (void* nativeWindowHandle, int width, int height, int radius);
+
+// Puts the window into, or takes it out of, the kept-above state of the window manager: a
+// request once the manager handles the window, else written into its _NET_WM_STATE before mapping.
+void setKeptAbove (void* nativeWindowHandle, bool above);
 } // namespace mirel::platform

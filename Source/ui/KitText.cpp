@@ -49,6 +49,11 @@ void drawArrow (juce::Graphics& g, juce::Rectangle<float> glyph, float baseline,
 }
 } // namespace
 
+void appendText (juce::AttributedString& s, const juce::String& text, const juce::Font& font, juce::Colour colour)
+{
+    appendWithArrows (s, text, font, colour);
+}
+
 juce::TextLayout makeTextLayout (const juce::String& text, const juce::Font& font, float maxWidth, int justification,
                                  juce::Colour colour)
 {

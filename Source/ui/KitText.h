@@ -11,6 +11,10 @@ namespace mrlive::kit
 juce::TextLayout makeTextLayout (const juce::String& text, const juce::Font& font, float maxWidth, int justification,
                                  juce::Colour colour);
 
+// Appends the text in one run of the font and colour, its arrows as stand-ins that
+// drawTextLayout draws; for layouts of several runs.
+void appendText (juce::AttributedString& s, const juce::String& text, const juce::Font& font, juce::Colour colour);
+
 // Height of the wrapped text in whole pixels (rounded up); 0 for an empty text.
 int textHeight (const juce::String& text, const juce::Font& font, int width);
 

@@ -2,66 +2,13 @@
 #include "PluginProcessor.h"
 #include "StandaloneHost.h"
 #include "ui/AudioSettingsPanel.h"
+#include "ui/ConfirmDialog.h"
 #include "ui/I18n.h"
+#include "ui/StudioToast.h"
 #include <juce_audio_utils/juce_audio_utils.h>
 
-class LarimonAudioProcessorEditor::QuitDialog : public juce::Component
-{
-public:
-    QuitDialog (std::function<void()> quit, std::function<void()> stay)
-        : onQuit (std::move (quit)), onStay (std::move (stay))
-    {
-        quitButton.setButtonText (TRANS ("Quit"));
-        stayButton.setButtonText (TRANS ("Stay"));
-        quitButton.onClick = [this] { auto f = onQuit; f(); };
-        stayButton.onClick = [this] { auto f = onStay; f(); };
-        addAndMakeVisible (quitButton);
-        addAndMakeVisible (stayButton);
-        setWantsKeyboardFocus (true);
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        ThemePalette palette;
-        makeDarkFactoryPalette (palette);
-        if (auto* lf = dynamic_cast<ModernLookAndFeel*> (&getLookAndFeel()))
-            palette = lf->palette;
-        g.fillAll (juce::Colours::black.withAlpha (0.55f));
-        g.setColour (palette.cardBgTop);
-        g.fillRoundedRectangle (card().toFloat(), 14.0f);
-        g.setColour (palette.textPrimary);
-        g.setFont (juce::Font (20.0f, juce::Font::bold));
-        g.drawText (TRANS ("Quit Mirel Studio?"), card().removeFromTop (80), juce::Justification::centred);
-    }
-
-    void resized() override
-    {
-        auto row = card().removeFromBottom (64).reduced (24, 14);
-        stayButton.setBounds (row.removeFromRight (110));
-        row.removeFromRight (12);
-        quitButton.setBounds (row.removeFromRight (110));
-    }
-
-    bool keyPressed (const juce::KeyPress& key) override
-    {
-        if (key == juce::KeyPress::escapeKey)
-        {
-            auto f = onStay;
-            f();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    juce::Rectangle<int> card() const { return getLocalBounds().withSizeKeepingCentre (360, 160); }
-
-    std::function<void()> onQuit, onStay;
-    juce::TextButton quitButton, stayButton;
-};
-
 LarimonAudioProcessorEditor::LarimonAudioProcessorEditor (LarimonAudioProcessor& p)
-    : AudioProcessorEditor (p)
+    : AudioProcessorEditor (p), processor (p)
 {
     lookAndFeel.applyPalette (theme::presetById (theme::ensureLoaded().current.load()).palette);
     installDefaultLookAndFeel (&lookAndFeel);
@@ -78,6 +25,9 @@ LarimonAudioProcessorEditor::LarimonAudioProcessorEditor (LarimonAudioProcessor&
         audioSettingsButton.onClick = [this] { showAudioSettings(); };
         addAndMakeVisible (audioSettingsButton);
     }
+    modal.anchor = this;
+    StudioToast::attachTo (this);
+    startTimer (33);
     setSize (1100, 720);
 }
 
@@ -102,7 +52,9 @@ void LarimonAudioProcessorEditor::showAudioSettings()
 LarimonAudioProcessorEditor::~LarimonAudioProcessorEditor()
 {
     theme::removeListener (this);
-    quitDialog.reset();
+    stopTimer();
+    StudioToast::attachTo (nullptr);
+    modal.close();
     setLookAndFeel (nullptr);
     removeInstalledLookAndFeel (&lookAndFeel);
 }
@@ -112,6 +64,9 @@ void LarimonAudioProcessorEditor::themeChanged()
     lookAndFeel.applyPalette (theme::presetById (theme::instance().current.load()).palette);
     sendLookAndFeelChange();
     repaint();
+    // The modal is a window of its own.
+    modal.sendLookAndFeelChange();
+    modal.repaint();
 }
 
 void LarimonAudioProcessorEditor::paint (juce::Graphics& g)
@@ -122,40 +77,60 @@ void LarimonAudioProcessorEditor::paint (juce::Graphics& g)
     g.drawText ("Mirel Studio", getLocalBounds(), juce::Justification::centred);
 }
 
+void LarimonAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    StudioToast::paint (g, getLocalBounds(), this);
+}
+
+void LarimonAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (StudioToast::handleClick (e.getEventRelativeTo (this).getPosition(), this))
+        repaint();
+}
+
+void LarimonAudioProcessorEditor::timerCallback()
+{
+    bool showing = false;
+    {
+        auto& toast = StudioToast::state();
+        const juce::ScopedLock sl (toast.lock);
+        showing = toast.showing && toast.isOver (this);
+    }
+    // One more repaint after the end erases it.
+    if (showing || toastWasShowing)
+        repaint();
+    toastWasShowing = showing && StudioToast::isActive();
+}
+
 void LarimonAudioProcessorEditor::resized()
 {
     audioSettingsButton.setBounds (16, 16, 150, 30);
-    if (quitDialog != nullptr)
-        quitDialog->setBounds (getLocalBounds());
+}
+
+bool LarimonAudioProcessorEditor::isQuitConfirmationOpen() const
+{
+    return quitQuestion != nullptr && modal.isVisible() && modal.getContent() == quitQuestion.getComponent();
 }
 
 void LarimonAudioProcessorEditor::confirmQuit (std::function<void()> onDone)
 {
-    if (quitDialog != nullptr)
+    if (isQuitConfirmationOpen())
     {
-        quitDialog->toFront (true);
+        modal.toFront (true);
         return;
     }
 
+    QuitState state;
+    state.recording = processor.recorder.recording.load();
     auto done = std::make_shared<std::function<void()>> (std::move (onDone));
-    quitDialog = std::make_unique<QuitDialog> (
+    auto question = std::make_unique<ConfirmDialog> (
+        &lookAndFeel, makeQuitConfirmOptions (state),
         [this, done] {
-            closeQuitDialog();
+            modal.close();
             if (*done)
                 (*done)();
         },
-        [this] { closeQuitDialog(); });
-    addAndMakeVisible (*quitDialog);
-    quitDialog->setBounds (getLocalBounds());
-    quitDialog->toFront (true);
-}
-
-void LarimonAudioProcessorEditor::closeQuitDialog()
-{
-    // The dialog is deleted after its button callback has returned.
-    if (auto* d = quitDialog.release())
-    {
-        d->setVisible (false);
-        juce::MessageManager::callAsync ([d] { delete d; });
-    }
+        [this] { modal.close(); });
+    quitQuestion = question.get();
+    modal.show (TRANS ("Quit Mirel Studio?"), {}, 10, std::move (question));
 }
