@@ -49,7 +49,7 @@ void BM_KitColumnResized (benchmark::State& state)
         }
         state.counters["rows"] = column.getStack().getNumRows();
     }
-    removeScopedLookAndFeel (&lf);
+    removeInstalledLookAndFeel (&lf);
 }
 } // namespace
 

@@ -248,6 +248,10 @@ bool PrivateXServer::setMouseButtonDown (bool down)
     if (display == nullptr)
         return false;
     XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+    XSync (display, False);
+    return true;
+}
+
 bool PrivateXServer::setMouseButtonDown (unsigned int button, bool down)
 {
     if (display == nullptr)

@@ -35,10 +35,7 @@ public:
     // Moves the pointer to a point of the screen, and presses or releases the left button, through XTest.
     bool moveMouse (int screenX, int screenY);
     bool setMouseButtonDown (bool down);
-
-    // Moves the pointer to a screen position, and presses or releases a mouse button
-    // (1 left, 2 middle, 3 right), through XTest.
-    bool moveMouse (int screenX, int screenY);
+    // Presses or releases a mouse button (1 left, 2 middle, 3 right), through XTest.
     bool setMouseButtonDown (unsigned int button, bool down);
 
     // Whether another client could grab the combination now (it grabs and at once releases it).

@@ -13,7 +13,7 @@ inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> p, bool dr
                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p.toFloat(),
                              now, 1, dragged);
 }
-} // namespace mireltest
+
 // A mouse event for calling a component's handlers directly: at `position` in its coordinates,
 // pressed at `downPosition`, with the given buttons and modifiers.
 inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
@@ -86,7 +86,7 @@ public:
 namespace mireltest
 {
 // A mouse event at p in c's coordinates, as the component's own handlers receive it.
-inline juce::MouseEvent mouseEventAt (juce::Component& c, juce::Point<int> p, juce::ModifierKeys mods = {},
+inline juce::MouseEvent mouseEventIn (juce::Component& c, juce::Point<int> p, juce::ModifierKeys mods = {},
                                       int clicks = 1, juce::Point<int> downAt = { -1, -1 })
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();

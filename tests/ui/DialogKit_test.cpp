@@ -16,7 +16,7 @@ namespace
 {
 mireltest::PrivateXServer xserver (false);
 
-using mireltest::mouseEventAt;
+using mireltest::mouseEventIn;
 
 const juce::Colour titleRed (0xffff0000), subtitleGreen (0xff00ff00), band (0xff000040);
 
@@ -126,10 +126,10 @@ TEST_F (DialogKitTest, OverlayClosesOnceAndGoesWithItsParent)
     parent->setSize (800, 600);
 
     // A click inside the card does nothing; outside it closes, once.
-    dialog->mouseUp (mouseEventAt (*dialog, dialog->getCardBounds().getCentre()));
+    dialog->mouseUp (mouseEventIn (*dialog, dialog->getCardBounds().getCentre()));
     EXPECT_EQ (closed, 0);
-    dialog->mouseUp (mouseEventAt (*dialog, { 5, 5 }));
-    dialog->mouseUp (mouseEventAt (*dialog, { 5, 5 }));
+    dialog->mouseUp (mouseEventIn (*dialog, { 5, 5 }));
+    dialog->mouseUp (mouseEventIn (*dialog, { 5, 5 }));
     EXPECT_EQ (closed, 1);
     EXPECT_FALSE (dialog->isVisible());
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return dialog == nullptr; }, 2000));
@@ -227,12 +227,12 @@ TEST_F (DialogKitTest, ConfirmKeysMouseAndHeight)
     EXPECT_EQ (d.getCancelBounds().getRight(), d.getConfirmBounds().getX() - 10);
 
     // Only a release over a button counts, wherever the press began.
-    d.mouseUp (mouseEventAt (d, { 5, 80 }));
-    d.mouseUp (mouseEventAt (d, { 100, 20 }));
+    d.mouseUp (mouseEventIn (d, { 5, 80 }));
+    d.mouseUp (mouseEventIn (d, { 100, 20 }));
     EXPECT_EQ (confirmed + cancelled, 0);
-    d.mouseUp (mouseEventAt (d, d.getCancelBounds().getCentre(), {}, 1, { 5, 5 }));
+    d.mouseUp (mouseEventIn (d, d.getCancelBounds().getCentre(), {}, 1, { 5, 5 }));
     EXPECT_EQ (cancelled, 1);
-    d.mouseUp (mouseEventAt (d, d.getConfirmBounds().getCentre()));
+    d.mouseUp (mouseEventIn (d, d.getConfirmBounds().getCentre()));
     EXPECT_EQ (confirmed, 1);
 
     // A long message wraps and grows the dialog.
@@ -242,7 +242,7 @@ TEST_F (DialogKitTest, ConfirmKeysMouseAndHeight)
     longer.bullets = { "One", "Two" };
     ConfirmDialog tall (&lf, std::move (longer), {}, {});
     EXPECT_GT (tall.getHeight(), 106);
-    tall.mouseUp (mouseEventAt (tall, tall.getConfirmBounds().getCentre())); // empty callbacks are skipped
+    tall.mouseUp (mouseEventIn (tall, tall.getConfirmBounds().getCentre())); // empty callbacks are skipped
 }
 
 TEST_F (DialogKitTest, QuitQuestionForEveryCombination)

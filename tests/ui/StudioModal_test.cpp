@@ -177,7 +177,7 @@ TEST_F (ModalTest, RememberedSizeIsReadAsTwoPositiveNumbers)
     setSettingsValue ("windowSize.recordings", "900,600");
     modal->show ("Recordings", {}, 2, std::make_unique<ResizableContent> ("recordings"));
     ASSERT_FALSE (modal->getCard().restoreBounds.isEmpty());
-    modal->getCard().mouseDown (mireltest::mouseEventAt (modal->getCard(), modal->getCard().restoreBounds.getCentre()));
+    modal->getCard().mouseDown (mireltest::mouseEventIn (modal->getCard(), modal->getCard().restoreBounds.getCentre()));
     EXPECT_FALSE (openSettingsFile()->containsKey ("windowSize.recordings"));
     EXPECT_EQ (modal->getWidth(), 480);
     EXPECT_TRUE (modal->getCard().restoreBounds.isEmpty());
@@ -257,7 +257,7 @@ TEST_F (ModalTest, ContentThatReplacesItselfFromItsClick)
     auto first = std::make_unique<SelfReplacing> (*modal, clicks);
     juce::Component::SafePointer<juce::Component> old (first.get());
     modal->show ("First", {}, 1, std::move (first));
-    old->mouseUp (mireltest::mouseEventAt (*old, { 10, 10 }));
+    old->mouseUp (mireltest::mouseEventIn (*old, { 10, 10 }));
     EXPECT_EQ (clicks, 1);
     EXPECT_EQ (modal->getName(), "Next");
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return old == nullptr; }, 2000));
@@ -272,7 +272,7 @@ TEST_F (ModalTest, MaximisedStateRoundTrips)
     const auto normal = modal->getBounds();
 
     // A double click on the band toggles it; the file keeps it.
-    modal->getCard().mouseDoubleClick (mireltest::mouseEventAt (modal->getCard(), { 60, 20 }, {}, 2));
+    modal->getCard().mouseDoubleClick (mireltest::mouseEventIn (modal->getCard(), { 60, 20 }, {}, 2));
     EXPECT_TRUE (modal->isMaximised());
     EXPECT_TRUE (openSettingsFile()->getBoolValue ("maximised.takeEditor"));
     EXPECT_EQ (modal->getBounds(), area.reduced (10));
@@ -285,7 +285,7 @@ TEST_F (ModalTest, MaximisedStateRoundTrips)
     EXPECT_TRUE (modal->isMaximised());
 
     auto* second = dynamic_cast<MaximisableContent*> (modal->getContent());
-    modal->getCard().mouseDown (mireltest::mouseEventAt (modal->getCard(), modal->getCard().maximiseBounds.getCentre()));
+    modal->getCard().mouseDown (mireltest::mouseEventIn (modal->getCard(), modal->getCard().maximiseBounds.getCentre()));
     EXPECT_FALSE (modal->isMaximised());
     EXPECT_EQ (second->changes, 1);
     EXPECT_FALSE (openSettingsFile()->getBoolValue ("maximised.takeEditor", true));
@@ -340,7 +340,7 @@ TEST_F (ModalTest, CompactDimsTheAnchorAndKeysClose)
     EXPECT_EQ (backdrop.getParentComponent(), &anchor);
     EXPECT_EQ (backdrop.getBounds(), anchor.getLocalBounds());
     EXPECT_TRUE (backdrop.isVisible());
-    backdrop.mouseDown (mireltest::mouseEventAt (backdrop, { 5, 5 }));
+    backdrop.mouseDown (mireltest::mouseEventIn (backdrop, { 5, 5 }));
     EXPECT_FALSE (modal->isVisible());
     EXPECT_EQ (backdrop.getParentComponent(), nullptr);
 
