@@ -105,9 +105,10 @@ void run()
             e.changed.wait (lock);
             continue;
         }
-        if (Clock::now() < next->second.due)
+        if (const auto due = next->second.due; Clock::now() < due)
         {
-            e.changed.wait_until (lock, next->second.due);
+            // A copy: the entry may be erased while the thread waits.
+            e.changed.wait_until (lock, due);
             continue;
         }
 
