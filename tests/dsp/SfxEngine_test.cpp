@@ -636,8 +636,9 @@ juce::MemoryBlock craftedWav (juce::uint32 rate, int channels, int bits, juce::u
     put16 (out, format);
     put16 (out, channels);
     put32 (out, rate);
-    put32 (out, rate * (juce::uint32) (channels * bits / 8));
-    put16 (out, channels * bits / 8);
+    const auto frameBytes = (juce::uint32) ((juce::int64) channels * bits / 8);
+    put32 (out, rate * frameBytes);
+    put16 (out, (int) (frameBytes & 0xffff));
     put16 (out, bits);
     out.write ("data", 4);
     put32 (out, dataBytes);

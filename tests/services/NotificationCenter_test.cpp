@@ -383,7 +383,9 @@ TEST_F (NotificationCenterTest, ToastsOnceAlsoAcrossARestart)
                                       feedItem ("acct-new", R"(, "priority": "important")") }));
         EXPECT_EQ (ids (c->takeToasts()), juce::StringArray ({ "big", "acct-new" }));
         EXPECT_TRUE (c->takeToasts().empty());
-        const auto* read = find (c->storedItems(), "acct-read");
+        const auto stored = c->storedItems();
+        const auto* read = find (stored, "acct-read");
+        ASSERT_NE (read, nullptr);
         EXPECT_EQ (read->state, NC::State::Read);
         EXPECT_EQ (c->pendingEvents().count ("acct-read"), 0u);
     }
