@@ -5,89 +5,114 @@
 #include <atomic>
 #include <cmath>
 
-// The reader of the music input ring: a small adaptive jitter buffer between the producer
+// The music input ring and its reader: a small adaptive jitter buffer between the producer
 // (capture thread or karaoke page, at its own rate and packet size) and the audio block. It
 // keeps a target amount buffered, reads by Catmull-Rom interpolation at the ratio of the two
 // rates, nudges that ratio by up to 0.4 % to hold the target, fades over 5 ms around gaps and
 // adapts the target to recurring under-runs.
 //
-// Ring is any type with the members of the processor's music ring and reader (the processor
-// itself, or a light test double). The producer only stores musicWriteIndex after the samples,
-// and musicSourceRate / lastPacketFrames; no lock is taken on either side.
-namespace musicring
+// The producer writes the samples, then stores musicWriteIndex (release), and musicSourceRate /
+// lastPacketFrames; everything else is the audio thread's (the reader), and its atomics may be
+// read by any thread. No lock is taken on either side.
+struct MusicInputRing
 {
-constexpr int ringSize = 65536;
-constexpr int ringMask = ringSize - 1;
+    static constexpr int ringSize = 65536;
+    static constexpr int ringMask = ringSize - 1;
 
-// Ring samples are read while the producer may be overwriting old ones (it never waits for the
-// reader), so both sides touch them as relaxed atomics; on the usual targets these are plain moves.
-inline float loadSample (const float& slot) noexcept
-{
-    float v;
-    __atomic_load (&slot, &v, __ATOMIC_RELAXED);
-    return v;
-}
+    // Per-block inputs of the reader.
+    struct BlockInputs
+    {
+        double deviceRate = 48000.0;
+        float gainTarget = 0.0f; // music volume, 0 when not mixed in
+        bool karaoke = false;    // the karaoke page is the source: longer buffers
+    };
 
-inline void storeSample (float& slot, float v) noexcept
-{
-    __atomic_store (&slot, &v, __ATOMIC_RELAXED);
-}
+    // Producer side.
+    float musicRingLeft[ringSize] {};
+    float musicRingRight[ringSize] {};
+    std::atomic<int> musicWriteIndex { 0 };
+    std::atomic<double> musicSourceRate { 48000.0 };
+    std::atomic<int> lastPacketFrames { 0 };
 
-// Per-block inputs of the reader.
-struct BlockInputs
-{
-    double deviceRate = 48000.0;
-    float gainTarget = 0.0f; // music volume, 0 when not mixed in
-    bool karaoke = false;    // the karaoke page is the source: longer buffers
+    // Reader clock and state.
+    double musicTargetLatency = 2400.0;
+    juce::int64 musicClock = 0, lastUnderrunAt = -1, lastTargetRaiseAt = 0;
+    double musicReadPosition = 0.0;
+    std::atomic<bool> musicPlaying { false }; // the message thread may clear it to make the reader start over
+    float musicFade = 0.0f;
+    bool musicResyncPending = false;
+    float musicGain = 0.8f;
+
+    // Reader readouts.
+    std::atomic<float> musicBufferedMs { 0.0f };
+    std::atomic<float> musicTargetMs { 50.0f };
+    std::atomic<int> musicDropouts { 0 };
+
+    // Ring samples are read while the producer may be overwriting old ones (it never waits for the
+    // reader), so both sides touch them as relaxed atomics; on the usual targets these are plain moves.
+    static float loadSample (const float& slot) noexcept
+    {
+        float v;
+        __atomic_load (&slot, &v, __ATOMIC_RELAXED);
+        return v;
+    }
+
+    static void storeSample (float& slot, float v) noexcept
+    {
+        __atomic_store (&slot, &v, __ATOMIC_RELAXED);
+    }
+
+    static double wrapPosition (double p) noexcept
+    {
+        p = std::fmod (p, (double) ringSize);
+        return p < 0.0 ? p + ringSize : p;
+    }
+
+    // Reader reset, done when audio (re)starts; the ring's samples stay.
+    void resetReader() noexcept
+    {
+        musicPlaying.store (false);
+        musicResyncPending = false;
+        musicFade = 0.0f;
+        musicTargetLatency = std::max (musicSourceRate.load(), 8000.0) * 0.05;
+        musicClock = 0;
+        lastUnderrunAt = -1;
+        lastTargetRaiseAt = 0;
+        musicReadPosition = (double) musicWriteIndex.load (std::memory_order_acquire);
+    }
+
+    // One block of n samples into left/right (after volume) and reference (mono, before volume).
+    void readBlock (const BlockInputs& in, int n, float* left, float* right, float* reference) noexcept;
+
+    // The producer side, for producers that are not the processor's own feed.
+    void writePacket (const float* left, const float* right, int count, double rate) noexcept;
 };
 
-// Reader reset, done when audio (re)starts; the ring's samples stay.
-template <typename Ring>
-void resetReader (Ring& r) noexcept
-{
-    r.musicPlaying.store (false);
-    r.musicResyncPending = false;
-    r.musicFade = 0.0f;
-    r.musicTargetLatency = std::max (r.musicSourceRate.load(), 8000.0) * 0.05;
-    r.musicClock = 0;
-    r.lastUnderrunAt = -1;
-    r.lastTargetRaiseAt = 0;
-    r.musicReadPosition = (double) r.musicWriteIndex.load (std::memory_order_acquire);
-}
-
-inline double wrapPosition (double p) noexcept
-{
-    p = std::fmod (p, (double) ringSize);
-    return p < 0.0 ? p + ringSize : p;
-}
-
-// One block of n samples into left/right (after volume) and reference (mono, before volume).
-template <typename Ring>
-void readBlock (Ring& r, const BlockInputs& in, int n, float* left, float* right, float* reference) noexcept
+inline void MusicInputRing::readBlock (const BlockInputs& in, int n, float* left, float* right, float* reference) noexcept
 {
     const double rate = in.deviceRate;
-    const double sourceRate = r.musicSourceRate.load();
+    const double sourceRate = musicSourceRate.load();
     const double ratio = (sourceRate > 8000.0 && rate > 8000.0) ? sourceRate / rate : 1.0;
     const double src = sourceRate > 8000.0 ? sourceRate : 48000.0;
     const double deviceRate = rate > 8000.0 ? rate : 48000.0;
 
-    const double minTarget = std::max ({ ratio * n + 256.0, 2.5 * r.lastPacketFrames.load(), 0.015 * src });
+    const double minTarget = std::max ({ ratio * n + 256.0, 2.5 * lastPacketFrames.load(), 0.015 * src });
     double maxTarget = (in.karaoke ? 0.250 : 0.120) * src;
     const double relaxSeconds = in.karaoke ? 60.0 : 10.0;
     const double restartWindow = in.karaoke ? 0.3 : 0.1;
     maxTarget = std::max (maxTarget, minTarget);
 
-    const bool wasPlaying = r.musicPlaying.load();
+    const bool wasPlaying = musicPlaying.load();
     bool playing = wasPlaying;
-    if (playing && (double) (r.musicClock - r.lastTargetRaiseAt) > deviceRate * relaxSeconds)
-        r.musicTargetLatency -= (n / deviceRate) * src * 0.003;
+    if (playing && (double) (musicClock - lastTargetRaiseAt) > deviceRate * relaxSeconds)
+        musicTargetLatency -= (n / deviceRate) * src * 0.003;
 
-    r.musicTargetLatency = r.musicTargetLatency < minTarget ? minTarget : std::min (maxTarget, r.musicTargetLatency);
-    const double target = r.musicTargetLatency;
+    musicTargetLatency = musicTargetLatency < minTarget ? minTarget : std::min (maxTarget, musicTargetLatency);
+    const double target = musicTargetLatency;
     const double high = std::max (target + 0.04 * src, 2.0 * target);
 
-    int writeIndex = r.musicWriteIndex.load (std::memory_order_acquire);
-    double available = writeIndex - r.musicReadPosition;
+    int writeIndex = musicWriteIndex.load (std::memory_order_acquire);
+    double available = writeIndex - musicReadPosition;
     if (available < 0.0)
         available += ringSize;
 
@@ -97,42 +122,42 @@ void readBlock (Ring& r, const BlockInputs& in, int n, float* left, float* right
         {
             if (available > high)
             {
-                r.musicReadPosition = wrapPosition (writeIndex - target);
+                musicReadPosition = wrapPosition (writeIndex - target);
                 available = target;
             }
-            if (r.lastUnderrunAt >= 0
-                && (double) (r.musicClock - r.lastUnderrunAt) < (target / src + restartWindow) * deviceRate)
+            if (lastUnderrunAt >= 0
+                && (double) (musicClock - lastUnderrunAt) < (target / src + restartWindow) * deviceRate)
             {
-                r.musicTargetLatency = std::min (maxTarget, 1.5 * target + 0.005 * src);
-                r.musicDropouts.fetch_add (1);
-                r.lastTargetRaiseAt = r.musicClock;
+                musicTargetLatency = std::min (maxTarget, 1.5 * target + 0.005 * src);
+                musicDropouts.fetch_add (1);
+                lastTargetRaiseAt = musicClock;
             }
-            r.lastUnderrunAt = -1;
+            lastUnderrunAt = -1;
             playing = true;
-            r.musicFade = 0.0f;
+            musicFade = 0.0f;
         }
     }
     else if (available > high)
     {
-        r.musicResyncPending = true;
+        musicResyncPending = true;
     }
 
     if (playing)
-        r.musicBufferedMs.store (0.95f * r.musicBufferedMs.load() + 0.05f * (float) (available * 1000.0 / src));
-    r.musicTargetMs.store ((float) (target * 1000.0 / src));
+        musicBufferedMs.store (0.95f * musicBufferedMs.load() + 0.05f * (float) (available * 1000.0 / src));
+    musicTargetMs.store ((float) (target * 1000.0 / src));
 
     const double readStep =
         ratio * (1.0 + juce::jlimit (-0.004, 0.004, 0.004 * (available - target) / std::max (target, 1.0)));
     const float fadeStep = 1.0f / (float) std::max (deviceRate * 0.005, 1.0);
     const double lowWater = readStep / fadeStep + 4.0;
 
-    const float* ringL = r.musicRingLeft;
-    const float* ringR = r.musicRingRight;
+    const float* ringL = musicRingLeft;
+    const float* ringR = musicRingRight;
     // A non-finite volume (or a gain it left behind) starts again from silence.
     const float gainTarget = std::isfinite (in.gainTarget) ? in.gainTarget : 0.0f;
-    float gain = std::isfinite (r.musicGain) ? r.musicGain : 0.0f;
-    float fade = r.musicFade;
-    double position = r.musicReadPosition;
+    float gain = std::isfinite (musicGain) ? musicGain : 0.0f;
+    float fade = musicFade;
+    double position = musicReadPosition;
 
     for (int i = 0; i < n; ++i)
     {
@@ -140,7 +165,7 @@ void readBlock (Ring& r, const BlockInputs& in, int n, float* left, float* right
         float l = 0.0f, rr = 0.0f;
         if (playing)
         {
-            if (r.musicResyncPending || available < lowWater)
+            if (musicResyncPending || available < lowWater)
                 fade = std::max (0.0f, fade - fadeStep);
             else
                 fade = std::min (1.0f, fade + fadeStep);
@@ -164,18 +189,18 @@ void readBlock (Ring& r, const BlockInputs& in, int n, float* left, float* right
                 available -= readStep;
             }
 
-            if (r.musicResyncPending && fade <= 0.0f)
+            if (musicResyncPending && fade <= 0.0f)
             {
-                writeIndex = r.musicWriteIndex.load (std::memory_order_acquire);
+                writeIndex = musicWriteIndex.load (std::memory_order_acquire);
                 position = wrapPosition (writeIndex - target);
                 available = target;
-                r.musicResyncPending = false;
+                musicResyncPending = false;
             }
             else if (available < 4.0)
             {
                 playing = false;
                 fade = 0.0f;
-                r.lastUnderrunAt = r.musicClock;
+                lastUnderrunAt = musicClock;
             }
         }
         left[i] = l * gain;
@@ -183,39 +208,36 @@ void readBlock (Ring& r, const BlockInputs& in, int n, float* left, float* right
         reference[i] = (l + rr) * 0.5f;
     }
 
-    r.musicGain = gain;
-    r.musicFade = fade;
-    r.musicReadPosition = position;
+    musicGain = gain;
+    musicFade = fade;
+    musicReadPosition = position;
     // The message thread clears the flag to make the reader start over; a clear made during this
     // block wins over what the block found.
     if (wasPlaying)
     {
         bool expected = true;
-        r.musicPlaying.compare_exchange_strong (expected, playing);
+        musicPlaying.compare_exchange_strong (expected, playing);
     }
     else
     {
-        r.musicPlaying.store (playing);
+        musicPlaying.store (playing);
     }
-    r.musicClock += n;
+    musicClock += n;
 }
 
-// The producer side of the same contract, for producers that are not the processor's own feed.
-template <typename Ring>
-void writePacket (Ring& r, const float* left, const float* right, int count, double rate) noexcept
+inline void MusicInputRing::writePacket (const float* left, const float* right, int count, double rate) noexcept
 {
     if (count < 1 || count > ringSize)
         return;
-    r.lastPacketFrames.store (count);
+    lastPacketFrames.store (count);
     if (rate > 8000.0)
-        r.musicSourceRate.store (rate);
-    int index = r.musicWriteIndex.load (std::memory_order_relaxed);
+        musicSourceRate.store (rate);
+    int index = musicWriteIndex.load (std::memory_order_relaxed);
     for (int k = 0; k < count; ++k)
     {
-        storeSample (r.musicRingLeft[index], left[k]);
-        storeSample (r.musicRingRight[index], right[k]);
+        storeSample (musicRingLeft[index], left[k]);
+        storeSample (musicRingRight[index], right[k]);
         index = (index + 1) & ringMask;
     }
-    r.musicWriteIndex.store (index, std::memory_order_release);
+    musicWriteIndex.store (index, std::memory_order_release);
 }
-} // namespace musicring

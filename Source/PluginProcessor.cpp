@@ -54,7 +54,6 @@ LarimonAudioProcessor::LarimonAudioProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "Parameters", createParameterLayout()),
-      mixOutRing (std::make_unique<MixOutRing>()),
       studioPresets (sharedStudioPresetCatalog())
 {
     cameraLink = std::make_unique<CameraAudioLink> (*this);
@@ -149,8 +148,8 @@ LarimonAudioProcessor::~LarimonAudioProcessor()
     stopTimer();
     lifecycle::note ("processor timer stopped");
 
-    mixOutActive.store (false);
-    mixOutSink.reset();
+    mixOut.mixOutActive.store (false);
+    mixOut.mixOutSink.reset();
 
     statusexchange::clearCallbacks (this);
 
@@ -159,15 +158,15 @@ LarimonAudioProcessor::~LarimonAudioProcessor()
     quickActions.reset();
     musicCapture.reset();
 
-    std::atomic_store (&publishedSingerId, std::shared_ptr<const juce::String>());
+    std::atomic_store (&singerState.publishedSingerId, std::shared_ptr<const juce::String>());
 }
 
 void LarimonAudioProcessor::readKeptSettings()
 {
     {
-        const juce::ScopedLock sl (routingLock);
-        musicApp = openSettingsFile()->getValue ("musicApp");
-        monitorMusicMode.store (juce::jlimit (0, 2, openSettingsFile()->getIntValue ("monitorMusicMode", 0)));
+        const juce::ScopedLock sl (routing.routingLock);
+        routing.musicApp = openSettingsFile()->getValue ("musicApp");
+        controls.monitorMusicMode.store (juce::jlimit (0, 2, openSettingsFile()->getIntValue ("monitorMusicMode", 0)));
         scoreSettings = readScoreSettings (*openSettingsFile());
         sungNotes.setStrictness (scoreSettings.strictness);
     }
@@ -188,8 +187,8 @@ support::Probes LarimonAudioProcessor::makeSupportProbes()
     p.routeText = [this] {
         juce::String text;
         {
-            const juce::ScopedLock sl (routingLock);
-            text << deviceTypeName << " | " << inputDeviceName << " -> " << outputDeviceName;
+            const juce::ScopedLock sl (routing.routingLock);
+            text << routing.deviceTypeName << " | " << routing.inputDeviceName << " -> " << routing.outputDeviceName;
         }
         if (auto* dm = standaloneDeviceManager())
             if (auto* device = dm->getCurrentAudioDevice())
@@ -205,8 +204,8 @@ support::Probes LarimonAudioProcessor::makeSupportProbes()
     };
     p.captureStatus = [this] { return captureStatusName (captureStatus.load()); };
     p.mixOutRunning = [this] { return isMixOutRunning(); };
-    p.musicUnderruns = [this] { return musicDropouts.load(); };
-    p.mixOutUnderruns = [this] { return mixOutRing != nullptr ? mixOutRing->underruns.load() : 0; };
+    p.musicUnderruns = [this] { return musicRing.musicDropouts.load(); };
+    p.mixOutUnderruns = [this] { return mixOut.mixOutRing != nullptr ? mixOut.mixOutRing->underruns.load() : 0; };
     return p;
 }
 
@@ -228,20 +227,20 @@ void LarimonAudioProcessor::timerCallback()
 void LarimonAudioProcessor::reloadSingers()
 {
     singers = loadVoiceProfiles (voiceProfilesFile());
-    if (singers.find (activeSingerId) == nullptr)
-        activeSingerId = singers.main;
-    ++singersChangeCount;
+    if (singers.find (singerState.activeSingerId) == nullptr)
+        singerState.activeSingerId = singers.main;
+    ++singerState.singersChangeCount;
     publishActiveSinger();
 }
 
 void LarimonAudioProcessor::publishActiveSinger()
 {
-    std::atomic_store (&publishedSingerId, std::shared_ptr<const juce::String> (std::make_shared<juce::String> (activeSingerId)));
+    std::atomic_store (&singerState.publishedSingerId, std::shared_ptr<const juce::String> (std::make_shared<juce::String> (singerState.activeSingerId)));
 }
 
 juce::String LarimonAudioProcessor::getPublishedSingerId() const
 {
-    if (auto id = std::atomic_load (&publishedSingerId))
+    if (auto id = std::atomic_load (&singerState.publishedSingerId))
         return *id;
     return {};
 }
@@ -286,18 +285,18 @@ void LarimonAudioProcessor::setRecordStems (int mask)
 void LarimonAudioProcessor::setInputChannelMode (int mode)
 {
     mode = juce::jlimit (0, 2, mode);
-    inputChannelMode.store (mode);
+    controls.inputChannelMode.store (mode);
     parameters.state.setProperty ("inputChannelMode", mode, nullptr);
 }
 
 void LarimonAudioProcessor::setMicTapEnabled (bool on)
 {
-    micTapEnabled.store (false);
+    micTap.micTapEnabled.store (false);
     if (! on)
         return;
-    const auto ready = micTapFifo.getNumReady();
-    micTapFifo.finishedRead (ready);
-    micTapEnabled.store (true);
+    const auto ready = micTap.micTapFifo.getNumReady();
+    micTap.micTapFifo.finishedRead (ready);
+    micTap.micTapEnabled.store (true);
 }
 
 bool LarimonAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -335,7 +334,7 @@ void LarimonAudioProcessor::setStateInformation (const void* data, int sizeInByt
         if (! std::isfinite (param->getDoubleAttribute ("value")))
             return;
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
-    inputChannelMode.store (juce::jlimit (0, 2, (int) parameters.state.getProperty ("inputChannelMode", 0)));
+    controls.inputChannelMode.store (juce::jlimit (0, 2, (int) parameters.state.getProperty ("inputChannelMode", 0)));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -2,6 +2,7 @@
 
 #include "EqualiserBands.h"
 #include "MixOutRing.h"
+#include "MusicInputRing.h"
 #include "ParameterLayout.h"
 #include "dsp/VoiceChain.h"
 #include "karaoke/ScoreSettings.h"
@@ -42,7 +43,7 @@ class LarimonAudioProcessor : public juce::AudioProcessor, public juce::Timer
 {
 public:
     static constexpr int maxBlock = 4096;           // longest slice the block body sees
-    static constexpr int musicRingSize = 65536;
+    static constexpr int musicRingSize = MusicInputRing::ringSize;
     static constexpr int musicAnalysisSize = 65536; // decimated music for key detection
     static constexpr int numMusicBars = 14;
     static constexpr int micTapSize = 131072;
@@ -161,7 +162,7 @@ public:
         numMusicParams
     };
 
-    //==================================================================== members, in order
+    //==================================================================== state, grouped by owner
     // Written by the audio thread, one point per slice; displays read up to writeIndex (acquire).
     struct PitchHistory
     {
@@ -170,15 +171,11 @@ public:
         std::atomic<int> writeIndex { 0 };
     } pitchHistory;
 
-    std::atomic<bool> karaokeScoring { false };
-    std::atomic<bool> transposeApplies { true };
-
     struct VoiceAnalysisRing
     {
         float samples[maxBlock] {};
         std::atomic<int> count { 0 };
     } voiceAnalysisRing;
-    std::atomic<bool> musicCompareHeld { false };
 
     struct MusicAnalysisRing
     {
@@ -188,37 +185,52 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
-    std::atomic<float> micMeter { 0.0f }, micMeterSoft { 0.0f };
-    std::atomic<float> musicMeterLeft { 0.0f }, musicMeterRight { 0.0f };
-    std::atomic<float> outputMeterLeft { 0.0f }, outputMeterRight { 0.0f };
-    std::atomic<float> dspLoad { 8.0f };
-    std::atomic<float> pitchHz { 0.0f };
+    // Set by the message thread (pages, services, device guardian); the audio thread reads them
+    // at the start of each slice.
+    struct Controls
+    {
+        std::atomic<bool> karaokeScoring { false };
+        std::atomic<bool> musicCompareHeld { false };
+        std::atomic<int> inputChannelMode { 0 };
+        std::atomic<bool> micMuted { false }, inputMutedByGuardian { false }, outputMutedByGuardian { false };
+        std::atomic<bool> musicMuted { false }, musicMixedIn { true };
+        std::atomic<bool> selfCaptureGuard { false }, heardDirectlyAuto { false };
+        std::atomic<int> monitorMusicMode { 0 }; // 0 automatic, 1 through the program, 2 from the sound card
+        std::atomic<bool> karaokeActive { false }, karaokePaused { false };
+        std::atomic<int> webTapKind { 0 };
+        std::atomic<float> webPacketMaxGapMs { 0.0f };
+        std::atomic<bool> tapSilencesOriginal { false };
+        std::atomic<bool> outputIsStream { false };
+        std::atomic<int> deviceRoundTripSamples { 0 };
+        std::atomic<int> streamMusicDelay { 0 };
+        std::atomic<int> outputRoute { routeThroughProgram }; // OutputRoute
+    } controls;
 
-    std::atomic<bool> voiceSignalPresent { false }, musicPresent { false };
-    std::atomic<int> inputChannelMode { 0 };
-    std::atomic<bool> micMuted { false }, inputMutedByGuardian { false }, outputMutedByGuardian { false };
-    std::atomic<int> blockCounter { 0 };
+    // Levels for the displays: written by the audio thread (the music meters and bars by the
+    // music producer in writeMusicInput); any thread reads.
+    struct Meters
+    {
+        std::atomic<float> micMeter { 0.0f }, micMeterSoft { 0.0f };
+        std::atomic<float> musicMeterLeft { 0.0f }, musicMeterRight { 0.0f };
+        std::atomic<float> outputMeterLeft { 0.0f }, outputMeterRight { 0.0f };
+        std::atomic<float> dspLoad { 8.0f };
+        std::atomic<float> pitchHz { 0.0f };
+        std::array<std::atomic<float>, numMusicBars> musicSpectrum {};
+        std::atomic<float> streamMeter { 0.0f };
+        std::atomic<float> gateGainMeter { 1.0f }, compressorReductionMeter { 0.0f };
+        std::atomic<float> limiterGain { 0.0f };
+        std::atomic<float> voiceRmsDb { -100.0f };
+    } meters;
 
-    std::atomic<bool> musicMuted { false }, musicMixedIn { true };
-    std::atomic<bool> selfCaptureGuard { false }, heardDirectlyAuto { false };
-    std::atomic<int> monitorMusicMode { 0 }; // 0 automatic, 1 through the program, 2 from the sound card
-
-    std::atomic<bool> karaokeActive { false };
-    std::atomic<int> webTapKind { 0 };
-    std::atomic<float> webPacketMaxGapMs { 0.0f };
-
-    std::array<std::atomic<float>, numMusicBars> musicSpectrum {};
-
-    std::atomic<float> streamMeter { 0.0f };
-    std::atomic<float> musicBufferedMs { 0.0f };
-    std::atomic<int> lastPacketFrames { 0 };
-    std::atomic<float> musicTargetMs { 50.0f };
-    std::atomic<int> musicDropouts { 0 };
-    std::atomic<int> captureStatus { 1 }; // written by the capture thread
-    std::atomic<bool> tapSilencesOriginal { false };
-
-    std::atomic<float> gateGainMeter { 1.0f }, compressorReductionMeter { 0.0f };
-    std::atomic<float> limiterGain { 0.0f };
+    // What the audio block found: written by the audio thread (musicPresent by the music
+    // producer); any thread reads.
+    struct BlockStatus
+    {
+        std::atomic<int> blockCounter { 0 };
+        std::atomic<bool> voiceSignalPresent { false }, musicPresent { false };
+        std::atomic<bool> transposeApplies { true };
+        std::atomic<bool> musicPathActive { false };
+    } blockStatus;
 
     TakePlayer takePlayer;
 
@@ -234,33 +246,23 @@ public:
 
     SfxEngine sfxEngine;
 
-    std::atomic<double> sampleRate { 48000.0 };
-    float voiceBuffer[maxBlock] {};
+    std::atomic<double> sampleRate { 48000.0 }; // set by prepareToPlay
 
     std::unique_ptr<SystemAudioLoopbackCapture> musicCapture;
+    std::atomic<int> captureStatus { 1 }; // written by the capture thread
 
-    juce::CriticalSection routingLock;
-    juce::String inputDeviceName, outputDeviceName, deviceTypeName; // guarded by routingLock
-    std::atomic<bool> outputIsStream { false };
+    // Device and endpoint names: written and read on the message thread under routingLock (the
+    // capture thread reads them under it too).
+    struct RoutingNames
+    {
+        juce::CriticalSection routingLock;
+        juce::String inputDeviceName, outputDeviceName, deviceTypeName;
+        juce::String dawMusicCable, musicApp;
+        juce::String mixOutDeviceName;
+    } routing;
 
-    // Music reader clock.
-    double musicTargetLatency = 2400.0;
-    juce::int64 musicClock = 0, lastUnderrunAt = -1, lastTargetRaiseAt = 0;
-
-    // Music ring: written by writeMusicInput, read by the audio block.
-    float musicRingLeft[musicRingSize] {};
-    float musicRingRight[musicRingSize] {};
-    std::atomic<int> musicWriteIndex { 0 };
-    std::atomic<double> musicSourceRate { 48000.0 };
-
-    // Music reader state.
-    double musicReadPosition = 0.0;
-    std::atomic<bool> musicPlaying { false };
-    float musicFade = 0.0f;
-    bool musicResyncPending = false;
-    float musicGain = 0.8f;
-
-    std::atomic<float> voiceRmsDb { -100.0f };
+    // Music ring, clock and reader (MusicInputRing.h says which side writes what).
+    MusicInputRing musicRing;
 
     SungNoteTracker sungNotes;
 
@@ -276,26 +278,31 @@ public:
         int counter = 0;
     } musicAnalysisFifo;
 
-    std::atomic<bool> karaokePaused { false };
-
     karaoke::ScoreOverlayServer scoreOverlay;
-    ScoreSettings scoreSettings;   // guarded by routingLock while it is loaded
+    ScoreSettings scoreSettings;   // guarded by routing.routingLock while it is loaded
     int scoreSettingsChangeCount = 0;
 
     VoiceProfiles singers;
-    juce::String activeSingerId;
-    std::shared_ptr<const juce::String> publishedSingerId; // swapped atomically, read from any thread
-    int singersChangeCount = 0;
+
+    // The active singer: message thread; publishedSingerId is swapped atomically and read from any thread.
+    struct SingerState
+    {
+        juce::String activeSingerId;
+        std::shared_ptr<const juce::String> publishedSingerId;
+        int singersChangeCount = 0;
+    } singerState;
 
     MusicTransposer musicTransposer;
 
-    // Calibration state.
-    int calibrationSpeakerSelect = 1;
-    std::atomic<bool> calibrationActive { false };
-    std::atomic<float> calibrationGainDb { 0.0f };
-    float calibrationGain = 1.0f, calibrationLimiterEnvelope = 0.0f;
-    float musicReference[maxBlock] {};
-    std::atomic<bool> musicPathActive { false };
+    // The calibrator (message thread) sets calibrationSpeakerSelect, calibrationActive and
+    // calibrationGainDb; calibrationGain and calibrationLimiterEnvelope are the audio thread's own.
+    struct Calibration
+    {
+        int calibrationSpeakerSelect = 1;
+        std::atomic<bool> calibrationActive { false };
+        std::atomic<float> calibrationGainDb { 0.0f };
+        float calibrationGain = 1.0f, calibrationLimiterEnvelope = 0.0f;
+    } calibration;
 
     // Raw value pointers of the voice EQ (6 bands) and Music EQ (8 bands): ON, TYPE, FREQ, GAIN, Q.
     std::atomic<float>* voiceEqParams[6][5] {};
@@ -304,39 +311,61 @@ public:
     // The music stages' switches and amounts, by MusicParam.
     std::atomic<float>* musicParams[numMusicParams] {};
 
-    // Input stage.
-    float inputTrimGain = 1.0f, channelGainLeft = 1.0f, channelGainRight = 1.0f;
-    float energyLeft = 0.0f, energyRight = 0.0f, energyCross = 0.0f;
-    std::atomic<int> autoChannelMode { channelsUnmeasured }; // AutoChannelMode
-    int autoChannelCandidate = 0;
-    double autoChannelCandidateSeconds = 0.0;
-    float rawInputBuffer[maxBlock] {};
+    // Input stage: the audio thread's own; autoChannelMode is read by any thread.
+    struct InputStageState
+    {
+        float inputTrimGain = 1.0f, channelGainLeft = 1.0f, channelGainRight = 1.0f;
+        float energyLeft = 0.0f, energyRight = 0.0f, energyCross = 0.0f;
+        std::atomic<int> autoChannelMode { channelsUnmeasured }; // AutoChannelMode
+        int autoChannelCandidate = 0;
+        double autoChannelCandidateSeconds = 0.0;
+    } inputStage;
 
-    juce::AbstractFifo micTapFifo { micTapSize };
-    std::unique_ptr<float[]> micTapBuffer { new float[micTapSize] {} };
-    std::atomic<bool> micTapEnabled { false };
+    // Raw microphone copy: the audio thread pushes while micTapEnabled (set by the message
+    // thread); the microphone set-up pops on its own thread.
+    struct MicTap
+    {
+        juce::AbstractFifo micTapFifo { micTapSize };
+        std::unique_ptr<float[]> micTapBuffer { new float[micTapSize] {} };
+        std::atomic<bool> micTapEnabled { false };
+    } micTap;
 
     SessionRecorder recorder;
     double recordingStartRate = 0.0;
 
-    float dryStemBuffer[maxBlock] {};
-    float processedStemLeft[maxBlock] {}, processedStemRight[maxBlock] {};
-    float backingStemLeft[maxBlock] {}, backingStemRight[maxBlock] {};
-    float previewLeft[maxBlock] {}, previewRight[maxBlock] {};
-    float streamLeft[maxBlock] {}, streamRight[maxBlock] {};
+    // Work buffers of one slice: the audio thread's own (tests read them after a block).
+    struct BlockBuffers
+    {
+        float voiceBuffer[maxBlock] {};
+        float rawInputBuffer[maxBlock] {};
+        float dryStemBuffer[maxBlock] {};
+        float processedStemLeft[maxBlock] {}, processedStemRight[maxBlock] {};
+        float backingStemLeft[maxBlock] {}, backingStemRight[maxBlock] {};
+        float previewLeft[maxBlock] {}, previewRight[maxBlock] {};
+        float streamLeft[maxBlock] {}, streamRight[maxBlock] {};
+        float musicLeft[maxBlock] {}, musicRight[maxBlock] {};
+        float musicReference[maxBlock] {};
+    } buffers;
 
-    float musicLeft[maxBlock] {}, musicRight[maxBlock] {};
+    // Delay of the music towards the stream: sized by prepareToPlay, then the audio thread's own.
+    struct MusicDelay
+    {
+        juce::AudioBuffer<float> musicDelayLine;
+        int musicDelayWriteIndex = 0;
+    } musicDelay;
 
-    juce::AudioBuffer<float> musicDelayLine;
-    int musicDelayWriteIndex = 0;
-    std::atomic<int> deviceRoundTripSamples { 0 };
-    std::atomic<int> streamMusicDelay { 0 };
-    std::atomic<int> outputRoute { routeThroughProgram }; // OutputRoute
-
-    std::unique_ptr<MixOutRing> mixOutRing;
-    std::unique_ptr<MixOutSink> mixOutSink;  // message thread only
-    std::atomic<bool> mixOutActive { false };
-    juce::String mixOutDeviceName;           // guarded by routingLock
+    // Mix Out: the message thread makes and removes the sink and sets mixOutActive; the audio
+    // thread writes mixOutRing while mixOutActive is set.
+    struct MixOut
+    {
+        std::unique_ptr<MixOutRing> mixOutRing { std::make_unique<MixOutRing>() };
+        std::unique_ptr<MixOutSink> mixOutSink;
+        std::atomic<bool> mixOutActive { false };
+        // Makes the renderer (MixOutSink::create; tests put a stand-in here).
+        std::function<std::unique_ptr<MixOutSink> (const juce::String&, MixOutRing&, juce::String&)> mixOutSinkFactory {
+            &MixOutSink::create
+        };
+    } mixOut;
 
     AudioLoadMeter loadMeter;
     ClapDetector clapDetector;
@@ -350,12 +379,14 @@ public:
         std::atomic<bool> active { false };
     } cameraAudio;
 
-    std::atomic<double> inputExtraLatencyMs { 0.0 }, outputLatencyMs { 0.0 }, deviceBufferMs { 0.0 };
-    std::atomic<double> mixOutLatencyMs { 0.0 }, videoDelayMs { 0.0 };
+    // Latencies: the message thread writes them when devices change; the camera engine reads.
+    struct Latencies
+    {
+        std::atomic<double> inputExtraLatencyMs { 0.0 }, outputLatencyMs { 0.0 }, deviceBufferMs { 0.0 };
+        std::atomic<double> mixOutLatencyMs { 0.0 }, videoDelayMs { 0.0 };
+    } latency;
 
     std::unique_ptr<CameraAudioLink> cameraLink;
-
-    juce::String dawMusicCable, musicApp; // guarded by routingLock
 
     std::unique_ptr<QuickActions> quickActions;
     std::unique_ptr<UpdateManager> updateManager;
@@ -376,18 +407,17 @@ public:
     SmallSpeakers smallSpeakers;
     EqualiserBands equaliserBands { parameters };
 
+    // Sung and corrected notes for the karaoke scorer: the audio thread pushes, the scorer pops.
     struct PitchNote { float note = 0.0f, seconds = 0.0f; };
     struct PitchFrame { float sungNote = 0.0f, correctedNote = 0.0f, levelDb = 0.0f, seconds = 0.0f; };
     static constexpr int pitchNoteFifoSize = 4096, pitchFrameFifoSize = 8192;
-    juce::AbstractFifo pitchNoteFifo { pitchNoteFifoSize };
-    PitchNote pitchNotes[pitchNoteFifoSize] {};
-    juce::AbstractFifo pitchFrameFifo { pitchFrameFifoSize };
-    PitchFrame pitchFrames[pitchFrameFifoSize] {};
-
-    // Makes the Mix Out renderer (MixOutSink::create; tests put a stand-in here). Message thread.
-    std::function<std::unique_ptr<MixOutSink> (const juce::String&, MixOutRing&, juce::String&)> mixOutSinkFactory {
-        &MixOutSink::create
-    };
+    struct PitchFifos
+    {
+        juce::AbstractFifo pitchNoteFifo { pitchNoteFifoSize };
+        PitchNote pitchNotes[pitchNoteFifoSize] {};
+        juce::AbstractFifo pitchFrameFifo { pitchFrameFifoSize };
+        PitchFrame pitchFrames[pitchFrameFifoSize] {};
+    } pitchFifos;
 
 private:
     void timerCallback() override;
@@ -413,7 +443,7 @@ private:
     void applyCalibrationGain (int n, double rate, bool calibrating) noexcept;
     float measureVoiceLevel (int n) noexcept;
     void updateInputMeters (const InputStage& input) noexcept;
-    void publishPitchReadouts (const VoiceChainMeters& meters, int n, double rate, bool muted, float levelDb) noexcept;
+    void publishPitchReadouts (const VoiceChainMeters& chainMeters, int n, double rate, bool muted, float levelDb) noexcept;
     void limitCalibrationOutput (float* out0, float* out1, int n, double rate) noexcept;
     void copyProcessedStem (const float* out0, const float* out1, int n) noexcept;
     void processMusicAndOutputs (juce::AudioBuffer<float>& buffer, int numSamples, bool recordingBlock,

@@ -25,7 +25,7 @@ void LarimonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 {
     const auto startTicks = juce::Time::getHighResolutionTicks();
     const juce::ScopedNoDenormals noDenormals;
-    blockCounter.fetch_add (1);
+    blockStatus.blockCounter.fetch_add (1);
 
     const int numIn = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
     const int numOut = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
@@ -58,7 +58,7 @@ void LarimonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const double blockSeconds = total / sampleRate.load();
     const float loadPercent = blockSeconds > 0.0 ? (float) (elapsed / blockSeconds * 100.0) : 5.0f;
     const float figure = juce::jlimit (4.0f, 99.0f, loadPercent * 1.5f + 6.0f);
-    dspLoad.store (dspLoad.load() * 0.9f + figure * 0.1f);
+    meters.dspLoad.store (meters.dspLoad.load() * 0.9f + figure * 0.1f);
     if (blockSeconds > 0.0)
         loadMeter.recordBlock (loadPercent, blockSeconds, juce::Time::highResolutionTicksToSeconds (endTicks));
 }
@@ -87,12 +87,12 @@ void LarimonAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int 
     // The recording flag holds for the whole block.
     const bool recordingBlock = recorder.recording.load();
     if (recordingBlock)
-        std::copy (voiceBuffer, voiceBuffer + n, dryStemBuffer);
+        std::copy (buffers.voiceBuffer, buffers.voiceBuffer + n, buffers.dryStemBuffer);
 
-    voiceChain.inputHighPass.processSamples (voiceBuffer, n);
+    voiceChain.inputHighPass.processSamples (buffers.voiceBuffer, n);
 
     const bool speaker = speakerModeParam->load() > 0.5f;
-    const bool calibrating = calibrationActive.load();
+    const bool calibrating = calibration.calibrationActive.load();
     runFeedbackSuppressor (n, speaker, calibrating, bypass);
     applyCalibrationGain (n, rate, calibrating);
 
@@ -109,18 +109,18 @@ void LarimonAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int 
     // The voice chain writes the processed voice into the output channels.
     float* out0 = buffer.getWritePointer (0);
     float* out1 = numOut > 1 ? buffer.getWritePointer (1) : nullptr;
-    VoiceChainMeters meters;
-    voiceChain.process (voiceBuffer, out0, out1, n, voiceChainParams, meters, voiceAnalysisRing.samples,
+    VoiceChainMeters chainMeters;
+    voiceChain.process (buffers.voiceBuffer, out0, out1, n, voiceChainParams, chainMeters, voiceAnalysisRing.samples,
                         &voiceAnalysisRing.count);
 
-    publishPitchReadouts (meters, n, rate, input.muted, levelDb);
-    gateGainMeter.store (meters.gateGain);
-    compressorReductionMeter.store (meters.compressorReductionDb);
+    publishPitchReadouts (chainMeters, n, rate, input.muted, levelDb);
+    meters.gateGainMeter.store (chainMeters.gateGain);
+    meters.compressorReductionMeter.store (chainMeters.compressorReductionDb);
 
     if (calibrating)
         limitCalibrationOutput (out0, out1, n, rate);
     else
-        calibrationLimiterEnvelope = 0.0f;
+        calibration.calibrationLimiterEnvelope = 0.0f;
 
     if (recordingBlock)
         copyProcessedStem (out0, out1, n);
@@ -135,13 +135,13 @@ LarimonAudioProcessor::InputStage LarimonAudioProcessor::runInputStage (const fl
 {
     InputStage result;
     const float trimDb = inputTrimParam->load();
-    result.muted = micMuted.load() || inputMutedByGuardian.load();
+    result.muted = controls.micMuted.load() || controls.inputMutedByGuardian.load();
     result.micVolume = result.muted ? 0.0f : micVolumeParam->load() / 100.0f;
     result.trimTarget = trimDb > -100.0f ? std::pow (10.0f, trimDb / 20.0f) : 0.0f;
     const float trimTarget = result.trimTarget;
 
     float targetLeft = 1.0f, targetRight = 1.0f;
-    switch (autoChannelMode.load())
+    switch (inputStage.autoChannelMode.load())
     {
         case leftOnly: targetLeft = 1.0f; targetRight = 0.0f; break;
         case rightOnly: targetLeft = 0.0f; targetRight = 1.0f; break;
@@ -149,7 +149,7 @@ LarimonAudioProcessor::InputStage LarimonAudioProcessor::runInputStage (const fl
         default: break;
     }
     const float c20 = (float) (1.0 - std::exp (-1.0 / (rate * 0.02)));
-    const int mode = inputChannelMode.load();
+    const int mode = controls.inputChannelMode.load();
 
     float peakLeft = 0.0f, peakRight = 0.0f;
     double sumL = 0.0, sumR = 0.0, sumLR = 0.0;
@@ -166,18 +166,18 @@ LarimonAudioProcessor::InputStage LarimonAudioProcessor::runInputStage (const fl
         float x = l;
         if (mode == 0)
         {
-            channelGainLeft += (targetLeft - channelGainLeft) * c20;
-            channelGainRight += (targetRight - channelGainRight) * c20;
+            inputStage.channelGainLeft += (targetLeft - inputStage.channelGainLeft) * c20;
+            inputStage.channelGainRight += (targetRight - inputStage.channelGainRight) * c20;
             if (in1 != nullptr)
-                x = channelGainRight * r + channelGainLeft * l;
+                x = inputStage.channelGainRight * r + inputStage.channelGainLeft * l;
         }
         else if (mode == 2 && in1 != nullptr)
         {
             x = r;
         }
-        rawInputBuffer[i] = x;
-        inputTrimGain += (trimTarget - inputTrimGain) * 0.005f;
-        voiceBuffer[i] = inputTrimGain * x;
+        buffers.rawInputBuffer[i] = x;
+        inputStage.inputTrimGain += (trimTarget - inputStage.inputTrimGain) * 0.005f;
+        buffers.voiceBuffer[i] = inputStage.inputTrimGain * x;
     }
     if (in1 != nullptr)
         detectInputChannelMode (sumL, sumR, sumLR, n);
@@ -189,13 +189,13 @@ LarimonAudioProcessor::InputStage LarimonAudioProcessor::runInputStage (const fl
 // The raw microphone for the automatic set-up: what fits.
 void LarimonAudioProcessor::copyToMicTap (int n) noexcept
 {
-    if (! micTapEnabled.load())
+    if (! micTap.micTapEnabled.load())
         return;
     int start1, size1, start2, size2;
-    micTapFifo.prepareToWrite (juce::jmin (n, micTapFifo.getFreeSpace()), start1, size1, start2, size2);
-    std::copy (rawInputBuffer, rawInputBuffer + size1, micTapBuffer.get() + start1);
-    std::copy (rawInputBuffer + size1, rawInputBuffer + size1 + size2, micTapBuffer.get() + start2);
-    micTapFifo.finishedWrite (size1 + size2);
+    micTap.micTapFifo.prepareToWrite (juce::jmin (n, micTap.micTapFifo.getFreeSpace()), start1, size1, start2, size2);
+    std::copy (buffers.rawInputBuffer, buffers.rawInputBuffer + size1, micTap.micTapBuffer.get() + start1);
+    std::copy (buffers.rawInputBuffer + size1, buffers.rawInputBuffer + size1 + size2, micTap.micTapBuffer.get() + start2);
+    micTap.micTapFifo.finishedWrite (size1 + size2);
 }
 
 // Runs in speaker mode and while the speakers are measured; the measurement listens more keenly.
@@ -209,25 +209,25 @@ void LarimonAudioProcessor::runFeedbackSuppressor (int n, bool speaker, bool cal
     feedbackSuppressor.sensitivity = juce::jlimit (0.0f, 1.0f, sensitivity);
     feedbackSuppressor.voicePitchValid = voiceChain.isPitchTracked();
     feedbackSuppressor.voicePitchHz = voiceChain.isPitchTracked() ? voiceChain.getTrackedHz() : 0.0f;
-    feedbackSuppressor.process (voiceBuffer, n);
+    feedbackSuppressor.process (buffers.voiceBuffer, n);
 }
 
 // The measurement's gain; it glides back to unity once the measurement ends.
 void LarimonAudioProcessor::applyCalibrationGain (int n, double rate, bool calibrating) noexcept
 {
     const float calibrationTarget =
-        calibrating ? std::pow (10.0f, juce::jlimit (-24.0f, 12.0f, calibrationGainDb.load()) / 20.0f) : 1.0f;
-    if (calibrationTarget == 1.0f && calibrationGain == 1.0f)
+        calibrating ? std::pow (10.0f, juce::jlimit (-24.0f, 12.0f, calibration.calibrationGainDb.load()) / 20.0f) : 1.0f;
+    if (calibrationTarget == 1.0f && calibration.calibrationGain == 1.0f)
         return;
 
     const float c5 = (float) (1.0 - std::exp (-1.0 / (rate * 0.005)));
     for (int i = 0; i < n; ++i)
     {
-        calibrationGain += (calibrationTarget - calibrationGain) * c5;
-        voiceBuffer[i] *= calibrationGain;
+        calibration.calibrationGain += (calibrationTarget - calibration.calibrationGain) * c5;
+        buffers.voiceBuffer[i] *= calibration.calibrationGain;
     }
-    if (! calibrating && std::abs (calibrationGain - 1.0f) < 0.0001f)
-        calibrationGain = 1.0f;
+    if (! calibrating && std::abs (calibration.calibrationGain - 1.0f) < 0.0001f)
+        calibration.calibrationGain = 1.0f;
 }
 
 // The voice level before the chain, in dB (-100 for silence).
@@ -235,47 +235,47 @@ float LarimonAudioProcessor::measureVoiceLevel (int n) noexcept
 {
     double sumSquares = 0.0;
     for (int i = 0; i < n; ++i)
-        sumSquares += (double) voiceBuffer[i] * voiceBuffer[i];
+        sumSquares += (double) buffers.voiceBuffer[i] * buffers.voiceBuffer[i];
     const double rms = std::sqrt (sumSquares / juce::jmax (n, 1));
     const float levelDb = rms > 0.0 ? (float) juce::jmax (-100.0, 20.0 * std::log10 (rms)) : -100.0f;
-    voiceRmsDb.store (levelDb);
+    meters.voiceRmsDb.store (levelDb);
     return levelDb;
 }
 
 void LarimonAudioProcessor::updateInputMeters (const InputStage& input) noexcept
 {
     const float level = input.muted ? 0.0f : input.peak * input.trimTarget * input.micVolume;
-    voiceSignalPresent.store (level > 0.004f);
-    smoothMeter (micMeter, level * 2.8f);
-    smoothMeter (micMeterSoft, level * 2.5f);
+    blockStatus.voiceSignalPresent.store (level > 0.004f);
+    smoothMeter (meters.micMeter, level * 2.8f);
+    smoothMeter (meters.micMeterSoft, level * 2.5f);
 }
 
 // The pitch for the displays: the current pitch, the note queue, the history and the frame queue.
-void LarimonAudioProcessor::publishPitchReadouts (const VoiceChainMeters& meters, int n, double rate, bool muted,
+void LarimonAudioProcessor::publishPitchReadouts (const VoiceChainMeters& chainMeters, int n, double rate, bool muted,
                                                   float levelDb) noexcept
 {
     const float seconds = (float) (n / rate);
-    pitchHz.store (meters.detectedHz);
-    if (meters.detectedHz > 0.0f && ! muted && pitchNoteFifo.getFreeSpace() > 0)
+    meters.pitchHz.store (chainMeters.detectedHz);
+    if (chainMeters.detectedHz > 0.0f && ! muted && pitchFifos.pitchNoteFifo.getFreeSpace() > 0)
     {
-        const auto scope = pitchNoteFifo.write (1);
+        const auto scope = pitchFifos.pitchNoteFifo.write (1);
         const int slot = scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2;
-        pitchNotes[slot] = { 12.0f * std::log2 (meters.detectedHz / 440.0f) + 69.0f, seconds };
+        pitchFifos.pitchNotes[slot] = { 12.0f * std::log2 (chainMeters.detectedHz / 440.0f) + 69.0f, seconds };
     }
 
-    const float corrected = meters.detectedNote > 0.0f ? meters.detectedNote + meters.correctionCents / 100.0f : 0.0f;
+    const float corrected = chainMeters.detectedNote > 0.0f ? chainMeters.detectedNote + chainMeters.correctionCents / 100.0f : 0.0f;
     const int h = pitchHistory.writeIndex.load (std::memory_order_relaxed);
-    pitchHistory.detected[h] = meters.detectedNote;
+    pitchHistory.detected[h] = chainMeters.detectedNote;
     pitchHistory.corrected[h] = corrected;
-    pitchHistory.target[h] = meters.targetNote;
+    pitchHistory.target[h] = chainMeters.targetNote;
     pitchHistory.writeIndex.store ((h + 1) % PitchHistory::size, std::memory_order_release);
 
-    if (pitchFrameFifo.getFreeSpace() > 0)
+    if (pitchFifos.pitchFrameFifo.getFreeSpace() > 0)
     {
-        const bool voiced = meters.detectedNote > 0.0f && ! muted;
-        const auto scope = pitchFrameFifo.write (1);
+        const bool voiced = chainMeters.detectedNote > 0.0f && ! muted;
+        const auto scope = pitchFifos.pitchFrameFifo.write (1);
         const int slot = scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2;
-        pitchFrames[slot] = { voiced ? meters.detectedNote : 0.0f, voiced ? corrected : 0.0f, levelDb, seconds };
+        pitchFifos.pitchFrames[slot] = { voiced ? chainMeters.detectedNote : 0.0f, voiced ? corrected : 0.0f, levelDb, seconds };
     }
 }
 
@@ -286,10 +286,10 @@ void LarimonAudioProcessor::limitCalibrationOutput (float* out0, float* out1, in
     const float release = (float) std::exp (-1.0 / (rate * 0.2));
     for (int i = 0; i < n; ++i)
     {
-        float e = juce::jmax (release * calibrationLimiterEnvelope, std::abs (out0[i]));
+        float e = juce::jmax (release * calibration.calibrationLimiterEnvelope, std::abs (out0[i]));
         if (out1 != nullptr)
             e = juce::jmax (e, std::abs (out1[i]));
-        calibrationLimiterEnvelope = e;
+        calibration.calibrationLimiterEnvelope = e;
         if (e > t)
         {
             const float g = t / e;
@@ -303,21 +303,21 @@ void LarimonAudioProcessor::limitCalibrationOutput (float* out0, float* out1, in
 // The chain's output before pads, music and master gain.
 void LarimonAudioProcessor::copyProcessedStem (const float* out0, const float* out1, int n) noexcept
 {
-    std::copy (out0, out0 + n, processedStemLeft);
+    std::copy (out0, out0 + n, buffers.processedStemLeft);
     const float* right = out1 != nullptr ? out1 : out0;
-    std::copy (right, right + n, processedStemRight);
+    std::copy (right, right + n, buffers.processedStemRight);
 }
 
 void LarimonAudioProcessor::readMusicBlock (int n, double rate) noexcept
 {
-    const bool karaoke = karaokeActive.load();
-    musicring::BlockInputs in;
+    const bool karaoke = controls.karaokeActive.load();
+    MusicInputRing::BlockInputs in;
     in.deviceRate = rate;
     in.karaoke = karaoke;
-    in.gainTarget = (musicMixedIn.load() && ! musicMuted.load() && (! selfCaptureGuard.load() || karaoke))
+    in.gainTarget = (controls.musicMixedIn.load() && ! controls.musicMuted.load() && (! controls.selfCaptureGuard.load() || karaoke))
                         ? musicVolumeParam->load() / 100.0f
                         : 0.0f;
-    musicring::readBlock (*this, in, n, musicLeft, musicRight, musicReference);
+    musicRing.readBlock (in, n, buffers.musicLeft, buffers.musicRight, buffers.musicReference);
 }
 
 void LarimonAudioProcessor::detectInputChannelMode (double sumL, double sumR, double sumLR, int n) noexcept
@@ -327,39 +327,39 @@ void LarimonAudioProcessor::detectInputChannelMode (double sumL, double sumR, do
     const double sr = sampleRate.load();
     const double rate = sr > 8000.0 ? sr : 48000.0;
     const float a = (float) (1.0 - std::exp (-n / (rate * 0.3)));
-    energyLeft += ((float) (sumL / n) - energyLeft) * a;
-    energyRight += ((float) (sumR / n) - energyRight) * a;
-    energyCross += ((float) (sumLR / n) - energyCross) * a;
+    inputStage.energyLeft += ((float) (sumL / n) - inputStage.energyLeft) * a;
+    inputStage.energyRight += ((float) (sumR / n) - inputStage.energyRight) * a;
+    inputStage.energyCross += ((float) (sumLR / n) - inputStage.energyCross) * a;
 
-    const int current = autoChannelMode.load();
+    const int current = inputStage.autoChannelMode.load();
     int proposal = current;
-    if (! (energyLeft < 1e-7f && energyRight < 1e-7f))
+    if (! (inputStage.energyLeft < 1e-7f && inputStage.energyRight < 1e-7f))
     {
-        const double ratio = energyRight / juce::jmax ((double) energyLeft, 1e-20);
+        const double ratio = inputStage.energyRight / juce::jmax ((double) inputStage.energyLeft, 1e-20);
         if (ratio < 0.001)
             proposal = leftOnly;
         else if (ratio > 1000.0)
             proposal = rightOnly;
         else
         {
-            const double correlation = energyCross / std::sqrt (juce::jmax ((double) energyLeft * energyRight, 1e-30));
+            const double correlation = inputStage.energyCross / std::sqrt (juce::jmax ((double) inputStage.energyLeft * inputStage.energyRight, 1e-30));
             proposal = (correlation > 0.95 && ratio > 0.5 && ratio < 2.0) ? channelsEqual : channelsDiffer;
         }
     }
 
     if (proposal == current)
     {
-        autoChannelCandidate = proposal;
-        autoChannelCandidateSeconds = 0.0;
+        inputStage.autoChannelCandidate = proposal;
+        inputStage.autoChannelCandidateSeconds = 0.0;
         return;
     }
-    if (proposal != autoChannelCandidate)
+    if (proposal != inputStage.autoChannelCandidate)
     {
-        autoChannelCandidate = proposal;
-        autoChannelCandidateSeconds = 0.0;
+        inputStage.autoChannelCandidate = proposal;
+        inputStage.autoChannelCandidateSeconds = 0.0;
     }
-    autoChannelCandidateSeconds += n / rate;
+    inputStage.autoChannelCandidateSeconds += n / rate;
     const double hold = current == channelsUnmeasured ? 0.0 : (proposal == channelsDiffer ? 0.05 : 1.0);
-    if (autoChannelCandidateSeconds >= hold)
-        autoChannelMode.store (proposal);
+    if (inputStage.autoChannelCandidateSeconds >= hold)
+        inputStage.autoChannelMode.store (proposal);
 }

@@ -23,21 +23,21 @@ void LarimonAudioProcessor::writeMusicInput (const float* left, const float* rig
 
     const bool rateValid = packetRate > 8000.0;
     if (rateValid)
-        musicSourceRate.store (packetRate);
-    lastPacketFrames.store (count);
+        musicRing.musicSourceRate.store (packetRate);
+    musicRing.lastPacketFrames.store (count);
 
-    const bool muted = musicMuted.load();
+    const bool muted = controls.musicMuted.load();
     const float g = finiteOrZero (musicVolumeParam != nullptr ? musicVolumeParam->load() / 100.0f : 0.8f);
 
     // Ring write.
-    int index = musicWriteIndex.load (std::memory_order_relaxed);
+    int index = musicRing.musicWriteIndex.load (std::memory_order_relaxed);
     float peakL = 0.0f, peakR = 0.0f;
     for (int k = 0; k < count; ++k)
     {
         const float l = finiteOrZero (left[k]);
         const float r = finiteOrZero (right[k]);
-        musicring::storeSample (musicRingLeft[index], l);
-        musicring::storeSample (musicRingRight[index], r);
+        MusicInputRing::storeSample (musicRing.musicRingLeft[index], l);
+        MusicInputRing::storeSample (musicRing.musicRingRight[index], r);
         index = (index + 1) & (musicRingSize - 1);
         if (! muted)
         {
@@ -47,15 +47,15 @@ void LarimonAudioProcessor::writeMusicInput (const float* left, const float* rig
     }
     peakL *= g;
     peakR *= g;
-    musicWriteIndex.store (index, std::memory_order_release);
+    musicRing.musicWriteIndex.store (index, std::memory_order_release);
 
     if (! muted && rateValid)
         feedMusicAnalysis (left, right, count, packetRate);
 
     // Meters and presence.
-    musicMeterLeft.store (0.7f * musicMeterLeft.load() + 0.3f * juce::jlimit (0.0f, 1.0f, 1.8f * peakL));
-    musicMeterRight.store (0.7f * musicMeterRight.load() + 0.3f * juce::jlimit (0.0f, 1.0f, 1.8f * peakR));
-    musicPresent.store (! muted && juce::jmax (peakL, peakR) > 0.002f);
+    meters.musicMeterLeft.store (0.7f * meters.musicMeterLeft.load() + 0.3f * juce::jlimit (0.0f, 1.0f, 1.8f * peakL));
+    meters.musicMeterRight.store (0.7f * meters.musicMeterRight.load() + 0.3f * juce::jlimit (0.0f, 1.0f, 1.8f * peakR));
+    blockStatus.musicPresent.store (! muted && juce::jmax (peakL, peakR) > 0.002f);
 
     // 14 bars: the lower ones follow the level, the upper ones the sample-to-sample change.
     const int width = juce::jmax (1, count / numMusicBars);
@@ -75,7 +75,7 @@ void LarimonAudioProcessor::writeMusicInput (const float* left, const float* rig
         }
         const double mean = end > begin ? sum / (end - begin) : 0.0;
         const float e = muted ? 0.0f : juce::jlimit (0.0f, 1.0f, (float) (3.0 * mean));
-        musicSpectrum[(size_t) j].store (0.62f * musicSpectrum[(size_t) j].load() + 0.38f * e);
+        meters.musicSpectrum[(size_t) j].store (0.62f * meters.musicSpectrum[(size_t) j].load() + 0.38f * e);
     }
 }
 

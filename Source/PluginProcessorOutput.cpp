@@ -13,29 +13,29 @@ void LarimonAudioProcessor::processMusicAndOutputs (juce::AudioBuffer<float>& bu
     float* out1 = numOut > 1 ? buffer.getWritePointer (1) : nullptr;
     const double rate = sampleRate.load();
 
-    const bool karaoke = karaokeActive.load();
-    const bool toStream = outputIsStream.load();
-    const int monitorMode = monitorMusicMode.load();
+    const bool karaoke = controls.karaokeActive.load();
+    const bool toStream = controls.outputIsStream.load();
+    const int monitorMode = controls.monitorMusicMode.load();
     // Music the singer hears straight from its source (the sound card plays it, not the program).
-    const bool direct = (monitorMode == 2 || (monitorMode == 0 && heardDirectlyAuto.load())) && ! karaoke;
+    const bool direct = (monitorMode == 2 || (monitorMode == 0 && controls.heardDirectlyAuto.load())) && ! karaoke;
 
     const bool transposing = runMusicStages (out0, out1, n, direct, toStream);
     writeMusicAnalysis (n);
     const bool pathActive = isMusicPathActive (transposing);
-    musicPathActive.store (pathActive);
+    blockStatus.musicPathActive.store (pathActive);
     if (speakerMode)
         feedMusicReference (n, pathActive);
 
     // Voice over music is measured without the pads.
-    voiceOverMusicMeter.process (out0, out1, musicLeft, musicRight, n);
+    voiceOverMusicMeter.process (out0, out1, buffers.musicLeft, buffers.musicRight, n);
     sfxEngine.process (out0, out1, n, sfxVolumeParam->load() / 100.0f);
 
     const OutputRouting routing = chooseOutputRouting (direct, toStream);
-    const bool previewOn = takePlayer.renderNextBlock (previewLeft, previewRight, n, ! recordingBlock);
+    const bool previewOn = takePlayer.renderNextBlock (buffers.previewLeft, buffers.previewRight, n, ! recordingBlock);
     mixStreamAndDevice (out0, out1, n, routing, recordingBlock, previewOn);
     const float streamPeak = limitOutputs (out0, out1, n, routing.separateOutput);
 
-    if (mixOutActive.load())
+    if (mixOut.mixOutActive.load())
         writeMixOut (n, rate);
     if (cameraAudio.active.load() && n > 0)
         writeCameraAudio (n, rate);
@@ -50,29 +50,29 @@ void LarimonAudioProcessor::processMusicAndOutputs (juce::AudioBuffer<float>& bu
 bool LarimonAudioProcessor::runMusicStages (const float* voiceLeft, const float* voiceRight, int n, bool direct,
                                             bool toStream) noexcept
 {
-    const bool compareHeld = musicCompareHeld.load();
+    const bool compareHeld = controls.musicCompareHeld.load();
     const auto param = [this] (int k) { return musicParams[k]->load(); };
 
     // Music the singer hears straight from its source is not transposed for the singer.
     const bool applies = ! (direct && ! toStream);
-    transposeApplies.store (applies);
+    blockStatus.transposeApplies.store (applies);
     const int transpose = (int) musicTransposeParam->load();
     musicTransposer.targetSemitones = applies ? juce::jlimit (-12, 12, transpose) : 0;
-    musicTransposer.process (musicLeft, musicRight, n);
+    musicTransposer.process (buffers.musicLeft, buffers.musicRight, n);
 
     vocalReducer.enabled = param (musicVoxOn) > 0.5f && ! compareHeld;
     vocalReducer.amount = juce::jlimit (0.0f, 1.0f, param (musicVoxAmount) / 100.0f);
-    vocalReducer.process (musicLeft, musicRight, n);
+    vocalReducer.process (buffers.musicLeft, buffers.musicRight, n);
 
     songLeveller.enabled = param (musicLevelOn) > 0.5f && ! compareHeld;
     const int levelTarget = (int) param (musicLevelTarget);
     songLeveller.targetLufs = levelTarget <= 0 ? -20.0f : (levelTarget == 1 ? -18.0f : -16.0f);
-    songLeveller.process (musicLeft, musicRight, n);
+    songLeveller.process (buffers.musicLeft, buffers.musicRight, n);
 
     smallSpeakers.enabled = param (musicSpkOn) > 0.5f && ! compareHeld;
     smallSpeakers.bass = juce::jlimit (0.0f, 1.0f, param (musicSpkBass) / 100.0f);
     smallSpeakers.width = juce::jlimit (0.0f, 1.5f, param (musicSpkWidth) / 100.0f);
-    smallSpeakers.process (musicLeft, musicRight, n);
+    smallSpeakers.process (buffers.musicLeft, buffers.musicRight, n);
 
     musicEqStage.enabled = param (musicEqOn) > 0.5f && ! compareHeld;
     if (musicEqStage.needsProcessing())
@@ -81,12 +81,12 @@ bool LarimonAudioProcessor::runMusicStages (const float* voiceLeft, const float*
         for (int i = 0; i < MusicEqStage::numBands; ++i)
             bands[(size_t) i] = equaliserBands.getMusicEqBand (i);
         musicEqStage.setBands (bands);
-        musicEqStage.process (musicLeft, musicRight, n);
+        musicEqStage.process (buffers.musicLeft, buffers.musicRight, n);
     }
 
     vocalSpaceStage.enabled = param (musicSpaceOn) > 0.5f && ! compareHeld;
     vocalSpaceStage.depthDb = juce::jlimit (0.0f, 6.0f, param (musicSpaceDb));
-    vocalSpaceStage.process (musicLeft, musicRight, voiceLeft, voiceRight, n);
+    vocalSpaceStage.process (buffers.musicLeft, buffers.musicRight, voiceLeft, voiceRight, n);
 
     return applies && transpose != 0;
 }
@@ -97,7 +97,7 @@ void LarimonAudioProcessor::writeMusicAnalysis (int n) noexcept
     int w = musicAnalysisRing.writeIndex.load (std::memory_order_relaxed);
     for (int i = 0; i < n; ++i)
     {
-        musicAnalysisRing.samples[w] = musicLeft[i];
+        musicAnalysisRing.samples[w] = buffers.musicLeft[i];
         w = (w + 1) & (maxBlock - 1);
     }
     musicAnalysisRing.writeIndex.store (w, std::memory_order_release);
@@ -119,8 +119,8 @@ void LarimonAudioProcessor::feedMusicReference (int n, bool pathActive) noexcept
 {
     if (pathActive)
         for (int i = 0; i < n; ++i)
-            musicReference[i] = (musicLeft[i] + musicRight[i]) * 0.5f;
-    feedbackSuppressor.pushReference (musicReference, nullptr, n);
+            buffers.musicReference[i] = (buffers.musicLeft[i] + buffers.musicRight[i]) * 0.5f;
+    feedbackSuppressor.pushReference (buffers.musicReference, nullptr, n);
 }
 
 // Gains, and whether the device hears a mix of its own: music the sound card already plays, or
@@ -134,14 +134,14 @@ LarimonAudioProcessor::OutputRouting LarimonAudioProcessor::chooseOutputRouting 
     routing.master = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
     routing.monitor = monitorLevelParam->load() / 100.0f;
     const bool mixMusic = toStream || ! direct;
-    outputRoute.store (toStream ? routeStream : (direct ? routeMusicDirect : routeThroughProgram));
+    controls.outputRoute.store (toStream ? routeStream : (direct ? routeMusicDirect : routeThroughProgram));
 
-    const int delayLength = musicDelayLine.getNumSamples();
-    const int alignment = voiceChain.getLatencySamples() + deviceRoundTripSamples.load();
+    const int delayLength = musicDelay.musicDelayLine.getNumSamples();
+    const int alignment = voiceChain.getLatencySamples() + controls.deviceRoundTripSamples.load();
     routing.delay = (mixMusic && ! toStream && delayLength > 0 && alignment >= 0)
                         ? juce::jmin (alignment, delayLength - maxBlock)
                         : 0;
-    streamMusicDelay.store (routing.delay);
+    controls.streamMusicDelay.store (routing.delay);
     routing.separateOutput = ! mixMusic || routing.delay > 0;
     routing.musicToOutput = direct ? 0.0f : 1.0f;
     return routing;
@@ -151,18 +151,18 @@ LarimonAudioProcessor::OutputRouting LarimonAudioProcessor::chooseOutputRouting 
 void LarimonAudioProcessor::mixStreamAndDevice (float* out0, float* out1, int n, const OutputRouting& routing,
                                                 bool recordingBlock, bool previewOn) noexcept
 {
-    const int delayLength = musicDelayLine.getNumSamples();
-    float* delayLeft = delayLength > 0 ? musicDelayLine.getWritePointer (0) : nullptr;
-    float* delayRight = delayLength > 0 ? musicDelayLine.getWritePointer (1) : nullptr;
+    const int delayLength = musicDelay.musicDelayLine.getNumSamples();
+    float* delayLeft = delayLength > 0 ? musicDelay.musicDelayLine.getWritePointer (0) : nullptr;
+    float* delayRight = delayLength > 0 ? musicDelay.musicDelayLine.getWritePointer (1) : nullptr;
     const int delayMask = delayLength - 1;
     const int delay = routing.delay;
     const float master = routing.master;
-    int writeIndex = musicDelayWriteIndex;
+    int writeIndex = musicDelay.musicDelayWriteIndex;
     for (int i = 0; i < n; ++i)
     {
         const float vl = out0[i];
         const float vr = out1 != nullptr ? out1[i] : out0[i];
-        float ml = musicLeft[i], mr = musicRight[i];
+        float ml = buffers.musicLeft[i], mr = buffers.musicRight[i];
         if (delayLeft != nullptr)
         {
             delayLeft[writeIndex] = ml;
@@ -177,48 +177,48 @@ void LarimonAudioProcessor::mixStreamAndDevice (float* out0, float* out1, int n,
         }
         if (recordingBlock)
         {
-            backingStemLeft[i] = (vl - processedStemLeft[i]) + ml;
-            backingStemRight[i] = (vr - processedStemRight[i]) + mr;
+            buffers.backingStemLeft[i] = (vl - buffers.processedStemLeft[i]) + ml;
+            buffers.backingStemRight[i] = (vr - buffers.processedStemRight[i]) + mr;
         }
-        const float pl = previewOn ? previewLeft[i] : 0.0f;
-        const float pr = previewOn ? previewRight[i] : 0.0f;
-        streamLeft[i] = (ml + vl) * master + pl;
-        streamRight[i] = (mr + vr) * master + pr;
+        const float pl = previewOn ? buffers.previewLeft[i] : 0.0f;
+        const float pr = previewOn ? buffers.previewRight[i] : 0.0f;
+        buffers.streamLeft[i] = (ml + vl) * master + pl;
+        buffers.streamRight[i] = (mr + vr) * master + pr;
         if (routing.separateOutput)
         {
-            out0[i] = (routing.musicToOutput * musicLeft[i] + vl) * master + pl;
+            out0[i] = (routing.musicToOutput * buffers.musicLeft[i] + vl) * master + pl;
             if (out1 != nullptr)
-                out1[i] = (routing.musicToOutput * musicRight[i] + vr) * master + pr;
+                out1[i] = (routing.musicToOutput * buffers.musicRight[i] + vr) * master + pr;
         }
     }
-    musicDelayWriteIndex = writeIndex;
+    musicDelay.musicDelayWriteIndex = writeIndex;
 }
 
 // Both limiters and the stream meter; returns the stream's peak.
 float LarimonAudioProcessor::limitOutputs (float* out0, float* out1, int n, bool separateOutput) noexcept
 {
-    streamLimiter.process (streamLeft, streamRight, n);
-    limiterGain.exchange (streamLimiter.getReductionDb());
+    streamLimiter.process (buffers.streamLeft, buffers.streamRight, n);
+    meters.limiterGain.exchange (streamLimiter.getReductionDb());
     if (separateOutput)
         outputLimiter.process (out0, out1, n);
     float streamPeak = 0.0f;
     for (int i = 0; i < n; ++i)
-        streamPeak = juce::jmax (streamPeak, std::abs (streamLeft[i]), std::abs (streamRight[i]));
-    smoothMeter (streamMeter, streamPeak * 2.2f);
+        streamPeak = juce::jmax (streamPeak, std::abs (buffers.streamLeft[i]), std::abs (buffers.streamRight[i]));
+    smoothMeter (meters.streamMeter, streamPeak * 2.2f);
     return streamPeak;
 }
 
 // Mix Out: the stream for the second output device.
 void LarimonAudioProcessor::writeMixOut (int n, double rate) noexcept
 {
-    auto& ring = *mixOutRing;
+    auto& ring = *mixOut.mixOutRing;
     if (rate > 8000.0)
         ring.rate.store (rate);
     int w = ring.writePosition.load (std::memory_order_relaxed);
     for (int i = 0; i < n; ++i)
     {
-        ring.left[w] = streamLeft[i];
-        ring.right[w] = streamRight[i];
+        ring.left[w] = buffers.streamLeft[i];
+        ring.right[w] = buffers.streamRight[i];
         w = (w + 1) & (MixOutRing::size - 1);
     }
     ring.writePosition.store (w, std::memory_order_release);
@@ -231,7 +231,7 @@ void LarimonAudioProcessor::writeCameraAudio (int n, double rate) noexcept
     int w = cameraAudio.writeIndex.load (std::memory_order_relaxed);
     for (int i = 0; i < n; ++i)
     {
-        cameraAudio.samples[w] = (streamLeft[i] + streamRight[i]) * 0.5f;
+        cameraAudio.samples[w] = (buffers.streamLeft[i] + buffers.streamRight[i]) * 0.5f;
         w = (w + 1) & (cameraRingSize - 1);
     }
     cameraAudio.writeIndex.store (w, std::memory_order_release);
@@ -243,22 +243,22 @@ void LarimonAudioProcessor::writeCameraAudio (int n, double rate) noexcept
 void LarimonAudioProcessor::writeDeviceOutput (float* out0, float* out1, int n, const OutputRouting& routing) noexcept
 {
     const bool separateOutput = routing.separateOutput;
-    const float outputGain = routing.toStream ? 1.0f : (outputMutedByGuardian.load() ? 0.0f : routing.monitor);
+    const float outputGain = routing.toStream ? 1.0f : (controls.outputMutedByGuardian.load() ? 0.0f : routing.monitor);
     float peakLeft = 0.0f, peakRight = 0.0f;
     for (int i = 0; i < n; ++i)
     {
-        out0[i] = (separateOutput ? out0[i] : streamLeft[i]) * outputGain;
+        out0[i] = (separateOutput ? out0[i] : buffers.streamLeft[i]) * outputGain;
         peakLeft = juce::jmax (peakLeft, std::abs (out0[i]));
         if (out1 != nullptr)
         {
-            out1[i] = (separateOutput ? out1[i] : streamRight[i]) * outputGain;
+            out1[i] = (separateOutput ? out1[i] : buffers.streamRight[i]) * outputGain;
             peakRight = juce::jmax (peakRight, std::abs (out1[i]));
         }
     }
     if (out1 == nullptr)
         peakRight = peakLeft;
-    smoothMeter (outputMeterLeft, peakLeft * 2.2f);
-    smoothMeter (outputMeterRight, peakRight * 2.2f);
+    smoothMeter (meters.outputMeterLeft, peakLeft * 2.2f);
+    smoothMeter (meters.outputMeterRight, peakRight * 2.2f);
 }
 
 // The stream's peak history, one point per 10 ms.
@@ -287,10 +287,10 @@ void LarimonAudioProcessor::writeRecorderStems (int n, bool stereo) noexcept
     auto& writers = recorder.writers;
     if (writers[SessionRecorder::mixStem] != nullptr)
     {
-        const float* mix[2] = { streamLeft, stereo ? streamRight : streamLeft };
-        const float* processed[2] = { processedStemLeft, processedStemRight };
-        const float* dry[1] = { dryStemBuffer };
-        const float* backing[2] = { backingStemLeft, backingStemRight };
+        const float* mix[2] = { buffers.streamLeft, stereo ? buffers.streamRight : buffers.streamLeft };
+        const float* processed[2] = { buffers.processedStemLeft, buffers.processedStemRight };
+        const float* dry[1] = { buffers.dryStemBuffer };
+        const float* backing[2] = { buffers.backingStemLeft, buffers.backingStemRight };
         bool accepted = writers[SessionRecorder::mixStem]->write (mix, n);
         if (writers[SessionRecorder::processedStem] != nullptr)
             accepted = writers[SessionRecorder::processedStem]->write (processed, n) && accepted;

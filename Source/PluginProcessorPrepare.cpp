@@ -8,7 +8,7 @@
 
 void LarimonAudioProcessor::prepareMusicReader() noexcept
 {
-    musicring::resetReader (*this);
+    musicRing.resetReader();
 }
 
 void LarimonAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
@@ -31,9 +31,9 @@ void LarimonAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
         limiter->setThreshold (ceiling);
     }
 
-    const int latency = voiceChain.getLatencySamples() + streamLimiter.getLatencySamples();
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
+    const int latencySamples = voiceChain.getLatencySamples() + streamLimiter.getLatencySamples();
+    if (latencySamples != getLatencySamples())
+        setLatencySamples (latencySamples);
 
     prepareMusicReader();
 
@@ -52,11 +52,11 @@ void LarimonAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
 
     // Room for up to L - 4096 samples of music alignment behind the stream.
     const int wanted = juce::nextPowerOfTwo (4096 + (int) (0.5 * rate));
-    if (musicDelayLine.getNumSamples() != wanted || musicDelayLine.getNumChannels() != 2)
-        musicDelayLine.setSize (2, wanted);
-    if (! musicDelayLine.hasBeenCleared())
-        musicDelayLine.clear();
-    musicDelayWriteIndex = 0;
+    if (musicDelay.musicDelayLine.getNumSamples() != wanted || musicDelay.musicDelayLine.getNumChannels() != 2)
+        musicDelay.musicDelayLine.setSize (2, wanted);
+    if (! musicDelay.musicDelayLine.hasBeenCleared())
+        musicDelay.musicDelayLine.clear();
+    musicDelay.musicDelayWriteIndex = 0;
 
     // Device latencies: only the program's own device holder knows them.
     if (auto* dm = standaloneDeviceManager())
@@ -68,10 +68,10 @@ void LarimonAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
             int roundTrip = output + input;
             if (device->getTypeName() == "CoreAudio")
                 roundTrip += 2 * buffer;
-            deviceRoundTripSamples.store (juce::jmax (0, roundTrip));
-            inputExtraLatencyMs.store (juce::jmax (0, input - buffer) * 1000.0 / rate);
-            outputLatencyMs.store (output * 1000.0 / rate);
-            deviceBufferMs.store (buffer * 1000.0 / rate);
+            controls.deviceRoundTripSamples.store (juce::jmax (0, roundTrip));
+            latency.inputExtraLatencyMs.store (juce::jmax (0, input - buffer) * 1000.0 / rate);
+            latency.outputLatencyMs.store (output * 1000.0 / rate);
+            latency.deviceBufferMs.store (buffer * 1000.0 / rate);
         }
 
     streamPeakHistory.period = juce::jmax (32, (int) (0.01 * rate));

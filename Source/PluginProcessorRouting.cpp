@@ -15,42 +15,42 @@ void LarimonAudioProcessor::setAudioDeviceNames (const juce::String& input, cons
                                                  const juce::String& typeName)
 {
     {
-        const juce::ScopedLock sl (routingLock);
-        if (input == inputDeviceName && output == outputDeviceName && typeName == deviceTypeName)
+        const juce::ScopedLock sl (routing.routingLock);
+        if (input == routing.inputDeviceName && output == routing.outputDeviceName && typeName == routing.deviceTypeName)
             return;
-        inputDeviceName = input;
-        outputDeviceName = output;
-        deviceTypeName = typeName;
+        routing.inputDeviceName = input;
+        routing.outputDeviceName = output;
+        routing.deviceTypeName = typeName;
     }
     const auto kind = routing::classifyDevice (output);
-    outputIsStream.store (kind == routing::DeviceClass::virtualCable || kind == routing::DeviceClass::appDevice);
+    controls.outputIsStream.store (kind == routing::DeviceClass::virtualCable || kind == routing::DeviceClass::appDevice);
     if (musicCapture != nullptr)
         musicCapture->requestReopen();
 }
 
 juce::String LarimonAudioProcessor::getInputDeviceName() const
 {
-    const juce::ScopedLock sl (routingLock);
-    return inputDeviceName;
+    const juce::ScopedLock sl (routing.routingLock);
+    return routing.inputDeviceName;
 }
 
 juce::String LarimonAudioProcessor::getOutputDeviceName() const
 {
-    const juce::ScopedLock sl (routingLock);
-    return outputDeviceName;
+    const juce::ScopedLock sl (routing.routingLock);
+    return routing.outputDeviceName;
 }
 
 juce::String LarimonAudioProcessor::getDeviceTypeName() const
 {
-    const juce::ScopedLock sl (routingLock);
-    return deviceTypeName;
+    const juce::ScopedLock sl (routing.routingLock);
+    return routing.deviceTypeName;
 }
 
 void LarimonAudioProcessor::selectMusicCaptureDevice (int index)
 {
     if (musicCapture == nullptr)
         return;
-    musicPlaying.store (false);
+    musicRing.musicPlaying.store (false);
     musicCapture->targetDeviceIndex.store (index);
     musicCapture->manualDevice.store (index >= 0);
     musicCapture->requestReopen();
@@ -83,21 +83,21 @@ juce::String LarimonAudioProcessor::getSystemOutputName() const
 void LarimonAudioProcessor::setMusicApp (const juce::String& name)
 {
     {
-        const juce::ScopedLock sl (routingLock);
-        if (musicApp == name)
+        const juce::ScopedLock sl (routing.routingLock);
+        if (routing.musicApp == name)
             return;
-        musicApp = name;
+        routing.musicApp = name;
     }
     storeKeptSetting ("musicApp", name);
-    musicPlaying.store (false);
+    musicRing.musicPlaying.store (false);
     if (musicCapture != nullptr)
         musicCapture->requestReopen();
 }
 
 juce::String LarimonAudioProcessor::getMusicApp() const
 {
-    const juce::ScopedLock sl (routingLock);
-    return musicApp;
+    const juce::ScopedLock sl (routing.routingLock);
+    return routing.musicApp;
 }
 
 bool LarimonAudioProcessor::setDawMusicCable (const juce::String& name, juce::String& error)
@@ -110,8 +110,8 @@ bool LarimonAudioProcessor::setDawMusicCable (const juce::String& name, juce::St
 
     juce::String previous;
     {
-        const juce::ScopedLock sl (routingLock);
-        previous = dawMusicCable;
+        const juce::ScopedLock sl (routing.routingLock);
+        previous = routing.dawMusicCable;
     }
 
     if (name.isNotEmpty())
@@ -135,15 +135,15 @@ bool LarimonAudioProcessor::setDawMusicCable (const juce::String& name, juce::St
     else if (previous.isNotEmpty())
     {
         musicCapture->dawMode.store (false);
-        musicPlaying.store (false);
+        musicRing.musicPlaying.store (false);
         musicCapture->targetDeviceIndex.store (-1);
         musicCapture->manualDevice.store (false);
         musicCapture->requestReopen();
     }
 
     {
-        const juce::ScopedLock sl (routingLock);
-        dawMusicCable = name;
+        const juce::ScopedLock sl (routing.routingLock);
+        routing.dawMusicCable = name;
     }
     storeKeptSetting ("dawMusicCable", name);
     return true;
@@ -151,8 +151,8 @@ bool LarimonAudioProcessor::setDawMusicCable (const juce::String& name, juce::St
 
 juce::String LarimonAudioProcessor::getDawMusicCable() const
 {
-    const juce::ScopedLock sl (routingLock);
-    return dawMusicCable;
+    const juce::ScopedLock sl (routing.routingLock);
+    return routing.dawMusicCable;
 }
 
 bool LarimonAudioProcessor::setMixOutDevice (const juce::String& name, juce::String& error)
@@ -162,26 +162,26 @@ bool LarimonAudioProcessor::setMixOutDevice (const juce::String& name, juce::Str
     std::unique_ptr<MixOutSink> sink;
     if (name.isNotEmpty())
     {
-        sink = mixOutSinkFactory != nullptr ? mixOutSinkFactory (name, *mixOutRing, error) : nullptr;
+        sink = mixOut.mixOutSinkFactory != nullptr ? mixOut.mixOutSinkFactory (name, *mixOut.mixOutRing, error) : nullptr;
         if (sink == nullptr)
             return false;
     }
 
-    mixOutActive.store (false);
-    mixOutSink.reset();
+    mixOut.mixOutActive.store (false);
+    mixOut.mixOutSink.reset();
 
     juce::String deviceName;
     {
-        const juce::ScopedLock sl (routingLock);
-        mixOutDeviceName = sink != nullptr ? sink->getDeviceName() : juce::String();
-        deviceName = mixOutDeviceName;
+        const juce::ScopedLock sl (routing.routingLock);
+        routing.mixOutDeviceName = sink != nullptr ? sink->getDeviceName() : juce::String();
+        deviceName = routing.mixOutDeviceName;
     }
-    mixOutLatencyMs.store (sink != nullptr ? juce::jmax (0.0, sink->getLatencyMs()) : 0.0);
+    latency.mixOutLatencyMs.store (sink != nullptr ? juce::jmax (0.0, sink->getLatencyMs()) : 0.0);
 
-    mixOutSink = std::move (sink);
-    if (mixOutSink != nullptr)
-        mixOutRing->resync.store (1); // the renderer re-primes from the current write position
-    mixOutActive.store (mixOutSink != nullptr);
+    mixOut.mixOutSink = std::move (sink);
+    if (mixOut.mixOutSink != nullptr)
+        mixOut.mixOutRing->resync.store (1); // the renderer re-primes from the current write position
+    mixOut.mixOutActive.store (mixOut.mixOutSink != nullptr);
 
     storeKeptSetting ("mixOutDevice", deviceName);
 
@@ -192,33 +192,33 @@ bool LarimonAudioProcessor::setMixOutDevice (const juce::String& name, juce::Str
 
 juce::String LarimonAudioProcessor::getMixOutDeviceName() const
 {
-    const juce::ScopedLock sl (routingLock);
-    return mixOutDeviceName;
+    const juce::ScopedLock sl (routing.routingLock);
+    return routing.mixOutDeviceName;
 }
 
 bool LarimonAudioProcessor::isMixOutRunning() const
 {
-    return mixOutSink != nullptr && mixOutSink->isRunning();
+    return mixOut.mixOutSink != nullptr && mixOut.mixOutSink->isRunning();
 }
 
 float LarimonAudioProcessor::getMixOutBufferMs() const
 {
-    if (mixOutSink == nullptr)
+    if (mixOut.mixOutSink == nullptr)
         return 0.0f;
-    const double rate = mixOutSink->getSampleRate();
+    const double rate = mixOut.mixOutSink->getSampleRate();
     if (! (rate > 0.0))
         return 0.0f;
-    return (float) (mixOutRing->bufferedFrames.load() * 1000.0 / rate);
+    return (float) (mixOut.mixOutRing->bufferedFrames.load() * 1000.0 / rate);
 }
 
 bool LarimonAudioProcessor::isDeviceInUseAsOutput (const juce::String& name) const
 {
     juce::String output, type, mixOut;
     {
-        const juce::ScopedLock sl (routingLock);
-        output = outputDeviceName;
-        type = deviceTypeName;
-        mixOut = mixOutDeviceName;
+        const juce::ScopedLock sl (routing.routingLock);
+        output = routing.outputDeviceName;
+        type = routing.deviceTypeName;
+        mixOut = routing.mixOutDeviceName;
     }
     return routing::isSameAudioHardware (name, output, type) || routing::isSameAudioHardware (name, mixOut, "Shared");
 }
@@ -227,14 +227,14 @@ bool LarimonAudioProcessor::isOwnOutputEndpoint (const juce::String& name) const
 {
     juce::String output, type;
     {
-        const juce::ScopedLock sl (routingLock);
-        output = outputDeviceName;
-        type = deviceTypeName;
+        const juce::ScopedLock sl (routing.routingLock);
+        output = routing.outputDeviceName;
+        type = routing.deviceTypeName;
     }
     juce::String mixOut;
     {
-        const juce::ScopedLock sl (routingLock);
-        mixOut = mixOutDeviceName;
+        const juce::ScopedLock sl (routing.routingLock);
+        mixOut = routing.mixOutDeviceName;
     }
     return routing::isSameEndpointName (name, output, type) || routing::isSameEndpointName (name, mixOut, "Shared");
 }

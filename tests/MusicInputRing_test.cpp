@@ -1,5 +1,5 @@
 // The music ring's reader: jitter buffer, resampling, drift correction, fades, under-runs and
-// overflow. A light ring with the processor's member names stands in for the processor.
+// overflow, on the ring struct the processor holds.
 #include "MusicInputRing.h"
 
 #include <gtest/gtest.h>
@@ -9,40 +9,21 @@
 
 namespace
 {
-struct TestRing
-{
-    float musicRingLeft[musicring::ringSize] {};
-    float musicRingRight[musicring::ringSize] {};
-    std::atomic<int> musicWriteIndex { 0 };
-    std::atomic<double> musicSourceRate { 48000.0 };
-    std::atomic<int> lastPacketFrames { 0 };
-
-    double musicReadPosition = 0.0;
-    std::atomic<bool> musicPlaying { false };
-    float musicFade = 0.0f;
-    bool musicResyncPending = false;
-    float musicGain = 0.8f;
-    double musicTargetLatency = 2400.0;
-    juce::int64 musicClock = 0, lastUnderrunAt = -1, lastTargetRaiseAt = 0;
-    std::atomic<float> musicBufferedMs { 0.0f }, musicTargetMs { 50.0f };
-    std::atomic<int> musicDropouts { 0 };
-};
-
 // Feeds a sine at the producer's rate in packets and reads device blocks.
 struct Session
 {
-    std::unique_ptr<TestRing> ring = std::make_unique<TestRing>();
+    std::unique_ptr<MusicInputRing> ring = std::make_unique<MusicInputRing>();
     double sourceRate, deviceRate;
     int packet, block;
     double phase = 0.0;
     float left[4096] {}, right[4096] {}, reference[4096] {};
-    musicring::BlockInputs in;
+    MusicInputRing::BlockInputs in;
 
     Session (double src, double dev, int packetFrames, int blockFrames)
         : sourceRate (src), deviceRate (dev), packet (packetFrames), block (blockFrames)
     {
         ring->musicSourceRate.store (src);
-        musicring::resetReader (*ring);
+        ring->resetReader();
         in.deviceRate = dev;
         in.gainTarget = 0.8f;
     }
@@ -59,24 +40,24 @@ struct Session
                 l[i] = r[i] = 0.5f * (float) std::sin (phase);
                 phase += juce::MathConstants<double>::twoPi * 440.0 / sourceRate;
             }
-            musicring::writePacket (*ring, l, r, count, sourceRate);
+            ring->writePacket (l, r, count, sourceRate);
         }
     }
 
     double read()
     {
         const double before = ring->musicReadPosition;
-        musicring::readBlock (*ring, in, block, left, right, reference);
+        ring->readBlock (in, block, left, right, reference);
         double step = ring->musicReadPosition - before;
         if (step < 0.0)
-            step += musicring::ringSize;
+            step += MusicInputRing::ringSize;
         return step / block;
     }
 
     double available() const
     {
         double a = ring->musicWriteIndex.load() - ring->musicReadPosition;
-        return a < 0.0 ? a + musicring::ringSize : a;
+        return a < 0.0 ? a + MusicInputRing::ringSize : a;
     }
 
     // Producer and reader in lockstep by their own clocks for the given time.
@@ -277,7 +258,7 @@ TEST (MusicInputRing, ResetReadsFromTheWriterOn)
     Session s (44100.0, 48000.0, 441, 480);
     s.run (1.0);
     s.ring->musicSourceRate.store (96000.0);
-    musicring::resetReader (*s.ring);
+    s.ring->resetReader();
     EXPECT_FALSE (s.ring->musicPlaying.load());
     EXPECT_EQ (s.available(), 0.0);
     EXPECT_DOUBLE_EQ (s.ring->musicTargetLatency, 4800.0);

@@ -72,13 +72,13 @@ TEST (PluginProcessorBlockJack, ThirtySecondsOnTheDummyDriver)
     devices.addAudioCallback (&player);
 
     juce::Thread::sleep (1000);
-    const int blocksBefore = processor->blockCounter.load();
+    const int blocksBefore = processor->blockStatus.blockCounter.load();
     watcher.xruns.store (0);
     juce::Thread::sleep (30000);
-    const int blocks = processor->blockCounter.load() - blocksBefore;
+    const int blocks = processor->blockStatus.blockCounter.load() - blocksBefore;
     const auto summary =
         processor->loadMeter.summarise (juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks()));
-    const float load = processor->dspLoad.load();
+    const float load = processor->meters.dspLoad.load();
 
     devices.removeAudioCallback (&player);
     player.setProcessor (nullptr);

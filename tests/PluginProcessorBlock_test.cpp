@@ -65,9 +65,9 @@ struct BlockHarness
     std::vector<LarimonAudioProcessor::PitchFrame> takeFrames()
     {
         std::vector<LarimonAudioProcessor::PitchFrame> frames;
-        auto& fifo = processor->pitchFrameFifo;
+        auto& fifo = processor->pitchFifos.pitchFrameFifo;
         const auto scope = fifo.read (fifo.getNumReady());
-        scope.forEach ([&] (int index) { frames.push_back (processor->pitchFrames[index]); });
+        scope.forEach ([&] (int index) { frames.push_back (processor->pitchFifos.pitchFrames[index]); });
         return frames;
     }
 };
@@ -85,10 +85,10 @@ TEST (PluginProcessorBlock, LongBlockRunsInSlicesAndCountsAsOneCall)
 {
     BlockHarness h;
     h.takeFrames();
-    const int before = h.processor->blockCounter.load();
+    const int before = h.processor->blockStatus.blockCounter.load();
     auto out = h.run (10000, 0.2f, 0.2f);
 
-    EXPECT_EQ (h.processor->blockCounter.load(), before + 1);
+    EXPECT_EQ (h.processor->blockStatus.blockCounter.load(), before + 1);
     // One pitch frame per slice, each carrying the slice's length.
     const auto frames = h.takeFrames();
     ASSERT_EQ (frames.size(), 3u);
@@ -127,10 +127,10 @@ TEST (PluginProcessorBlock, AutomaticInputChannelModes)
         SCOPED_TRACE (c.name);
         BlockHarness h;
         h.neutralChain();
-        EXPECT_EQ (h.processor->autoChannelMode.load(), 0);
+        EXPECT_EQ (h.processor->inputStage.autoChannelMode.load(), 0);
         // The first block with signal decides at once.
         h.run (480, c.ampL, c.ampR, 300.0, c.hzR);
-        EXPECT_EQ (h.processor->autoChannelMode.load(), c.expectedMode);
+        EXPECT_EQ (h.processor->inputStage.autoChannelMode.load(), c.expectedMode);
         h.runFor (0.2, c.ampL, c.ampR, 300.0, c.hzR);
 
         // The voice that reaches the output: averaged keeps the level, one channel is taken alone.
@@ -145,7 +145,7 @@ TEST (PluginProcessorBlock, InputChannelSwitchTimings)
     BlockHarness h;
     h.neutralChain();
     h.runFor (0.5, 0.3f, 0.3f, 300.0, 470.0);
-    ASSERT_EQ (h.processor->autoChannelMode.load(), 1);
+    ASSERT_EQ (h.processor->inputStage.autoChannelMode.load(), 1);
 
     // Towards one channel: one second of consistent proposals after the proposal first appears.
     auto secondsUntilSwitch = [&] (float ampL, float ampR, int target) {
@@ -153,9 +153,9 @@ TEST (PluginProcessorBlock, InputChannelSwitchTimings)
         for (; t < 10.0; t += 0.01)
         {
             h.run (480, ampL, ampR, 300.0, 470.0);
-            if (proposedAt < 0.0 && h.processor->autoChannelCandidate == target)
+            if (proposedAt < 0.0 && h.processor->inputStage.autoChannelCandidate == target)
                 proposedAt = t;
-            if (h.processor->autoChannelMode.load() == target)
+            if (h.processor->inputStage.autoChannelMode.load() == target)
                 break;
         }
         return proposedAt < 0.0 ? -1.0 : t - proposedAt;
@@ -166,7 +166,7 @@ TEST (PluginProcessorBlock, InputChannelSwitchTimings)
 
     // Silence keeps the mode.
     h.runFor (3.0, 0.0f, 0.0f);
-    EXPECT_EQ (h.processor->autoChannelMode.load(), 1);
+    EXPECT_EQ (h.processor->inputStage.autoChannelMode.load(), 1);
 
     // A fixed channel choice: In 2 takes the right channel only, the detector keeps running.
     h.processor->setInputChannelMode (2);
@@ -182,7 +182,7 @@ TEST (PluginProcessorBlock, MonoInputTakesInOneForInTwo)
     h.runFor (0.2, 0.3f, 0.0f);
     const auto out = h.run (4800, 0.3f, 0.0f);
     EXPECT_NEAR (out.getMagnitude (0, 2400, 2400) / 0.8f, 0.3f, 0.03f);
-    EXPECT_EQ (h.processor->autoChannelMode.load(), 0); // never called with one channel
+    EXPECT_EQ (h.processor->inputStage.autoChannelMode.load(), 0); // never called with one channel
 }
 
 TEST (PluginProcessorBlock, TrimMuteAndMeters)
@@ -191,8 +191,8 @@ TEST (PluginProcessorBlock, TrimMuteAndMeters)
     h.neutralChain();
     h.processor->setInputChannelMode (1);
     h.runFor (0.2, 0.3f, 0.3f);
-    EXPECT_TRUE (h.processor->voiceSignalPresent.load());
-    EXPECT_GT (h.processor->micMeter.load(), 0.3f);
+    EXPECT_TRUE (h.processor->blockStatus.voiceSignalPresent.load());
+    EXPECT_GT (h.processor->meters.micMeter.load(), 0.3f);
 
     // Trim at the bottom of its range (-12 dB): a quarter of the level.
     h.set ("INPUT_TRIM_DB", -12.0f);
@@ -202,12 +202,12 @@ TEST (PluginProcessorBlock, TrimMuteAndMeters)
 
     // Muted: the chain still runs, the output and the signal flag go quiet, the meter decays.
     h.set ("INPUT_TRIM_DB", 0.0f);
-    h.processor->micMuted.store (true);
+    h.processor->controls.micMuted.store (true);
     h.runFor (0.3, 0.3f, 0.3f);
     out = h.run (4800, 0.3f, 0.3f);
     EXPECT_LT (out.getMagnitude (0, 0, 4800), 1e-4f);
-    EXPECT_FALSE (h.processor->voiceSignalPresent.load());
-    EXPECT_LT (h.processor->micMeter.load(), 0.01f);
+    EXPECT_FALSE (h.processor->blockStatus.voiceSignalPresent.load());
+    EXPECT_LT (h.processor->meters.micMeter.load(), 0.01f);
     const auto frames = h.takeFrames();
     ASSERT_FALSE (frames.empty());
     EXPECT_EQ (frames.back().sungNote, 0.0f);
@@ -234,8 +234,8 @@ TEST (PluginProcessorBlock, OutputNeverExceedsTheCeilings)
         h.set ("MIC_VOLUME", 150.0f);
         h.set ("GAIN", c.masterDb);
         h.set ("MONITOR_LEVEL", 100.0f);
-        h.processor->calibrationGainDb.store (12.0f);
-        h.processor->calibrationActive.store (c.calibrating);
+        h.processor->calibration.calibrationGainDb.store (12.0f);
+        h.processor->calibration.calibrationActive.store (c.calibrating);
         float peak = 0.0f;
         for (int block = 0; block < 200; ++block)
             peak = juce::jmax (peak, peakOf (h.run (256, 0.9f, 0.9f, 300.0, 300.0)));
@@ -312,10 +312,10 @@ TEST (PluginProcessorBlock, PrepareSizesTheDelayLineAndThePeakHistory)
     {
         SCOPED_TRACE (c.rate);
         p.prepareToPlay (c.rate, 256);
-        EXPECT_EQ (p.musicDelayLine.getNumChannels(), 2);
-        EXPECT_EQ (p.musicDelayLine.getNumSamples(), c.delayLine);
+        EXPECT_EQ (p.musicDelay.musicDelayLine.getNumChannels(), 2);
+        EXPECT_EQ (p.musicDelay.musicDelayLine.getNumSamples(), c.delayLine);
         EXPECT_EQ (p.streamPeakHistory.period, c.period);
-        EXPECT_EQ (p.deviceRoundTripSamples.load(), 0); // no device holder in this process
+        EXPECT_EQ (p.controls.deviceRoundTripSamples.load(), 0); // no device holder in this process
         EXPECT_EQ (p.takePlayer.chunkSize, 256);
         EXPECT_EQ (p.takePlayer.rampLength, (int) std::floor (0.03 * (c.rate > 8000.0 ? c.rate : 48000.0)));
     }

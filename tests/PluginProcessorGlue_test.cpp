@@ -60,16 +60,16 @@ struct GlueHarness
     {
         float peak = 0.0f;
         for (int i = 0; i < n; ++i)
-            peak = juce::jmax (peak, std::abs (processor->streamLeft[i]), std::abs (processor->streamRight[i]));
+            peak = juce::jmax (peak, std::abs (processor->buffers.streamLeft[i]), std::abs (processor->buffers.streamRight[i]));
         return peak;
     }
 
     std::vector<float> takeNotes()
     {
         std::vector<float> notes;
-        auto& fifo = processor->pitchNoteFifo;
+        auto& fifo = processor->pitchFifos.pitchNoteFifo;
         const auto scope = fifo.read (fifo.getNumReady());
-        scope.forEach ([&] (int index) { notes.push_back (processor->pitchNotes[index].note); });
+        scope.forEach ([&] (int index) { notes.push_back (processor->pitchFifos.pitchNotes[index].note); });
         return notes;
     }
 };
@@ -83,13 +83,13 @@ TEST (PluginProcessorGlue, PitchNotesReachTheFifoOnlyWhileTheMicrophoneIsOpen)
     ASSERT_GT (open.size(), 20u);
     EXPECT_NEAR (open.back(), 57.0f, 0.3f); // A3
 
-    h.processor->micMuted.store (true);
+    h.processor->controls.micMuted.store (true);
     h.runFor (0.5, 0.3f, 220.0);
-    EXPECT_GT (h.processor->pitchHz.load(), 0.0f); // the detector still hears the voice
+    EXPECT_GT (h.processor->meters.pitchHz.load(), 0.0f); // the detector still hears the voice
     EXPECT_TRUE (h.takeNotes().empty());
 
-    h.processor->micMuted.store (false);
-    h.processor->inputMutedByGuardian.store (true);
+    h.processor->controls.micMuted.store (false);
+    h.processor->controls.inputMutedByGuardian.store (true);
     h.runFor (0.5, 0.3f, 220.0);
     EXPECT_TRUE (h.takeNotes().empty());
 }
@@ -99,7 +99,7 @@ TEST (PluginProcessorGlue, MicrophoneTapHoldsTheRawChosenChannel)
     GlueHarness h;
     h.set ("INPUT_TRIM_DB", -12.0f); // the tap is before the trim
     h.run (480, 0.3f);
-    auto& fifo = h.processor->micTapFifo;
+    auto& fifo = h.processor->micTap.micTapFifo;
     EXPECT_EQ (fifo.getNumReady(), 0);
 
     h.processor->setMicTapEnabled (true);
@@ -111,7 +111,7 @@ TEST (PluginProcessorGlue, MicrophoneTapHoldsTheRawChosenChannel)
     }
     ASSERT_EQ (fifo.getNumReady(), 4 * 480);
     std::vector<float> tapped;
-    fifo.read (fifo.getNumReady()).forEach ([&] (int index) { tapped.push_back (h.processor->micTapBuffer[index]); });
+    fifo.read (fifo.getNumReady()).forEach ([&] (int index) { tapped.push_back (h.processor->micTap.micTapBuffer[index]); });
     ASSERT_EQ (tapped.size(), sent.size());
     for (size_t i = 0; i < sent.size(); ++i)
         ASSERT_EQ (tapped[i], sent[i]) << "sample " << i;
@@ -140,9 +140,9 @@ TEST (PluginProcessorGlue, MeterScales)
         GlueHarness h;
         h.set ("BYPASS", 1.0f);
         h.runFor (0.6, c.amp);
-        EXPECT_NEAR (h.processor->micMeter.load(), c.mic, 0.02f * c.mic + 0.002f);
-        EXPECT_NEAR (h.processor->micMeterSoft.load(), c.micSoft, 0.02f * c.micSoft + 0.002f);
-        EXPECT_NEAR (h.processor->streamMeter.load(), c.stream, 0.03f * c.stream + 0.002f);
+        EXPECT_NEAR (h.processor->meters.micMeter.load(), c.mic, 0.02f * c.mic + 0.002f);
+        EXPECT_NEAR (h.processor->meters.micMeterSoft.load(), c.micSoft, 0.02f * c.micSoft + 0.002f);
+        EXPECT_NEAR (h.processor->meters.streamMeter.load(), c.stream, 0.03f * c.stream + 0.002f);
     }
 }
 
@@ -170,7 +170,7 @@ TEST (PluginProcessorGlue, VoicePresentAboveFourThousandthsOfFullScale)
         h.set ("MIC_VOLUME", c.micVolume);
         h.runFor (1.0, c.amp, 300.0);
         h.run (4800, c.amp, 300.0);
-        EXPECT_EQ (h.processor->voiceSignalPresent.load(), c.present);
+        EXPECT_EQ (h.processor->blockStatus.voiceSignalPresent.load(), c.present);
     }
 }
 
@@ -190,9 +190,9 @@ TEST (PluginProcessorGlue, CalibrationGainGlidesInFiveMillisecondsWithinItsRange
         for (auto* h : { &measured, &unity })
         {
             h->runFor (0.2, 0.05f, 0.0);
-            h->processor->calibrationActive.store (true);
+            h->processor->calibration.calibrationActive.store (true);
         }
-        measured.processor->calibrationGainDb.store (c.requestedDb);
+        measured.processor->calibration.calibrationGainDb.store (c.requestedDb);
 
         // Sample by sample, the gain glides with a 5 ms time constant: the voice after it
         // divided by the same voice at unity.
@@ -206,24 +206,24 @@ TEST (PluginProcessorGlue, CalibrationGainGlidesInFiveMillisecondsWithinItsRange
             for (int i = 0; i < 48; ++i)
             {
                 g += (target - g) * coefficient;
-                const float x = unity.processor->voiceBuffer[i];
+                const float x = unity.processor->buffers.voiceBuffer[i];
                 if (std::abs (x) > 1e-3f)
-                    ASSERT_NEAR (measured.processor->voiceBuffer[i] / x, g, 2e-3 * g)
+                    ASSERT_NEAR (measured.processor->buffers.voiceBuffer[i] / x, g, 2e-3 * g)
                         << "sample " << block * 48 + i;
             }
         }
         // The voice level read-out is taken after the gain.
-        EXPECT_NEAR (measured.processor->voiceRmsDb.load() - unity.processor->voiceRmsDb.load(), c.appliedDb, 0.05f);
+        EXPECT_NEAR (measured.processor->meters.voiceRmsDb.load() - unity.processor->meters.voiceRmsDb.load(), c.appliedDb, 0.05f);
 
         // Back to unity once the measurement ends.
-        measured.processor->calibrationActive.store (false);
-        unity.processor->calibrationActive.store (false);
+        measured.processor->calibration.calibrationActive.store (false);
+        unity.processor->calibration.calibrationActive.store (false);
         for (int block = 0; block < 100; ++block)
         {
             measured.run (48, 0.05f, 0.0);
             unity.run (48, 0.05f, 0.0);
         }
-        EXPECT_EQ (measured.processor->calibrationGain, 1.0f);
+        EXPECT_EQ (measured.processor->calibration.calibrationGain, 1.0f);
     }
 }
 
@@ -251,7 +251,7 @@ TEST (PluginProcessorGlue, CalibrationRaisesTheFeedbackSensitivityAndOpensTheGat
         GlueHarness h;
         h.set ("AFS_SENS", c.sensitivityParam);
         h.set ("SPEAKER_MODE", c.speaker ? 1.0f : 0.0f);
-        h.processor->calibrationActive.store (c.calibrating);
+        h.processor->calibration.calibrationActive.store (c.calibrating);
         // A voice far below the gate's threshold (-54 dBFS).
         h.runFor (0.5, 0.0005f, 300.0);
         EXPECT_NEAR (h.processor->feedbackSuppressor.sensitivity, c.sensitivity, 1e-4f);
@@ -259,9 +259,9 @@ TEST (PluginProcessorGlue, CalibrationRaisesTheFeedbackSensitivityAndOpensTheGat
         EXPECT_EQ (h.processor->feedbackSuppressor.testMode, c.calibrating);
         // The gate closes to its range (-40 dB) except while calibrating, which must hear every level.
         if (c.calibrating)
-            EXPECT_NEAR (h.processor->gateGainMeter.load(), 1.0f, 1e-3f);
+            EXPECT_NEAR (h.processor->meters.gateGainMeter.load(), 1.0f, 1e-3f);
         else
-            EXPECT_LT (h.processor->gateGainMeter.load(), 0.05f);
+            EXPECT_LT (h.processor->meters.gateGainMeter.load(), 0.05f);
     }
 }
 
@@ -282,17 +282,17 @@ TEST (PluginProcessorGlue, LimitIndicatorFollowsTheStreamLimiter)
     GlueHarness h;
     h.set ("BYPASS", 1.0f);
     h.runFor (0.5, 0.1f);
-    EXPECT_NEAR (h.processor->limiterGain.load(), 0.0f, 0.01f);
+    EXPECT_NEAR (h.processor->meters.limiterGain.load(), 0.0f, 0.01f);
 
     // Over the ceiling the indicator shows the limiter's reduction.
     h.set ("GAIN", 12.0f);
     h.runFor (0.5, 0.6f);
-    EXPECT_NEAR (h.processor->limiterGain.load(), h.processor->streamLimiter.getReductionDb(), 1e-6f);
-    EXPECT_GT (std::abs (h.processor->limiterGain.load()), 6.0f);
+    EXPECT_NEAR (h.processor->meters.limiterGain.load(), h.processor->streamLimiter.getReductionDb(), 1e-6f);
+    EXPECT_GT (std::abs (h.processor->meters.limiterGain.load()), 6.0f);
 
     h.set ("GAIN", 0.0f);
     h.runFor (2.0, 0.1f);
-    EXPECT_NEAR (h.processor->limiterGain.load(), 0.0f, 0.01f);
+    EXPECT_NEAR (h.processor->meters.limiterGain.load(), 0.0f, 0.01f);
 }
 
 TEST (PluginProcessorGlue, StreamPeakHistoryRestartsEachPointAtTheBlockThatSpansIt)
@@ -361,12 +361,12 @@ TEST (PluginProcessorGlue, MusicTransposeFollowsTheParameterWhereItApplies)
     {
         SCOPED_TRACE (testing::Message() << c.semitones << " mode " << c.monitorMode << (c.stream ? " stream" : ""));
         GlueHarness h;
-        h.processor->monitorMusicMode.store (c.monitorMode);
-        h.processor->outputIsStream.store (c.stream);
+        h.processor->controls.monitorMusicMode.store (c.monitorMode);
+        h.processor->controls.outputIsStream.store (c.stream);
         h.set ("MUSIC_TRANSPOSE", c.semitones);
         h.run (480, 0.1f);
         EXPECT_EQ (h.processor->musicTransposer.targetSemitones, c.applied);
-        EXPECT_EQ (h.processor->transposeApplies.load(), c.applied != 0 || c.monitorMode != 2 || c.stream);
+        EXPECT_EQ (h.processor->blockStatus.transposeApplies.load(), c.applied != 0 || c.monitorMode != 2 || c.stream);
     }
 }
 
@@ -391,11 +391,11 @@ TEST (PluginProcessorGlue, MusicVolumeGlidesToItsTarget)
         SCOPED_TRACE (c.name);
         GlueHarness h;
         h.run (480, 0.0f);
-        ASSERT_NEAR (h.processor->musicGain, 0.8f, 1e-4f); // the default volume
+        ASSERT_NEAR (h.processor->musicRing.musicGain, 0.8f, 1e-4f); // the default volume
         h.set ("MUSIC_VOLUME", c.volume);
-        h.processor->musicMuted.store (c.muted);
-        h.processor->selfCaptureGuard.store (c.guard);
-        h.processor->karaokeActive.store (c.karaoke);
+        h.processor->controls.musicMuted.store (c.muted);
+        h.processor->controls.selfCaptureGuard.store (c.guard);
+        h.processor->controls.karaokeActive.store (c.karaoke);
 
         // One step of 0.004 of the distance per sample: about 5 ms to 63 %.
         int done = 0;
@@ -404,7 +404,7 @@ TEST (PluginProcessorGlue, MusicVolumeGlidesToItsTarget)
             h.run (n, 0.0f);
             done += n;
             const float expected = c.target + (0.8f - c.target) * std::pow (0.996f, (float) done);
-            EXPECT_NEAR (h.processor->musicGain, expected, 2e-3f) << "after " << done << " samples";
+            EXPECT_NEAR (h.processor->musicRing.musicGain, expected, 2e-3f) << "after " << done << " samples";
         }
     }
 }

@@ -109,7 +109,7 @@ struct MixHarness
     }
 
     float deviceRms() const { return rms (buffer.getReadPointer (0), block); }
-    float streamRms() const { return rms (processor->streamLeft, block); }
+    float streamRms() const { return rms (processor->buffers.streamLeft, block); }
 
     void startRecording (Stems& stems)
     {
@@ -166,16 +166,16 @@ TEST (PluginProcessorMix, RoutingDecidesWhereTheMusicIsHeard)
         SCOPED_TRACE (c.name);
         MixHarness h;
         h.set ("MUSIC_TRANSPOSE", 3.0f);
-        h.processor->monitorMusicMode.store (c.monitorMode);
-        h.processor->heardDirectlyAuto.store (c.heardDirectlyAuto);
-        h.processor->outputIsStream.store (c.outputIsStream);
-        h.processor->karaokeActive.store (c.karaoke);
+        h.processor->controls.monitorMusicMode.store (c.monitorMode);
+        h.processor->controls.heardDirectlyAuto.store (c.heardDirectlyAuto);
+        h.processor->controls.outputIsStream.store (c.outputIsStream);
+        h.processor->controls.karaokeActive.store (c.karaoke);
         h.runFor (1.5);
 
-        EXPECT_EQ (h.processor->outputRoute.load(), c.outputRoute);
-        EXPECT_EQ (h.processor->transposeApplies.load(), c.transposeApplies);
+        EXPECT_EQ (h.processor->controls.outputRoute.load(), c.outputRoute);
+        EXPECT_EQ (h.processor->blockStatus.transposeApplies.load(), c.transposeApplies);
         EXPECT_EQ (h.processor->musicTransposer.targetSemitones, c.transposeApplies ? 3 : 0);
-        EXPECT_EQ (h.processor->musicPathActive.load(), c.transposeApplies);
+        EXPECT_EQ (h.processor->blockStatus.musicPathActive.load(), c.transposeApplies);
         // The stream always carries the music; the device only when it is not heard directly.
         EXPECT_GT (h.streamRms(), 0.05f);
         if (c.musicOnDevice)
@@ -183,16 +183,16 @@ TEST (PluginProcessorMix, RoutingDecidesWhereTheMusicIsHeard)
         else
             EXPECT_LT (h.deviceRms(), 1e-3f);
         // The music is never aligned when the output is the stream itself.
-        EXPECT_EQ (h.processor->streamMusicDelay.load() > 0, c.outputRoute == 0);
+        EXPECT_EQ (h.processor->controls.streamMusicDelay.load() > 0, c.outputRoute == 0);
     }
 }
 
 TEST (PluginProcessorMix, StreamMusicTrailsDeviceMusicByRoundTripPlusChainLatency)
 {
     MixHarness h;
-    h.processor->micMuted.store (true);
-    h.processor->monitorMusicMode.store (1);
-    h.processor->deviceRoundTripSamples.store (480);
+    h.processor->controls.micMuted.store (true);
+    h.processor->controls.monitorMusicMode.store (1);
+    h.processor->controls.deviceRoundTripSamples.store (480);
     ASSERT_EQ (h.processor->voiceChain.getLatencySamples(), 720);
     h.set ("MONITOR_LEVEL", 100.0f);
 
@@ -204,9 +204,9 @@ TEST (PluginProcessorMix, StreamMusicTrailsDeviceMusicByRoundTripPlusChainLatenc
     {
         h.runBlock();
         device.insert (device.end(), h.buffer.getReadPointer (0), h.buffer.getReadPointer (0) + block);
-        stream.insert (stream.end(), h.processor->streamLeft, h.processor->streamLeft + block);
+        stream.insert (stream.end(), h.processor->buffers.streamLeft, h.processor->buffers.streamLeft + block);
     }
-    EXPECT_EQ (h.processor->streamMusicDelay.load(), 1200);
+    EXPECT_EQ (h.processor->controls.streamMusicDelay.load(), 1200);
     EXPECT_GT (std::abs (device[(size_t) indexOfPeak (device)]), 0.3f);
     EXPECT_EQ (indexOfPeak (stream) - indexOfPeak (device), 1200);
 }
@@ -230,7 +230,7 @@ TEST (PluginProcessorMix, StemsMixIsTheStreamAndBackingIsTheAlignedMusic)
         {
             h.runBlock();
             if (stems == &withVoice)
-                streamCopy.insert (streamCopy.end(), h.processor->streamLeft, h.processor->streamLeft + block);
+                streamCopy.insert (streamCopy.end(), h.processor->buffers.streamLeft, h.processor->buffers.streamLeft + block);
         }
         h.stopRecording();
         if (stems == &withVoice)
@@ -286,9 +286,9 @@ TEST (PluginProcessorMix, MasterGainAndOutputGain)
         h.voiceAmp = 0.2f;
         h.set ("GAIN", c.gainDb);
         h.set ("MONITOR_LEVEL", c.monitor);
-        h.processor->outputIsStream.store (c.toStream);
-        h.processor->outputMutedByGuardian.store (c.guardianMute);
-        h.processor->deviceRoundTripSamples.store (0);
+        h.processor->controls.outputIsStream.store (c.toStream);
+        h.processor->controls.outputMutedByGuardian.store (c.guardianMute);
+        h.processor->controls.deviceRoundTripSamples.store (0);
         h.runFor (1.0);
         ASSERT_GT (h.streamRms(), 0.05f);
         EXPECT_NEAR (h.deviceRms() / h.streamRms(), c.deviceOverStream, 0.03f);
@@ -305,18 +305,18 @@ TEST (PluginProcessorMix, MasterGainAndOutputGain)
 TEST (PluginProcessorMix, MixOutAndCameraRingsCarryTheStream)
 {
     MixHarness h;
-    h.processor->mixOutActive.store (true);
+    h.processor->mixOut.mixOutActive.store (true);
     h.processor->cameraAudio.active.store (true);
     h.runFor (0.5);
-    const int w = h.processor->mixOutRing->writePosition.load();
+    const int w = h.processor->mixOut.mixOutRing->writePosition.load();
     EXPECT_EQ (w, (int) ((0.5 * rate / block) * block) % MixOutRing::size);
     for (int i = 0; i < block; ++i)
     {
         const int at = (w - block + i + MixOutRing::size) % MixOutRing::size;
-        ASSERT_EQ (h.processor->mixOutRing->left[at], h.processor->streamLeft[i]) << i;
+        ASSERT_EQ (h.processor->mixOut.mixOutRing->left[at], h.processor->buffers.streamLeft[i]) << i;
     }
     EXPECT_EQ (h.processor->cameraAudio.samplesWritten.load(), (juce::int64) (0.5 * rate / block) * block);
-    EXPECT_EQ (h.processor->mixOutRing->rate.load(), rate);
+    EXPECT_EQ (h.processor->mixOut.mixOutRing->rate.load(), rate);
 }
 
 TEST (PluginProcessorMix, AudioThreadDoesNotAllocateOverARandomisedRun)
@@ -342,15 +342,15 @@ TEST (PluginProcessorMix, AudioThreadDoesNotAllocateOverARandomisedRun)
             h.set ("MUSIC_TRANSPOSE", (float) ((int) (rng() % 9) - 4));
             h.set ("ECHO_MIX", (float) (rng() % 60));
             auto& p = *h.processor;
-            p.monitorMusicMode.store ((int) (rng() % 3));
-            p.outputIsStream.store ((rng() & 3) == 0);
-            p.karaokeActive.store ((rng() & 3) == 0);
-            p.musicCompareHeld.store ((rng() & 3) == 0);
-            p.mixOutActive.store ((rng() & 1) != 0);
+            p.controls.monitorMusicMode.store ((int) (rng() % 3));
+            p.controls.outputIsStream.store ((rng() & 3) == 0);
+            p.controls.karaokeActive.store ((rng() & 3) == 0);
+            p.controls.musicCompareHeld.store ((rng() & 3) == 0);
+            p.mixOut.mixOutActive.store ((rng() & 1) != 0);
             p.cameraAudio.active.store ((rng() & 1) != 0);
-            p.calibrationActive.store ((rng() & 7) == 0);
-            p.deviceRoundTripSamples.store ((int) (rng() % 2000));
-            p.micMuted.store ((rng() & 7) == 0);
+            p.calibration.calibrationActive.store ((rng() & 7) == 0);
+            p.controls.deviceRoundTripSamples.store ((int) (rng() % 2000));
+            p.controls.micMuted.store ((rng() & 7) == 0);
         }
         h.feedMusic();
         for (int i = 0; i < block; ++i)
@@ -374,18 +374,18 @@ TEST (PluginProcessorMix, HoldingCompareFadesEveryStageOutBeforeThePathGoesIdle)
     for (const auto* id : { "MUSIC_EQ_ON", "MUSIC_SPACE_ON", "MUSIC_LEVEL_ON", "MUSIC_VOX_ON", "MUSIC_SPK_ON" })
         h.set (id, 1.0f);
     h.runFor (2.0);
-    ASSERT_TRUE (h.processor->musicPathActive.load());
+    ASSERT_TRUE (h.processor->blockStatus.musicPathActive.load());
 
-    h.processor->musicCompareHeld.store (true);
+    h.processor->controls.musicCompareHeld.store (true);
     h.runBlock();
-    EXPECT_TRUE (h.processor->musicPathActive.load()); // still settling back to neutral
+    EXPECT_TRUE (h.processor->blockStatus.musicPathActive.load()); // still settling back to neutral
     EXPECT_FALSE (h.processor->musicEqStage.enabled);
     h.runFor (30.0);
-    EXPECT_FALSE (h.processor->musicPathActive.load());
+    EXPECT_FALSE (h.processor->blockStatus.musicPathActive.load());
 
-    h.processor->musicCompareHeld.store (false);
+    h.processor->controls.musicCompareHeld.store (false);
     h.runBlock();
-    EXPECT_TRUE (h.processor->musicPathActive.load());
+    EXPECT_TRUE (h.processor->blockStatus.musicPathActive.load());
 }
 
 TEST (PluginProcessorMix, OneOutputChannelRecordsTheLeftStreamTwice)
@@ -408,6 +408,6 @@ TEST (PluginProcessorMix, OneOutputChannelRecordsTheLeftStreamTwice)
     const auto& mix = stems.channels[SessionRecorder::mixStem];
     ASSERT_EQ (mix[0].size(), (size_t) (20 * block));
     EXPECT_EQ (mix[0], mix[1]);
-    EXPECT_EQ (h.processor->outputMeterLeft.load(), h.processor->outputMeterRight.load());
-    EXPECT_GT (h.processor->outputMeterLeft.load(), 0.05f);
+    EXPECT_EQ (h.processor->meters.outputMeterLeft.load(), h.processor->meters.outputMeterRight.load());
+    EXPECT_GT (h.processor->meters.outputMeterLeft.load(), 0.05f);
 }

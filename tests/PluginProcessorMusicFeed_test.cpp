@@ -68,9 +68,9 @@ TEST_F (PluginProcessorMusicFeed, DecimationFollowsTheInputRate)
         EXPECT_EQ (p->musicAnalysisFifo.decimation.load(), c.factor);
         EXPECT_DOUBLE_EQ (p->musicAnalysisFifo.decimatedRate.load(), c.decimated);
         EXPECT_EQ ((int) drainAnalysis().size(), 4800 / c.factor);
-        EXPECT_DOUBLE_EQ (p->musicSourceRate.load(), c.rate);
-        EXPECT_EQ (p->lastPacketFrames.load(), 4800);
-        EXPECT_EQ (p->musicWriteIndex.load(), 4800);
+        EXPECT_DOUBLE_EQ (p->musicRing.musicSourceRate.load(), c.rate);
+        EXPECT_EQ (p->musicRing.lastPacketFrames.load(), 4800);
+        EXPECT_EQ (p->musicRing.musicWriteIndex.load(), 4800);
     }
 }
 
@@ -92,21 +92,21 @@ TEST_F (PluginProcessorMusicFeed, FullAnalysisQueueDropsNewSamplesAndTheRingGoes
     auto& fifo = p->musicAnalysisFifo.fifo;
     ASSERT_EQ (fifo.getFreeSpace(), 0);
     const float first = p->musicAnalysisFifo.samples[0];
-    const int index = p->musicWriteIndex.load();
+    const int index = p->musicRing.musicWriteIndex.load();
 
     write (s, 48000.0);
     EXPECT_EQ (fifo.getFreeSpace(), 0);
     EXPECT_EQ (p->musicAnalysisFifo.samples[0], first);
-    EXPECT_EQ (p->musicWriteIndex.load(), (index + 4096) % LarimonAudioProcessor::musicRingSize);
-    EXPECT_TRUE (p->musicPresent.load());
+    EXPECT_EQ (p->musicRing.musicWriteIndex.load(), (index + 4096) % LarimonAudioProcessor::musicRingSize);
+    EXPECT_TRUE (p->blockStatus.musicPresent.load());
 }
 
 TEST_F (PluginProcessorMusicFeed, PacketsThatCannotBeRealLeaveTheProcessorUnharmed)
 {
     write (sine (440.0, 48000.0, 1000), 48000.0);
     const auto ready = p->musicAnalysisFifo.fifo.getNumReady();
-    const float meter = p->musicMeterLeft.load();
-    const float ringSample = p->musicRingLeft[500];
+    const float meter = p->meters.musicMeterLeft.load();
+    const float ringSample = p->musicRing.musicRingLeft[500];
 
     const auto nan = std::numeric_limits<double>::quiet_NaN();
     const auto inf = std::numeric_limits<double>::infinity();
@@ -127,29 +127,29 @@ TEST_F (PluginProcessorMusicFeed, PacketsThatCannotBeRealLeaveTheProcessorUnharm
     {
         SCOPED_TRACE (c.what);
         p->writeMusicInput (c.nullPointer ? nullptr : loud.data(), loud.data(), c.count, c.rate);
-        EXPECT_EQ (p->musicWriteIndex.load(), 1000);
-        EXPECT_EQ (p->musicRingLeft[500], ringSample);
-        EXPECT_EQ (p->musicRingLeft[1000], 0.0f);
-        EXPECT_DOUBLE_EQ (p->musicSourceRate.load(), 48000.0);
-        EXPECT_EQ (p->lastPacketFrames.load(), 1000);
+        EXPECT_EQ (p->musicRing.musicWriteIndex.load(), 1000);
+        EXPECT_EQ (p->musicRing.musicRingLeft[500], ringSample);
+        EXPECT_EQ (p->musicRing.musicRingLeft[1000], 0.0f);
+        EXPECT_DOUBLE_EQ (p->musicRing.musicSourceRate.load(), 48000.0);
+        EXPECT_EQ (p->musicRing.lastPacketFrames.load(), 1000);
         EXPECT_EQ (p->musicAnalysisFifo.fifo.getNumReady(), ready);
-        EXPECT_EQ (p->musicMeterLeft.load(), meter);
+        EXPECT_EQ (p->meters.musicMeterLeft.load(), meter);
     }
 
     // A real packet still goes through afterwards.
     write (sine (440.0, 48000.0, 1000), 48000.0);
-    EXPECT_EQ (p->musicWriteIndex.load(), 2000);
+    EXPECT_EQ (p->musicRing.musicWriteIndex.load(), 2000);
     EXPECT_GT (p->musicAnalysisFifo.fifo.getNumReady(), ready);
 }
 
 TEST_F (PluginProcessorMusicFeed, LowRateGoesIntoTheRingButNotToKeyDetection)
 {
     write (sine (440.0, 8000.0, 800), 8000.0);
-    EXPECT_EQ (p->musicWriteIndex.load(), 800);
-    EXPECT_DOUBLE_EQ (p->musicSourceRate.load(), 48000.0);
-    EXPECT_EQ (p->lastPacketFrames.load(), 800);
+    EXPECT_EQ (p->musicRing.musicWriteIndex.load(), 800);
+    EXPECT_DOUBLE_EQ (p->musicRing.musicSourceRate.load(), 48000.0);
+    EXPECT_EQ (p->musicRing.lastPacketFrames.load(), 800);
     EXPECT_EQ (p->musicAnalysisFifo.fifo.getNumReady(), 0);
-    EXPECT_GT (p->musicMeterLeft.load(), 0.0f);
+    EXPECT_GT (p->meters.musicMeterLeft.load(), 0.0f);
 }
 
 TEST_F (PluginProcessorMusicFeed, SamplesThatAreNotNumbersArriveAsSilence)
@@ -158,32 +158,32 @@ TEST_F (PluginProcessorMusicFeed, SamplesThatAreNotNumbersArriveAsSilence)
     s[10] = std::numeric_limits<float>::quiet_NaN();
     s[11] = std::numeric_limits<float>::infinity();
     write (s, 48000.0);
-    EXPECT_EQ (p->musicRingLeft[10], 0.0f);
-    EXPECT_EQ (p->musicRingRight[11], 0.0f);
-    EXPECT_EQ (p->musicRingLeft[12], 0.25f);
-    for (auto& bar : p->musicSpectrum)
+    EXPECT_EQ (p->musicRing.musicRingLeft[10], 0.0f);
+    EXPECT_EQ (p->musicRing.musicRingRight[11], 0.0f);
+    EXPECT_EQ (p->musicRing.musicRingLeft[12], 0.25f);
+    for (auto& bar : p->meters.musicSpectrum)
         EXPECT_TRUE (std::isfinite (bar.load()));
     for (float x : drainAnalysis())
         ASSERT_TRUE (std::isfinite (x));
-    EXPECT_TRUE (std::isfinite (p->musicMeterLeft.load()));
+    EXPECT_TRUE (std::isfinite (p->meters.musicMeterLeft.load()));
 }
 
 TEST_F (PluginProcessorMusicFeed, MutedMusicIsStillWrittenButMetersFallAndKeyDetectionGetsNothing)
 {
     const auto s = sine (440.0, 48000.0, 1024);
     write (s, 48000.0);
-    const float meter = p->musicMeterLeft.load();
-    const float bar = p->musicSpectrum[0].load();
+    const float meter = p->meters.musicMeterLeft.load();
+    const float bar = p->meters.musicSpectrum[0].load();
     ASSERT_GT (meter, 0.0f);
     ASSERT_GT (bar, 0.0f);
     const int ready = p->musicAnalysisFifo.fifo.getNumReady();
 
-    p->musicMuted.store (true);
+    p->controls.musicMuted.store (true);
     write (s, 48000.0);
-    EXPECT_EQ (p->musicWriteIndex.load(), 2048);
-    EXPECT_FLOAT_EQ (p->musicMeterLeft.load(), 0.7f * meter);
-    EXPECT_FLOAT_EQ (p->musicSpectrum[0].load(), 0.62f * bar);
-    EXPECT_FALSE (p->musicPresent.load());
+    EXPECT_EQ (p->musicRing.musicWriteIndex.load(), 2048);
+    EXPECT_FLOAT_EQ (p->meters.musicMeterLeft.load(), 0.7f * meter);
+    EXPECT_FLOAT_EQ (p->meters.musicSpectrum[0].load(), 0.62f * bar);
+    EXPECT_FALSE (p->blockStatus.musicPresent.load());
     EXPECT_EQ (p->musicAnalysisFifo.fifo.getNumReady(), ready);
 }
 
@@ -192,19 +192,19 @@ TEST_F (PluginProcessorMusicFeed, MetersAndBarsFollowThePacket)
     // Music volume 80 %: a peak of 0.5 meters as 0.4.
     const auto s = sine (440.0, 48000.0, 1400);
     write (s, 48000.0);
-    EXPECT_NEAR (p->musicMeterLeft.load(), 0.3f * juce::jlimit (0.0f, 1.0f, 1.8f * 0.4f), 1e-3f);
-    EXPECT_TRUE (p->musicPresent.load());
+    EXPECT_NEAR (p->meters.musicMeterLeft.load(), 0.3f * juce::jlimit (0.0f, 1.0f, 1.8f * 0.4f), 1e-3f);
+    EXPECT_TRUE (p->blockStatus.musicPresent.load());
 
     // A packet shorter than 14 samples gives each sample a bar; the bars beyond it decay.
     std::vector<float> before;
-    for (auto& b : p->musicSpectrum)
+    for (auto& b : p->meters.musicSpectrum)
         before.push_back (b.load());
     const std::vector<float> shortPacket (5, 0.1f);
     write (shortPacket, 48000.0);
     for (int j = 0; j < 5; ++j)
-        EXPECT_FLOAT_EQ (p->musicSpectrum[(size_t) j].load(), 0.62f * before[(size_t) j] + 0.38f * (3.0f * 0.1f * 0.8f)) << j;
+        EXPECT_FLOAT_EQ (p->meters.musicSpectrum[(size_t) j].load(), 0.62f * before[(size_t) j] + 0.38f * (3.0f * 0.1f * 0.8f)) << j;
     for (int j = 5; j < 14; ++j)
-        EXPECT_FLOAT_EQ (p->musicSpectrum[(size_t) j].load(), 0.62f * before[(size_t) j]) << j;
+        EXPECT_FLOAT_EQ (p->meters.musicSpectrum[(size_t) j].load(), 0.62f * before[(size_t) j]) << j;
 }
 
 TEST_F (PluginProcessorMusicFeed, RingWrapsAt65536)
@@ -212,8 +212,8 @@ TEST_F (PluginProcessorMusicFeed, RingWrapsAt65536)
     const std::vector<float> big (65530, 0.1f), small (20, 0.2f);
     write (big, 48000.0);
     write (small, 48000.0);
-    EXPECT_EQ (p->musicWriteIndex.load(), 14);
-    EXPECT_EQ (p->musicRingLeft[65535], 0.2f);
-    EXPECT_EQ (p->musicRingLeft[13], 0.2f);
-    EXPECT_EQ (p->musicRingLeft[14], 0.1f);
+    EXPECT_EQ (p->musicRing.musicWriteIndex.load(), 14);
+    EXPECT_EQ (p->musicRing.musicRingLeft[65535], 0.2f);
+    EXPECT_EQ (p->musicRing.musicRingLeft[13], 0.2f);
+    EXPECT_EQ (p->musicRing.musicRingLeft[14], 0.1f);
 }

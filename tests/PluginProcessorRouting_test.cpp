@@ -46,7 +46,7 @@ struct StandInSink : MixOutSink
 
 void installStandInSinks (LarimonAudioProcessor& p, juce::StringArray existing, int* made = nullptr)
 {
-    p.mixOutSinkFactory = [existing, made] (const juce::String& name, MixOutRing&,
+    p.mixOut.mixOutSinkFactory = [existing, made] (const juce::String& name, MixOutRing&,
                                             juce::String& error) -> std::unique_ptr<MixOutSink> {
         if (! existing.contains (name.trim()))
         {
@@ -74,19 +74,19 @@ TEST (PluginProcessorRouting, MixOutOnFailingAndOff)
     juce::String error;
 
     ASSERT_TRUE (p->setMixOutDevice ("  CABLE Input ", error));
-    EXPECT_TRUE (p->mixOutActive.load());
+    EXPECT_TRUE (p->mixOut.mixOutActive.load());
     EXPECT_TRUE (p->isMixOutRunning());
     EXPECT_EQ (p->getMixOutDeviceName(), "CABLE Input");
-    EXPECT_EQ (p->mixOutLatencyMs.load(), 0.0); // a negative report counts as none
+    EXPECT_EQ (p->latency.mixOutLatencyMs.load(), 0.0); // a negative report counts as none
     EXPECT_EQ (settingsValue ("mixOutDevice"), "CABLE Input");
 
-    p->mixOutRing->bufferedFrames.store (960);
+    p->mixOut.mixOutRing->bufferedFrames.store (960);
     EXPECT_FLOAT_EQ (p->getMixOutBufferMs(), 20.0f);
 
     // A device that cannot be opened: the running one keeps playing and is still the one named.
     EXPECT_FALSE (p->setMixOutDevice ("Missing Device", error));
     EXPECT_EQ (error, "cannot open Missing Device");
-    EXPECT_TRUE (p->mixOutActive.load());
+    EXPECT_TRUE (p->mixOut.mixOutActive.load());
     EXPECT_TRUE (p->isMixOutRunning());
     EXPECT_EQ (p->getMixOutDeviceName(), "CABLE Input");
     EXPECT_EQ (settingsValue ("mixOutDevice"), "CABLE Input");
@@ -97,7 +97,7 @@ TEST (PluginProcessorRouting, MixOutOnFailingAndOff)
 
     // Off.
     ASSERT_TRUE (p->setMixOutDevice ({}, error));
-    EXPECT_FALSE (p->mixOutActive.load());
+    EXPECT_FALSE (p->mixOut.mixOutActive.load());
     EXPECT_FALSE (p->isMixOutRunning());
     EXPECT_EQ (p->getMixOutDeviceName(), "");
     EXPECT_EQ (p->getMixOutBufferMs(), 0.0f);
@@ -142,15 +142,15 @@ TEST (PluginProcessorRouting, SameMusicAppChangesNothing)
     ASSERT_EQ (settingsValue ("musicApp"), "Spotify");
 
     settingsFileLocation().deleteFile();
-    p->musicPlaying.store (true);
+    p->musicRing.musicPlaying.store (true);
     const int reopens = p->musicCapture->reopenCount.load();
     p->setMusicApp ("Spotify");
     EXPECT_FALSE (settingsFileLocation().existsAsFile());
-    EXPECT_TRUE (p->musicPlaying.load());
+    EXPECT_TRUE (p->musicRing.musicPlaying.load());
 
     p->setMusicApp ("spotify"); // letter case counts
     EXPECT_EQ (settingsValue ("musicApp"), "spotify");
-    EXPECT_FALSE (p->musicPlaying.load());
+    EXPECT_FALSE (p->musicRing.musicPlaying.load());
     EXPECT_TRUE (p->musicCapture->reopenRequested.load() || p->musicCapture->reopenCount.load() > reopens);
 }
 
@@ -191,12 +191,12 @@ TEST (PluginProcessorRouting, DawCableRefusalsAndModeSwitching)
         EXPECT_FALSE (settingsHave ("dawMusicCable"));
     }
 
-    p->musicPlaying.store (true);
+    p->musicRing.musicPlaying.store (true);
     ASSERT_TRUE (p->setDawMusicCable ("CABLE Output", error));
     EXPECT_TRUE (p->musicCapture->dawMode.load());
     EXPECT_EQ (p->musicCapture->targetDeviceIndex.load(), 1);
     EXPECT_TRUE (p->musicCapture->manualDevice.load());
-    EXPECT_FALSE (p->musicPlaying.load());
+    EXPECT_FALSE (p->musicRing.musicPlaying.load());
 
     // Ending DAW mode returns to automatic capture.
     ASSERT_TRUE (p->setDawMusicCable ({}, error));
@@ -231,10 +231,10 @@ TEST (PluginProcessorRouting, DeviceNamesAndOwnOutputTests)
     EXPECT_EQ (p->getInputDeviceName(), "Microphone (USB)");
     EXPECT_EQ (p->getOutputDeviceName(), "CABLE Input (VB-Audio Virtual Cable)");
     EXPECT_EQ (p->getDeviceTypeName(), "Windows Audio");
-    EXPECT_TRUE (p->outputIsStream.load());
+    EXPECT_TRUE (p->controls.outputIsStream.load());
 
     p->setAudioDeviceNames ("Microphone (USB)", "Speakers (Realtek)", "Windows Audio");
-    EXPECT_FALSE (p->outputIsStream.load());
+    EXPECT_FALSE (p->controls.outputIsStream.load());
     EXPECT_TRUE (p->isOwnOutputEndpoint (" speakers (realtek) "));
     EXPECT_TRUE (p->isOwnOutputEndpoint ("CABLE Input"));
     EXPECT_FALSE (p->isOwnOutputEndpoint ("Speakers"));

@@ -43,7 +43,7 @@ TEST (PluginProcessor, BuildsAndTearsDownServicesInOrder)
         // What the processor looks like while its services go.
         auto& p = *watched;
         events.push_back (e + " (timer " + (p.isTimerRunning() ? "on" : "off") + ", monitor "
-                          + (p.supportMonitor ? "yes" : "no") + ", mixOut " + (p.mixOutActive.load() ? "on" : "off")
+                          + (p.supportMonitor ? "yes" : "no") + ", mixOut " + (p.mixOut.mixOutActive.load() ? "on" : "off")
                           + ", centre " + (p.notificationCenter ? "yes" : "no") + ", capture "
                           + (p.musicCapture ? "yes" : "no") + ")");
         if (e == "SystemAudioLoopbackCapture deleted")
@@ -144,12 +144,12 @@ TEST (PluginProcessor, WrapperTypeDecidesDefaultsServicesAndKeptSettings)
         EXPECT_TRUE (p->supportMonitor->isRunning());
 
         EXPECT_EQ (p->getMusicApp(), c.readsSettings ? "Spotify" : "");
-        EXPECT_EQ (p->monitorMusicMode.load(), c.readsSettings ? 2 : 0);
+        EXPECT_EQ (p->controls.monitorMusicMode.load(), c.readsSettings ? 2 : 0);
         EXPECT_EQ (p->scoreSettings.strictness, c.readsSettings ? 0 : 1);
         EXPECT_EQ (p->sungNotes.strictness, c.readsSettings ? 0 : 1);
         EXPECT_EQ (p->scoreSettings.overlayPort, c.readsSettings ? 1024 : 17890);
         // The stored Mix Out device cannot be opened: Mix Out stays off and the key keeps its value.
-        EXPECT_FALSE (p->mixOutActive.load());
+        EXPECT_FALSE (p->mixOut.mixOutActive.load());
         EXPECT_EQ (p->getMixOutDeviceName(), "");
         EXPECT_EQ (openSettingsFile()->getValue ("mixOutDevice"), "Missing Cable");
 
@@ -168,7 +168,7 @@ TEST (PluginProcessor, StoredMonitorMusicModeIsClamped)
         SettingsReset reset;
         setSettingsValue ("monitorMusicMode", stored);
         auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
-        EXPECT_EQ (p->monitorMusicMode.load(), expected);
+        EXPECT_EQ (p->controls.monitorMusicMode.load(), expected);
     }
 }
 
@@ -185,10 +185,10 @@ TEST (PluginProcessor, SupportProbesOutsideTheProgram)
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     const auto& probes = p->supportMonitor->getProbes();
     {
-        const juce::ScopedLock sl (p->routingLock);
-        p->deviceTypeName = "JACK";
-        p->inputDeviceName = "system";
-        p->outputDeviceName = "speakers";
+        const juce::ScopedLock sl (p->routing.routingLock);
+        p->routing.deviceTypeName = "JACK";
+        p->routing.inputDeviceName = "system";
+        p->routing.outputDeviceName = "speakers";
     }
     EXPECT_EQ (probes.routeText(), "JACK | system -> speakers");
     EXPECT_EQ (probes.xrunCount(), -1);
@@ -196,9 +196,9 @@ TEST (PluginProcessor, SupportProbesOutsideTheProgram)
     p->captureStatus.store (9);
     EXPECT_EQ (probes.captureStatus(), "9");
     EXPECT_FALSE (probes.mixOutRunning());
-    p->musicDropouts.store (3);
+    p->musicRing.musicDropouts.store (3);
     EXPECT_EQ (probes.musicUnderruns(), 3);
-    p->mixOutRing->underruns.store (5);
+    p->mixOut.mixOutRing->underruns.store (5);
     EXPECT_EQ (probes.mixOutUnderruns(), 5);
 }
 
@@ -230,7 +230,7 @@ TEST (PluginProcessor, InputChannelModeIsClampedIntoTheAtomicAndTheState)
     for (const auto& [mode, expected] : cases)
     {
         p->setInputChannelMode (mode);
-        EXPECT_EQ (p->inputChannelMode.load(), expected);
+        EXPECT_EQ (p->controls.inputChannelMode.load(), expected);
         EXPECT_EQ ((int) p->parameters.state.getProperty ("inputChannelMode"), expected);
     }
 }
@@ -279,23 +279,23 @@ TEST (PluginProcessor, PassesTheTrimmedVoiceThroughAndMutes)
     };
     fill();
     p->processBlock (buffer, midi);
-    EXPECT_EQ (p->autoChannelMode.load(), 2);
-    EXPECT_EQ (p->blockCounter.load(), 1);
+    EXPECT_EQ (p->inputStage.autoChannelMode.load(), 2);
+    EXPECT_EQ (p->blockStatus.blockCounter.load(), 1);
     // The chain's input high-pass turns the phase; the level is the trimmed voice at 80 %.
     EXPECT_GT (latency, 0);
     EXPECT_NEAR (buffer.getMagnitude (0, 9000, 1000), 0.8f * 0.5f, 0.02f);
     EXPECT_NEAR (buffer.getMagnitude (1, 9000, 1000), 0.8f * 0.5f, 0.02f);
-    EXPECT_GT (p->micMeter.load(), 0.1f);
-    EXPECT_TRUE (p->voiceSignalPresent.load());
+    EXPECT_GT (p->meters.micMeter.load(), 0.1f);
+    EXPECT_TRUE (p->blockStatus.voiceSignalPresent.load());
 
-    p->micMuted.store (true);
+    p->controls.micMuted.store (true);
     for (int k = 0; k < 3; ++k)
     {
         fill();
         p->processBlock (buffer, midi);
     }
     EXPECT_LT (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 1e-4f);
-    EXPECT_FALSE (p->voiceSignalPresent.load());
+    EXPECT_FALSE (p->blockStatus.voiceSignalPresent.load());
 }
 
 TEST (PluginProcessor, StateRoundTripKeepsParametersAndInputChannelMode)
@@ -309,8 +309,8 @@ TEST (PluginProcessor, StateRoundTripKeepsParametersAndInputChannelMode)
     auto b = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
     b->setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_NEAR (realValue (*b, "GAIN"), -6.0f, 0.01f);
-    EXPECT_EQ (b->inputChannelMode.load(), 2);
+    EXPECT_EQ (b->controls.inputChannelMode.load(), 2);
 
     b->setStateInformation ("garbage", 7);
-    EXPECT_EQ (b->inputChannelMode.load(), 2);
+    EXPECT_EQ (b->controls.inputChannelMode.load(), 2);
 }
