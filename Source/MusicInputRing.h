@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RingAppend.h"
+
 #include <juce_core/juce_core.h>
 #include <algorithm>
 #include <atomic>
@@ -232,12 +234,8 @@ inline void MusicInputRing::writePacket (const float* left, const float* right, 
     lastPacketFrames.store (count);
     if (rate > 8000.0)
         musicSourceRate.store (rate);
-    int index = musicWriteIndex.load (std::memory_order_relaxed);
-    for (int k = 0; k < count; ++k)
-    {
-        storeSample (musicRingLeft[index], left[k]);
-        storeSample (musicRingRight[index], right[k]);
-        index = (index + 1) & ringMask;
-    }
-    musicWriteIndex.store (index, std::memory_order_release);
+    appendToRing<ringSize> (musicWriteIndex, count, [this, left, right] (int slot, int k) {
+        storeSample (musicRingLeft[slot], left[k]);
+        storeSample (musicRingRight[slot], right[k]);
+    });
 }

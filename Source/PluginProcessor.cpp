@@ -48,6 +48,37 @@ const char* const bandSuffixes[5] = { ParamIDs::BAND_ON, ParamIDs::BAND_TYPE, Pa
                                       ParamIDs::BAND_Q };
 } // namespace
 
+LarimonAudioProcessor::ParamPointers LarimonAudioProcessor::findParamPointers (const juce::AudioProcessorValueTreeState& tree)
+{
+    const auto find = [&tree] (const juce::String& id) {
+        auto* value = tree.getRawParameterValue (id);
+        jassert (value != nullptr); // every ID is in the layout
+        return value;
+    };
+    ParamPointers p;
+    for (int band = 0; band < numVoiceEqBands; ++band)
+        for (int k = 0; k < 5; ++k)
+            p.voiceEqParams[band][k] = find (voiceEqParamId (band, bandSuffixes[k]));
+    for (int band = 0; band < numMusicEqBands; ++band)
+        for (int k = 0; k < 5; ++k)
+            p.musicEqParams[band][k] = find (musicEqParamId (band, bandSuffixes[k]));
+    for (int k = 0; k < numMusicParams; ++k)
+        p.musicParams[k] = find (musicParamIds[k]);
+
+    p.bypassParam = find (ParamIDs::BYPASS);
+    p.micVolumeParam = find (ParamIDs::MIC_VOLUME);
+    p.musicVolumeParam = find (ParamIDs::MUSIC_VOLUME);
+    p.gainParam = find (ParamIDs::GAIN);
+    p.monitorLevelParam = find (ParamIDs::MONITOR_LEVEL);
+    p.inputTrimParam = find (ParamIDs::INPUT_TRIM_DB);
+    p.speakerModeParam = find (ParamIDs::SPEAKER_MODE);
+    p.feedbackSensitivityParam = find (ParamIDs::AFS_SENS);
+    p.musicTransposeParam = find (ParamIDs::MUSIC_TRANSPOSE);
+    p.sfxVolumeParam = find (ParamIDs::SFX_VOLUME);
+    p.voiceParamPointers = findVoiceParamPointers (tree);
+    return p;
+}
+
 //==============================================================================
 LarimonAudioProcessor::LarimonAudioProcessor()
     : AudioProcessor (BusesProperties()
@@ -62,26 +93,6 @@ LarimonAudioProcessor::LarimonAudioProcessor()
 
     // Marker read by the state restore.
     parameters.state.setProperty ("recordStemsDryV1", true, nullptr);
-
-    for (int band = 0; band < numVoiceEqBands; ++band)
-        for (int k = 0; k < 5; ++k)
-            voiceEqParams[band][k] = parameters.getRawParameterValue (voiceEqParamId (band, bandSuffixes[k]));
-    for (int band = 0; band < numMusicEqBands; ++band)
-        for (int k = 0; k < 5; ++k)
-            musicEqParams[band][k] = parameters.getRawParameterValue (musicEqParamId (band, bandSuffixes[k]));
-    for (int k = 0; k < numMusicParams; ++k)
-        musicParams[k] = parameters.getRawParameterValue (musicParamIds[k]);
-
-    bypassParam = parameters.getRawParameterValue (ParamIDs::BYPASS);
-    micVolumeParam = parameters.getRawParameterValue (ParamIDs::MIC_VOLUME);
-    musicVolumeParam = parameters.getRawParameterValue (ParamIDs::MUSIC_VOLUME);
-    gainParam = parameters.getRawParameterValue (ParamIDs::GAIN);
-    monitorLevelParam = parameters.getRawParameterValue (ParamIDs::MONITOR_LEVEL);
-    inputTrimParam = parameters.getRawParameterValue (ParamIDs::INPUT_TRIM_DB);
-    speakerModeParam = parameters.getRawParameterValue (ParamIDs::SPEAKER_MODE);
-    feedbackSensitivityParam = parameters.getRawParameterValue (ParamIDs::AFS_SENS);
-    musicTransposeParam = parameters.getRawParameterValue (ParamIDs::MUSIC_TRANSPOSE);
-    sfxVolumeParam = parameters.getRawParameterValue (ParamIDs::SFX_VOLUME);
 
     // Inside a host or the program: room defaults and the music capture.
     if (madeByWrapper())

@@ -304,12 +304,30 @@ public:
         float calibrationGain = 1.0f, calibrationLimiterEnvelope = 0.0f;
     } calibration;
 
-    // Raw value pointers of the voice EQ (6 bands) and Music EQ (8 bands): ON, TYPE, FREQ, GAIN, Q.
-    std::atomic<float>* voiceEqParams[6][5] {};
-    std::atomic<float>* musicEqParams[8][5] {};
+    // Raw parameter values, looked up once by their ParamIDs when the processor is made
+    // (findParamPointers) and never changed; the audio thread reads through them.
+    struct ParamPointers
+    {
+        // The voice EQ (6 bands) and Music EQ (8 bands): ON, TYPE, FREQ, GAIN, Q.
+        std::atomic<float>* voiceEqParams[numVoiceEqBands][5] {};
+        std::atomic<float>* musicEqParams[numMusicEqBands][5] {};
+        // The music stages' switches and amounts, by MusicParam.
+        std::atomic<float>* musicParams[numMusicParams] {};
 
-    // The music stages' switches and amounts, by MusicParam.
-    std::atomic<float>* musicParams[numMusicParams] {};
+        std::atomic<float>* bypassParam = nullptr;
+        std::atomic<float>* micVolumeParam = nullptr;
+        std::atomic<float>* musicVolumeParam = nullptr;
+        std::atomic<float>* gainParam = nullptr;
+        std::atomic<float>* monitorLevelParam = nullptr;
+        std::atomic<float>* inputTrimParam = nullptr;
+        std::atomic<float>* speakerModeParam = nullptr;
+        std::atomic<float>* feedbackSensitivityParam = nullptr;
+        std::atomic<float>* musicTransposeParam = nullptr;
+        std::atomic<float>* sfxVolumeParam = nullptr;
+        VoiceParamPointers voiceParamPointers {};
+    };
+    static ParamPointers findParamPointers (const juce::AudioProcessorValueTreeState& tree);
+    const ParamPointers paramPointers = findParamPointers (parameters);
 
     // Input stage: the audio thread's own; autoChannelMode is read by any thread.
     struct InputStageState
@@ -468,19 +486,6 @@ private:
     void publishActiveSinger();
     void readKeptSettings();
     support::Probes makeSupportProbes();
-
-    // Raw values the block reads, looked up once.
-    std::atomic<float>* bypassParam = nullptr;
-    std::atomic<float>* micVolumeParam = nullptr;
-    std::atomic<float>* musicVolumeParam = nullptr;
-    std::atomic<float>* gainParam = nullptr;
-    std::atomic<float>* monitorLevelParam = nullptr;
-    std::atomic<float>* inputTrimParam = nullptr;
-    std::atomic<float>* speakerModeParam = nullptr;
-    std::atomic<float>* feedbackSensitivityParam = nullptr;
-    std::atomic<float>* musicTransposeParam = nullptr;
-    std::atomic<float>* sfxVolumeParam = nullptr;
-    VoiceParamPointers voiceParamPointers = findVoiceParamPointers (parameters);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessor)
 };

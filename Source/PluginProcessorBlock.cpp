@@ -75,10 +75,10 @@ void LarimonAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int 
     if (clapDetector.isEnabled())
         clapDetector.scanBlock (in0, in1, n, rate, juce::Time::getMillisecondCounterHiRes());
 
-    const bool bypass = bypassParam->load() > 0.5f;
+    const bool bypass = paramPointers.bypassParam->load() > 0.5f;
     VoiceParamValues voiceValues;
     for (size_t i = 0; i < voiceValues.size(); ++i)
-        voiceValues[i] = voiceParamPointers[i]->load (std::memory_order_relaxed);
+        voiceValues[i] = paramPointers.voiceParamPointers[i]->load (std::memory_order_relaxed);
     voiceChainParams = readVoiceChainParams (voiceValues);
 
     const InputStage input = runInputStage (in0, in1, n, rate);
@@ -91,7 +91,7 @@ void LarimonAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int 
 
     voiceChain.inputHighPass.processSamples (buffers.voiceBuffer, n);
 
-    const bool speaker = speakerModeParam->load() > 0.5f;
+    const bool speaker = paramPointers.speakerModeParam->load() > 0.5f;
     const bool calibrating = calibration.calibrationActive.load();
     runFeedbackSuppressor (n, speaker, calibrating, bypass);
     applyCalibrationGain (n, rate, calibrating);
@@ -134,9 +134,9 @@ LarimonAudioProcessor::InputStage LarimonAudioProcessor::runInputStage (const fl
                                                                          double rate) noexcept
 {
     InputStage result;
-    const float trimDb = inputTrimParam->load();
+    const float trimDb = paramPointers.inputTrimParam->load();
     result.muted = controls.micMuted.load() || controls.inputMutedByGuardian.load();
-    result.micVolume = result.muted ? 0.0f : micVolumeParam->load() / 100.0f;
+    result.micVolume = result.muted ? 0.0f : paramPointers.micVolumeParam->load() / 100.0f;
     result.trimTarget = trimDb > -100.0f ? std::pow (10.0f, trimDb / 20.0f) : 0.0f;
     const float trimTarget = result.trimTarget;
 
@@ -203,7 +203,7 @@ void LarimonAudioProcessor::runFeedbackSuppressor (int n, bool speaker, bool cal
 {
     feedbackSuppressor.enabled = (speaker || calibrating) && ! bypass;
     feedbackSuppressor.testMode = calibrating;
-    float sensitivity = feedbackSensitivityParam->load() / 100.0f;
+    float sensitivity = paramPointers.feedbackSensitivityParam->load() / 100.0f;
     if (calibrating)
         sensitivity = juce::jmax (sensitivity, 0.7f);
     feedbackSuppressor.sensitivity = juce::jlimit (0.0f, 1.0f, sensitivity);
@@ -315,7 +315,7 @@ void LarimonAudioProcessor::readMusicBlock (int n, double rate) noexcept
     in.deviceRate = rate;
     in.karaoke = karaoke;
     in.gainTarget = (controls.musicMixedIn.load() && ! controls.musicMuted.load() && (! controls.selfCaptureGuard.load() || karaoke))
-                        ? musicVolumeParam->load() / 100.0f
+                        ? paramPointers.musicVolumeParam->load() / 100.0f
                         : 0.0f;
     musicRing.readBlock (in, n, buffers.musicLeft, buffers.musicRight, buffers.musicReference);
 }

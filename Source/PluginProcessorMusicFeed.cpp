@@ -27,27 +27,24 @@ void LarimonAudioProcessor::writeMusicInput (const float* left, const float* rig
     musicRing.lastPacketFrames.store (count);
 
     const bool muted = controls.musicMuted.load();
-    const float g = finiteOrZero (musicVolumeParam != nullptr ? musicVolumeParam->load() / 100.0f : 0.8f);
+    const auto* volume = paramPointers.musicVolumeParam;
+    const float g = finiteOrZero (volume != nullptr ? volume->load() / 100.0f : 0.8f);
 
     // Ring write.
-    int index = musicRing.musicWriteIndex.load (std::memory_order_relaxed);
     float peakL = 0.0f, peakR = 0.0f;
-    for (int k = 0; k < count; ++k)
-    {
+    appendToRing<musicRingSize> (musicRing.musicWriteIndex, count, [&] (int slot, int k) {
         const float l = finiteOrZero (left[k]);
         const float r = finiteOrZero (right[k]);
-        MusicInputRing::storeSample (musicRing.musicRingLeft[index], l);
-        MusicInputRing::storeSample (musicRing.musicRingRight[index], r);
-        index = (index + 1) & (musicRingSize - 1);
+        MusicInputRing::storeSample (musicRing.musicRingLeft[slot], l);
+        MusicInputRing::storeSample (musicRing.musicRingRight[slot], r);
         if (! muted)
         {
             peakL = juce::jmax (peakL, std::abs (l));
             peakR = juce::jmax (peakR, std::abs (r));
         }
-    }
+    });
     peakL *= g;
     peakR *= g;
-    musicRing.musicWriteIndex.store (index, std::memory_order_release);
 
     if (! muted && rateValid)
         feedMusicAnalysis (left, right, count, packetRate);

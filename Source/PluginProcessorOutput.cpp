@@ -2,6 +2,7 @@
 // the device output, both limiters, and the ways out (Mix Out, camera, meters, recorder stems).
 #include "PluginProcessor.h"
 #include "MeterSmoothing.h"
+#include "RingAppend.h"
 
 #include <cmath>
 
@@ -28,7 +29,7 @@ void LarimonAudioProcessor::processMusicAndOutputs (juce::AudioBuffer<float>& bu
 
     // Voice over music is measured without the pads.
     voiceOverMusicMeter.process (out0, out1, buffers.musicLeft, buffers.musicRight, n);
-    sfxEngine.process (out0, out1, n, sfxVolumeParam->load() / 100.0f);
+    sfxEngine.process (out0, out1, n, paramPointers.sfxVolumeParam->load() / 100.0f);
 
     const OutputRouting routing = chooseOutputRouting (direct, toStream);
     const bool previewOn = takePlayer.renderNextBlock (buffers.previewLeft, buffers.previewRight, n, ! recordingBlock);
@@ -51,12 +52,12 @@ bool LarimonAudioProcessor::runMusicStages (const float* voiceLeft, const float*
                                             bool toStream) noexcept
 {
     const bool compareHeld = controls.musicCompareHeld.load();
-    const auto param = [this] (int k) { return musicParams[k]->load(); };
+    const auto param = [this] (int k) { return paramPointers.musicParams[k]->load(); };
 
     // Music the singer hears straight from its source is not transposed for the singer.
     const bool applies = ! (direct && ! toStream);
     blockStatus.transposeApplies.store (applies);
-    const int transpose = (int) musicTransposeParam->load();
+    const int transpose = (int) paramPointers.musicTransposeParam->load();
     musicTransposer.targetSemitones = applies ? juce::jlimit (-12, 12, transpose) : 0;
     musicTransposer.process (buffers.musicLeft, buffers.musicRight, n);
 
@@ -94,13 +95,8 @@ bool LarimonAudioProcessor::runMusicStages (const float* voiceLeft, const float*
 // The processed music for the EQ graph.
 void LarimonAudioProcessor::writeMusicAnalysis (int n) noexcept
 {
-    int w = musicAnalysisRing.writeIndex.load (std::memory_order_relaxed);
-    for (int i = 0; i < n; ++i)
-    {
-        musicAnalysisRing.samples[w] = buffers.musicLeft[i];
-        w = (w + 1) & (maxBlock - 1);
-    }
-    musicAnalysisRing.writeIndex.store (w, std::memory_order_release);
+    appendToRing<maxBlock> (musicAnalysisRing.writeIndex, n,
+                            [this] (int slot, int i) { musicAnalysisRing.samples[slot] = buffers.musicLeft[i]; });
 }
 
 // Is any stage changing the music, or still settling back?
@@ -130,9 +126,9 @@ LarimonAudioProcessor::OutputRouting LarimonAudioProcessor::chooseOutputRouting 
     OutputRouting routing;
     routing.toStream = toStream;
     routing.direct = direct;
-    const float gainDb = gainParam->load();
+    const float gainDb = paramPointers.gainParam->load();
     routing.master = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
-    routing.monitor = monitorLevelParam->load() / 100.0f;
+    routing.monitor = paramPointers.monitorLevelParam->load() / 100.0f;
     const bool mixMusic = toStream || ! direct;
     controls.outputRoute.store (toStream ? routeStream : (direct ? routeMusicDirect : routeThroughProgram));
 
@@ -214,27 +210,19 @@ void LarimonAudioProcessor::writeMixOut (int n, double rate) noexcept
     auto& ring = *mixOut.mixOutRing;
     if (rate > 8000.0)
         ring.rate.store (rate);
-    int w = ring.writePosition.load (std::memory_order_relaxed);
-    for (int i = 0; i < n; ++i)
-    {
-        ring.left[w] = buffers.streamLeft[i];
-        ring.right[w] = buffers.streamRight[i];
-        w = (w + 1) & (MixOutRing::size - 1);
-    }
-    ring.writePosition.store (w, std::memory_order_release);
+    appendToRing<MixOutRing::size> (ring.writePosition, n, [this, &ring] (int slot, int i) {
+        ring.left[slot] = buffers.streamLeft[i];
+        ring.right[slot] = buffers.streamRight[i];
+    });
 }
 
 // The camera: the stream in mono.
 void LarimonAudioProcessor::writeCameraAudio (int n, double rate) noexcept
 {
     cameraAudio.rate.store (rate);
-    int w = cameraAudio.writeIndex.load (std::memory_order_relaxed);
-    for (int i = 0; i < n; ++i)
-    {
-        cameraAudio.samples[w] = (buffers.streamLeft[i] + buffers.streamRight[i]) * 0.5f;
-        w = (w + 1) & (cameraRingSize - 1);
-    }
-    cameraAudio.writeIndex.store (w, std::memory_order_release);
+    appendToRing<cameraRingSize> (cameraAudio.writeIndex, n, [this] (int slot, int i) {
+        cameraAudio.samples[slot] = (buffers.streamLeft[i] + buffers.streamRight[i]) * 0.5f;
+    });
     cameraAudio.samplesWritten.fetch_add (n);
 }
 

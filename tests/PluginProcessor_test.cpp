@@ -235,6 +235,56 @@ TEST (PluginProcessor, InputChannelModeIsClampedIntoTheAtomicAndTheState)
     }
 }
 
+// The raw values the block reads: each is the layout's own value of its ID.
+TEST (PluginProcessor, ParamPointersAreTheLayoutsValuesByIds)
+{
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    const auto& ptrs = p->paramPointers;
+    const auto raw = [&p] (const juce::String& id) { return p->parameters.getRawParameterValue (id); };
+
+    const std::pair<std::atomic<float>*, const char*> singles[] = {
+        { ptrs.bypassParam, ParamIDs::BYPASS },
+        { ptrs.micVolumeParam, ParamIDs::MIC_VOLUME },
+        { ptrs.musicVolumeParam, ParamIDs::MUSIC_VOLUME },
+        { ptrs.gainParam, ParamIDs::GAIN },
+        { ptrs.monitorLevelParam, ParamIDs::MONITOR_LEVEL },
+        { ptrs.inputTrimParam, ParamIDs::INPUT_TRIM_DB },
+        { ptrs.speakerModeParam, ParamIDs::SPEAKER_MODE },
+        { ptrs.feedbackSensitivityParam, ParamIDs::AFS_SENS },
+        { ptrs.musicTransposeParam, ParamIDs::MUSIC_TRANSPOSE },
+        { ptrs.sfxVolumeParam, ParamIDs::SFX_VOLUME },
+        { ptrs.musicParams[LarimonAudioProcessor::musicEqOn], ParamIDs::MUSIC_EQ_ON },
+        { ptrs.musicParams[LarimonAudioProcessor::musicSpaceOn], ParamIDs::MUSIC_SPACE_ON },
+        { ptrs.musicParams[LarimonAudioProcessor::musicSpaceDb], ParamIDs::MUSIC_SPACE_DB },
+        { ptrs.musicParams[LarimonAudioProcessor::musicLevelOn], ParamIDs::MUSIC_LEVEL_ON },
+        { ptrs.musicParams[LarimonAudioProcessor::musicLevelTarget], ParamIDs::MUSIC_LEVEL_TARGET },
+        { ptrs.musicParams[LarimonAudioProcessor::musicVoxOn], ParamIDs::MUSIC_VOX_ON },
+        { ptrs.musicParams[LarimonAudioProcessor::musicVoxAmount], ParamIDs::MUSIC_VOX_AMOUNT },
+        { ptrs.musicParams[LarimonAudioProcessor::musicSpkOn], ParamIDs::MUSIC_SPK_ON },
+        { ptrs.musicParams[LarimonAudioProcessor::musicSpkBass], ParamIDs::MUSIC_SPK_BASS },
+        { ptrs.musicParams[LarimonAudioProcessor::musicSpkWidth], ParamIDs::MUSIC_SPK_WIDTH },
+    };
+    for (const auto& [pointer, id] : singles)
+    {
+        ASSERT_NE (raw (id), nullptr) << id;
+        EXPECT_EQ (pointer, raw (id)) << id;
+    }
+
+    const char* const suffixes[] = { ParamIDs::BAND_ON, ParamIDs::BAND_TYPE, ParamIDs::BAND_FREQ, ParamIDs::BAND_GAIN,
+                                     ParamIDs::BAND_Q };
+    for (int k = 0; k < 5; ++k)
+    {
+        for (int band = 0; band < numVoiceEqBands; ++band)
+            EXPECT_EQ (ptrs.voiceEqParams[band][k], raw (voiceEqParamId (band, suffixes[k]))) << band << suffixes[k];
+        for (int band = 0; band < numMusicEqBands; ++band)
+            EXPECT_EQ (ptrs.musicEqParams[band][k], raw (musicEqParamId (band, suffixes[k]))) << band << suffixes[k];
+    }
+
+    const auto& ids = voiceParamIds();
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ (ptrs.voiceParamPointers[i], raw (ids[i].id)) << ids[i].id;
+}
+
 TEST (PluginProcessor, IdentityAndBusLayouts)
 {
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
