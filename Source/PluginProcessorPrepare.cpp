@@ -34,6 +34,8 @@ void LarimonAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     const int latency = voiceChain.getLatencySamples() + streamLimiter.getLatencySamples();
     if (latency != getLatencySamples())
         setLatencySamples (latency);
+    preparedLatencies.reportedSamples.store (latency);
+    preparedLatencies.dryLeadSamples.store (voiceChain.getLatencySamples());
 
     prepareMusicReader();
 
