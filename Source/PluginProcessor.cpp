@@ -257,27 +257,6 @@ juce::String LarimonAudioProcessor::getPublishedSingerId() const
 }
 
 //==============================================================================
-juce::var LarimonAudioProcessor::buildRoutingSnapshot() const
-{
-    auto* root = new juce::DynamicObject();
-    root->setProperty ("app", "Mirel Studio 1.13.0");
-    root->setProperty ("os", juce::SystemStats::getOperatingSystemName());
-    root->setProperty ("at", juce::Time::getCurrentTime().toISO8601 (true));
-
-    auto* params = new juce::DynamicObject();
-    for (auto* p : getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
-        {
-            if (auto* raw = parameters.getRawParameterValue (withId->paramID))
-                params->setProperty (withId->paramID, raw->load());
-            else if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                params->setProperty (withId->paramID, ranged->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p->getValue())));
-        }
-    root->setProperty ("params", juce::var (params));
-    return juce::var (root);
-}
-
-//==============================================================================
 int LarimonAudioProcessor::getRecordStems() const
 {
     const auto& state = parameters.state;

@@ -9,6 +9,7 @@
 #include "dsp/SungNoteTracker.h"
 #include "audio/MixOutSink.h"
 #include "audio/SystemAudioLoopbackCapture.h"
+#include "camera/AudioLatencySource.h"
 #include "dsp/AudioLoadMeter.h"
 #include "dsp/ClapDetector.h"
 #include "dsp/FeedbackSuppressor.h"
@@ -388,14 +389,9 @@ public:
     AudioLoadMeter loadMeter;
     ClapDetector clapDetector;
 
-    struct CameraAudioRing
-    {
-        float samples[cameraRingSize] {};
-        std::atomic<int> writeIndex { 0 };
-        std::atomic<juce::int64> samplesWritten { 0 };
-        std::atomic<double> rate { 48000.0 };
-        std::atomic<bool> active { false };
-    } cameraAudio;
+    using CameraAudioRing = mrcam::CameraAudioRing;
+    static_assert (CameraAudioRing::size == cameraRingSize);
+    CameraAudioRing cameraAudio;
 
     // Latencies: the message thread writes them when devices change; the camera engine reads.
     struct Latencies
@@ -436,6 +432,18 @@ public:
         juce::AbstractFifo pitchFrameFifo { pitchFrameFifoSize };
         PitchFrame pitchFrames[pitchFrameFifoSize] {};
     } pitchFifos;
+
+    //==================================================================== reports
+    // Support figures of the audio side; message thread, no side effects.
+    juce::var buildAudioDiagnostics() const;
+    juce::String captureDiagnosticsText() const;
+
+    // Latencies fixed by prepareToPlay, read by the reports and the camera link on any thread.
+    struct PreparedLatencies
+    {
+        std::atomic<int> reportedSamples { 0 }; // what the host was told
+        std::atomic<int> dryLeadSamples { 0 };  // the voice chain's own delay
+    } preparedLatencies;
 
 private:
     void timerCallback() override;
@@ -490,12 +498,26 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessor)
 };
 
-// Answers the camera engine's questions about audio timing and levels from the processor.
-class LarimonAudioProcessor::CameraAudioLink
+// Answers the camera engine's questions about audio timing and levels from the processor
+// (PluginProcessorCameraLink.cpp).
+class LarimonAudioProcessor::CameraAudioLink : public mrcam::AudioLatencySource
 {
 public:
     explicit CameraAudioLink (LarimonAudioProcessor& owner) : processor (&owner) {}
-    virtual ~CameraAudioLink() = default;
+    ~CameraAudioLink() override = default;
+
+    double audioLatencyMs() const override;
+    double baseLatencyMs() const override;
+    bool setVideoDelayMs (double ms) override;
+    ClapDetector* peakScanner() override;
+    float musicPeak() const override;
+    float voicePeak() const override;
+    int padHitCount() const override;
+    mrcam::CameraAudioRing* audioRing() override;
+    double streamLatencyMs() const override;
 
     LarimonAudioProcessor* const processor;
+
+private:
+    double inputPathMs() const;
 };

@@ -31,9 +31,11 @@ void LarimonAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
         limiter->setThreshold (ceiling);
     }
 
-    const int latencySamples = voiceChain.getLatencySamples() + streamLimiter.getLatencySamples();
-    if (latencySamples != getLatencySamples())
-        setLatencySamples (latencySamples);
+    const int latency = voiceChain.getLatencySamples() + streamLimiter.getLatencySamples();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+    preparedLatencies.reportedSamples.store (latency);
+    preparedLatencies.dryLeadSamples.store (voiceChain.getLatencySamples());
 
     prepareMusicReader();
 

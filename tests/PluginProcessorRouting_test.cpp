@@ -2,6 +2,7 @@
 #include "AppSettings.h"
 #include "MixOutRing.h"
 #include "PluginProcessor.h"
+#include "StandInMixOutSink.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +34,7 @@ juce::String settingsValue (const juce::String& key)
     return openSettingsFile()->getValue (key);
 }
 
-// A Mix Out renderer that opens only the devices it is told exist.
-struct StandInSink : MixOutSink
-{
-    explicit StandInSink (juce::String n) : name (std::move (n)) {}
-    juce::String getDeviceName() const override { return name; }
-    double getSampleRate() const override { return 48000.0; }
-    bool isRunning() const override { return true; }
-    double getLatencyMs() const override { return -1.0; }
-    juce::String name;
-};
-
+// Mix Out renderers that open only the devices they are told exist.
 void installStandInSinks (LarimonAudioProcessor& p, juce::StringArray existing, int* made = nullptr)
 {
     p.mixOut.mixOutSinkFactory = [existing, made] (const juce::String& name, MixOutRing&,
@@ -55,7 +46,7 @@ void installStandInSinks (LarimonAudioProcessor& p, juce::StringArray existing, 
         }
         if (made != nullptr)
             ++*made;
-        return std::make_unique<StandInSink> (name.trim());
+        return std::make_unique<StandInMixOutSink> (name.trim());
     };
 }
 
