@@ -17,31 +17,31 @@ double LarimonAudioProcessor::CameraAudioLink::inputPathMs() const
 {
     const double storedRate = processor->sampleRate.load();
     const double rate = storedRate > 0.0 ? storedRate : 48000.0;
-    return processor->inputExtraLatencyMs.load() + processor->deviceBufferMs.load()
+    return processor->latency.inputExtraLatencyMs.load() + processor->latency.deviceBufferMs.load()
            + processor->preparedLatencies.reportedSamples.load() * 1000.0 / rate;
 }
 
 double LarimonAudioProcessor::CameraAudioLink::audioLatencyMs() const
 {
     const double input = inputPathMs();
-    if (processor->mixOutActive.load())
-        return processor->mixOutLatencyMs.load() + mixOutTargetMs + streamPathMs + input;
-    return processor->outputLatencyMs.load() + (processor->outputIsStream.load() ? streamPathMs : 0.0) + input;
+    if (processor->mixOut.mixOutActive.load())
+        return processor->latency.mixOutLatencyMs.load() + mixOutTargetMs + streamPathMs + input;
+    return processor->latency.outputLatencyMs.load() + (processor->controls.outputIsStream.load() ? streamPathMs : 0.0) + input;
 }
 
 double LarimonAudioProcessor::CameraAudioLink::baseLatencyMs() const
 {
-    return processor->inputExtraLatencyMs.load();
+    return processor->latency.inputExtraLatencyMs.load();
 }
 
 bool LarimonAudioProcessor::CameraAudioLink::setVideoDelayMs (double ms)
 {
     // Only the Mix Out path can hold the sound back; a NaN counts as no delay.
-    const bool active = processor->mixOutActive.load();
+    const bool active = processor->mixOut.mixOutActive.load();
     const double delay = active && ms >= 0.0 ? juce::jmin (ms, maxVideoDelayMs) : 0.0;
-    processor->videoDelayMs.store (delay);
+    processor->latency.videoDelayMs.store (delay);
 
-    auto& ring = *processor->mixOutRing;
+    auto& ring = *processor->mixOut.mixOutRing;
     const double target = juce::jmax (delay + mixOutTargetMs, 2.0);
     const double previous = ring.targetFillMs.exchange (target);
     if (std::abs (target - previous) > resyncStepMs)
@@ -56,12 +56,12 @@ ClapDetector* LarimonAudioProcessor::CameraAudioLink::peakScanner()
 
 float LarimonAudioProcessor::CameraAudioLink::musicPeak() const
 {
-    return juce::jmax (processor->musicMeterLeft.load(), processor->musicMeterRight.load());
+    return juce::jmax (processor->meters.musicMeterLeft.load(), processor->meters.musicMeterRight.load());
 }
 
 float LarimonAudioProcessor::CameraAudioLink::voicePeak() const
 {
-    return juce::jmax (processor->micMeter.load(), processor->micMeterSoft.load());
+    return juce::jmax (processor->meters.micMeter.load(), processor->meters.micMeterSoft.load());
 }
 
 int LarimonAudioProcessor::CameraAudioLink::padHitCount() const
@@ -77,7 +77,7 @@ mrcam::CameraAudioRing* LarimonAudioProcessor::CameraAudioLink::audioRing()
 
 double LarimonAudioProcessor::CameraAudioLink::streamLatencyMs() const
 {
-    if (processor->mixOutActive.load())
-        return processor->videoDelayMs.load() + mixOutTargetMs + processor->mixOutLatencyMs.load() + streamPathMs;
-    return processor->outputLatencyMs.load() + (processor->outputIsStream.load() ? streamPathMs : 0.0);
+    if (processor->mixOut.mixOutActive.load())
+        return processor->latency.videoDelayMs.load() + mixOutTargetMs + processor->latency.mixOutLatencyMs.load() + streamPathMs;
+    return processor->latency.outputLatencyMs.load() + (processor->controls.outputIsStream.load() ? streamPathMs : 0.0);
 }

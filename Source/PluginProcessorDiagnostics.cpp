@@ -59,7 +59,7 @@ juce::String LarimonAudioProcessor::captureDiagnosticsText() const
     }
     if (text.isNotEmpty())
         text << "; ";
-    text << "cushion " << roundHalfEven (musicTargetMs.load()) << " ms, dropouts " << musicDropouts.load();
+    text << "cushion " << roundHalfEven (musicRing.musicTargetMs.load()) << " ms, dropouts " << musicRing.musicDropouts.load();
     return text;
 }
 
@@ -79,22 +79,22 @@ juce::var LarimonAudioProcessor::buildAudioDiagnostics() const
     health->setProperty ("overloadsWatched", load.overloadsWatched);
     health->setProperty ("overloadsInWindow", load.overloadsInWindow);
     health->setProperty ("overloadsTotal", load.overloadsTotal);
-    health->setProperty ("cpuLoadPct", roundHalfEven (dspLoad.load()));
+    health->setProperty ("cpuLoadPct", roundHalfEven (meters.dspLoad.load()));
     health->setProperty ("xruns", supportMonitor != nullptr ? supportMonitor->getLastXruns() : -1);
     root->setProperty ("audioHealth", juce::var (health));
 
     auto* music = new juce::DynamicObject();
-    music->setProperty ("sourceSampleRate", musicSourceRate.load());
-    music->setProperty ("packetFrames", lastPacketFrames.load());
-    music->setProperty ("cushionMs", (double) musicTargetMs.load());
-    music->setProperty ("bufferMs", (double) musicBufferedMs.load());
-    music->setProperty ("dropouts", musicDropouts.load());
-    if (karaokeActive.load())
+    music->setProperty ("sourceSampleRate", musicRing.musicSourceRate.load());
+    music->setProperty ("packetFrames", musicRing.lastPacketFrames.load());
+    music->setProperty ("cushionMs", (double) musicRing.musicTargetMs.load());
+    music->setProperty ("bufferMs", (double) musicRing.musicBufferedMs.load());
+    music->setProperty ("dropouts", musicRing.musicDropouts.load());
+    if (controls.karaokeActive.load())
     {
-        music->setProperty ("webTap", webTapName (webTapKind.load()));
-        music->setProperty ("webPacketMaxGapMs", roundHalfEven (webPacketMaxGapMs.load()));
+        music->setProperty ("webTap", webTapName (controls.webTapKind.load()));
+        music->setProperty ("webPacketMaxGapMs", roundHalfEven (controls.webPacketMaxGapMs.load()));
     }
-    music->setProperty ("transposeAvailable", transposeApplies.load());
+    music->setProperty ("transposeAvailable", blockStatus.transposeApplies.load());
     music->setProperty ("endpoint", getMusicCaptureDeviceName());
     music->setProperty ("captureDiagnostics", captureDiagnosticsText());
     root->setProperty ("music", juce::var (music));
@@ -103,20 +103,20 @@ juce::var LarimonAudioProcessor::buildAudioDiagnostics() const
     mixOut->setProperty ("device", getMixOutDeviceName());
     mixOut->setProperty ("running", isMixOutRunning());
     mixOut->setProperty ("bufferMs", (double) getMixOutBufferMs());
-    mixOut->setProperty ("underruns", mixOutRing != nullptr ? mixOutRing->underruns.load() : 0);
-    if (mixOutSink != nullptr)
+    mixOut->setProperty ("underruns", this->mixOut.mixOutRing != nullptr ? this->mixOut.mixOutRing->underruns.load() : 0);
+    if (this->mixOut.mixOutSink != nullptr)
     {
-        mixOut->setProperty ("sampleRate", mixOutSink->getSampleRate());
-        mixOut->setProperty ("deviceLatencyMs", mixOutSink->getLatencyMs());
+        mixOut->setProperty ("sampleRate", this->mixOut.mixOutSink->getSampleRate());
+        mixOut->setProperty ("deviceLatencyMs", this->mixOut.mixOutSink->getLatencyMs());
     }
     root->setProperty ("mixOut", juce::var (mixOut));
 
     // Keeps its name and keys for the support service; the values are this system's.
-    const int monitorMode = monitorMusicMode.load();
-    const bool heardDirectly = heardDirectlyAuto.load();
+    const int monitorMode = controls.monitorMusicMode.load();
+    const bool heardDirectly = controls.heardDirectlyAuto.load();
     auto* win = new juce::DynamicObject();
     win->setProperty ("processLoopbackBuilt", mirel::platform::SystemAudioCapture::canLeaveOutOwnProcess());
-    win->setProperty ("selfCaptureGuard", selfCaptureGuard.load());
+    win->setProperty ("selfCaptureGuard", controls.selfCaptureGuard.load());
     win->setProperty ("heardDirectlyAuto", heardDirectly);
     win->setProperty ("musicHeardDirectly", monitorMode == 2 || (monitorMode == 0 && heardDirectly));
     win->setProperty ("headphoneMusicMode", headphoneMusicModeName (monitorMode));
@@ -135,11 +135,11 @@ juce::var LarimonAudioProcessor::buildRoutingSnapshot() const
     root->setProperty ("os", juce::SystemStats::getOperatingSystemName());
     root->setProperty ("at", juce::Time::getCurrentTime().toISO8601 (true));
 
-    const int route = outputRoute.load();
+    const int route = controls.outputRoute.load();
     auto* headphones = new juce::DynamicObject();
     headphones->setProperty ("path", headphonePathName (route));
     headphones->setProperty ("sameBalanceAsMix", route == routeThroughProgram);
-    headphones->setProperty ("muted", outputMutedByGuardian.load());
+    headphones->setProperty ("muted", controls.outputMutedByGuardian.load());
     root->setProperty ("headphones", juce::var (headphones));
 
     juce::var pickedDevice;
@@ -155,12 +155,12 @@ juce::var LarimonAudioProcessor::buildRoutingSnapshot() const
     music->setProperty ("state", captureStatusName (captureStatus.load()));
     music->setProperty ("app", app.isNotEmpty() ? app : juce::String ("all"));
     music->setProperty ("pickedDevice", pickedDevice);
-    music->setProperty ("tapSilencesOriginal", tapSilencesOriginal.load());
-    music->setProperty ("karaokeWindow", karaokeActive.load());
-    music->setProperty ("mixedIn", musicMixedIn.load() && ! musicMuted.load());
-    music->setProperty ("selfCaptureGuard", selfCaptureGuard.load());
-    music->setProperty ("headphoneMusicMode", headphoneMusicModeName (monitorMusicMode.load()));
-    music->setProperty ("heardDirectlyAuto", heardDirectlyAuto.load());
+    music->setProperty ("tapSilencesOriginal", controls.tapSilencesOriginal.load());
+    music->setProperty ("karaokeWindow", controls.karaokeActive.load());
+    music->setProperty ("mixedIn", controls.musicMixedIn.load() && ! controls.musicMuted.load());
+    music->setProperty ("selfCaptureGuard", controls.selfCaptureGuard.load());
+    music->setProperty ("headphoneMusicMode", headphoneMusicModeName (controls.monitorMusicMode.load()));
+    music->setProperty ("heardDirectlyAuto", controls.heardDirectlyAuto.load());
     root->setProperty ("music", juce::var (music));
 
     auto* devices = new juce::DynamicObject();
@@ -170,16 +170,16 @@ juce::var LarimonAudioProcessor::buildRoutingSnapshot() const
     devices->setProperty ("systemOutput", getSystemOutputName());
     devices->setProperty ("mixOut", getMixOutDeviceName());
     devices->setProperty ("mixOutRunning", isMixOutRunning());
-    devices->setProperty ("outputIsStream", outputIsStream.load());
+    devices->setProperty ("outputIsStream", controls.outputIsStream.load());
     root->setProperty ("devices", juce::var (devices));
 
     const double rate = sampleRate.load();
     auto* latency = new juce::DynamicObject();
-    latency->setProperty ("deviceRoundTripMs", deviceRoundTripSamples.load() * 1000.0 / rateOr48k (rate));
-    latency->setProperty ("streamMusicAlignMs", rate > 0.0 ? streamMusicDelay.load() * 1000.0 / rate : 0.0);
+    latency->setProperty ("deviceRoundTripMs", controls.deviceRoundTripSamples.load() * 1000.0 / rateOr48k (rate));
+    latency->setProperty ("streamMusicAlignMs", rate > 0.0 ? controls.streamMusicDelay.load() * 1000.0 / rate : 0.0);
     latency->setProperty ("musicCaptureMs", 0.0);
-    latency->setProperty ("musicBufferMs", (double) musicBufferedMs.load());
-    latency->setProperty ("musicDropouts", musicDropouts.load());
+    latency->setProperty ("musicBufferMs", (double) musicRing.musicBufferedMs.load());
+    latency->setProperty ("musicDropouts", musicRing.musicDropouts.load());
     latency->setProperty ("reportedSamples", preparedLatencies.reportedSamples.load());
     latency->setProperty ("dryLeadSamples", preparedLatencies.dryLeadSamples.load());
     latency->setProperty ("blockSamples", getBlockSize());

@@ -31,10 +31,10 @@ void LarimonAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
         limiter->setThreshold (ceiling);
     }
 
-    const int latency = voiceChain.getLatencySamples() + streamLimiter.getLatencySamples();
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
-    preparedLatencies.reportedSamples.store (latency);
+    const int latencySamples = voiceChain.getLatencySamples() + streamLimiter.getLatencySamples();
+    if (latencySamples != getLatencySamples())
+        setLatencySamples (latencySamples);
+    preparedLatencies.reportedSamples.store (latencySamples);
     preparedLatencies.dryLeadSamples.store (voiceChain.getLatencySamples());
 
     prepareMusicReader();

@@ -22,7 +22,7 @@ std::unique_ptr<LarimonAudioProcessor> makeProcessor()
 
 void installSink (LarimonAudioProcessor& p, double latencyMs)
 {
-    p.mixOutSinkFactory = [latencyMs] (const juce::String& name, MixOutRing&, juce::String&) {
+    p.mixOut.mixOutSinkFactory = [latencyMs] (const juce::String& name, MixOutRing&, juce::String&) {
         return std::unique_ptr<MixOutSink> (new StandInMixOutSink (name.trim(), 48000.0, latencyMs));
     };
 }
@@ -87,17 +87,17 @@ TEST (CameraAudioLink, LatenciesAndVideoDelayTable)
         auto p = makeProcessor();
         p->prepareToPlay (rate, block);
         installSink (*p, 30.0);
-        p->outputLatencyMs.store (8.0);
-        p->inputExtraLatencyMs.store (3.0);
-        p->deviceBufferMs.store (5.0);
-        p->outputIsStream.store (c.outputIsStream);
+        p->latency.outputLatencyMs.store (8.0);
+        p->latency.inputExtraLatencyMs.store (3.0);
+        p->latency.deviceBufferMs.store (5.0);
+        p->controls.outputIsStream.store (c.outputIsStream);
         mixOut (*p, c.mixOut);
-        ASSERT_EQ (p->mixOutLatencyMs.load(), c.mixOut ? 30.0 : 0.0);
+        ASSERT_EQ (p->latency.mixOutLatencyMs.load(), c.mixOut ? 30.0 : 0.0);
 
         auto& link = *p->cameraLink;
         EXPECT_EQ (link.setVideoDelayMs (c.delay), c.returns);
-        EXPECT_DOUBLE_EQ (p->videoDelayMs.load(), c.storedDelay);
-        EXPECT_DOUBLE_EQ (p->mixOutRing->targetFillMs.load(), c.target);
+        EXPECT_DOUBLE_EQ (p->latency.videoDelayMs.load(), c.storedDelay);
+        EXPECT_DOUBLE_EQ (p->mixOut.mixOutRing->targetFillMs.load(), c.target);
         EXPECT_NEAR (link.streamLatencyMs(), c.stream, 1e-9);
 
         const double inputPath = 3.0 + 5.0 + p->getLatencySamples() * 1000.0 / rate;
@@ -121,7 +121,7 @@ TEST (CameraAudioLink, TargetMovesResynchroniseOnlyAboveTenMs)
     auto p = makeProcessor();
     installSink (*p, 30.0);
     mixOut (*p, true);
-    auto& ring = *p->mixOutRing;
+    auto& ring = *p->mixOut.mixOutRing;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.from) + " -> " + juce::String (c.to));
@@ -148,10 +148,10 @@ TEST (CameraAudioLink, LevelsPadsAndTheSharedRecords)
 {
     auto p = makeProcessor();
     auto& link = *p->cameraLink;
-    p->musicMeterLeft.store (0.2f);
-    p->musicMeterRight.store (0.5f);
-    p->micMeter.store (0.6f);
-    p->micMeterSoft.store (0.3f);
+    p->meters.musicMeterLeft.store (0.2f);
+    p->meters.musicMeterRight.store (0.5f);
+    p->meters.micMeter.store (0.6f);
+    p->meters.micMeterSoft.store (0.3f);
     EXPECT_EQ (link.musicPeak(), 0.5f);
     EXPECT_EQ (link.voicePeak(), 0.6f);
 
@@ -222,6 +222,6 @@ TEST (CameraAudioLink, RenderThreadReadsWhileMixOutSwitches)
     EXPECT_GT (p->cameraAudio.samplesWritten.load(), 0);
     // Mix Out ended off: no delay can be applied any more.
     EXPECT_FALSE (p->cameraLink->setVideoDelayMs (120.0));
-    EXPECT_EQ (p->videoDelayMs.load(), 0.0);
-    EXPECT_DOUBLE_EQ (p->mixOutRing->targetFillMs.load(), 20.0);
+    EXPECT_EQ (p->latency.videoDelayMs.load(), 0.0);
+    EXPECT_DOUBLE_EQ (p->mixOut.mixOutRing->targetFillMs.load(), 20.0);
 }

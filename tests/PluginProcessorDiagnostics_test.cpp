@@ -113,7 +113,7 @@ struct Driven
 
 void installSink (LarimonAudioProcessor& p, double sinkRate, double latency)
 {
-    p.mixOutSinkFactory = [sinkRate, latency] (const juce::String& name, MixOutRing&, juce::String&) {
+    p.mixOut.mixOutSinkFactory = [sinkRate, latency] (const juce::String& name, MixOutRing&, juce::String&) {
         return std::unique_ptr<MixOutSink> (new StandInMixOutSink (name.trim(), sinkRate, latency));
     };
 }
@@ -188,8 +188,8 @@ TEST (PluginProcessorDiagnostics, ShapeOfTheFourObjectsWithTheConditionalKeys)
         {
             ASSERT_TRUE (p.setMixOutDevice ("CABLE Input", error));
         }
-        p.karaokeActive.store (c.karaoke);
-        p.webTapKind.store (2);
+        p.controls.karaokeActive.store (c.karaoke);
+        p.controls.webTapKind.store (2);
         d.run (1.0);
 
         const auto diagnostics = roundTrip (p.buildAudioDiagnostics());
@@ -290,8 +290,8 @@ TEST (PluginProcessorDiagnostics, HeadphoneMusicModeTable)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.mode) + (c.heardAuto ? " heard" : " not heard"));
-        p->monitorMusicMode.store (c.mode);
-        p->heardDirectlyAuto.store (c.heardAuto);
+        p->controls.monitorMusicMode.store (c.mode);
+        p->controls.heardDirectlyAuto.store (c.heardAuto);
         const auto win = part (p->buildAudioDiagnostics(), "win");
         EXPECT_EQ (win["headphoneMusicMode"].toString(), c.name);
         EXPECT_EQ ((bool) win["musicHeardDirectly"], c.heardDirectly);
@@ -309,13 +309,13 @@ TEST (PluginProcessorDiagnostics, WholeNumbersRoundHalfToEven)
     };
     const Case cases[] = { { 0.5f, 0 }, { 1.5f, 2 }, { 2.5f, 2 }, { 3.5f, 4 }, { 2.4f, 2 }, { 2.6f, 3 }, { 50.0f, 50 } };
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
-    p->karaokeActive.store (true);
+    p->controls.karaokeActive.store (true);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.value);
-        p->dspLoad.store (c.value);
-        p->webPacketMaxGapMs.store (c.value);
-        p->musicTargetMs.store (c.value);
+        p->meters.dspLoad.store (c.value);
+        p->controls.webPacketMaxGapMs.store (c.value);
+        p->musicRing.musicTargetMs.store (c.value);
         const auto diagnostics = p->buildAudioDiagnostics();
         EXPECT_EQ ((int) part (diagnostics, "audioHealth")["cpuLoadPct"], c.rounded);
         EXPECT_EQ ((int) part (diagnostics, "music")["webPacketMaxGapMs"], c.rounded);
@@ -331,7 +331,7 @@ TEST (PluginProcessorDiagnostics, CaptureDiagnosticsText)
         EXPECT_EQ (p->captureDiagnosticsText(), "cushion 50 ms, dropouts 0");
     }
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-    p->musicDropouts.store (3);
+    p->musicRing.musicDropouts.store (3);
     EXPECT_EQ (p->captureDiagnosticsText(), "cushion 50 ms, dropouts 3");
     {
         const juce::ScopedLock sl (p->musicCapture->lock);
@@ -389,8 +389,8 @@ TEST (PluginProcessorRoutingSnapshot, ShapeOfTheSnapshotAndItsSixObjects)
     ASSERT_TRUE (p.setMixOutDevice ("CABLE Input", error));
     d.run (6.0);
     ASSERT_TRUE (p.voiceOverMusicMeter.isValid());
-    p.musicMuted.store (true);
-    p.streamMusicDelay.store (480);
+    p.controls.musicMuted.store (true);
+    p.controls.streamMusicDelay.store (480);
 
     const auto snapshot = roundTrip (p.buildRoutingSnapshot());
     expectShape (snapshot, rootKeys, "root");
@@ -495,7 +495,7 @@ TEST (PluginProcessorRoutingSnapshot, CaptureStateAndHeadphonePathTables)
                                                           { 2, "outputIsStream", false } };
     for (const auto& [route, path, same] : routes)
     {
-        p->outputRoute.store (route);
+        p->controls.outputRoute.store (route);
         const auto headphones = part (p->buildRoutingSnapshot(), "headphones");
         EXPECT_EQ (headphones["path"].toString(), path) << route;
         EXPECT_EQ ((bool) headphones["sameBalanceAsMix"], same) << route;
