@@ -222,7 +222,8 @@ juce::String LarimonAudioProcessor::captureStatusName (int status)
 //==============================================================================
 void LarimonAudioProcessor::timerCallback()
 {
-    // The analysis steps (key follow, key fit, sung notes) run here once their analysers exist.
+    followMusicTranspose();
+    // The other analysis steps (key detection, key fit, sung notes) run here once their analysers exist.
 }
 
 void LarimonAudioProcessor::reloadSingers()

@@ -389,6 +389,25 @@ public:
         &MixOutSink::create
     };
 
+    //==================================================================== key follow and restore
+    // The followed transposition and the restore's flags. Written by the state calls (any host
+    // thread) and the message-thread tick, whose key steps both run under keyLock; the flags
+    // are taken by the message thread (key detection, main window).
+    struct StateFollow
+    {
+        juce::CriticalSection keyLock;
+        std::atomic<int> followedTranspose { 0 }; // semitones of MUSIC_TRANSPOSE that KEY and NOTE_ follow
+        int lastAppliedKey = -1;                  // key the key detection wrote last; under keyLock
+        std::atomic<bool> stateRestored { false };
+        std::atomic<bool> stemsNoticePending { false };
+    } stateFollow;
+
+    // Key, tune-mode and saved-state calls (PluginProcessorTuneMode.cpp).
+    // The knob values of a Tune mode (Classic, Natural, Hard Tune); nothing for any other value.
+    void applyTuneModePreset (int mode);
+    // Moves KEY and the note switches by the change of the heard MUSIC_TRANSPOSE.
+    void followMusicTranspose();
+
 private:
     void timerCallback() override;
 

@@ -91,3 +91,10 @@ ParameterList studioPresetParameters (const BuiltinStudioPreset& p)
 
     return list;
 }
+
+void applyParameterList (juce::AudioProcessorValueTreeState& tree, const ParameterList& list)
+{
+    for (const auto& entry : list)
+        if (auto* p = tree.getParameter (entry.id))
+            p->setValueNotifyingHost (p->convertTo0to1 (entry.value));
+}

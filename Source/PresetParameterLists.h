@@ -37,3 +37,7 @@ ParameterList voiceEqBandParameters (float g2, float g3, float g5, float g6);
 
 // The full list of a studio preset.
 ParameterList studioPresetParameters (const BuiltinStudioPreset& preset);
+
+// Sets each entry whose parameter exists, in list order, through the parameter's range with
+// host notification (no change gesture); entries without a parameter are skipped.
+void applyParameterList (juce::AudioProcessorValueTreeState& tree, const ParameterList& list);
