@@ -408,6 +408,19 @@ public:
     // Moves KEY and the note switches by the change of the heard MUSIC_TRANSPOSE.
     void followMusicTranspose();
 
+    // Studio presets and the reference they leave in the state (PluginProcessorPresets.cpp).
+    // Preset n (clamped to 0..16) of the catalogue, or the built-in one when it has none.
+    BuiltinStudioPreset getStudioPreset (int n) const;
+    // Applies the catalogue entry with exactly this key and makes it the reference; false when none.
+    bool applyStudioPreset (const juce::String& key);
+    void applyStudioPresetValues (const BuiltinStudioPreset& preset);
+    // The current values of studioPresetParameterIds(), in that order.
+    juce::NamedValueSet capturePresetValues() const;
+    void setPresetReference();
+    void clearPresetReference();
+    // False (and the reference made) when there is none; true when it is empty.
+    bool hasChangedSincePreset();
+
 private:
     void timerCallback() override;
 
