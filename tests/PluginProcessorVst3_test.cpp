@@ -2,6 +2,7 @@
 #include "TestEnv.h"
 #include "support/BuiltVst3.h"
 #include "support/MessagePump.h"
+#include "support/ParameterHost.h"
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -164,10 +165,19 @@ TEST (PluginProcessorVst3, HostSeesOneBypassParameter)
 
 namespace
 {
+// A host knows the parameters by their names; the layout gives each ID's name.
+juce::String nameOfId (const juce::String& id)
+{
+    static mireltest::ParameterHost layout;
+    auto* p = layout.tree.getParameter (id);
+    return p != nullptr ? p->getName (100) : juce::String();
+}
+
 juce::AudioProcessorParameter* hostParameter (juce::AudioPluginInstance& plugin, const juce::String& id)
 {
+    const auto name = nameOfId (id);
     for (auto* p : plugin.getParameters())
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p); hosted != nullptr && hosted->getParameterID() == id)
+        if (name.isNotEmpty() && p->getName (100) == name)
             return p;
     return nullptr;
 }
@@ -225,12 +235,15 @@ TEST (PluginProcessorVst3, StateMovesToASecondInstanceWithTheKeyBackInTheSongsKe
     const auto hostState = hostStateWith (pluginBytes);
     b->setStateInformation (hostState.getData(), (int) hostState.getSize());
 
-    for (auto* p : a->getParameters())
+    mireltest::ParameterHost layout;
+    for (auto* p : layout.getParameters())
     {
-        const auto id = dynamic_cast<juce::HostedAudioProcessorParameter*> (p)->getParameterID();
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*> (p)->paramID;
         if (id == "MUSIC_TRANSPOSE" || id == "KEY" || id.startsWith ("NOTE_"))
             continue;
-        EXPECT_EQ (hostParameter (*b, id)->getValue(), p->getValue()) << id;
+        auto *inA = hostParameter (*a, id), *inB = hostParameter (*b, id);
+        ASSERT_TRUE (inA != nullptr && inB != nullptr) << id;
+        EXPECT_EQ (inB->getValue(), inA->getValue()) << id;
     }
     EXPECT_NEAR (hostParameter (*b, "MUSIC_TRANSPOSE")->getValue(), 0.5f, 1e-6f); // 0 semitones
     EXPECT_NEAR (hostParameter (*b, "KEY")->getValue(), 4.0f / 11.0f, 1e-4f);
