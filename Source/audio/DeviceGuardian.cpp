@@ -381,6 +381,8 @@ void DeviceGuardian::fixInputPairing()
     if (fingerprint == inputFixFingerprint)
         return;
     auto* device = deviceManager.getCurrentAudioDevice();
+    if (device == nullptr)
+        return;
     const auto active = device->getActiveInputChannels();
     const auto paired = pairChannels (active, device->getInputChannelNames().size());
     if (paired == active)
