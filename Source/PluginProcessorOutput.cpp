@@ -211,17 +211,7 @@ float LarimonAudioProcessor::limitOutputs (float* out0, float* out1, int n, bool
 // Mix Out: the stream for the second output device.
 void LarimonAudioProcessor::writeMixOut (int n, double rate) noexcept
 {
-    auto& ring = *mixOutRing;
-    if (rate > 8000.0)
-        ring.rate.store (rate);
-    int w = ring.writePosition.load (std::memory_order_relaxed);
-    for (int i = 0; i < n; ++i)
-    {
-        ring.left[w] = streamLeft[i];
-        ring.right[w] = streamRight[i];
-        w = (w + 1) & (MixOutRing::size - 1);
-    }
-    ring.writePosition.store (w, std::memory_order_release);
+    mixOutRing->write (streamLeft, streamRight, n, rate);
 }
 
 // The camera: the stream in mono.

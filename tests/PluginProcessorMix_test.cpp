@@ -317,6 +317,7 @@ TEST (PluginProcessorMix, MixOutAndCameraRingsCarryTheStream)
     }
     EXPECT_EQ (h.processor->cameraAudio.samplesWritten.load(), (juce::int64) (0.5 * rate / block) * block);
     EXPECT_EQ (h.processor->mixOutRing->rate.load(), rate);
+    EXPECT_EQ (h.processor->mixOutRing->framesWritten.load(), (int64_t) (0.5 * rate / block) * block);
 }
 
 TEST (PluginProcessorMix, AudioThreadDoesNotAllocateOverARandomisedRun)
