@@ -113,7 +113,8 @@ public:
     bool isMixOutRunning() const;
     float getMixOutBufferMs() const;
     bool isDeviceInUseAsOutput (const juce::String& name) const;
-    bool isOwnOutputEndpoint (const juce::String& name) const; // also called by the capture thread
+    // Also called by the capture thread, with the sink's id when it knows it.
+    bool isOwnOutputEndpoint (const juce::String& name, const juce::String& sinkId = {}) const;
 
     //==================================================================== singers
     void reloadSingers();

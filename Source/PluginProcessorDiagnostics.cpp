@@ -36,12 +36,6 @@ const char* headphonePathName (int route)
     return "outputIsStream";
 }
 
-// A DAW that may hold the sound card or share it through its own driver.
-bool isCubaseOrAsioLinkRunning()
-{
-    return mirel::platform::isProcessRunningWithPrefix ({ "cubase", "nuendo", "asiolink" });
-}
-
 double rateOr48k (double rate)
 {
     return rate > 0.0 ? rate : 48000.0;
@@ -120,7 +114,7 @@ juce::var LarimonAudioProcessor::buildAudioDiagnostics() const
     win->setProperty ("heardDirectlyAuto", heardDirectly);
     win->setProperty ("musicHeardDirectly", monitorMode == 2 || (monitorMode == 0 && heardDirectly));
     win->setProperty ("headphoneMusicMode", headphoneMusicModeName (monitorMode));
-    win->setProperty ("cubaseOrAsioLinkRunning", isCubaseOrAsioLinkRunning());
+    win->setProperty ("cubaseOrAsioLinkRunning", ::isCubaseOrAsioLinkRunning());
     win->setProperty ("dawMusicCable", getDawMusicCable());
     root->setProperty ("win", juce::var (win));
 

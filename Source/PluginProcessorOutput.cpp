@@ -110,7 +110,7 @@ bool LarimonAudioProcessor::isMusicPathActive (bool transposing) const noexcept
 }
 
 // The feedback suppressor's music reference: what the speakers play. An untouched path left the
-// reader's own mono mix in musicReference.
+// reader's own mono mix in buffers.musicReference.
 void LarimonAudioProcessor::feedMusicReference (int n, bool pathActive) noexcept
 {
     if (pathActive)
@@ -207,13 +207,7 @@ float LarimonAudioProcessor::limitOutputs (float* out0, float* out1, int n, bool
 // Mix Out: the stream for the second output device.
 void LarimonAudioProcessor::writeMixOut (int n, double rate) noexcept
 {
-    auto& ring = *mixOut.mixOutRing;
-    if (rate > 8000.0)
-        ring.rate.store (rate);
-    appendToRing<MixOutRing::size> (ring.writePosition, n, [this, &ring] (int slot, int i) {
-        ring.left[slot] = buffers.streamLeft[i];
-        ring.right[slot] = buffers.streamRight[i];
-    });
+    mixOut.mixOutRing->write (buffers.streamLeft, buffers.streamRight, n, rate);
 }
 
 // The camera: the stream in mono.

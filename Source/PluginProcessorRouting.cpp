@@ -51,9 +51,7 @@ void LarimonAudioProcessor::selectMusicCaptureDevice (int index)
     if (musicCapture == nullptr)
         return;
     musicRing.musicPlaying.store (false);
-    musicCapture->targetDeviceIndex.store (index);
-    musicCapture->manualDevice.store (index >= 0);
-    musicCapture->requestReopen();
+    musicCapture->pickDevice (index);
 }
 
 juce::StringArray LarimonAudioProcessor::getMusicCaptureDevices() const
@@ -136,9 +134,7 @@ bool LarimonAudioProcessor::setDawMusicCable (const juce::String& name, juce::St
     {
         musicCapture->dawMode.store (false);
         musicRing.musicPlaying.store (false);
-        musicCapture->targetDeviceIndex.store (-1);
-        musicCapture->manualDevice.store (false);
-        musicCapture->requestReopen();
+        musicCapture->pickDevice (-1);
     }
 
     {
@@ -223,18 +219,26 @@ bool LarimonAudioProcessor::isDeviceInUseAsOutput (const juce::String& name) con
     return routing::isSameAudioHardware (name, output, type) || routing::isSameAudioHardware (name, mixOut, "Shared");
 }
 
-bool LarimonAudioProcessor::isOwnOutputEndpoint (const juce::String& name) const
+bool LarimonAudioProcessor::isOwnOutputEndpoint (const juce::String& name, const juce::String& sinkId) const
 {
-    juce::String output, type;
+    juce::String output, type, mixOut;
     {
         const juce::ScopedLock sl (routing.routingLock);
         output = routing.outputDeviceName;
         type = routing.deviceTypeName;
-    }
-    juce::String mixOut;
-    {
-        const juce::ScopedLock sl (routing.routingLock);
         mixOut = routing.mixOutDeviceName;
     }
-    return routing::isSameEndpointName (name, output, type) || routing::isSameEndpointName (name, mixOut, "Shared");
+    if (routing::isSameEndpointName (name, output, type) || routing::isSameEndpointName (name, mixOut, "Shared"))
+        return true;
+
+    // The audio framework's device names never equal the sound server's: a device is the program's
+    // own output when some stream of this process plays into it.
+    auto id = sinkId;
+    if (id.isEmpty())
+    {
+        mirel::platform::PlaybackDevice device;
+        if (mirel::platform::findPlaybackDeviceByName (name, device, 1000))
+            id = device.id;
+    }
+    return id.isNotEmpty() && mirel::platform::isOwnOutputDevice (id, 1000);
 }

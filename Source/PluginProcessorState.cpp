@@ -154,7 +154,7 @@ void LarimonAudioProcessor::setStateInformation (const void* data, int sizeInByt
     controls.inputChannelMode.store (channelMode);
 
     // The key returns to the song's own key: the transposition never survives a restore.
-    stateFollow.followedTranspose.store (followedSaved ? followed : (int) musicTransposeParam->load());
+    stateFollow.followedTranspose.store (followedSaved ? followed : (int) paramPointers.musicTransposeParam->load());
     applyParameterList (parameters, { { ParamIDs::MUSIC_TRANSPOSE, 0.0f } });
     followMusicTranspose();
 

@@ -18,7 +18,7 @@ void LarimonAudioProcessor::followMusicTranspose()
 {
     const juce::ScopedLock sl (stateFollow.keyLock);
 
-    const int heard = blockStatus.transposeApplies.load() ? (int) musicTransposeParam->load() : 0;
+    const int heard = blockStatus.transposeApplies.load() ? (int) paramPointers.musicTransposeParam->load() : 0;
     const int d = heard - stateFollow.followedTranspose.load();
     if (d == 0)
         return;

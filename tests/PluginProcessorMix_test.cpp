@@ -317,6 +317,7 @@ TEST (PluginProcessorMix, MixOutAndCameraRingsCarryTheStream)
     }
     EXPECT_EQ (h.processor->cameraAudio.samplesWritten.load(), (juce::int64) (0.5 * rate / block) * block);
     EXPECT_EQ (h.processor->mixOut.mixOutRing->rate.load(), rate);
+    EXPECT_EQ (h.processor->mixOut.mixOutRing->framesWritten.load(), (int64_t) (0.5 * rate / block) * block);
 }
 
 TEST (PluginProcessorMix, AudioThreadDoesNotAllocateOverARandomisedRun)

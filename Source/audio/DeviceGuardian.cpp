@@ -88,7 +88,7 @@ DeviceGuardian::DeviceGuardian (juce::AudioDeviceManager& dm, LarimonAudioProces
     if (! preferred.namesDevice() || ! preferred.isValidForStoring())
         preferred = {};
 
-    lastCallbackCount = processor.blockCounter.load();
+    lastCallbackCount = processor.blockStatus.blockCounter.load();
     const double now = clock();
     createdTime = lastCallbackTime = lastChangeTime = now;
     deviceManager.addAudioCallback (&openCounter);
@@ -103,8 +103,8 @@ DeviceGuardian::~DeviceGuardian()
     stopTimer();
     deviceManager.removeChangeListener (this);
     deviceManager.removeAudioCallback (&openCounter);
-    processor.inputMutedByGuardian.store (false);
-    processor.outputMutedByGuardian.store (false);
+    processor.controls.inputMutedByGuardian.store (false);
+    processor.controls.outputMutedByGuardian.store (false);
 }
 
 void DeviceGuardian::timerCallback() { check(); }
@@ -211,7 +211,7 @@ void DeviceGuardian::check()
         fingerprint = newFingerprint;
         lastChangeTime = now;
     }
-    if (const int count = processor.blockCounter.load(); count != lastCallbackCount)
+    if (const int count = processor.blockStatus.blockCounter.load(); count != lastCallbackCount)
     {
         lastCallbackCount = count;
         lastCallbackTime = now;
@@ -436,8 +436,8 @@ void DeviceGuardian::restartMixOut()
 void DeviceGuardian::publishState()
 {
     const bool recovering = state == 1 || state == 2;
-    processor.inputMutedByGuardian.store (recovering && ! usingDefaultInput);
-    processor.outputMutedByGuardian.store (recovering);
+    processor.controls.inputMutedByGuardian.store (recovering && ! usingDefaultInput);
+    processor.controls.outputMutedByGuardian.store (recovering);
     reportShown();
 }
 
@@ -464,8 +464,8 @@ void DeviceGuardian::stopRecovery()
         usingDefaultInput = false;
         state = 3;
     }
-    processor.inputMutedByGuardian.store (false);
-    processor.outputMutedByGuardian.store (state == 1 || state == 2);
+    processor.controls.inputMutedByGuardian.store (false);
+    processor.controls.outputMutedByGuardian.store (state == 1 || state == 2);
     reportShown();
 }
 

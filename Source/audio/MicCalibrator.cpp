@@ -71,7 +71,7 @@ void MicCalibrator::pull()
 {
     if (! running)
         return;
-    auto& fifo = processor.micTapFifo;
+    auto& fifo = processor.micTap.micTapFifo;
     for (;;)
     {
         const int ready = juce::jmin (readChunk, fifo.getNumReady());
@@ -79,7 +79,7 @@ void MicCalibrator::pull()
             break;
         int start1, size1, start2, size2;
         fifo.prepareToRead (ready, start1, size1, start2, size2);
-        const float* tap = processor.micTapBuffer.get();
+        const float* tap = processor.micTap.micTapBuffer.get();
         std::copy (tap + start1, tap + start1 + size1, readBuffer.data());
         std::copy (tap + start2, tap + start2 + size2, readBuffer.data() + size1);
         fifo.finishedRead (size1 + size2);

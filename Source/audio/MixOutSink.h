@@ -20,3 +20,7 @@ public:
     // A running sink on the named device fed from ring, or null with an error text.
     static std::unique_ptr<MixOutSink> create (const juce::String& deviceName, MixOutRing& ring, juce::String& error);
 };
+
+// The devices Mix Out can play into: the sound server's playback devices by their trimmed
+// friendly names, without empty ones. Empty without a sound server.
+juce::StringArray listMixOutDevices();

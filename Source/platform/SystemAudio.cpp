@@ -406,6 +406,28 @@ bool setApplicationStreamVolume (uint32_t streamIndex, float volume, bool muted,
     return false;
 }
 
+bool moveApplicationStream (uint32_t streamIndex, const juce::String& deviceId, int timeoutMs, juce::String* error)
+{
+    if (deviceId.trim().isEmpty())
+    {
+        fail (error, "No device given");
+        return false;
+    }
+    const Deadline deadline (timeoutMs);
+    pulse::Connection c;
+    if (! open (c, timeoutMs, error))
+        return false;
+    int success = 0;
+    const bool done = c.wait (pa_context_move_sink_input_by_name (c.context(), streamIndex, deviceId.toRawUTF8(),
+                                                                  successCallback, &success),
+                              deadline.left());
+    if (done && success != 0)
+        return true;
+    fail (error, "Could not move application stream " + juce::String (streamIndex) + " to " + deviceId + ": "
+                     + c.errorText());
+    return false;
+}
+
 juce::StringArray devicesCarryingProcess (int processId, int timeoutMs, juce::String* error)
 {
     const int pid = processId > 0 ? processId : (int) ::getpid();

@@ -61,6 +61,10 @@ std::vector<ApplicationStream> listApplicationStreams (const juce::String& devic
 bool setApplicationStreamVolume (uint32_t streamIndex, float volume, bool muted,
                                  int timeoutMs = systemAudioTimeoutMs, juce::String* error = nullptr);
 
+// Moves one application stream to another playback device; the server keeps it there afterwards.
+bool moveApplicationStream (uint32_t streamIndex, const juce::String& deviceId, int timeoutMs = systemAudioTimeoutMs,
+                            juce::String* error = nullptr);
+
 // The ids of the devices that streams of the given process play into (this process by default),
 // in device order without repeats. This is how "is this our own output?" is decided here: the
 // names the audio framework gives its devices never equal the server's names.

@@ -171,6 +171,21 @@ int SystemAudioPlayback::getNumChannels() const { return impl != nullptr ? (int)
 int SystemAudioPlayback::getBufferFrames() const { return impl != nullptr ? impl->bufferFrames : 0; }
 double SystemAudioPlayback::getLatencyMs() const { return impl != nullptr ? impl->latencyMs : -1.0; }
 
+double SystemAudioPlayback::measureLatencyMs (int timeoutMs)
+{
+    if (impl == nullptr || impl->failed())
+        return -1.0;
+    auto* s = impl->stream;
+    if (! impl->conn.wait (pa_stream_update_timing_info (s, nullptr, nullptr), timeoutMs))
+        return -1.0;
+    pa_usec_t usec = 0;
+    int negative = 0;
+    if (pa_stream_get_latency (s, &usec, &negative) != 0)
+        return -1.0;
+    impl->latencyMs = negative != 0 ? 0.0 : (double) usec / 1000.0;
+    return impl->latencyMs;
+}
+
 bool SystemAudioPlayback::waitForSpace (int timeoutMs)
 {
     if (impl == nullptr)

@@ -36,6 +36,11 @@ public:
     int getBufferFrames() const;       // what the server keeps queued at most
     double getLatencyMs() const;       // -1 while closed
 
+    // Asks the server how long a frame written now takes to play (what is queued plus the device's
+    // own delay) and keeps that as getLatencyMs(). Meaningful once audio flows: right after opening,
+    // a device may still report the long delay it had while nothing played. -1 when it cannot tell.
+    double measureLatencyMs (int timeoutMs = 500);
+
     // Waits at most timeoutMs until frames may be written. True when there is room.
     bool waitForSpace (int timeoutMs);
 

@@ -214,7 +214,7 @@ struct Rig
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor = std::make_unique<LarimonAudioProcessor>();
         processor->setInputChannelMode (1);
-        processor->mixOutSinkFactory = [this] (const juce::String& name, MixOutRing&, juce::String&) {
+        processor->mixOut.mixOutSinkFactory = [this] (const juce::String& name, MixOutRing&, juce::String&) {
             auto s = std::make_unique<FakeSink> (name);
             sink = s.get();
             ++sinksMade;
@@ -318,8 +318,8 @@ TEST (DeviceGuardian, KeepsThePreferredSetupAcrossUnplugStallAndUserChoices)
     rig.flushMessages();
     EXPECT_EQ (rig.guardian->state, 1);
     EXPECT_FALSE (rig.guardian->missingAtStart);
-    EXPECT_TRUE (rig.processor->inputMutedByGuardian.load());
-    EXPECT_TRUE (rig.processor->outputMutedByGuardian.load());
+    EXPECT_TRUE (rig.processor->controls.inputMutedByGuardian.load());
+    EXPECT_TRUE (rig.processor->controls.outputMutedByGuardian.load());
     EXPECT_EQ (rig.guardian->fallback.output, "Speakers");
     rig.advance (0.5);
     EXPECT_EQ (rig.currentOutput(), "Speakers");
@@ -343,8 +343,8 @@ TEST (DeviceGuardian, KeepsThePreferredSetupAcrossUnplugStallAndUserChoices)
     rig.advance (2.25);
     EXPECT_EQ (rig.guardian->state, 0);
     EXPECT_EQ (rig.restoredNames, juce::StringArray { "Interface" });
-    EXPECT_FALSE (rig.processor->inputMutedByGuardian.load());
-    EXPECT_FALSE (rig.processor->outputMutedByGuardian.load());
+    EXPECT_FALSE (rig.processor->controls.inputMutedByGuardian.load());
+    EXPECT_FALSE (rig.processor->controls.outputMutedByGuardian.load());
     EXPECT_TRUE (rig.guardian->fallback.type.isEmpty());
 
     // Callbacks stop after 2 s stable: recovery as stalled once 1.5 s passed, then a restore.
@@ -377,8 +377,8 @@ TEST (DeviceGuardian, KeepsThePreferredSetupAcrossUnplugStallAndUserChoices)
     ASSERT_EQ (rig.guardian->state, 1);
     rig.guardian->stopRecovery();
     EXPECT_EQ (rig.guardian->state, 3);
-    EXPECT_FALSE (rig.processor->inputMutedByGuardian.load());
-    EXPECT_FALSE (rig.processor->outputMutedByGuardian.load());
+    EXPECT_FALSE (rig.processor->controls.inputMutedByGuardian.load());
+    EXPECT_FALSE (rig.processor->controls.outputMutedByGuardian.load());
     rig.advance (3.0);
     EXPECT_EQ (rig.guardian->state, 3);
     EXPECT_EQ (rig.guardian->preferred.output, "Interface");
@@ -415,8 +415,8 @@ TEST (DeviceGuardian, PreferredDeviceMissingAtStartAndTheDefaultInput)
     EXPECT_TRUE (rig.guardian->usingDefaultInput);
     EXPECT_EQ (rig.manager.getAudioDeviceSetup().inputDeviceName, "Laptop Mic");
     EXPECT_EQ (rig.guardian->fallback.input, "Laptop Mic");
-    EXPECT_FALSE (rig.processor->inputMutedByGuardian.load());
-    EXPECT_TRUE (rig.processor->outputMutedByGuardian.load());
+    EXPECT_FALSE (rig.processor->controls.inputMutedByGuardian.load());
+    EXPECT_TRUE (rig.processor->controls.outputMutedByGuardian.load());
     EXPECT_EQ (changes, 2); // the default-input notice
 
     rig.type->plug ("Interface", 2, 2);
@@ -554,7 +554,7 @@ TEST (DeviceGuardian, StoredValuesThatAreNotAUsableSetup)
         EXPECT_FALSE (rig.guardian->preferred.namesDevice());
         rig.advance (0.5);
         EXPECT_EQ (rig.guardian->state, 0);
-        EXPECT_FALSE (rig.processor->outputMutedByGuardian.load());
+        EXPECT_FALSE (rig.processor->controls.outputMutedByGuardian.load());
         EXPECT_EQ (rig.currentOutput(), "Speakers");
     }
 
@@ -609,7 +609,7 @@ TEST (DeviceGuardian, JackServerStoppedAndStartedAgain)
 
         server->stop();
         EXPECT_TRUE (mireltest::pumpUntil ([&] { return guardian.state == 1 || guardian.state == 2; }, 8000));
-        EXPECT_TRUE (processor->outputMutedByGuardian.load());
+        EXPECT_TRUE (processor->controls.outputMutedByGuardian.load());
 
         server = std::make_unique<mireltest::PrivateJackServer> ("mirel-guardian-test", 48000, 256);
         ASSERT_TRUE (server->waitUntilReady()) << "jackd did not start again";
@@ -618,7 +618,7 @@ TEST (DeviceGuardian, JackServerStoppedAndStartedAgain)
         ASSERT_NE (device, nullptr);
         EXPECT_TRUE (device->isOpen() && device->isPlaying());
         EXPECT_EQ (manager.getAudioDeviceSetup().outputDeviceName, "system");
-        EXPECT_FALSE (processor->outputMutedByGuardian.load());
+        EXPECT_FALSE (processor->controls.outputMutedByGuardian.load());
     }
     manager.removeAudioCallback (&player);
     player.setProcessor (nullptr);

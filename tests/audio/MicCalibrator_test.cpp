@@ -209,10 +209,10 @@ TEST (MicCalibrator, WindowsTapAndLiveValues)
         CalibrationHarness h (c.rate, 441);
         h.calibrator->beginStep (0);
         EXPECT_EQ (h.calibrator->windowSamples, c.window) << c.rate;
-        EXPECT_TRUE (h.processor->micTapEnabled.load());
+        EXPECT_TRUE (h.processor->micTap.micTapEnabled.load());
         h.play ({ 100 * 441 / c.rate, -40.0f }); // 100 blocks of 441
         h.calibrator->stop();
-        EXPECT_FALSE (h.processor->micTapEnabled.load());
+        EXPECT_FALSE (h.processor->micTap.micTapEnabled.load());
         EXPECT_EQ (h.calibrator->totalSamples, 100 * 441);
         EXPECT_EQ ((int) h.calibrator->steps[0].size(), 100 * 441 / c.window);
         EXPECT_NEAR (h.calibrator->liveNoiseFloorDb, -40.0f, 0.3f);
@@ -232,7 +232,7 @@ TEST (MicCalibrator, WindowsTapAndLiveValues)
     // The destructor switches the tap off.
     h.calibrator->beginStep (2);
     h.calibrator.reset();
-    EXPECT_FALSE (h.processor->micTapEnabled.load());
+    EXPECT_FALSE (h.processor->micTap.micTapEnabled.load());
 }
 
 TEST (MicCalibrator, PercentileApplyAndSave)
