@@ -194,8 +194,10 @@ TEST (PluginProcessorGlue, CalibrationGainGlidesInFiveMillisecondsWithinItsRange
                 g += (target - g) * coefficient;
                 const float x = unity.processor->buffers.voiceBuffer[i];
                 if (std::abs (x) > 1e-3f)
+                {
                     ASSERT_NEAR (measured.processor->buffers.voiceBuffer[i] / x, g, 2e-3 * g)
                         << "sample " << block * 48 + i;
+                }
             }
         }
         // The voice level read-out is taken after the gain.
