@@ -1,5 +1,5 @@
 // The input and voice half of the audio block, driven offline through processBlock.
-#include "PluginProcessor.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -9,34 +9,17 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-struct BlockHarness
+struct BlockHarness : ProcessorHarness
 {
-    std::unique_ptr<LarimonAudioProcessor> processor;
-    juce::MidiBuffer midi;
     double phaseL = 0.0, phaseR = 0.0;
 
-    explicit BlockHarness (int channels = 2)
+    explicit BlockHarness (int channels = 2) : ProcessorHarness (rate, 512, channels)
     {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
-        if (channels == 1)
-        {
-            juce::AudioProcessor::BusesLayout mono;
-            mono.inputBuses.add (juce::AudioChannelSet::mono());
-            mono.outputBuses.add (juce::AudioChannelSet::mono());
-            EXPECT_TRUE (processor->setBusesLayout (mono));
-        }
-        processor->prepareToPlay (rate, 512);
+        EXPECT_TRUE (processorAcceptedLayout);
     }
 
     // The chain passes the voice unchanged but for the microphone volume, so levels can be read.
     void neutralChain() { set ("BYPASS", 1.0f); }
-
-    void set (const char* id, float value)
-    {
-        auto* p = processor->parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
 
     // Runs a block with these input signals (amplitude of a sine per channel; a null generator is silence).
     juce::AudioBuffer<float> run (int n, float ampL, float ampR, double hzL = 300.0, double hzR = 470.0)

@@ -1,6 +1,6 @@
 // What the audio block hands on to the meters, indicators, read-outs and the calibration: the glue
 // between the stages, driven offline through processBlock.
-#include "PluginProcessor.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -11,27 +11,13 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-struct GlueHarness
+struct GlueHarness : ProcessorHarness
 {
-    std::unique_ptr<LarimonAudioProcessor> processor;
-    juce::MidiBuffer midi;
     double phase = 0.0;
     std::mt19937 noise { 7 };
     std::vector<float> lastInput; // channel 1 of the last block, before processing
 
-    GlueHarness()
-    {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
-        processor->prepareToPlay (rate, 512);
-        processor->setInputChannelMode (1);
-    }
-
-    void set (const char* id, float value)
-    {
-        auto* p = processor->parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
+    GlueHarness() : ProcessorHarness (rate, 512) { processor->setInputChannelMode (1); }
 
     // One block of a sine (or of white noise when hz is 0) on both input channels.
     juce::AudioBuffer<float> run (int n, float amp, double hz = 220.0)
@@ -208,8 +194,10 @@ TEST (PluginProcessorGlue, CalibrationGainGlidesInFiveMillisecondsWithinItsRange
                 g += (target - g) * coefficient;
                 const float x = unity.processor->buffers.voiceBuffer[i];
                 if (std::abs (x) > 1e-3f)
+                {
                     ASSERT_NEAR (measured.processor->buffers.voiceBuffer[i] / x, g, 2e-3 * g)
                         << "sample " << block * 48 + i;
+                }
             }
         }
         // The voice level read-out is taken after the gain.

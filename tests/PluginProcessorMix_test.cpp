@@ -1,7 +1,7 @@
 // The music, mix and output half of the audio block, driven offline through processBlock with
 // music fed into the ring in step with the blocks.
 #include "AllocationCounter.h"
-#include "PluginProcessor.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -38,10 +38,8 @@ struct Stems
     std::vector<float> channels[SessionRecorder::numStems][2];
 };
 
-struct MixHarness
+struct MixHarness : ProcessorHarness
 {
-    std::unique_ptr<LarimonAudioProcessor> processor;
-    juce::MidiBuffer midi;
     juce::AudioBuffer<float> buffer { 2, block };
     double voicePhase = 0.0, musicPhase = 0.0;
     float voiceAmp = 0.0f;
@@ -52,11 +50,8 @@ struct MixHarness
     juce::int64 musicFrames = 0;
     juce::TimeSliceThread diskThread { "test stems" };
 
-    MixHarness()
+    MixHarness() : ProcessorHarness (rate, block)
     {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
-        processor->prepareToPlay (rate, block);
         processor->setInputChannelMode (1);
         diskThread.startThread();
     }
@@ -65,12 +60,6 @@ struct MixHarness
     {
         stopRecording();
         diskThread.stopThread (2000);
-    }
-
-    void set (const char* id, float value)
-    {
-        auto* p = processor->parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
     void feedMusic()

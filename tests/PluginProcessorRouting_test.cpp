@@ -1,7 +1,7 @@
 // Music source and output routing: DAW cable mode, Mix Out switching and the kept settings keys.
 #include "AppSettings.h"
 #include "MixOutRing.h"
-#include "PluginProcessor.h"
+#include "ProcessorHarness.h"
 #include "StandInMixOutSink.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +16,7 @@ struct SettingsReset
     ~SettingsReset() { settingsFileLocation().deleteFile(); }
 };
 
-std::unique_ptr<LarimonAudioProcessor> makeProcessor (Wrapper type)
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin (type);
-    auto p = std::make_unique<LarimonAudioProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    return p;
-}
+constexpr auto makeProcessor = &ProcessorHarness::make;
 
 bool settingsHave (const juce::String& key)
 {

@@ -105,7 +105,9 @@ TEST (PluginProcessorVst3, DamagedStatesFromFuzzingAreRefusedAndChangeNothing)
             bytes.reset();
             for (auto* v : xml->getChildIterator())
                 if (v->getStringAttribute ("name") == "filterState")
+                {
                     ASSERT_TRUE (bytes.fromBase64Encoding (v->getStringAttribute ("val"))) << f.getFileName();
+                }
         }
         blobs.emplace_back (f.getFileName(), bytes);
         if (bytes.getSize() > 8 && memcmp (bytes.getData(), "VC2!", 4) != 0)

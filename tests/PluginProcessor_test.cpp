@@ -1,6 +1,6 @@
 #include "AppSettings.h"
 #include "LifecycleTrace.h"
-#include "PluginProcessor.h"
+#include "ProcessorHarness.h"
 #include "services/ServiceAddress.h"
 #include "services/StatusExchange.h"
 
@@ -10,13 +10,7 @@ namespace
 {
 using Wrapper = juce::AudioProcessor::WrapperType;
 
-std::unique_ptr<LarimonAudioProcessor> makeProcessor (Wrapper type)
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin (type);
-    auto p = std::make_unique<LarimonAudioProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    return p;
-}
+constexpr auto makeProcessor = &ProcessorHarness::make;
 
 float realValue (LarimonAudioProcessor& p, const char* id)
 {

@@ -160,7 +160,9 @@ TEST (BeatTracker, TempoChangesAreFollowed)
         }
         EXPECT_NEAR (tracker.period / target, 1.0, 0.01) << c.bpm;
         if (c.jumps)
+        {
             EXPECT_EQ (between, 0) << c.bpm;
+        }
     }
 }
 

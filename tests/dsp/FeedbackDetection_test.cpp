@@ -319,7 +319,9 @@ TEST (FeedbackDetection, SlowRuleSparesVoiceHarmonicsAndMusic)
         {
             ASSERT_FALSE (n.empty()) << c.what;
             if (c.expectNotchHz > 0)
+            {
                 EXPECT_NEAR (n[0].hz, c.expectNotchHz, 5.0) << c.what;
+            }
         }
     }
 }

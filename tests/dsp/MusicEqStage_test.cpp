@@ -27,10 +27,7 @@ std::array<EqBand, 8> boostedBands()
     return b;
 }
 
-struct Stereo
-{
-    std::vector<float> l, r;
-};
+using mireltest::Stereo;
 
 Stereo stereoNoise (int n)
 {

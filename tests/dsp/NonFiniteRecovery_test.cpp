@@ -92,9 +92,11 @@ void expectRecovery (const char* name, const StageFactory& make)
                     burst.spoil (l.data(), r.data(), block);
                 stage.process (l.data(), r.data(), block);
                 if (b > 20)
+                {
                     for (int i = 0; i < block; ++i)
                         ASSERT_TRUE (std::isfinite (l[(size_t) i]) && std::isfinite (r[(size_t) i]))
                             << "block " << b << " sample " << i;
+                }
             }
         }
 }
@@ -200,7 +202,9 @@ TEST (NonFiniteRecovery, WholeProcessorAfterBurstsInTheInputAndTheSettings)
             processor.prepareToPlay (rate, block);
             std::atomic<float>* raw = poison.param != nullptr ? processor.parameters.getRawParameterValue (poison.param) : nullptr;
             if (poison.param != nullptr)
+            {
                 ASSERT_NE (raw, nullptr);
+            }
             const float good = raw != nullptr ? raw->load() : 0.0f;
 
             const auto noise = mireltest::uniformNoise (block * 48, 3u, 0.3f);
@@ -222,9 +226,11 @@ TEST (NonFiniteRecovery, WholeProcessorAfterBurstsInTheInputAndTheSettings)
                     raw->store (good);
                 processor.processBlock (buffer, midi);
                 if (b > 16)
+                {
                     for (int ch = 0; ch < 2; ++ch)
                         for (int i = 0; i < block; ++i)
                             ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << b << " sample " << i;
+                }
             }
         }
 }

@@ -331,7 +331,9 @@ TEST (PitchDetector, BackingChordDoesNotPullTheReadingAnOctaveDown)
             allOnVoice += onVoice;
             allLow += low;
             if (below >= 10.0)
+            {
                 EXPECT_LE (low, frames / 10) << c.voiceHz << " Hz voice, chord " << below << " dB below";
+            }
         }
     EXPECT_GE (allOnVoice, allFrames * 60 / 100) << allOnVoice << " of " << allFrames << " on the voice";
     EXPECT_LE (allLow, allFrames * 25 / 100) << allLow << " of " << allFrames << " an octave or more low";

@@ -556,8 +556,10 @@ TEST (SfxDecode, ReadsEveryFormatAsNormalisedStereo)
         EXPECT_LT (err, tolerance);
 
         if (c.channels == 1)
+        {
             for (int i = 0; i < frames; ++i)
                 ASSERT_EQ (l[i], r[i]) << "mono is copied to both channels";
+        }
     }
 }
 
@@ -835,7 +837,9 @@ TEST (SfxDecode, CraftedLengthsAllocateOnlyWhatTheFileHolds)
         const int realFrames = c.real / (c.channels * c.bits / 8);
         EXPECT_EQ (s->buffer.getNumSamples(), realFrames) << "bounded by the stream, not the header";
         if (canMeasure)
+        {
             EXPECT_LT (peakAfter - rssBefore, 16 * 1024) << "peak memory grew by " << peakAfter - rssBefore << " kB";
+        }
     }
 }
 

@@ -9,13 +9,10 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-constexpr double rate = 48000.0;
+using mireltest::pi;
+constexpr double rate = mireltest::testRate;
 
-struct Stereo
-{
-    std::vector<float> l, r;
-};
+using mireltest::Stereo;
 
 Stereo music (int n, unsigned seed = 3)
 {
@@ -139,11 +136,15 @@ TEST (SmallSpeakers, BassHarmonics)
             EXPECT_GT (h4, 0.002 * bass) << bass << stereo;
             EXPECT_LT (toneAmplitude (added, from, len, 55), 0.1 * h2) << bass << stereo;
             if (stereo && bass == 1.0f)
+            {
                 EXPECT_NEAR (h2, 2.0 * previous, 0.05 * h2);
+            }
             if (stereo)
                 previous = h2;
             if (stereo)
+            {
                 for (int i = from; i < n; ++i)
                     ASSERT_NEAR (x.l[(size_t) i] - x.r[(size_t) i], in.l[(size_t) i] - in.r[(size_t) i], 1.0e-6f);
+            }
         }
 }

@@ -1,6 +1,7 @@
 #include "dsp/SongLeveller.h"
 
 #include "support/Loudness.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -10,21 +11,11 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-constexpr double rate = 48000.0;
+using mireltest::pi;
+constexpr double rate = mireltest::testRate;
 constexpr int second = 48000;
 
-struct Stereo
-{
-    std::vector<float> l, r;
-    int size() const { return (int) l.size(); }
-
-    void append (const Stereo& o)
-    {
-        l.insert (l.end(), o.l.begin(), o.l.end());
-        r.insert (r.end(), o.r.begin(), o.r.end());
-    }
-};
+using mireltest::Stereo;
 
 // Integrated loudness of [from, to) as libebur128 measures it.
 double lufs (const Stereo& x, int from, int to)

@@ -10,13 +10,10 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-constexpr double rate = 48000.0;
+using mireltest::pi;
+constexpr double rate = mireltest::testRate;
 
-struct Stereo
-{
-    std::vector<float> l, r;
-};
+using mireltest::Stereo;
 
 // L = mid + side, R = mid - side.
 Stereo fromMidSide (const std::vector<float>& mid, const std::vector<float>& side)

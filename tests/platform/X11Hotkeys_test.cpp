@@ -37,7 +37,9 @@ struct Connection
     {
         connection.onPress = [this] (int id) { ids.push_back (id); };
         if (connection.isOpen())
+        {
             EXPECT_TRUE (connection.grab (markerId, XK_F1, ModifierKeys (markerModifiers)));
+        }
     }
 
     // Presses the marker and hands over the ids that came before it.

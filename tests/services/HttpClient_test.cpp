@@ -77,7 +77,9 @@ TEST_F (HttpClientTest, AddressesAndCertificates)
         EXPECT_EQ (r.succeeded(), c.failure == Failure::none);
         EXPECT_EQ (r.error.isEmpty(), c.failure == Failure::none);
         if (c.failure == Failure::refused)
+        {
             EXPECT_LT (nowMs() - start, 50.0); // refused before any connection
+        }
     }
     EXPECT_EQ (https.requestCount ("/missing"), 1u);
 }
@@ -165,7 +167,9 @@ TEST_F (HttpClientTest, RedirectRules)
         EXPECT_EQ (r.failure, c.failure) << r.error;
         EXPECT_EQ (r.status, c.status);
         if (c.status == 302)
+        {
             EXPECT_EQ (r.headers["location"].toStdString(), base + "/hop6");
+        }
     }
     EXPECT_EQ (http.requestCount ("/ok"), 0u);
 

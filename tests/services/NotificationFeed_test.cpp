@@ -220,7 +220,9 @@ TEST_F (NotificationFeedTest, BadFeedRepliesChangeNothingButTheFlag)
         EXPECT_EQ (server.requestCount (feedPath), before + 1);
         EXPECT_EQ (centre->getSysRev(), c.merged ? 2 : 1);
         if (! c.merged)
+        {
             EXPECT_EQ (centre->storedItems().size(), 3u);
+        }
         // The next reply that still announces the new revision tries again.
         if (! c.merged)
         {

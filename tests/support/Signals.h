@@ -10,6 +10,43 @@
 
 namespace mireltest
 {
+constexpr double pi = 3.14159265358979323846;
+
+// The device rate most tests run at, and the rates the rate-dependent tests sweep.
+constexpr double testRate = 48000.0;
+constexpr double testRates[] = { 44100.0, 48000.0, 96000.0 };
+
+// Two channels of samples.
+struct Stereo
+{
+    std::vector<float> l, r;
+
+    int size() const { return (int) l.size(); }
+
+    void append (const Stereo& o)
+    {
+        l.insert (l.end(), o.l.begin(), o.l.end());
+        r.insert (r.end(), o.r.begin(), o.r.end());
+    }
+};
+
+// n samples of a steady voiced tone at f0: `partials` harmonics falling as 1/k, peak near amplitude.
+inline std::vector<float> harmonicVoice (int n, double f0, double rate, int partials = 6, float amplitude = 0.3f)
+{
+    double norm = 0.0;
+    for (int k = 1; k <= partials; ++k)
+        norm += 1.0 / k;
+    std::vector<float> v ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        double x = 0.0;
+        for (int k = 1; k <= partials && k * f0 < rate * 0.5; ++k)
+            x += std::sin (2.0 * pi * k * f0 * i / rate) / k;
+        v[(size_t) i] = (float) (amplitude * x / norm);
+    }
+    return v;
+}
+
 // n samples of uniform noise in [-amplitude, amplitude], from std::mt19937 with the seed.
 inline std::vector<float> uniformNoise (int n, unsigned seed, float amplitude)
 {

@@ -149,7 +149,9 @@ TEST (IconSet, AliasesAreIdenticalAndAllOtherIconsDiffer)
     for (int a = 0; a < StudioIcons::numIcons; ++a)
         for (int b = a + 1; b < StudioIcons::numIcons; ++b)
             if (aliases.count ({ a, b }) == 0)
+            {
                 EXPECT_FALSE (StudioIcons::getIcon (a) == StudioIcons::getIcon (b)) << a << " and " << b;
+            }
 }
 
 TEST (IconSet, OutlinesOfTheNamedRows)
@@ -254,7 +256,9 @@ TEST (IconDrawing, UsesTheColourWithItsAlpha)
             const auto px = image.getPixelAt (x, y);
             maxAlpha = juce::jmax (maxAlpha, (int) px.getAlpha());
             if (px.getAlpha() > 0)
+            {
                 ASSERT_EQ (px.getGreen(), 0);
+            }
         }
     EXPECT_NEAR (maxAlpha, 128, 3);
 }

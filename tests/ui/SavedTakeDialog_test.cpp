@@ -123,14 +123,18 @@ TEST_F (SavedTakeTest, RenameOnDisk)
         SCOPED_TRACE (juce::String ("typed \"") + c.typed + "\"");
         TakeFolders disk;
         if (c.sibling != nullptr)
+        {
             ASSERT_TRUE (disk.parent.getChildFile (c.sibling).createDirectory());
+        }
         SavedTakeDialog d (&lf, disk.take, false);
         d.setSize (460, 1);
         std::vector<std::pair<juce::File, juce::File>> renames;
         d.onRenamed = [&] (const juce::File& from, const juce::File& to) { renames.emplace_back (from, to); };
 
         if (c.takeDeleted)
+        {
             ASSERT_TRUE (disk.take.deleteRecursively());
+        }
         auto before = disk.children();
         d.getNameEditor().setText (c.typed, false);
 
@@ -161,7 +165,9 @@ TEST_F (SavedTakeTest, RenameOnDisk)
             EXPECT_EQ (d.getTakeFolder(), disk.take);
             EXPECT_TRUE (renames.empty());
             if (! c.takeDeleted)
+            {
                 EXPECT_EQ (disk.take.getChildFile ("take.wav").loadFileAsString(), "RIFF fixture");
+            }
         }
 
         // An edit clears the status line (the editor reports it through the message loop).
@@ -233,7 +239,9 @@ TEST_F (SavedTakeTest, Layout)
             const int v = juce::jmax (16, mrlive::kit::textHeight (status, juce::Font (12.5f), w));
             EXPECT_EQ (d.getStatusBounds(), juce::Rectangle<int> (0, 66, w, v));
             if (c.status == nullptr && w == 220)
+            {
                 EXPECT_GT (v, 16);   // the long message wraps
+            }
             y = v + 82;
         }
         else
@@ -253,9 +261,13 @@ TEST_F (SavedTakeTest, Layout)
             else
                 h = juce::jmax (50, t + juce::jmax (16, mrlive::kit::textHeight (a.subtitle, juce::Font (12.5f), w - 74)) + 16);
             if (w == 460)
+            {
                 EXPECT_EQ (h, a.subtitle.isEmpty() ? 40 : 50);   // one line each: the minimums
+            }
             if (w == 220 && i == 0)
+            {
                 EXPECT_GT (h, 50);   // the subtitle wraps
+            }
             EXPECT_EQ (a.bounds, juce::Rectangle<int> (0, y, w, h));
             y += h + 6;
         }

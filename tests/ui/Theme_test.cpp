@@ -192,9 +192,13 @@ TEST (ThemePresets, PastelPinkAndRoyalGoldPalettes)
     for (auto& c : cases)
     {
         if (*c.sakura != 0)
+        {
             EXPECT_EQ (get (sakura, c.token).toString(), hex (c.sakura).toString()) << "sakura " << c.token;
+        }
         if (*c.gold != 0)
+        {
             EXPECT_EQ (get (gold, c.token).toString(), hex (c.gold).toString()) << "gold " << c.token;
+        }
     }
     // The blends sit strictly between their two ends.
     EXPECT_EQ (gold.popupBg, gold.sectionBg.interpolatedWith (gold.comboBg, 0.5f));
@@ -213,7 +217,9 @@ TEST (ThemePresets, HighContrastSpecialTokens)
 
     for (auto& preset : theme::presets())
         if (preset.id != 9)
+        {
             EXPECT_EQ (preset.palette.sidebarTextActive, juce::Colours::white) << preset.key;
+        }
 
     EXPECT_NEAR (themeContrastRatio (juce::Colours::white, juce::Colours::black), 21.0, 1e-9);
     EXPECT_NEAR (themeContrastRatio (juce::Colours::white, hex ("#FFD400")), 1.43, 0.01);
