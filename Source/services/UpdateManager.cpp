@@ -133,7 +133,7 @@ void UpdateManager::checkAsync (bool manual, CheckCompletion completion)
         if (! isInstallerState (state.load()))
             state.store (Checking);
     }
-    if (startWorker ([this, manual, completion] { runCheck (manual, completion); }))
+    if (startWorker ([this, life = lifetime, s = shared, manual, completion] { runCheck (life, s, manual, completion); }))
         return;
 
     setStatus (TRANS ("Mirel Studio couldn't start a background task. Please try again."));
@@ -158,10 +158,8 @@ void UpdateManager::finishCheckWithoutAnswer()
 }
 
 // Runs on its own thread: touches the manager only through the alive guard.
-void UpdateManager::runCheck (bool manual, CheckCompletion completion)
+void UpdateManager::runCheck (Life life, std::shared_ptr<Shared> s, bool manual, CheckCompletion completion)
 {
-    auto life = lifetime;
-    const auto s = shared;
     const auto& ep = s->endpoints;
     bool applied = false;
 

@@ -104,7 +104,10 @@ private:
         bool automatic = false;
     };
 
-    void runCheck (bool manual, CheckCompletion completion);
+    // Workers get the guard and the shared part from the message thread: the manager may be gone
+    // before they run.
+    using Life = std::shared_ptr<AsyncLifetime>;
+    void runCheck (Life life, std::shared_ptr<Shared> s, bool manual, CheckCompletion completion);
     void applyManifestLocked (const juce::var& manifest, bool automatic, bool keepState);
     void applyPendingManifest();
     void finishCheckWithoutAnswer();
@@ -112,8 +115,10 @@ private:
     void postCompletion (Completion completion, bool ok);
     bool isBusyWithInstaller() const;
     bool startWorker (std::function<void()> work);
-    void downloadRun (ReleaseInfo info, ProgressCallback progress, Completion completion);
-    void handOff (juce::File installer, juce::String expectedSha, Completion completion);
+    void downloadRun (Life life, std::shared_ptr<Shared> s, ReleaseInfo info, ProgressCallback progress,
+                      Completion completion);
+    void handOff (Life life, std::shared_ptr<Shared> s, juce::File installer, juce::String expectedSha,
+                  Completion completion);
 
     const UpdateEndpoints endpoints;
     juce::CriticalSection lock;

@@ -72,7 +72,9 @@ void UpdateManager::startDownload (ProgressCallback progress, Completion complet
         info = downloadInfo;
     }
 
-    if (startWorker ([this, info, progress, completion] { downloadRun (info, progress, completion); }))
+    if (startWorker ([this, life = lifetime, s = shared, info, progress, completion] {
+            downloadRun (life, s, info, progress, completion);
+        }))
         return;
     {
         const juce::ScopedLock sl (lock);
@@ -84,10 +86,9 @@ void UpdateManager::startDownload (ProgressCallback progress, Completion complet
 }
 
 // Runs on its own thread: touches the manager only through the alive guard.
-void UpdateManager::downloadRun (ReleaseInfo info, ProgressCallback progress, Completion completion)
+void UpdateManager::downloadRun (Life life, std::shared_ptr<Shared> s, ReleaseInfo info, ProgressCallback progress,
+                                 Completion completion)
 {
-    auto life = lifetime;
-    const auto s = shared;
 
     const auto fail = [&] (const juce::String& message) {
         life->runIfAlive ([&] {
@@ -234,7 +235,9 @@ bool UpdateManager::startInstaller (Completion completion)
         statusMessage = TRANS ("Downloaded v%version%. Starting the installer...").replace ("%version%", version);
         state.store (LaunchingInstaller);
     }
-    if (startWorker ([this, installer, expected, completion] { handOff (installer, expected, completion); }))
+    if (startWorker ([this, life = lifetime, s = shared, installer, expected, completion] {
+            handOff (life, s, installer, expected, completion);
+        }))
         return true;
 
     const juce::ScopedLock sl (lock);
@@ -245,10 +248,9 @@ bool UpdateManager::startInstaller (Completion completion)
 
 // Runs on its own thread: checks the file once more from one descriptor and gives its path to
 // the desktop. The program never runs the package itself.
-void UpdateManager::handOff (juce::File installer, juce::String expected, Completion completion)
+void UpdateManager::handOff (Life life, std::shared_ptr<Shared> s, juce::File installer, juce::String expected,
+                             Completion completion)
 {
-    auto life = lifetime;
-    const auto s = shared;
     const auto stop = [s] { return s->cancel->isCancelled(); };
 
     juce::String digest;
