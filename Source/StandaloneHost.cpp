@@ -14,3 +14,13 @@ juce::AudioDeviceManager* standaloneDeviceManager()
         return &holder->deviceManager;
     return nullptr;
 }
+
+bool saveStandalonePluginState()
+{
+    if (auto* holder = juce::StandalonePluginHolder::getInstance())
+    {
+        holder->savePluginState();
+        return true;
+    }
+    return false;
+}

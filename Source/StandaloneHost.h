@@ -9,3 +9,6 @@ bool standaloneApplicationExists();
 
 // The device manager of JUCE's standalone holder, when there is one.
 juce::AudioDeviceManager* standaloneDeviceManager();
+
+// Has the standalone holder store the processor's state in the settings file; false without one.
+bool saveStandalonePluginState();

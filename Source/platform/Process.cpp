@@ -3,13 +3,15 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
 #include <thread>
 
 extern char** environ;
 
 namespace mirel::platform
 {
-static int spawnDetached (const juce::String& program, const juce::StringArray& arguments, bool searchPath)
+static pid_t spawnChild (const juce::String& program, const juce::StringArray& arguments, bool searchPath)
 {
     std::vector<std::string> storage;
     storage.push_back (program.toStdString());
@@ -34,11 +36,52 @@ static int spawnDetached (const juce::String& program, const juce::StringArray& 
     const int rc = searchPath ? posix_spawnp (&pid, argv[0], nullptr, &attr, argv.data(), environ)
                               : posix_spawn (&pid, argv[0], nullptr, &attr, argv.data(), environ);
     posix_spawnattr_destroy (&attr);
-    if (rc != 0)
-        return -1;
-    // Reap the child when it ends, so that no zombie is left behind.
+    return rc == 0 ? pid : -1;
+}
+
+// Reaps the child when it ends, so that no zombie is left behind.
+static void reapLater (pid_t pid)
+{
     std::thread ([pid] { ::waitpid (pid, nullptr, 0); }).detach();
+}
+
+static int spawnDetached (const juce::String& program, const juce::StringArray& arguments, bool searchPath)
+{
+    const pid_t pid = spawnChild (program, arguments, searchPath);
+    if (pid <= 0)
+        return -1;
+    reapLater (pid);
     return (int) pid;
+}
+
+ProgramRun runProgramAndWait (const juce::String& program, const juce::StringArray& arguments, int timeoutMs,
+                              const std::function<bool()>& shouldStop)
+{
+    ProgramRun run;
+    const pid_t pid = spawnChild (program, arguments, ! program.containsChar ('/'));
+    if (pid <= 0)
+        return run;
+    run.started = true;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
+    {
+        int status = 0;
+        const pid_t done = ::waitpid (pid, &status, WNOHANG);
+        if (done == pid)
+        {
+            run.exited = true;
+            run.exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+            return run;
+        }
+        if (done < 0 && errno != EINTR)
+            return run;
+        if (juce::Time::getMillisecondCounterHiRes() >= end || (shouldStop && shouldStop()))
+        {
+            reapLater (pid);
+            return run;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
 }
 
 int launchProcess (const juce::File& executable, const juce::StringArray& arguments)

@@ -67,6 +67,7 @@ struct Transfer
     juce::int64 received = 0;
     bool overCap = false;
     bool fileFailed = false;
+    bool sinkStopped = false;
     juce::StringPairArray headers;
 
     bool bodyGoesToFile() const
@@ -91,6 +92,18 @@ struct Transfer
             return 0;
         }
         received += static_cast<juce::int64> (size);
+
+        if (request->bodySink)
+        {
+            curl_off_t length = -1;
+            curl_easy_getinfo (easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (! request->bodySink (static_cast<int> (status), static_cast<juce::int64> (length), data, size))
+            {
+                sinkStopped = true;
+                return 0;
+            }
+            return size;
+        }
 
         if (bodyGoesToFile())
         {
@@ -157,6 +170,8 @@ HttpClient::Failure failureOf (CURLcode code, const Transfer& t)
         case CURLE_ABORTED_BY_CALLBACK: return HttpClient::Failure::cancelled;
         case CURLE_FILESIZE_EXCEEDED: return HttpClient::Failure::tooLarge;
         case CURLE_WRITE_ERROR:
+            if (t.sinkStopped)
+                return HttpClient::Failure::cancelled;
             return t.overCap ? HttpClient::Failure::tooLarge
                              : (t.fileFailed ? HttpClient::Failure::localFile : HttpClient::Failure::unreachable);
         case CURLE_SSL_CONNECT_ERROR:
@@ -235,6 +250,8 @@ CURLcode perform (Transfer& t, const Hop& hop, double deadlineMs, const juce::Fi
     curl_easy_setopt (easy, CURLOPT_CONNECTTIMEOUT_MS,
                       static_cast<long> (juce::jmin (remaining, (double) juce::jmax (1, t.request->connectTimeoutMs))));
     curl_easy_setopt (easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t> (t.request->maxBodyBytes));
+    if (t.request->bodySink)
+        curl_easy_setopt (easy, CURLOPT_BUFFERSIZE, 65536L);
 
     curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
     curl_easy_setopt (easy, CURLOPT_WRITEDATA, &t);

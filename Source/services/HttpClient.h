@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // Every call to a web service goes through here (libcurl). Rules that no caller can loosen:
@@ -32,6 +33,11 @@ public:
         juce::int64 maxBodyBytes = 1024 * 1024; // a larger reply is refused, not read whole
 
         juce::File bodyFile; // when set, the reply body goes there (whole, or not at all)
+
+        // When set, the body of the final reply (no redirect) is handed over piece by piece
+        // instead of kept in Response::body, with the status and the announced length (-1 when
+        // none). Returning false ends the call with Failure::cancelled.
+        std::function<bool (int status, juce::int64 announcedLength, const void* data, size_t size)> bodySink;
         std::shared_ptr<CancelToken> cancel;
 
         void setJsonBody (const juce::String& json);

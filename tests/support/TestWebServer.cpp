@@ -86,6 +86,17 @@ TestWebServer::TestWebServer (Kind k) : kind (k)
             });
             return;
         }
+        if (reply.declaredLength > reply.body.size())
+        {
+            const auto body = reply.body;
+            res.set_content_provider (reply.declaredLength, reply.contentType,
+                                      [body] (size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset >= body.size())
+                                              return false; // closes the connection early
+                                          return sink.write (body.data() + offset, body.size() - offset);
+                                      });
+            return;
+        }
         res.set_content (reply.body, reply.contentType.c_str());
     };
     server->Get (".*", handle);

@@ -11,7 +11,7 @@
 //   server.requests();                                                  // what arrived, in order
 //
 // A reply can wait (delayMs), never answer (hang: until the server stops), redirect (status 3xx
-// and location) or send its body one byte per dripIntervalMs. Paths without a reply get 404.
+// and location), send its body one byte per dripIntervalMs or break off before its announced length. Paths without a reply get 404.
 // The https kind uses a certificate of a throw-away CA that the CTest fixture "test_ca" makes
 // with openssl (made on first use when a test runs outside CTest). Tests linking this need the
 // fixture: list them in MIREL_WEB_TESTS in tests/CMakeLists.txt.
@@ -53,6 +53,7 @@ public:
         std::string location;   // sent as Location (with a 3xx status)
         int dripIntervalMs = 0; // > 0: the body goes out one byte at a time
         std::vector<std::pair<std::string, std::string>> headers;
+        size_t declaredLength = 0; // > body size: announces this length, sends the body, closes
     };
 
     struct Recorded
