@@ -126,6 +126,12 @@ public:
     static juce::String captureStatusName (int status);
     juce::String getPublishedSingerId() const;
 
+    // What the audio-health monitor reads (PluginProcessorSupport.cpp); message thread.
+    juce::String audioDeviceSummary() const;
+    juce::String musicCaptureStateName() const { return captureStatusName (captureStatus.load()); }
+    int musicDropoutCount() const { return musicDropouts.load(); }
+    int mixOutUnderrunCount() const;
+
     //==================================================================== stored codes
     // autoChannelMode: what the input's two channels were found to carry.
     enum AutoChannelMode : int
@@ -437,7 +443,7 @@ private:
     void feedMusicAnalysis (const float* left, const float* right, int count, double rate) noexcept;
     void publishActiveSinger();
     void readKeptSettings();
-    support::Probes makeSupportProbes();
+    support::SupportMonitor::Sources makeSupportSources();
 
     // Raw values the block reads, looked up once.
     std::atomic<float>* bypassParam = nullptr;

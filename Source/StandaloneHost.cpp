@@ -14,3 +14,15 @@ juce::AudioDeviceManager* standaloneDeviceManager()
         return &holder->deviceManager;
     return nullptr;
 }
+
+int xrunCountOf (const juce::AudioDeviceManager* manager)
+{
+    if (manager == nullptr || manager->getCurrentAudioDevice() == nullptr)
+        return -1;
+    return manager->getXRunCount();
+}
+
+int standaloneXrunCount()
+{
+    return xrunCountOf (standaloneDeviceManager());
+}

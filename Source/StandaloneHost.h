@@ -9,3 +9,8 @@ bool standaloneApplicationExists();
 
 // The device manager of JUCE's standalone holder, when there is one.
 juce::AudioDeviceManager* standaloneDeviceManager();
+
+// Xruns of the program's open device (the device's own count, at least 0, plus the device
+// manager's overloaded callbacks); -1 without a holder or an open device. Message thread.
+int standaloneXrunCount();
+int xrunCountOf (const juce::AudioDeviceManager* manager);
