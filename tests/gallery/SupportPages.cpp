@@ -83,16 +83,17 @@ private:
 };
 } // namespace
 
-MIREL_GALLERY_PAGE ("support/report", 672, 1010)
+MIREL_GALLERY_PAGE ("support/report", 672, 660)
 {
     auto frame = std::make_unique<SupportFrame> (ctx.lookAndFeel, 640);
     frame->getPage().clickArea (0, 0);
     frame->getPage().clickArea (1, 0);
-    frame->getPage().description.setText (TRANS ("Pops every few seconds while singing with music from YouTube"));
+    frame->getPage().description.setText (ctx.english ? "Pops every few seconds while singing with music from YouTube"
+                                                      : juce::String (juce::CharPointer_UTF8 ("Cứ vài giây lại có tiếng lụp bụp khi hát với nhạc từ YouTube")));
     return frame;
 }
 
-MIREL_GALLERY_PAGE ("support/sample-ready", 672, 1060)
+MIREL_GALLERY_PAGE ("support/sample-ready", 672, 700)
 {
     auto frame = std::make_unique<SupportFrame> (ctx.lookAndFeel, 640);
     frame->getPage().clickArea (0, 1);
@@ -100,7 +101,7 @@ MIREL_GALLERY_PAGE ("support/sample-ready", 672, 1060)
     return frame;
 }
 
-MIREL_GALLERY_PAGE ("support/code-card", 672, 1200)
+MIREL_GALLERY_PAGE ("support/code-card", 672, 800)
 {
     auto frame = std::make_unique<SupportFrame> (ctx.lookAndFeel, 640);
     frame->getPage().clickArea (0, 3);
@@ -120,7 +121,7 @@ MIREL_GALLERY_PAGE ("support/code-card", 672, 1200)
     return frame;
 }
 
-MIREL_GALLERY_PAGE ("support/narrow", 472, 1420)
+MIREL_GALLERY_PAGE ("support/narrow", 472, 1110)
 {
     auto frame = std::make_unique<SupportFrame> (ctx.lookAndFeel, 440);
     frame->getPage().clickArea (0, 0);
