@@ -99,13 +99,16 @@ BENCHMARK (BM_SampleFlac30sStereo)->Unit (benchmark::kMillisecond)->UseRealTime(
 void BM_FlacToolLevel5 (benchmark::State& state)
 {
     const auto wav = thirtySecondsOfStereo();
-    const auto out = wav.withFileName ("mirel-bench-tool.flac");
+    const auto out = wav.getSiblingFile ("mirel-bench-tool.flac");
     if (! juce::File ("/usr/bin/flac").existsAsFile())
         return state.SkipWithError ("flac is not installed");
     for (auto _ : state)
     {
         juce::ChildProcess tool;
-        tool.start (juce::StringArray { "/usr/bin/flac", "-5", "-s", "-f", "-o", out.getFullPathName(), wav.getFullPathName() });
+        juce::StringArray args { "/usr/bin/flac", "-5", "-s", "-f", "-o" };
+        args.add (out.getFullPathName());
+        args.add (wav.getFullPathName());
+        tool.start (args);
         tool.waitForProcessToFinish (60000);
     }
     out.deleteFile();

@@ -8,12 +8,12 @@ namespace support
 const std::vector<Choice>& problemKinds()
 {
     static const std::vector<Choice> kinds {
-        { "audio_glitch", "Crackling, pops or sound cutting out" },
-        { "latency", "Delay (voice late in the headphones)" },
-        { "music", "Background music" },
-        { "stream", "Livestream, OBS or Mix Out" },
-        { "tuning", "Pitch correction or voice effects" },
-        { "other", "Something else" },
+        { "audio_glitch", NEEDS_TRANS ("Crackling, pops or sound cutting out") },
+        { "latency", NEEDS_TRANS ("Delay (voice late in the headphones)") },
+        { "music", NEEDS_TRANS ("Background music") },
+        { "stream", NEEDS_TRANS ("Livestream, OBS or Mix Out") },
+        { "tuning", NEEDS_TRANS ("Pitch correction or voice effects") },
+        { "other", NEEDS_TRANS ("Something else") },
     };
     return kinds;
 }
@@ -21,9 +21,9 @@ const std::vector<Choice>& problemKinds()
 const std::vector<Choice>& whereHeard()
 {
     static const std::vector<Choice> places {
-        { "headphones", "In the headphones" },
-        { "stream", "On the stream" },
-        { "recording", "In the recorded file" },
+        { "headphones", NEEDS_TRANS ("In the headphones") },
+        { "stream", NEEDS_TRANS ("On the stream") },
+        { "recording", NEEDS_TRANS ("In the recorded file") },
     };
     return places;
 }

@@ -110,6 +110,7 @@ TEST_F (SupportReportPageTest, RefusesWithoutAKindAndClearsOnlyErrors)
 
     page->clickArea (3, 0);
     EXPECT_TRUE (page->dataView.isVisible());
+    EXPECT_EQ (page->dataView.getText(), page->reportText()) << "the exact text that is sent";
     EXPECT_TRUE (page->dataView.getText().contains ("\"category\": \"music\""));
 }
 

@@ -3,8 +3,6 @@
 #include "ModernLookAndFeel.h"
 #include "PluginProcessor.h"
 #include "StandaloneHost.h"
-#include "services/JsonFields.h"
-#include "services/JsonWriter.h"
 #include "services/SupportUpload.h"
 #include "ui/I18n.h"
 #include "ui/Icons.h"
@@ -61,6 +59,8 @@ SupportReportPage::SupportReportPage (ModernLookAndFeel& lookAndFeel, LarimonAud
     sample = std::make_unique<support::SupportSample> (processor);
     sample->onChange = [this] { sampleChanged(); };
     includeLastTake = callbacks.hasRecentRecording && callbacks.hasRecentRecording();
+    if (! callbacks.copyToClipboard)
+        callbacks.copyToClipboard = [] (const juce::String& text) { juce::SystemClipboard::copyTextToClipboard (text); };
 
     description.setMultiLine (true, true);
     description.setReturnKeyStartsNewLine (true);
@@ -68,7 +68,7 @@ SupportReportPage::SupportReportPage (ModernLookAndFeel& lookAndFeel, LarimonAud
     description.setFont (juce::Font (13.0f));
     description.setTextToShowWhenEmpty (TRANS ("Optional, but it helps a lot"), lf.palette.textMuted);
     description.onTextChange = [this] { repaint (counterArea); };
-    dataView.setMultiLine (true, false);
+    dataView.setMultiLine (true, true);
     dataView.setReadOnly (true);
     dataView.setScrollbarsShown (true);
     dataView.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 11.5f, juce::Font::plain));
@@ -82,9 +82,10 @@ SupportReportPage::SupportReportPage (ModernLookAndFeel& lookAndFeel, LarimonAud
     }
 
     const std::pair<juce::TextButton*, const char*> buttons[] = {
-        { &startButton, "Start recording" }, { &stopButton, "Stop" },           { &againButton, "Record again" },
-        { &deleteButton, "Delete sample" },  { &sendButton, "Send to support" }, { &copyButton, "Copy data" },
-        { &copyCodeButton, "Copy code" },    { &sendSampleButton, "Send sample" },
+        { &startButton, NEEDS_TRANS ("Start recording") }, { &stopButton, NEEDS_TRANS ("Stop") },
+        { &againButton, NEEDS_TRANS ("Record again") },    { &deleteButton, NEEDS_TRANS ("Delete sample") },
+        { &sendButton, NEEDS_TRANS ("Send to support") },  { &copyButton, NEEDS_TRANS ("Copy data") },
+        { &copyCodeButton, NEEDS_TRANS ("Copy code") },    { &sendSampleButton, NEEDS_TRANS ("Send sample") },
     };
     for (const auto& [button, text] : buttons)
     {
@@ -348,11 +349,9 @@ void SupportReportPage::layout()
 
 void SupportReportPage::refreshDataView()
 {
-    if (! showData)
-        return;
-    juce::var parsed;
-    const auto text = reportText();
-    dataView.setText (parseJsonSafely (text, parsed).wasOk() ? writeJson (parsed, JsonLayout::multiLine) : text, false);
+    // The very text that is sent, not a re-formatted copy of it.
+    if (showData)
+        dataView.setText (reportText(), false);
 }
 
 void SupportReportPage::setStatus (int kind, const juce::String& text)
