@@ -1,5 +1,6 @@
 #include "services/SupportReport.h"
 #include "services/JsonWriter.h"
+#include <cstring>
 #include <sys/utsname.h>
 #include <time.h>
 
@@ -137,7 +138,21 @@ void scrubValue (juce::var& value, const Scrub& s)
     }
 }
 
-int trimIn (juce::var& value, const juce::Identifier& key, int limit, bool keepLast)
+// Bytes of a text held as UTF-8 (the string class keeps it so).
+size_t utf8Length (const juce::String& text) { return std::strlen (text.toRawUTF8()); }
+size_t utf8Bytes (const juce::var& value) { return utf8Length (writeJson (value, JsonLayout::oneLine)); }
+
+// Bytes the one-line text loses when these elements of an array of `size` go: each element and
+// one ", " per element, but one separator less when nothing stays.
+size_t bytesOfElements (const juce::Array<juce::var>& array, int from, int count)
+{
+    size_t bytes = 0;
+    for (int i = from; i < from + count; ++i)
+        bytes += utf8Bytes (array.getReference (i)) + 2;
+    return count == array.size() && count > 0 ? bytes - 2 : bytes;
+}
+
+int trimIn (juce::var& value, const juce::Identifier& key, int limit, bool keepLast, size_t* removedBytes)
 {
     int removed = 0;
     if (auto* object = value.getDynamicObject())
@@ -150,16 +165,18 @@ int trimIn (juce::var& value, const juce::Identifier& key, int limit, bool keepL
                 if (auto* array = member.getArray(); array != nullptr && array->size() > limit)
                 {
                     const int extra = array->size() - limit;
+                    if (removedBytes != nullptr)
+                        *removedBytes += bytesOfElements (*array, keepLast ? 0 : limit, extra);
                     array->removeRange (keepLast ? 0 : limit, extra);
                     removed += extra;
                 }
-            removed += trimIn (member, key, limit, keepLast);
+            removed += trimIn (member, key, limit, keepLast, removedBytes);
         }
     }
     else if (auto* array = value.getArray())
     {
         for (auto& element : *array)
-            removed += trimIn (element, key, limit, keepLast);
+            removed += trimIn (element, key, limit, keepLast, removedBytes);
     }
     return removed;
 }
@@ -222,65 +239,57 @@ void scrubPrivateFields (juce::var& value, const juce::String& homePath, const j
 
 int trimArrays (juce::var& document, const juce::Identifier& key, int limit, bool keepLast)
 {
-    return trimIn (document, key, juce::jmax (0, limit), keepLast);
+    return trimIn (document, key, juce::jmax (0, limit), keepLast, nullptr);
 }
 
 juce::String serialiseReport (juce::var& report)
 {
+    // The text is written once, then its length is followed through each cut (what a removed
+    // member or element took), and written again only when something was cut.
     juce::StringArray noted;
     const auto note = [&noted] (const char* what) { noted.addIfNotAlreadyThere (what); };
-    const auto write = [&report] { return writeJson (report, JsonLayout::oneLine, 15); };
-    const auto tooLong = [] (const juce::String& text) { return text.getNumBytesAsUTF8() > (size_t) maxReportBytes; };
     auto* root = report.getDynamicObject();
-    const auto removeBlock = [root] (const char* key) {
+    size_t bytes = 0;
+    const auto tooLong = [&bytes] { return bytes > (size_t) maxReportBytes; };
+    const auto removeBlock = [root, &bytes] (const char* key) {
         if (root == nullptr || ! root->hasProperty (key))
             return false;
+        // ", " + quoted key + ": " + value; these blocks never come first.
+        bytes -= 2 + juce::String (key).getNumBytesAsUTF8() + 2 + 2 + utf8Bytes (root->getProperty (key));
         root->removeProperty (key);
         return true;
     };
-    const auto trimDevices = [&report] (int limit) {
-        return trimArrays (report, "outputs", limit, false) + trimArrays (report, "inputs", limit, false);
+    const auto trim = [&report, &bytes] (const char* key, int limit, bool keepLast) {
+        size_t removed = 0;
+        const int count = trimIn (report, key, limit, keepLast, &removed);
+        bytes -= removed;
+        return count;
     };
+    const auto trimDevices = [&trim] (int limit) { return trim ("outputs", limit, false) + trim ("inputs", limit, false); };
 
     if (trimDevices (32) > 0)
         note ("deviceLists");
-    if (trimArrays (report, "events", 50, true) > 0)
+    if (trim ("events", 50, true) > 0)
         note ("events");
-    auto text = write();
-    if (tooLong (text) && removeBlock ("lastTake"))
-    {
+    auto text = writeJson (report, JsonLayout::oneLine, 15);
+    bytes = utf8Length (text);
+    if (tooLong() && removeBlock ("lastTake"))
         note ("lastTake");
-        text = write();
-    }
-    if (tooLong (text))
-    {
-        if (trimDevices (8) > 0)
-            note ("deviceLists");
-        text = write();
-    }
-    if (tooLong (text) && removeBlock ("params"))
-    {
+    if (tooLong() && trimDevices (8) > 0)
+        note ("deviceLists");
+    if (tooLong() && removeBlock ("params"))
         note ("params");
-        text = write();
-    }
-    if (tooLong (text))
-    {
-        if (trimArrays (report, "events", 20, true) > 0)
-            note ("events");
-        text = write();
-    }
-    if (tooLong (text) && removeBlock ("events"))
-    {
+    if (tooLong() && trim ("events", 20, true) > 0)
         note ("events");
-        text = write();
-    }
+    if (tooLong() && removeBlock ("events"))
+        note ("events");
     if (! noted.isEmpty() && root != nullptr)
     {
         juce::Array<juce::var> list;
         for (const auto& n : noted)
             list.add (n);
         root->setProperty ("trimmed", list);
-        text = write();
+        text = writeJson (report, JsonLayout::oneLine, 15);
     }
     return text;
 }
