@@ -146,7 +146,7 @@ LarimonAudioProcessor::LarimonAudioProcessor()
     if (madeByStandalone())
         readKeptSettings();
 
-    supportMonitor = std::make_unique<support::SupportMonitor> (makeSupportProbes());
+    supportMonitor = std::make_unique<support::SupportMonitor> (makeSupportSources());
     supportMonitor->start (1000);
 }
 
@@ -191,34 +191,6 @@ void LarimonAudioProcessor::readKeptSettings()
         juce::String error;
         setMixOutDevice (mixOut, error);
     }
-}
-
-support::Probes LarimonAudioProcessor::makeSupportProbes()
-{
-    support::Probes p;
-    p.routeText = [this] {
-        juce::String text;
-        {
-            const juce::ScopedLock sl (routing.routingLock);
-            text << routing.deviceTypeName << " | " << routing.inputDeviceName << " -> " << routing.outputDeviceName;
-        }
-        if (auto* dm = standaloneDeviceManager())
-            if (auto* device = dm->getCurrentAudioDevice())
-                text << " | " << juce::String ((int) device->getCurrentSampleRate()) << " Hz / "
-                     << juce::String (device->getCurrentBufferSizeSamples());
-        return text;
-    };
-    p.xrunCount = [] {
-        if (auto* dm = standaloneDeviceManager())
-            if (dm->getCurrentAudioDevice() != nullptr)
-                return dm->getXRunCount();
-        return -1;
-    };
-    p.captureStatus = [this] { return captureStatusName (captureStatus.load()); };
-    p.mixOutRunning = [this] { return isMixOutRunning(); };
-    p.musicUnderruns = [this] { return musicRing.musicDropouts.load(); };
-    p.mixOutUnderruns = [this] { return mixOut.mixOutRing != nullptr ? mixOut.mixOutRing->underruns.load() : 0; };
-    return p;
 }
 
 juce::String LarimonAudioProcessor::captureStatusName (int status)

@@ -129,6 +129,12 @@ public:
     static juce::String captureStatusName (int status);
     juce::String getPublishedSingerId() const;
 
+    // What the audio-health monitor reads (PluginProcessorSupport.cpp); message thread.
+    juce::String audioDeviceSummary() const;
+    juce::String musicCaptureStateName() const { return captureStatusName (captureStatus.load()); }
+    int musicDropoutCount() const { return musicRing.musicDropouts.load(); }
+    int mixOutUnderrunCount() const;
+
     //==================================================================== stored codes
     // autoChannelMode: what the input's two channels were found to carry.
     enum AutoChannelMode : int
@@ -526,7 +532,7 @@ private:
     void feedMusicAnalysis (const float* left, const float* right, int count, double rate) noexcept;
     void publishActiveSinger();
     void readKeptSettings();
-    support::Probes makeSupportProbes();
+    support::SupportMonitor::Sources makeSupportSources();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessor)
 };

@@ -24,3 +24,15 @@ bool saveStandalonePluginState()
     }
     return false;
 }
+
+int xrunCountOf (const juce::AudioDeviceManager* manager)
+{
+    if (manager == nullptr || manager->getCurrentAudioDevice() == nullptr)
+        return -1;
+    return manager->getXRunCount();
+}
+
+int standaloneXrunCount()
+{
+    return xrunCountOf (standaloneDeviceManager());
+}

@@ -12,3 +12,8 @@ juce::AudioDeviceManager* standaloneDeviceManager();
 
 // Has the standalone holder store the processor's state in the settings file; false without one.
 bool saveStandalonePluginState();
+
+// Xruns of the program's open device (the device's own count, at least 0, plus the device
+// manager's overloaded callbacks); -1 without a holder or an open device. Message thread.
+int standaloneXrunCount();
+int xrunCountOf (const juce::AudioDeviceManager* manager);

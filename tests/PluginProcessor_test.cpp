@@ -174,24 +174,24 @@ TEST (PluginProcessor, BrokenScoreSettingsGiveDefaults)
     EXPECT_EQ (p->scoreSettings, ScoreSettings());
 }
 
-TEST (PluginProcessor, SupportProbesOutsideTheProgram)
+TEST (PluginProcessor, SupportSourcesOutsideTheProgram)
 {
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-    const auto& probes = p->supportMonitor->getProbes();
+    const auto& probes = p->supportMonitor->getSources();
     {
         const juce::ScopedLock sl (p->routing.routingLock);
         p->routing.deviceTypeName = "JACK";
         p->routing.inputDeviceName = "system";
         p->routing.outputDeviceName = "speakers";
     }
-    EXPECT_EQ (probes.routeText(), "JACK | system -> speakers");
+    EXPECT_EQ (probes.deviceSummary(), "JACK | system -> speakers");
     EXPECT_EQ (probes.xrunCount(), -1);
-    EXPECT_EQ (probes.captureStatus(), "starting");
+    EXPECT_EQ (probes.musicState(), "starting");
     p->captureStatus.store (9);
-    EXPECT_EQ (probes.captureStatus(), "9");
+    EXPECT_EQ (probes.musicState(), "9");
     EXPECT_FALSE (probes.mixOutRunning());
     p->musicRing.musicDropouts.store (3);
-    EXPECT_EQ (probes.musicUnderruns(), 3);
+    EXPECT_EQ (probes.musicDropouts(), 3);
     p->mixOut.mixOutRing->underruns.store (5);
     EXPECT_EQ (probes.mixOutUnderruns(), 5);
 }

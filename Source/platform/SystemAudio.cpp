@@ -300,30 +300,50 @@ bool findPlaybackDeviceByName (const juce::String& name, PlaybackDevice& result,
     return false;
 }
 
-juce::String getDefaultPlaybackDeviceId (int timeoutMs, juce::String* error)
+namespace
+{
+struct ServerInfo
+{
+    juce::String defaultSink, name;
+    bool finished = false;
+};
+
+bool readServerInfo (ServerInfo& info, int timeoutMs, juce::String* error, const char* what)
 {
     const Deadline deadline (timeoutMs);
     pulse::Connection c;
     if (! open (c, timeoutMs, error))
-        return {};
-    struct Info
-    {
-        juce::String sink;
-        bool finished = false;
-    } info;
+        return false;
     auto cb = [] (pa_context*, const pa_server_info* i, void* user)
     {
-        auto& s = *static_cast<Info*> (user);
+        auto& s = *static_cast<ServerInfo*> (user);
         if (i != nullptr && i->default_sink_name != nullptr)
-            s.sink = juce::String::fromUTF8 (i->default_sink_name);
+            s.defaultSink = juce::String::fromUTF8 (i->default_sink_name);
+        if (i != nullptr && i->server_name != nullptr)
+            s.name = (juce::String::fromUTF8 (i->server_name) + " "
+                      + (i->server_version != nullptr ? juce::String::fromUTF8 (i->server_version) : juce::String()))
+                         .trim();
         s.finished = true;
     };
     if (! c.wait (pa_context_get_server_info (c.context(), cb, &info), deadline.left()) || ! info.finished)
     {
-        fail (error, "Could not read the default playback device: " + c.errorText());
-        return {};
+        fail (error, juce::String ("Could not read ") + what + ": " + c.errorText());
+        return false;
     }
-    return info.sink;
+    return true;
+}
+} // namespace
+
+juce::String getDefaultPlaybackDeviceId (int timeoutMs, juce::String* error)
+{
+    ServerInfo info;
+    return readServerInfo (info, timeoutMs, error, "the default playback device") ? info.defaultSink : juce::String();
+}
+
+juce::String getSoundServerName (int timeoutMs, juce::String* error)
+{
+    ServerInfo info;
+    return readServerInfo (info, timeoutMs, error, "the sound server's name") ? info.name : juce::String();
 }
 
 bool setDefaultPlaybackDevice (const juce::String& deviceId, int timeoutMs, juce::String* error)

@@ -48,6 +48,10 @@ bool findPlaybackDeviceByName (const juce::String& name, PlaybackDevice& result,
 // The id of the default playback device; empty when unknown.
 juce::String getDefaultPlaybackDeviceId (int timeoutMs = systemAudioTimeoutMs, juce::String* error = nullptr);
 
+// The server's name and version as libpulse reports them ("pulseaudio 16.1", or the PipeWire
+// server's own words); empty when no server answers.
+juce::String getSoundServerName (int timeoutMs = systemAudioTimeoutMs, juce::String* error = nullptr);
+
 // Makes the device the default playback device. False for an empty or unknown id.
 bool setDefaultPlaybackDevice (const juce::String& deviceId, int timeoutMs = systemAudioTimeoutMs,
                                juce::String* error = nullptr);

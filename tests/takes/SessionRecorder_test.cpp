@@ -1,0 +1,96 @@
+// The take recorder's start and stop: folders, stems by mask, "recording.json", and the search
+// for the newest take record.
+#include "TestEnv.h"
+#include "takes/SessionRecorder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::var readJson (const juce::File& f)
+{
+    juce::var v;
+    EXPECT_TRUE (juce::JSON::parse (f.loadFileAsString(), v).wasOk()) << f.getFullPathName();
+    return v;
+}
+} // namespace
+
+TEST (SessionRecorder, StartMakesTheTakeAndStopFinishesIt)
+{
+    const auto root = mireltest::testHome().getChildFile ("rec-root/nested");
+    SessionRecorder rec;
+    rec.setTakeSettingsProvider ([] { return juce::JSON::parse (R"({"params": {"GAIN": 1}})"); });
+    juce::String error;
+    ASSERT_TRUE (rec.start (4000, root, error, 0x10 | 4)) << error;
+    EXPECT_EQ (rec.sampleRate.load(), 48000.0) << "a rate of 8000 Hz or less gives 48000";
+    const auto take = rec.getCurrentTake();
+    EXPECT_TRUE (take.folder.getFileName().startsWith ("Take "));
+    EXPECT_EQ (take.folder.getParentDirectory(), root);
+    EXPECT_TRUE (take.mix.existsAsFile());
+    EXPECT_TRUE (take.vocalDry.existsAsFile());
+    EXPECT_EQ (take.vocalProcessed, juce::File());
+    EXPECT_EQ (take.backing, juce::File());
+    auto doc = readJson (take.folder.getChildFile ("recording.json"));
+    EXPECT_EQ ((int) doc["format"], 1);
+    EXPECT_FALSE ((bool) doc["finished"]);
+    EXPECT_EQ (juce::JSON::toString (doc["files"], true), R"(["Mix.wav", "Vocal (dry).wav"])");
+    EXPECT_EQ ((int) doc["start"]["params"]["GAIN"], 1);
+    EXPECT_TRUE (rec.recording.load());
+
+    // A second start in the same second finishes the first take and takes the next free name.
+    ASSERT_TRUE (rec.start (96000, root, error, 15)) << error;
+    const auto second = rec.getCurrentTake();
+    EXPECT_NE (second.folder, take.folder);
+    EXPECT_TRUE (second.backing.existsAsFile());
+    EXPECT_EQ (rec.getLastTake().folder, take.folder);
+    doc = readJson (take.folder.getChildFile ("recording.json"));
+    EXPECT_TRUE ((bool) doc["finished"]);
+    EXPECT_EQ ((double) doc["seconds"], 0.0);
+    EXPECT_TRUE (doc.hasProperty ("stoppedAt"));
+    EXPECT_TRUE (doc["end"].isObject());
+
+    rec.stop();
+    EXPECT_FALSE (rec.recording.load());
+    EXPECT_EQ (rec.getCurrentTake().folder, juce::File());
+    EXPECT_EQ (rec.getLastTake().folder, second.folder);
+    rec.stop(); // nothing when idle
+
+    // A parent that cannot be made.
+    const auto blocker = mireltest::testHome().getChildFile ("a-file");
+    blocker.replaceWithText ("x");
+    EXPECT_FALSE (rec.start (48000, blocker.getChildFile ("sub"), error, 1));
+    EXPECT_EQ (error, "Can't create folder " + blocker.getChildFile ("sub").getFullPathName());
+    EXPECT_FALSE (rec.recording.load());
+}
+
+TEST (SessionRecorder, FindsTheNewestRecentTakeRecord)
+{
+    const auto root = mireltest::testHome().getChildFile ("find-root");
+    const auto now = juce::Time::currentTimeMillis();
+    struct Entry
+    {
+        const char* folder;
+        juce::int64 ageMs;
+        bool asFolder;
+    };
+    const Entry entries[] = { { "Take A", 3600000, false }, { "Take B", 60000, false }, { "Take C", 90000000, false },
+                              { "Take D", 1000, true } };
+    for (const auto& e : entries)
+    {
+        const auto record = root.getChildFile (e.folder).getChildFile ("recording.json");
+        if (e.asFolder)
+            record.createDirectory();
+        else
+        {
+            record.getParentDirectory().createDirectory();
+            record.replaceWithText ("{}");
+            record.setLastModificationTime (juce::Time (now - e.ageMs));
+        }
+    }
+    EXPECT_EQ (findRecentTakeRecord (root, now), root.getChildFile ("Take B/recording.json"));
+    root.getChildFile ("Take B").deleteRecursively();
+    EXPECT_EQ (findRecentTakeRecord (root, now), root.getChildFile ("Take A/recording.json"));
+    root.getChildFile ("Take A").deleteRecursively();
+    EXPECT_EQ (findRecentTakeRecord (root, now), juce::File()) << "older than a day, or a folder";
+    EXPECT_EQ (getRecordingsFolder(), mireltest::testHome().getChildFile ("Documents/Mirel Studio/Recordings"));
+}
