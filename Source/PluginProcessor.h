@@ -389,6 +389,10 @@ public:
         &MixOutSink::create
     };
 
+    // Set and cleared by the main window (exchange) while the singer sings through the speakers'
+    // feedback test; the audio block reads it once and treats the microphone as silent.
+    std::atomic<bool> micPausedForSpeakers { false };
+
 private:
     void timerCallback() override;
 
