@@ -89,6 +89,10 @@ void LarimonAudioProcessorEditor::paint (juce::Graphics& g)
     if (auto* transpose = processor.parameters.getRawParameterValue (ParamIDs::MUSIC_TRANSPOSE))
         label (g, L.musicKeyValue, halfStepText ((int) std::lround (transpose->load())), 11.5f, p.textPrimary);
 
+    // The quick-controls panel's place.
+    if (quickControlsPanel == nullptr)
+        card (g, L.quickControlsArea, p.sectionBg.withAlpha (0.5f), p.sectionBorder.withAlpha (0.5f), 12.0f);
+
     // Knob card.
     card (g, L.knobCard, p.cardBgTop, p.cardBorder, 12.0f);
     for (int j = 0; j < 9; ++j)
@@ -100,6 +104,8 @@ void LarimonAudioProcessorEditor::paint (juce::Graphics& g)
 
     // Voice-colour row.
     card (g, L.voiceColourRow, p.cardBgTop, p.cardBorder, 12.0f);
+    card (g, L.voiceColourTab, p.comboBg, p.comboBorder, 6.0f);
+    card (g, L.pkVoiceFxTab, p.comboBg, p.comboBorder, 6.0f);
     for (auto r : L.voiceChoiceCells)
         card (g, r, p.insetBg, p.insetBorder, 8.0f);
 
