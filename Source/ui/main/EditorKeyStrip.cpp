@@ -3,8 +3,9 @@
 
 juce::Slider* LarimonAudioProcessorEditor::knobSlider (int index)
 {
-    juce::Slider* const knobs[] = { &musicVolumeKnob, &micVolumeKnob,  &compAmountKnob, &deessAmountKnob, &shortReverbKnob,
-                                    &longReverbKnob,  &echoKnob,       &tuneAmountKnob, &harmonyLevelKnob };
+    juce::Slider* const knobs[] = { &musicVolumeKnob, &micVolumeKnob, &compAmountKnob,
+                                    &deessAmountKnob, &shortReverbKnob, &longReverbKnob,
+                                    &echoKnob,        &tuneAmountKnob,  &harmonyLevelKnob };
     return index >= 0 && index < 9 ? knobs[index] : nullptr;
 }
 

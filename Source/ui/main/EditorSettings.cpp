@@ -9,7 +9,8 @@ void LarimonAudioProcessorEditor::showFileMenu() {}
 
 bool LarimonAudioProcessorEditor::isQuitConfirmationOpen() const
 {
-    return quitQuestion != nullptr && studioModal->isVisible() && studioModal->getContent() == quitQuestion.getComponent();
+    return quitQuestion != nullptr && studioModal->isVisible()
+           && studioModal->getContent() == quitQuestion.getComponent();
 }
 
 void LarimonAudioProcessorEditor::confirmQuit (std::function<void()> onDone)

@@ -6,19 +6,9 @@ namespace effectchoices
 {
 namespace
 {
-juce::String pick (std::initializer_list<const char*> texts, int index)
+juce::String pick (const juce::StringArray& texts, int index)
 {
-    if (index < 0 || index >= (int) texts.size())
-        return {};
-    return TRANS (*(texts.begin() + index));
-}
-
-juce::StringArray translated (std::initializer_list<const char*> texts)
-{
-    juce::StringArray items;
-    for (auto* t : texts)
-        items.add (TRANS (t));
-    return items;
+    return index >= 0 && index < texts.size() ? texts[index] : juce::String();
 }
 } // namespace
 
@@ -49,37 +39,47 @@ juce::StringArray scaleItems()
     return items;
 }
 
-juce::StringArray tuneModeItems() { return translated ({ "Classic", "Natural", "Hard Tune", "Off", "Custom" }); }
-juce::StringArray eqPresetItems() { return translated ({ "Custom", "Vocal Bright", "Warm Body", "De-Mud" }); }
-juce::StringArray compModeItems() { return translated ({ "Vocal", "Soft", "Punchy", "Broadcast" }); }
-juce::StringArray reverbTypeItems() { return translated ({ "Room", "Hall", "Plate", "Lush Echo" }); }
+juce::StringArray tuneModeItems()
+{
+    return { TRANS ("Classic"), TRANS ("Natural"), TRANS ("Hard Tune"), TRANS ("Off"), TRANS ("Custom") };
+}
+
+juce::StringArray eqPresetItems()
+{
+    return { TRANS ("Custom"), TRANS ("Vocal Bright"), TRANS ("Warm Body"), TRANS ("De-Mud") };
+}
+
+juce::StringArray compModeItems() { return { TRANS ("Vocal"), TRANS ("Soft"), TRANS ("Punchy"), TRANS ("Broadcast") }; }
+
+juce::StringArray reverbTypeItems() { return { TRANS ("Room"), TRANS ("Hall"), TRANS ("Plate"), TRANS ("Lush Echo") }; }
 
 juce::String tuneModeDescription (int index)
 {
-    return pick ({ "Balanced correction for most songs", "Gentle, transparent - keeps natural slides",
-                   "Instant snap - the robotic trap / Drovak effect", "Bypass pitch correction",
-                   "Your own Retune / Humanize / Flex-Tune / Vibrato from the Tune page" },
+    return pick ({ TRANS ("Balanced correction for most songs"), TRANS ("Gentle, transparent - keeps natural slides"),
+                   TRANS ("Instant snap - the robotic trap / Drovak effect"), TRANS ("Bypass pitch correction"),
+                   TRANS ("Your own Retune / Humanize / Flex-Tune / Vibrato from the Tune page") },
                  index);
 }
 
 juce::String eqPresetDescription (int index)
 {
-    return pick ({ "Your own curve from the EQ graph", "More air and presence, less low rumble",
-                   "Fuller low-mids for thin voices or mics", "Cuts boxy 200-400 Hz muddiness" },
+    return pick ({ TRANS ("Your own curve from the EQ graph"), TRANS ("More air and presence, less low rumble"),
+                   TRANS ("Fuller low-mids for thin voices or mics"), TRANS ("Cuts boxy 200-400 Hz muddiness") },
                  index);
 }
 
 juce::String compModeDescription (int index)
 {
-    return pick ({ "All-round vocal leveling", "Light touch, keeps dynamics", "Forward and energetic for upbeat songs",
-                   "Dense and consistent, radio / podcast style" },
+    return pick ({ TRANS ("All-round vocal leveling"), TRANS ("Light touch, keeps dynamics"),
+                   TRANS ("Forward and energetic for upbeat songs"),
+                   TRANS ("Dense and consistent, radio / podcast style") },
                  index);
 }
 
 juce::String reverbTypeDescription (int index)
 {
-    return pick ({ "Small, natural ambience", "Big, smooth concert-hall tail", "Bright, dense classic vocal plate",
-                   "Long reverb with echo for ballads" },
+    return pick ({ TRANS ("Small, natural ambience"), TRANS ("Big, smooth concert-hall tail"),
+                   TRANS ("Bright, dense classic vocal plate"), TRANS ("Long reverb with echo for ballads") },
                  index);
 }
 

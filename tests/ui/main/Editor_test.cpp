@@ -170,7 +170,10 @@ TEST_F (EditorTest, ThemeFollowsTheParameterWithoutAThemeKey)
 
 namespace
 {
-bool inside (const Rect& r, int W, int H) { return r.isEmpty() || (r.getX() >= 0 && r.getY() >= 0 && r.getRight() <= W && r.getBottom() <= H); }
+bool inside (const Rect& r, int W, int H)
+{
+    return r.isEmpty() || (r.getX() >= 0 && r.getY() >= 0 && r.getRight() <= W && r.getBottom() <= H);
+}
 
 void expectLayoutRules (Editor& editor, bool program, bool recording, const std::string& where)
 {
