@@ -61,8 +61,9 @@ LarimonAudioProcessor::LarimonAudioProcessor()
 
     recorder.setTakeSettingsProvider ([this] { return buildRoutingSnapshot(); });
 
-    // Marker read by the state restore.
+    // Markers read by the state restore: a fresh state needs neither migration.
     parameters.state.setProperty ("recordStemsDryV1", true, nullptr);
+    parameters.state.setProperty ("masterGainV2", true, nullptr);
 
     for (int band = 0; band < numVoiceEqBands; ++band)
         for (int k = 0; k < 5; ++k)
@@ -222,7 +223,8 @@ juce::String LarimonAudioProcessor::captureStatusName (int status)
 //==============================================================================
 void LarimonAudioProcessor::timerCallback()
 {
-    // The analysis steps (key follow, key fit, sung notes) run here once their analysers exist.
+    followMusicTranspose();
+    // The other analysis steps (key detection, key fit, sung notes) run here once their analysers exist.
 }
 
 void LarimonAudioProcessor::reloadSingers()
@@ -319,24 +321,7 @@ juce::AudioProcessorEditor* LarimonAudioProcessor::createEditor()
     return new LarimonAudioProcessorEditor (*this);
 }
 
-void LarimonAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void LarimonAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    auto xml = sizeInBytes > 0 ? mirel::platform::parseXmlStateBlob (data, (size_t) sizeInBytes) : nullptr;
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
-        return;
-    // A value that is not a finite number would reach every stage; such a state is refused whole.
-    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
-        if (! std::isfinite (param->getDoubleAttribute ("value")))
-            return;
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
-    inputChannelMode.store (juce::jlimit (0, 2, (int) parameters.state.getProperty ("inputChannelMode", 0)));
-}
+// getStateInformation and setStateInformation: PluginProcessorState.cpp.
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -389,6 +389,38 @@ public:
         &MixOutSink::create
     };
 
+    //==================================================================== key follow and restore
+    // The followed transposition and the restore's flags. Written by the state calls (any host
+    // thread) and the message-thread tick, whose key steps both run under keyLock; the flags
+    // are taken by the message thread (key detection, main window).
+    struct StateFollow
+    {
+        juce::CriticalSection keyLock;
+        std::atomic<int> followedTranspose { 0 }; // semitones of MUSIC_TRANSPOSE that KEY and NOTE_ follow
+        int lastAppliedKey = -1;                  // key the key detection wrote last; under keyLock
+        std::atomic<bool> stateRestored { false };
+        std::atomic<bool> stemsNoticePending { false };
+    } stateFollow;
+
+    // Key, tune-mode and saved-state calls (PluginProcessorTuneMode.cpp).
+    // The knob values of a Tune mode (Classic, Natural, Hard Tune); nothing for any other value.
+    void applyTuneModePreset (int mode);
+    // Moves KEY and the note switches by the change of the heard MUSIC_TRANSPOSE.
+    void followMusicTranspose();
+
+    // Studio presets and the reference they leave in the state (PluginProcessorPresets.cpp).
+    // Preset n (clamped to 0..16) of the catalogue, or the built-in one when it has none.
+    BuiltinStudioPreset getStudioPreset (int n) const;
+    // Applies the catalogue entry with exactly this key and makes it the reference; false when none.
+    bool applyStudioPreset (const juce::String& key);
+    void applyStudioPresetValues (const BuiltinStudioPreset& preset);
+    // The current values of studioPresetParameterIds(), in that order.
+    juce::NamedValueSet capturePresetValues() const;
+    void setPresetReference();
+    void clearPresetReference();
+    // False (and the reference made) when there is none; true when it is empty.
+    bool hasChangedSincePreset();
+
     // Set and cleared by the main window (exchange) while the singer sings through the speakers'
     // feedback test; the audio block reads it once and treats the microphone as silent.
     std::atomic<bool> micPausedForSpeakers { false };

@@ -91,3 +91,26 @@ ParameterList studioPresetParameters (const BuiltinStudioPreset& p)
 
     return list;
 }
+
+void applyParameterList (juce::AudioProcessorValueTreeState& tree, const ParameterList& list)
+{
+    for (const auto& entry : list)
+        if (auto* p = tree.getParameter (entry.id))
+            p->setValueNotifyingHost (p->convertTo0to1 (entry.value));
+}
+
+const juce::StringArray& studioPresetParameterIds()
+{
+    static const juce::StringArray ids = [] {
+        juce::StringArray list { ParamIDs::AUTOTUNE_AMOUNT, ParamIDs::AUTOTUNE_MODE, ParamIDs::RETUNE_SPEED,
+                                 ParamIDs::HUMANIZE,        ParamIDs::FLEX_TUNE,     ParamIDs::VIBRATO,
+                                 ParamIDs::EQ_PRESET };
+        for (int band = 0; band < numVoiceEqBands; ++band)
+            for (auto* suffix : { ParamIDs::BAND_ON, ParamIDs::BAND_TYPE, ParamIDs::BAND_FREQ, ParamIDs::BAND_GAIN, ParamIDs::BAND_Q })
+                list.add (voiceEqParamId (band, suffix));
+        list.addArray ({ ParamIDs::DEESS_AMOUNT, ParamIDs::COMP_AMOUNT, ParamIDs::COMP_MODE, ParamIDs::REVERB_MIX,
+                         ParamIDs::REVERB_MODE, ParamIDs::REVERB_SHORT_MIX, ParamIDs::ECHO_MIX });
+        return list;
+    }();
+    return ids;
+}

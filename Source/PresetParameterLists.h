@@ -37,3 +37,11 @@ ParameterList voiceEqBandParameters (float g2, float g3, float g5, float g6);
 
 // The full list of a studio preset.
 ParameterList studioPresetParameters (const BuiltinStudioPreset& preset);
+
+// The 44 parameter IDs a studio preset covers, in order: the tune knobs, EQ_PRESET, the five
+// fields of each voice EQ band, then de-esser, compressor, reverb and echo.
+const juce::StringArray& studioPresetParameterIds();
+
+// Sets each entry whose parameter exists, in list order, through the parameter's range with
+// host notification (no change gesture); entries without a parameter are skipped.
+void applyParameterList (juce::AudioProcessorValueTreeState& tree, const ParameterList& list);

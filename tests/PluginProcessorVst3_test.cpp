@@ -1,6 +1,8 @@
 // The processor's bus layouts as a digital audio workstation sees them through the built VST3.
 #include "TestEnv.h"
 #include "support/BuiltVst3.h"
+#include "support/MessagePump.h"
+#include "support/ParameterHost.h"
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -92,6 +94,8 @@ TEST (PluginProcessorVst3, DamagedStatesFromFuzzingAreRefusedAndChangeNothing)
     std::vector<std::pair<juce::String, juce::MemoryBlock>> blobs;
     for (const auto& f : mireltest::sourceDir().getChildFile ("tests/fuzz/seeds/state").findChildFiles (juce::File::findFiles, false))
     {
+        if (f.getFileName().startsWith ("valid-")) // whole states, the fuzzer's starting points
+            continue;
         juce::MemoryBlock bytes;
         ASSERT_TRUE (f.loadFileAsData (bytes));
         if (f.hasFileExtension ("settings"))
@@ -157,4 +161,102 @@ TEST (PluginProcessorVst3, HostSeesOneBypassParameter)
     EXPECT_EQ (bypass->getParameterIndex(), 0);
     bypass->setValueNotifyingHost (1.0f);
     EXPECT_EQ (plugin->getParameters()[0]->getValue(), 1.0f);
+}
+
+namespace
+{
+// A host knows the parameters by their names; the layout gives each ID's name.
+juce::String nameOfId (const juce::String& id)
+{
+    static mireltest::ParameterHost layout;
+    auto* p = layout.tree.getParameter (id);
+    return p != nullptr ? p->getName (100) : juce::String();
+}
+
+juce::AudioProcessorParameter* hostParameter (juce::AudioPluginInstance& plugin, const juce::String& id)
+{
+    const auto name = nameOfId (id);
+    for (auto* p : plugin.getParameters())
+        if (name.isNotEmpty() && p->getName (100) == name)
+            return p;
+    return nullptr;
+}
+
+// The plug-in's own state tree inside the host's copy.
+std::unique_ptr<juce::XmlElement> pluginTree (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock bytes;
+    bytes.fromBase64Encoding (componentState (plugin));
+    return juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+}
+} // namespace
+
+TEST (PluginProcessorVst3, StateMovesToASecondInstanceWithTheKeyBackInTheSongsKey)
+{
+    juce::String error;
+    auto a = loadBuiltVst3 (48000.0, 512, error);
+    ASSERT_NE (a, nullptr) << error;
+    auto b = loadBuiltVst3 (48000.0, 512, error);
+    ASSERT_NE (b, nullptr) << error;
+
+    // Host writes, as automation would make them (normalised).
+    const std::pair<const char*, float> writes[] = { { "GAIN", 0.3f }, { "REVERB_MIX", 0.71f }, { "KEY", 4.0f / 11.0f },
+                                                     { "SCALE", 5.0f / 6.0f }, { "NOTE_1", 1.0f }, { "NOTE_2", 0.0f },
+                                                     { "COMP_AMOUNT", 0.12f }, { "MUSIC_TRANSPOSE", 14.0f / 24.0f } };
+    for (const auto& [id, value] : writes)
+    {
+        auto* p = hostParameter (*a, id);
+        ASSERT_NE (p, nullptr) << id;
+        p->setValueNotifyingHost (value);
+    }
+    for (const auto& [id, value] : writes)
+        if (juce::String (id) != "KEY" && ! juce::String (id).startsWith ("NOTE_"))
+            EXPECT_NEAR (hostParameter (*a, id)->getValue(), value, 0.005f) << id;
+    // The processor's tick moves the key with the heard transposition (+2).
+    auto* keyA = hostParameter (*a, "KEY");
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return std::abs (keyA->getValue() - 6.0f / 11.0f) < 0.01f; }, 5000));
+    std::vector<float> notesA;
+    for (int i = 0; i < 12; ++i)
+        notesA.push_back (hostParameter (*a, "NOTE_" + juce::String (i))->getValue());
+
+    // Properties and children travel along untouched.
+    auto tree = pluginTree (*a);
+    ASSERT_NE (tree, nullptr);
+    EXPECT_EQ (tree->getIntAttribute ("followedMusicTranspose"), 2);
+    tree->setAttribute ("userPreset", "Evening");
+    tree->createNewChildElement ("MicCalibration")->setAttribute ("peakDb", -3.5);
+    tree->createNewChildElement ("PresetReference")->setAttribute ("GAIN", -2.0);
+    auto* notch = tree->createNewChildElement ("FeedbackNotches")->createNewChildElement ("Notch");
+    notch->setAttribute ("hz", 1250.0);
+    notch->setAttribute ("depthDb", -9.0);
+    notch->setAttribute ("widthOct", 0.1);
+    juce::MemoryBlock pluginBytes;
+    juce::AudioProcessor::copyXmlToBinary (*tree, pluginBytes);
+    const auto hostState = hostStateWith (pluginBytes);
+    b->setStateInformation (hostState.getData(), (int) hostState.getSize());
+
+    mireltest::ParameterHost layout;
+    for (auto* p : layout.getParameters())
+    {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*> (p)->paramID;
+        if (id == "MUSIC_TRANSPOSE" || id == "KEY" || id.startsWith ("NOTE_"))
+            continue;
+        auto *inA = hostParameter (*a, id), *inB = hostParameter (*b, id);
+        ASSERT_TRUE (inA != nullptr && inB != nullptr) << id;
+        EXPECT_EQ (inB->getValue(), inA->getValue()) << id;
+    }
+    EXPECT_NEAR (hostParameter (*b, "MUSIC_TRANSPOSE")->getValue(), 0.5f, 1e-6f); // 0 semitones
+    EXPECT_NEAR (hostParameter (*b, "KEY")->getValue(), 4.0f / 11.0f, 1e-4f);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ (hostParameter (*b, "NOTE_" + juce::String (i))->getValue(), notesA[(size_t) ((i + 2) % 12)]) << i;
+
+    auto back = pluginTree (*b);
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->getStringAttribute ("userPreset"), "Evening");
+    EXPECT_EQ (back->getIntAttribute ("followedMusicTranspose"), 0);
+    for (auto* child : { "MicCalibration", "PresetReference", "FeedbackNotches" })
+    {
+        ASSERT_NE (back->getChildByName (child), nullptr) << child;
+        EXPECT_TRUE (back->getChildByName (child)->isEquivalentTo (tree->getChildByName (child), false)) << child;
+    }
 }

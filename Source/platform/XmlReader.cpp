@@ -187,7 +187,10 @@ std::unique_ptr<juce::XmlElement> parseXmlStateBlob (const void* data, size_t si
     if (data == nullptr || size <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
         return {};
     const auto length = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    auto textLength = juce::jmin (size - 8, length);
+    // A count larger than the bytes present is a cut blob, refused whole.
+    if (length == 0 || length > size - 8)
+        return {};
+    auto textLength = length;
     const auto* text = static_cast<const char*> (data) + 8;
     // The writer ends the text with a zero byte.
     while (textLength > 0 && text[textLength - 1] == 0)

@@ -28,6 +28,7 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t size)
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text);
 
 // The XML of a plug-in state blob as written by juce::AudioProcessor::copyXmlToBinary
-// ("VC2!", a 32-bit length, the text); null for anything else.
+// ("VC2!", a 32-bit length, the text); null for anything else, also when the length is 0 or
+// larger than the bytes present.
 std::unique_ptr<juce::XmlElement> parseXmlStateBlob (const void* data, size_t size);
 } // namespace mirel::platform

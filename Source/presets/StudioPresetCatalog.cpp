@@ -29,6 +29,13 @@ void StudioPresetCatalog::requestRevision (const juce::String& base, int revisio
     triggerAsyncUpdate();
 }
 
+void StudioPresetCatalog::publish (Snapshot next)
+{
+    auto made = std::make_shared<const Snapshot> (std::move (next));
+    const juce::ScopedLock sl (lock);
+    snapshot.swap (made);
+}
+
 juce::String StudioPresetCatalog::getServiceBase() const
 {
     const juce::ScopedLock sl (lock);

@@ -33,6 +33,9 @@ public:
     // wanted revision, and update on the message thread.
     void requestRevision (const juce::String& base, int revision);
 
+    // Replaces the snapshot that readers get from now on; readers holding the old one keep it.
+    void publish (Snapshot next);
+
     juce::String getServiceBase() const;
     int getWantedRevision() const { return wantedRevision.load(); }
 

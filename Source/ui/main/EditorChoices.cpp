@@ -26,6 +26,5 @@ void LarimonAudioProcessorEditor::refreshComboTexts()
 
 void LarimonAudioProcessorEditor::applyTuneModeChoice (int mode)
 {
-    // The processor's tune-mode presets come with its saved-state code.
-    juce::ignoreUnused (mode);
+    processor.applyTuneModePreset (mode);
 }

@@ -1,0 +1,89 @@
+#include "PluginProcessor.h"
+#include "PresetParameterLists.h"
+#include "presets/PresetReference.h"
+#include "ui/I18n.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Identifier referenceType ("PresetReference");
+} // namespace
+
+BuiltinStudioPreset LarimonAudioProcessor::getStudioPreset (int n) const
+{
+    n = juce::jlimit (0, numBuiltinStudioPresets - 1, n);
+    const auto snapshot = studioPresets->getSnapshot();
+    if (snapshot != nullptr && (int) snapshot->presets.size() > n)
+        return snapshot->presets[(size_t) n];
+    return builtinStudioPresets[(size_t) n];
+}
+
+bool LarimonAudioProcessor::applyStudioPreset (const juce::String& key)
+{
+    const auto snapshot = studioPresets->getSnapshot();
+    if (snapshot == nullptr)
+        return false;
+    for (const auto& entry : snapshot->entries)
+        if (entry.key == key)
+        {
+            applyStudioPresetValues (entry.preset);
+            setUserPresetReference (*this, {});
+            setOnlinePresetReference (*this, entry.key, i18n::instance().english.load() ? entry.nameEn : entry.nameVi);
+            setPresetReference();
+            return true;
+        }
+    return false;
+}
+
+void LarimonAudioProcessor::applyStudioPresetValues (const BuiltinStudioPreset& preset)
+{
+    applyParameterList (parameters, studioPresetParameters (preset));
+}
+
+juce::NamedValueSet LarimonAudioProcessor::capturePresetValues() const
+{
+    juce::NamedValueSet values;
+    for (const auto& id : studioPresetParameterIds())
+        if (auto* raw = parameters.getRawParameterValue (id))
+            values.set (id, (double) raw->load());
+    return values;
+}
+
+void LarimonAudioProcessor::setPresetReference()
+{
+    auto reference = parameters.state.getOrCreateChildWithName (referenceType, nullptr);
+    reference.removeAllProperties (nullptr);
+    for (const auto& value : capturePresetValues())
+        reference.setProperty (value.name, value.value, nullptr);
+}
+
+void LarimonAudioProcessor::clearPresetReference()
+{
+    parameters.state.getOrCreateChildWithName (referenceType, nullptr).removeAllProperties (nullptr);
+}
+
+bool LarimonAudioProcessor::hasChangedSincePreset()
+{
+    const auto reference = parameters.state.getChildWithName (referenceType);
+    if (! reference.isValid())
+    {
+        setPresetReference();
+        return false;
+    }
+    if (reference.getNumProperties() == 0)
+        return true;
+
+    for (const auto& id : studioPresetParameterIds())
+    {
+        auto* p = parameters.getParameter (id);
+        const juce::Identifier name (id);
+        if (p == nullptr || ! reference.hasProperty (name))
+            continue;
+        const float stored = (float) reference.getProperty (name);
+        // A stored value that is no number counts as a change.
+        if (! (std::abs (p->convertTo0to1 (stored) - p->getValue()) <= 0.0001f))
+            return true;
+    }
+    return false;
+}
