@@ -7,13 +7,14 @@
 
 namespace juce
 {
-class PropertiesFile;
 class LookAndFeel;
 } // namespace juce
 
+class LarimonAudioProcessor;
+
 namespace mrlive
 {
-class LivePage;
+class LivePageBase;
 }
 
 // Whether this computer can run the Livestream tab. The reason is English; translate it when shown.
@@ -26,8 +27,8 @@ struct LivestreamAvailability
 
 // The hooks through which the main window reaches the live studio without depending on it.
 // The program sets them once during static initialisation (before main); the plug-in sets none.
-using MakeLivePageHook = std::unique_ptr<mrlive::LivePage> (*) (juce::PropertiesFile& settings,
-                                                                juce::LookAndFeel& lookAndFeel);
+using MakeLivePageHook = std::unique_ptr<mrlive::LivePageBase> (*) (LarimonAudioProcessor& processor,
+                                                                    juce::LookAndFeel& lookAndFeel);
 using LivestreamAvailabilityProbe = LivestreamAvailability (*)();
 using KillSwitchMatcher = bool (*) (const juce::String& rulesText, const juce::String& programVersion);
 

@@ -484,6 +484,10 @@ public:
     // False (and the reference made) when there is none; true when it is empty.
     bool hasChangedSincePreset();
 
+    // Set and cleared by the main window (exchange) while the singer sings through the speakers'
+    // feedback test; the audio block reads it once and treats the microphone as silent.
+    std::atomic<bool> micPausedForSpeakers { false };
+
 private:
     void timerCallback() override;
 

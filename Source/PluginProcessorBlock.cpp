@@ -135,7 +135,7 @@ LarimonAudioProcessor::InputStage LarimonAudioProcessor::runInputStage (const fl
 {
     InputStage result;
     const float trimDb = paramPointers.inputTrimParam->load();
-    result.muted = controls.micMuted.load() || controls.inputMutedByGuardian.load();
+    result.muted = controls.micMuted.load() || controls.inputMutedByGuardian.load() || micPausedForSpeakers.load();
     result.micVolume = result.muted ? 0.0f : paramPointers.micVolumeParam->load() / 100.0f;
     result.trimTarget = trimDb > -100.0f ? std::pow (10.0f, trimDb / 20.0f) : 0.0f;
     const float trimTarget = result.trimTarget;

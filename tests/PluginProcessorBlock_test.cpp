@@ -196,6 +196,29 @@ TEST (PluginProcessorBlock, TrimMuteAndMeters)
     EXPECT_EQ (frames.back().sungNote, 0.0f);
 }
 
+// Both pauses of the microphone (speakers test, lost device) silence it at the outputs; either
+// alone is enough, and clearing it brings the voice back.
+TEST (PluginProcessorBlock, MicPausesSilenceTheMicrophone)
+{
+    for (int which = 0; which < 2; ++which)
+    {
+        BlockHarness h;
+        h.neutralChain();
+        h.processor->setInputChannelMode (1);
+        h.runFor (0.2, 0.3f, 0.3f);
+        EXPECT_GT (peakOf (h.run (4800, 0.3f, 0.3f)), 0.1f);
+
+        auto& flag = which == 0 ? h.processor->micPausedForSpeakers : h.processor->controls.inputMutedByGuardian;
+        flag.exchange (true);
+        h.runFor (0.3, 0.3f, 0.3f);
+        EXPECT_LT (peakOf (h.run (4800, 0.3f, 0.3f)), 1e-4f) << which;
+
+        flag.exchange (false);
+        h.runFor (0.3, 0.3f, 0.3f);
+        EXPECT_GT (peakOf (h.run (4800, 0.3f, 0.3f)), 0.1f) << which;
+    }
+}
+
 TEST (PluginProcessorBlock, OutputNeverExceedsTheCeilings)
 {
     struct Case

@@ -1,47 +1,312 @@
 #pragma once
 
 #include "ModernLookAndFeel.h"
+#include "ui/I18n.h"
+#include "ui/ModalComboBox.h"
+#include "ui/PresetStarButton.h"
 #include "ui/StudioModal.h"
+#include "ui/main/EditorSeams.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
 #include <functional>
+#include <memory>
 
 class LarimonAudioProcessor;
+class EqGraph;
+class CalibrationOverlay;
+class FloatingRecorder;
+class EdgeBar;
+class KaraokeWindow;
+class DeviceGuardian;
+class UpdateModal;
+class UpdatePopover;
+class NotificationPanel;
+class QuickControlsPanel;
+class CommunityLibraryStore;
+namespace assistant
+{
+class AssistantController;
+class UiHost;
+} // namespace assistant
 
-// The main window's content: the processor's editor.
-class LarimonAudioProcessorEditor : public juce::AudioProcessorEditor, private theme::Listener, private juce::Timer
+// The processor's editor: the whole content of the program's window and the plug-in's editor.
+// Most of what it shows is painted into the rectangles its layout writes; the widgets it holds
+// are value holders bound to parameters. The code is split by group under Source/ui/main/.
+class LarimonAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    public juce::TooltipClient,
+                                    private juce::Timer,
+                                    private i18n::Listener,
+                                    private theme::Listener
 {
 public:
+    // Where the editor runs: the program's application object and its device holder exist, or not.
+    struct Context
+    {
+        bool application = false;
+        bool deviceHolder = false;
+        static Context detect();
+    };
+
     explicit LarimonAudioProcessorEditor (LarimonAudioProcessor&);
+    LarimonAudioProcessorEditor (LarimonAudioProcessor&, Context);
     ~LarimonAudioProcessorEditor() override;
 
+    //==================================================================== input (EditorInput.cpp)
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    //==================================================================== painting (EditorPainting.cpp)
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    //==================================================================== layout (EditorLayout.cpp)
     void resized() override;
-    void mouseDown (const juce::MouseEvent&) override;
+    juce::String getTooltip() override;
 
+    //==================================================================== settings and quit (EditorSettings.cpp)
     // Asks "Quit Mirel Studio?" in the modal window; calls onDone only when the user chooses
     // "Quit". While the question is open, a new request brings it to the front and drops its onDone.
     void confirmQuit (std::function<void()> onDone);
     bool isQuitConfirmationOpen() const;
+    void openSettingsPage();
+    void showFileMenu();
 
-    ModernLookAndFeel& getModernLookAndFeel() { return lookAndFeel; }
-    StudioModal& getModal() { return modal; }
+    ModernLookAndFeel& getModernLookAndFeel() { return *lookAndFeel; }
+    StudioModal& getModal() { return *studioModal; }
+    LarimonAudioProcessor& getProcessor() { return processor; }
+    const Context& getContext() const { return context; }
+
+    //==================================================================== header, theme, language (EditorHeader.cpp)
+    void applyTheme();
+    void applyWindowFrameTheme();
+    void setTheme (int themeId);
+    void showThemeMenu();
+    void refreshNotificationState();
+    void openUpdateDialog (bool checkNow);
+
+    //==================================================================== refresh (EditorRefresh.cpp)
+    void setAiKey (bool on);
+    void showDeviceReconnected (const juce::String& deviceName);
+
+    //==================================================================== choices (EditorChoices.cpp)
+    void refreshComboTexts();
+    // The tune parameters that belong to a tune mode (0..4).
+    void applyTuneModeChoice (int mode);
+
+    //==================================================================== page tabs and size (EditorLayout.cpp)
+    bool isLivestreamTabOffered() const;
+    void showPage (int page, bool showOutputScreen);
+    void switchWindowSizeForPage (int page);
+    void updateSizeLimits();
+    int computeContentHeight();
+    void updateWindowSize();
+    void layoutTabs (int level);
+    void updatePromptHeightLater();
+
+    //==================================================================== audio (EditorAudio.cpp)
+    void preferFocusriteDevices();
+    void refreshDeviceStatus();
+    void showAudioSettings();
+    void openAudioRouting();
+
+    //==================================================================== presets (EditorPresets.cpp)
+    void refreshPresetList (bool quietly);
+    void syncPresetSelection();
+    void showPresetPicker();
+    void showPresetActions();
+    void layoutPresetCell();
+    void showDescribedMenu (ModalComboBox& combo, std::function<juce::String (int)> describe,
+                            std::function<void (int itemId)> onChosen);
+
+    //==================================================================== recording (EditorRecording.cpp)
+    void toggleRecording();
+    void toggleRecordingForKaraoke();
+    void toggleRecordingFromBar();
+    void cycleTracksPerTake();
+    void openLastTake();
+    void bringMainWindowBack();
+
+    //==================================================================== prompts (EditorPrompts.cpp)
+    void refreshPrompt();
+    int promptCardHeight (int contentWidth) const;
+    juce::StringArray promptButtonTexts() const;
+
+    //==================================================================== key strip and knobs (EditorKeyStrip.cpp)
+    void syncKnobsWithQuickSwitches();
+    void refreshKnobStates();
+    void commitKnobValueEdit();
+    void cancelKnobValueEdit();
+    void layoutSingerButtons();
+    juce::Slider* knobSlider (int index);
+
+    //==================================================================== assistant (EditorAssistant.cpp)
+    void closeAssistantPanel();
+    void layoutAssistantPanel();
+
+    //==================================================================== window drag (EditorInput.cpp)
+    void beginWindowDrag (juce::Point<int> editorPosition);
+    void dragWindowTo (juce::Point<int> editorPosition);
+
+    // The layout's rectangles and flags, read by painting, tooltips and input (and tests).
+    struct Layout
+    {
+        juce::Rectangle<int> headerBar, tabBar, closeButton, minimiseButton, compactModeButton, pinButton,
+            notificationsButton, settingsButton, themeButton, versionChip, assistantButton, fileButton, audioButton,
+            singTab, liveTab, liveStatusPill, promptCard, promptPrimaryButton, promptSecondButton, promptThirdButton,
+            keyRow, presetCell, keyCell, musicKeyCell, presetButton, saveButton, singerButton, keySuggestionsButton,
+            detectedKeyChip, aiKeyButton, keyDownButton, keySelector, keyUpButton, scaleToggleButton,
+            musicKeyDownButton, musicKeyValue, musicKeyUpButton, tuneShortcutButton, quickControlsArea,
+            quickControlsHandle, knobCard, voiceColourRow, voiceColourTab, pkVoiceFxTab, toolRow, recordButton,
+            tracksButton, makeVideoButton, takesButton, micSetupButton, eqButton, tuneButton, pkEffectsButton,
+            karaokeButton, scoreButton, statusBar, statusTextArea, audioStatusChip, aiStatusArea, shareButton,
+            limiterBadge, levelAdviceChip;
+        std::array<juce::Rectangle<int>, 3> knobGroups;
+        std::array<juce::Rectangle<int>, 9> knobCells, knobValueLabels;
+        std::array<juce::Rectangle<int>, 2> levelMeters;
+        std::array<juce::Rectangle<int>, 6> voiceChoiceCells;
+        bool audioButtonCompact = false, toolLabelsFull = true, scoreLabelShown = true, pkEffectsLabelShown = true,
+             recordingShown = false;
+        int toolRowLevel = 0, tabLayoutLevel = 2;
+    };
+    const Layout& getLayout() const { return layout; }
+
+    // State the layout reads, set by the parts that own it (and by tests).
+    struct LayoutInputs
+    {
+        bool assistantVisible = false, assistantWidened = false;
+        int promptKind = 0;
+        bool levelAdviceShown = false;
+    };
+    LayoutInputs& layoutInputs() { return inputs; }
 
 private:
-    void themeChanged() override;
-    // Repaints while a toast shows over this window.
+    void construct();
     void timerCallback() override;
+    void languageChanged() override;
+    void themeChanged() override;
 
-    void showAudioSettings();
+    // Construction steps that other parts fill.
+    void wireQuickActionsRecord();
+    void checkReverbDefaults();
+    void applyThemeFallback();
+    void restyleKeyCombos();
+    void setUpKnob (juce::Slider& knob);
+    void createAttachments();
 
+    // Layout pieces (EditorLayout.cpp).
+    void layoutHeader (int W);
+    void layoutHeaderWithTabs (int W);
+    void layoutKeyRow (int top, int IW);
+    void layoutStatusAndTools (int W, int H, int CW, int IW);
+    void layoutToolRow (int level, int IW);
+    void layoutKnobCard (int IW);
+    void layoutLevelAdvice();
+    void layoutChildren (int W, int H, int T);
+    bool quickPanelKnobsOpen() const;
+    juce::String recordLabelForLayout() const;
+
+    //==================================================================== 1. borrowed
     LarimonAudioProcessor& processor;
-    // Made before and destroyed after every child that draws with it.
-    ModernLookAndFeel lookAndFeel;
-    StudioModal modal { lookAndFeel };
-    juce::Component::SafePointer<juce::Component> quitQuestion;
-    juce::TextButton audioSettingsButton;
+    const Context context;
+
+    //==================================================================== 2. look and feel
+    std::unique_ptr<ModernLookAndFeel> lookAndFeel;
+    bool darkPalette = true;
+    bool aiKeyActive = false;
+    float aiGlowPhase = 0.22f;
+    int preferredHeight = 480;
+
+    //==================================================================== 3. window drag
+    bool windowDragActive = false;
+    juce::Point<int> dragStartWindowPos, dragStartMousePos;
+
+    //==================================================================== 4. device picture
+    juce::String currentDeviceTypeName { "Windows Audio" };
+    juce::String inputDisplayName, outputDisplayName;
+    juce::String livestreamDeviceName { "VB-CABLE / Loopback" };
+    juce::String livestreamCaptureName { "Analogue 1 + 2 (Focusrite Usb Audio)" };
+    double deviceSampleRate = 48000.0;
+    int deviceBufferSize = 128;
+    bool deviceOpen = true;
+
+    //==================================================================== 5. rectangles, hover, header state
+    Layout layout;
+    LayoutInputs inputs;
+    int hoverTarget = -1, hoveredKnob = -1, hoveredEqBadge = -1, hoveredTool = -1;
+    bool alwaysOnTop = false;
+    bool liveTabActive = false;
+    bool updateAvailable = false, updateRequired = false;
+    ChildPtr<assistant::AssistantController> assistantController = noChild<assistant::AssistantController>();
+    ChildPtr<assistant::UiHost> assistantHost = noChild<assistant::UiHost>();
+    bool welcomePending = false;
+    int lastPromptHeight = 0;
+    int shownSuggestionSemitones = 32767, shownSuggestionSource = 2;
+    std::unique_ptr<PresetStarButton> presetStar;
+
+    //==================================================================== 6. combo boxes
+    ModalComboBox presetCombo;
+    juce::String presetComboKey;
+    ModalComboBox keyCombo, scaleCombo, tuneModeCombo, eqPresetCombo, compModeCombo, reverbModeCombo;
+
+    //==================================================================== 7. sliders
+    juce::Slider musicVolumeKnob, micVolumeKnob, compAmountKnob, deessAmountKnob, shortReverbKnob, longReverbKnob,
+        echoKnob, tuneAmountKnob, retuneSpeedSlider, harmonyLevelKnob;
+
+    //==================================================================== 8. knob value editor
+    juce::TextEditor knobValueEditor;
+    int editingKnob = -1;
+
+    //==================================================================== 9. extra sliders and button
+    juce::Slider gainSlider, monitorLevelSlider;
+    juce::TextButton advancedButton { "Advanced" };
+
+    //==================================================================== 10. attachments
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>, 6> comboAttachments;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 12> sliderAttachments;
+
+    //==================================================================== 11. constructor state
+    juce::String openedPresetKey, openedSingerId;
+    double firstShownSeconds = -1.0;
+    int firstDeviceSignature = -1;
+    ChildPtr<CommunityLibraryStore> communityLibrary = noChild<CommunityLibraryStore>();
+
+    //==================================================================== 12. children and support objects
+    std::unique_ptr<RecordingPanel> recordingPanel;
+    ChildPtr<EqGraph> eqGraph = noChild<EqGraph>();
+    ChildPtr<CalibrationOverlay> calibrationOverlay = noChild<CalibrationOverlay>();
+    std::unique_ptr<StudioModal> studioModal;
+    ChildPtr<FloatingRecorder> floatingRecorder = noChild<FloatingRecorder>();
+    ChildPtr<EdgeBar> edgeBar = noChild<EdgeBar>();
+    bool edgeBarMode = false;
+    int settingsSectionShown = -1, settingsRowShown = -1;
+    juce::Component::SafePointer<juce::Component> openWindowSlot;
+    ChildPtr<KaraokeWindow> karaokeWindow = noChild<KaraokeWindow>();
+    std::unique_ptr<karaokescore::ScoreHub> scoreHub;
+    int refreshMarker = -1;
+    std::unique_ptr<ScaledTooltipWindow> tooltipWindow;
+    juce::String lastTakeFolder;
+    ChildPtr<DeviceGuardian> deviceGuardian = noChild<DeviceGuardian>();
+    ChildPtr<UpdateModal> updateModal = noChild<UpdateModal>();
+    ChildPtr<UpdatePopover> updatePopover = noChild<UpdatePopover>();
+    ChildPtr<NotificationPanel> notificationPanel = noChild<NotificationPanel>();
+    ChildPtr<QuickControlsPanel> quickControlsPanel = noChild<QuickControlsPanel>();
+
+    //==================================================================== page tabs and window size
+    std::unique_ptr<mrlive::LivePageBase> livePage;
+    juce::Rectangle<int> sizeOnSingPage, sizeOnLivePage;
+    std::unique_ptr<juce::ResizableBorderComponent> liveResizeBorder;
+    int contentHeight = 0;
+
+    //==================================================================== periodic refresh
     bool toastWasShowing = false;
+
+    //==================================================================== quit question (until the quit part comes)
+    juce::Component::SafePointer<juce::Component> quitQuestion;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessorEditor)
 };

@@ -1,0 +1,44 @@
+// Pointer and keyboard input on the painted surface.
+#include "ui/PluginEditor.h"
+
+#include "ui/StudioToast.h"
+
+void LarimonAudioProcessorEditor::mouseMove (const juce::MouseEvent&) {}
+void LarimonAudioProcessorEditor::mouseExit (const juce::MouseEvent&) {}
+
+void LarimonAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    const auto p = e.getEventRelativeTo (this).getPosition();
+    if (StudioToast::handleClick (p, this))
+    {
+        repaint();
+        return;
+    }
+    // The program's way to its sound card settings until the audio menus come.
+    if (context.deviceHolder && layout.audioButton.contains (p))
+        showAudioSettings();
+}
+
+void LarimonAudioProcessorEditor::mouseDrag (const juce::MouseEvent&) {}
+void LarimonAudioProcessorEditor::mouseUp (const juce::MouseEvent&) {}
+void LarimonAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
+
+bool LarimonAudioProcessorEditor::keyPressed (const juce::KeyPress&)
+{
+    return false;
+}
+
+juce::String LarimonAudioProcessorEditor::getTooltip()
+{
+    return {};
+}
+
+void LarimonAudioProcessorEditor::beginWindowDrag (juce::Point<int> editorPosition)
+{
+    juce::ignoreUnused (editorPosition);
+}
+
+void LarimonAudioProcessorEditor::dragWindowTo (juce::Point<int> editorPosition)
+{
+    juce::ignoreUnused (editorPosition);
+}

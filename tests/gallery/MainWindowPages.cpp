@@ -1,0 +1,44 @@
+// Gallery pages of the main window: the Sing & Record page at its narrowest, default and widest
+// sizes, in the program and in the plug-in.
+
+#include "Gallery.h"
+
+#include "PluginProcessor.h"
+#include "ui/PluginEditor.h"
+
+namespace
+{
+// Owns a processor and its editor, which fills the page.
+class MainWindowPage : public juce::Component
+{
+public:
+    MainWindowPage (bool program, int width)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor = std::make_unique<LarimonAudioProcessor>();
+        editor = std::make_unique<LarimonAudioProcessorEditor> (*processor,
+                                                                LarimonAudioProcessorEditor::Context { program, false });
+        editor->setSize (width, editor->getHeight());
+        addAndMakeVisible (*editor);
+    }
+
+    ~MainWindowPage() override
+    {
+        editor.reset();
+        processor.reset();
+    }
+
+    void resized() override { editor->setBounds (0, 0, editor->getWidth(), editor->getHeight()); }
+
+private:
+    std::unique_ptr<LarimonAudioProcessor> processor;
+    std::unique_ptr<LarimonAudioProcessorEditor> editor;
+};
+} // namespace
+
+MIREL_GALLERY_PAGE ("main/sing-760", 760, 456) { return std::make_unique<MainWindowPage> (true, 760); }
+MIREL_GALLERY_PAGE ("main/sing-920", 920, 456) { return std::make_unique<MainWindowPage> (true, 920); }
+MIREL_GALLERY_PAGE ("main/sing-1440", 1440, 456) { return std::make_unique<MainWindowPage> (true, 1440); }
+MIREL_GALLERY_PAGE ("main/sing-plugin-760", 760, 456) { return std::make_unique<MainWindowPage> (false, 760); }
+MIREL_GALLERY_PAGE ("main/sing-plugin-920", 920, 456) { return std::make_unique<MainWindowPage> (false, 920); }
+MIREL_GALLERY_PAGE ("main/sing-plugin-1440", 1440, 456) { return std::make_unique<MainWindowPage> (false, 1440); }

@@ -1,0 +1,348 @@
+// The main window object: attachments, first-open checks and the layout's rules, in the
+// plug-in's context and in the program's (application object present).
+#include "ui/PluginEditor.h"
+
+#include "AppSettings.h"
+#include "PrivateXServer.h"
+#include "ParamIDs.h"
+#include "PluginProcessor.h"
+#include "ui/I18n.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+using Editor = LarimonAudioProcessorEditor;
+using Rect = juce::Rectangle<int>;
+
+std::unique_ptr<LarimonAudioProcessor> makeProcessor()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return std::make_unique<LarimonAudioProcessor>();
+}
+
+void setReal (LarimonAudioProcessor& p, const char* id, float value)
+{
+    auto* param = p.parameters.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+float real (LarimonAudioProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
+
+struct EditorTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        settingsFileLocation().deleteFile();
+        i18n::setLanguage (true);
+        processor = makeProcessor();
+    }
+    void TearDown() override
+    {
+        processor.reset();
+        mireltest::runMessageLoopFor (10);
+    }
+    std::unique_ptr<LarimonAudioProcessor> processor;
+};
+} // namespace
+
+// One row per attachment: the control that holds the value, found by the value it shows.
+TEST_F (EditorTest, AttachmentsFollowTheHostBothWays)
+{
+    Editor editor (*processor, {});
+    struct Row { const char* id; float hostValue; };
+    const Row sliders[] = { { ParamIDs::MIC_VOLUME, 71.0f },      { ParamIDs::MUSIC_VOLUME, 43.0f },
+                            { ParamIDs::AUTOTUNE_AMOUNT, 37.0f }, { ParamIDs::COMP_AMOUNT, 61.0f },
+                            { ParamIDs::DEESS_AMOUNT, 22.0f },    { ParamIDs::REVERB_SHORT_MIX, 33.0f },
+                            { ParamIDs::REVERB_MIX, 44.0f },      { ParamIDs::ECHO_MIX, 55.0f },
+                            { ParamIDs::RETUNE_SPEED, 66.0f },    { ParamIDs::HARMONY_MIX, 27.0f },
+                            { ParamIDs::GAIN, 0.0f },             { ParamIDs::MONITOR_LEVEL, 0.0f } };
+    const char* combos[] = { ParamIDs::KEY, ParamIDs::SCALE, ParamIDs::AUTOTUNE_MODE,
+                             ParamIDs::EQ_PRESET, ParamIDs::COMP_MODE, ParamIDs::REVERB_MODE };
+
+    std::vector<juce::Slider*> allSliders;
+    std::vector<juce::ComboBox*> allCombos;
+    for (auto* c : editor.getChildren())
+    {
+        if (auto* s = dynamic_cast<juce::Slider*> (c))
+            allSliders.push_back (s);
+        if (auto* b = dynamic_cast<juce::ComboBox*> (c))
+            allCombos.push_back (b);
+    }
+
+    for (const auto& row : sliders)
+    {
+        auto* param = processor->parameters.getParameter (row.id);
+        ASSERT_NE (param, nullptr) << row.id;
+        // A value from another thread, as a host's automation sends it.
+        const auto range = processor->parameters.getParameterRange (row.id);
+        const float target = row.hostValue != 0.0f ? row.hostValue : range.convertFrom0to1 (0.3f);
+        std::thread ([&] { param->setValueNotifyingHost (range.convertTo0to1 (target)); }).join();
+        mireltest::runMessageLoopFor (40);
+        juce::Slider* bound = nullptr;
+        for (auto* s : allSliders)
+            if (std::abs (s->getValue() - range.snapToLegalValue (target)) < 1e-3 && s->getMaximum() == range.end)
+                bound = s;
+        ASSERT_NE (bound, nullptr) << row.id << " did not move its control";
+        // The control moves the processor's value.
+        bound->setValue (range.snapToLegalValue (range.convertFrom0to1 (0.75f)), juce::sendNotificationSync);
+        EXPECT_NEAR (real (*processor, row.id), range.snapToLegalValue (range.convertFrom0to1 (0.75f)), 1e-3) << row.id;
+    }
+
+    for (const char* id : combos)
+    {
+        auto* param = processor->parameters.getParameter (id);
+        ASSERT_NE (param, nullptr) << id;
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (param);
+        ASSERT_NE (choice, nullptr) << id;
+        const int index = choice->choices.size() - 1;
+        std::thread ([&] { param->setValueNotifyingHost (choice->convertTo0to1 ((float) index)); }).join();
+        mireltest::runMessageLoopFor (40);
+        juce::ComboBox* bound = nullptr;
+        for (auto* b : allCombos)
+            if (b->getNumItems() == choice->choices.size() && b->getSelectedItemIndex() == index)
+                bound = b;
+        ASSERT_NE (bound, nullptr) << id;
+        bound->setSelectedItemIndex (1, juce::sendNotificationSync);
+        EXPECT_EQ (choice->getIndex(), 1) << id;
+    }
+}
+
+TEST_F (EditorTest, ReverbDefaultsAreCheckedOncePerState)
+{
+    struct Case { float shortMix, echo, longMix, wantShort, wantEcho; };
+    const Case cases[] = { { 0, 0, 35, 15, 20 }, { 0, 0, 34.4f, 0, 0 }, { 0, 5, 35, 0, 5 }, { 3, 0, 35, 3, 0 } };
+    for (const auto& c : cases)
+    {
+        auto p = makeProcessor();
+        setReal (*p, ParamIDs::REVERB_SHORT_MIX, c.shortMix);
+        setReal (*p, ParamIDs::ECHO_MIX, c.echo);
+        setReal (*p, ParamIDs::REVERB_MIX, c.longMix);
+        {
+            Editor editor (*p, {});
+        }
+        EXPECT_NEAR (real (*p, ParamIDs::REVERB_SHORT_MIX), c.wantShort, 0.01) << c.longMix;
+        EXPECT_NEAR (real (*p, ParamIDs::ECHO_MIX), c.wantEcho, 0.01) << c.longMix;
+    }
+
+    // The user's own 0 / 0 after the first opening stays, across a reopening and a state round trip.
+    auto p = makeProcessor();
+    setReal (*p, ParamIDs::REVERB_MIX, 35.0f);
+    {
+        Editor editor (*p, {});
+    }
+    setReal (*p, ParamIDs::REVERB_SHORT_MIX, 0.0f);
+    setReal (*p, ParamIDs::ECHO_MIX, 0.0f);
+    {
+        Editor editor (*p, {});
+    }
+    EXPECT_EQ (real (*p, ParamIDs::REVERB_SHORT_MIX), 0.0f);
+    juce::MemoryBlock state;
+    p->getStateInformation (state);
+    auto restored = makeProcessor();
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+    {
+        Editor editor (*restored, {});
+    }
+    EXPECT_EQ (real (*restored, ParamIDs::REVERB_SHORT_MIX), 0.0f);
+    EXPECT_EQ (real (*restored, ParamIDs::ECHO_MIX), 0.0f);
+}
+
+TEST_F (EditorTest, ThemeFollowsTheParameterWithoutAThemeKey)
+{
+    for (auto [value, wantTheme] : { std::pair<float, int> { 1.0f, 1 }, { 0.5f, 0 } })
+    {
+        settingsFileLocation().deleteFile();
+        theme::instance().loaded = false;
+        theme::instance().chosen = false;
+        auto p = makeProcessor();
+        setReal (*p, ParamIDs::THEME, value);
+        {
+            Editor editor (*p, {});
+            EXPECT_EQ (theme::instance().current.load(), wantTheme) << value;
+        }
+        auto settings = openSettingsFile();
+        EXPECT_EQ (themeIdForKey (settings->getValue ("theme")), wantTheme) << value;
+    }
+}
+
+namespace
+{
+bool inside (const Rect& r, int W, int H)
+{
+    return r.isEmpty() || (r.getX() >= 0 && r.getY() >= 0 && r.getRight() <= W && r.getBottom() <= H);
+}
+
+void expectLayoutRules (Editor& editor, bool program, bool recording, const std::string& where)
+{
+    const auto& L = editor.getLayout();
+    const int W = editor.getWidth(), H = editor.getHeight();
+    const Rect all[] = { L.headerBar, L.closeButton, L.minimiseButton, L.compactModeButton, L.pinButton,
+                         L.notificationsButton, L.settingsButton, L.themeButton, L.versionChip, L.assistantButton,
+                         L.fileButton, L.audioButton, L.keyRow, L.presetCell, L.keyCell, L.musicKeyCell,
+                         L.detectedKeyChip, L.aiKeyButton, L.keyDownButton, L.keySelector, L.keyUpButton,
+                         L.scaleToggleButton, L.musicKeyDownButton, L.musicKeyValue, L.musicKeyUpButton,
+                         L.tuneShortcutButton, L.quickControlsArea, L.knobCard, L.voiceColourRow, L.toolRow,
+                         L.recordButton, L.tracksButton, L.makeVideoButton, L.takesButton, L.micSetupButton,
+                         L.eqButton, L.tuneButton, L.pkEffectsButton, L.karaokeButton, L.scoreButton, L.statusBar,
+                         L.statusTextArea, L.audioStatusChip, L.aiStatusArea, L.shareButton, L.limiterBadge,
+                         L.promptCard };
+    for (size_t i = 0; i < std::size (all); ++i)
+    {
+        EXPECT_GE (all[i].getWidth(), 0) << where << " rect " << i;
+        EXPECT_TRUE (inside (all[i], W, H)) << where << " rect " << i << " " << all[i].toString();
+    }
+    for (auto& r : L.knobCells)
+        EXPECT_TRUE (inside (r, W, H)) << where;
+
+    // Header buttons disjoint, in the Part's order from right to left.
+    std::vector<Rect> order { L.closeButton };
+    if (program)
+        order.insert (order.end(), { L.compactModeButton, L.minimiseButton, L.pinButton });
+    else
+        order.push_back (L.minimiseButton);
+    order.insert (order.end(), { L.notificationsButton, L.settingsButton, L.themeButton });
+    if (program)
+        order.push_back (L.assistantButton);
+    order.insert (order.end(), { L.fileButton, L.audioButton, L.versionChip });
+    for (size_t i = 1; i < order.size(); ++i)
+        EXPECT_LE (order[i].getRight(), order[i - 1].getX()) << where << " header " << i;
+
+    if (! program)
+    {
+        for (auto r : { L.pinButton, L.compactModeButton, L.assistantButton, L.karaokeButton, L.scoreButton })
+            EXPECT_TRUE (r.isEmpty()) << where;
+        EXPECT_EQ (L.minimiseButton.getRight() + 4, L.closeButton.getX()) << where;
+    }
+
+    // Knobs 46..72, laid out on the card.
+    for (int j = 0; j < 9; ++j)
+    {
+        auto* knob = editor.knobSlider (j);
+        EXPECT_GE (knob->getWidth(), 46) << where;
+        EXPECT_LE (knob->getWidth(), 72) << where;
+        EXPECT_EQ (knob->getWidth(), knob->getHeight());
+    }
+    EXPECT_EQ (L.recordingShown, recording);
+    EXPECT_GE (L.toolRowLevel, 0);
+    EXPECT_LE (L.toolRowLevel, 3);
+}
+} // namespace
+
+TEST_F (EditorTest, LayoutRulesOverWidthsContextsLanguagesAndStates)
+{
+    for (bool program : { false, true })
+        for (bool english : { false, true })
+            for (bool recording : { false, true })
+                for (int prompt : { 0, 1 })
+                {
+                    i18n::setLanguage (english);
+                    processor->recorder.recording.store (recording);
+                    Editor editor (*processor, { program, false });
+                    editor.layoutInputs().promptKind = prompt;
+                    for (int W : { 760, 800, 920, 1160, 1440 })
+                    {
+                        editor.setSize (W, editor.getHeight());
+                        editor.resized();
+                        expectLayoutRules (editor, program, recording,
+                                           (program ? "program " : "plug-in ") + std::to_string (W)
+                                               + (english ? " en" : " vi") + (recording ? " rec" : "")
+                                               + " prompt " + std::to_string (prompt));
+                    }
+                    processor->recorder.recording.store (false);
+                }
+}
+
+TEST_F (EditorTest, ExactLayoutValues)
+{
+    Editor editor (*processor, {});
+    // Plug-in without quick-controls panel or tabs: 320 + the knob card's 136.
+    EXPECT_EQ (editor.getHeight(), 456);
+    EXPECT_EQ (editor.getWidth(), 920);
+    const auto& L = editor.getLayout();
+    EXPECT_EQ (L.closeButton, Rect (882, 6, 28, 26));
+    EXPECT_EQ (L.minimiseButton, Rect (850, 6, 28, 26));
+    EXPECT_EQ (L.notificationsButton, Rect (810, 6, 28, 26));
+    EXPECT_EQ (L.settingsButton, Rect (780, 6, 28, 26));
+    EXPECT_EQ (L.themeButton, Rect (738, 6, 40, 26));
+    EXPECT_EQ (L.keyRow, Rect (10, 56, 900, 46));
+    EXPECT_EQ (L.quickControlsArea, Rect (10, 112, 900, 62));
+    EXPECT_EQ (L.statusBar, Rect (0, 424, 920, 32));
+    EXPECT_EQ (L.toolRow, Rect (10, 384, 900, 32));
+    EXPECT_EQ (L.voiceColourRow, Rect (10, 322, 900, 54));
+    EXPECT_EQ (L.knobCard, Rect (10, 178, 900, 136));
+    EXPECT_EQ (L.limiterBadge, Rect (794, 430, 48, 20));
+    EXPECT_EQ (L.keySelector.getX(), L.aiKeyButton.getRight() + 40);
+
+    // Key-row cells never negative, 0 when the window is far too narrow.
+    editor.setBounds (0, 0, 200, editor.getHeight());
+    editor.resized();
+    EXPECT_GE (editor.getLayout().presetCell.getWidth(), 0);
+    EXPECT_EQ (editor.getLayout().musicKeyCell.getWidth(), 0);
+}
+
+TEST_F (EditorTest, ToolRowCompactsInOrderAndTheRecordButtonKeepsItsWidth)
+{
+    Editor editor (*processor, { true, false });
+    int lastLevel = -1;
+    for (int W = 1440; W >= 760; W -= 20)
+    {
+        editor.setSize (W, editor.getHeight());
+        const auto& L = editor.getLayout();
+        EXPECT_GE (L.toolRowLevel, lastLevel == -1 ? 0 : lastLevel) << W;
+        lastLevel = L.toolRowLevel;
+        EXPECT_EQ (L.toolLabelsFull, L.toolRowLevel == 0);
+        EXPECT_EQ (L.scoreLabelShown, L.toolRowLevel < 2);
+        EXPECT_EQ (L.pkEffectsLabelShown, L.toolRowLevel < 3);
+    }
+    processor->recorder.recording.store (true);
+    editor.resized();
+    const int widthRecording = editor.getLayout().recordButton.getWidth();
+    processor->recorder.samplesWritten.store (48000 * 75);
+    editor.resized();
+    EXPECT_EQ (editor.getLayout().recordButton.getWidth(), widthRecording);
+    processor->recorder.recording.store (false);
+}
+
+TEST_F (EditorTest, SizeLimitsPinTheHeight)
+{
+    Editor editor (*processor, {});
+    const int h = editor.getHeight();
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 760);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 1440);
+    EXPECT_EQ (constrainer->getMinimumHeight(), h);
+    EXPECT_EQ (constrainer->getMaximumHeight(), h);
+    editor.layoutInputs().promptKind = 1;
+    editor.updateWindowSize();
+    EXPECT_EQ (editor.getHeight(), h + editor.promptCardHeight (920) + 8);
+    EXPECT_EQ (constrainer->getMaximumHeight(), editor.getHeight());
+}
+
+TEST_F (EditorTest, LanguageChangeKeepsTheChoices)
+{
+    Editor editor (*processor, {});
+    setReal (*processor, ParamIDs::SCALE, 5.0f);
+    setReal (*processor, ParamIDs::REVERB_MODE, 2.0f);
+    mireltest::runMessageLoopFor (30);
+    int changes = 0;
+    struct Counter : juce::AudioProcessorParameter::Listener
+    {
+        int& n;
+        explicit Counter (int& c) : n (c) {}
+        void parameterValueChanged (int, float) override { ++n; }
+        void parameterGestureChanged (int, bool) override {}
+    } counter (changes);
+    for (auto* param : processor->getParameters())
+        param->addListener (&counter);
+    i18n::setLanguage (false);
+    i18n::setLanguage (true);
+    for (auto* param : processor->getParameters())
+        param->removeListener (&counter);
+    EXPECT_EQ (changes, 0);
+    EXPECT_EQ (real (*processor, ParamIDs::SCALE), 5.0f);
+    EXPECT_EQ (real (*processor, ParamIDs::REVERB_MODE), 2.0f);
+}
