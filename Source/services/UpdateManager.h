@@ -60,6 +60,7 @@ public:
     void checkAsync (bool manual, CheckCompletion completion);
 
     ReleaseInfo getReleaseInfo() const;
+    const UpdateEndpoints& getEndpoints() const { return endpoints; }
     juce::String getStatusMessage() const;
     juce::File getInstallerFile() const;
 
