@@ -10,24 +10,20 @@
 #include "ui/I18n.h"
 #include "ui/PluginEditor.h"
 #include <cmath>
+#include <mutex>
 
 namespace
 {
 // All processors alive in the process share one studio-preset catalogue.
-juce::SpinLock catalogLock;
+std::mutex catalogLock;
 std::weak_ptr<StudioPresetCatalog> catalogRef;
 
 std::shared_ptr<StudioPresetCatalog> sharedStudioPresetCatalog()
 {
-    {
-        const juce::SpinLock::ScopedLockType sl (catalogLock);
-        if (auto existing = catalogRef.lock())
-            return existing;
-    }
-    auto made = std::make_shared<StudioPresetCatalog>();
-    const juce::SpinLock::ScopedLockType sl (catalogLock);
+    const std::lock_guard<std::mutex> sl (catalogLock);
     if (auto existing = catalogRef.lock())
         return existing;
+    auto made = std::make_shared<StudioPresetCatalog>();
     catalogRef = made;
     return made;
 }
@@ -212,7 +208,7 @@ void LarimonAudioProcessor::timerCallback()
 void LarimonAudioProcessor::reloadSingers()
 {
     singers = loadVoiceProfiles (voiceProfilesFile());
-    if (singers.find (singerState.activeSingerId) == nullptr)
+    if (singers.findById (singerState.activeSingerId) == nullptr)
         singerState.activeSingerId = singers.main;
     ++singerState.singersChangeCount;
     publishActiveSinger();

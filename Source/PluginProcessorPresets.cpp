@@ -14,8 +14,8 @@ BuiltinStudioPreset LarimonAudioProcessor::getStudioPreset (int n) const
 {
     n = juce::jlimit (0, numBuiltinStudioPresets - 1, n);
     const auto snapshot = studioPresets->getSnapshot();
-    if (snapshot != nullptr && (int) snapshot->presets.size() > n)
-        return snapshot->presets[(size_t) n];
+    if (snapshot != nullptr && (int) snapshot->builtins.size() > n)
+        return snapshot->builtins[(size_t) n].values;
     return builtinStudioPresets[(size_t) n];
 }
 
@@ -24,10 +24,10 @@ bool LarimonAudioProcessor::applyStudioPreset (const juce::String& key)
     const auto snapshot = studioPresets->getSnapshot();
     if (snapshot == nullptr)
         return false;
-    for (const auto& entry : snapshot->entries)
+    for (const auto& entry : snapshot->online)
         if (entry.key == key)
         {
-            applyStudioPresetValues (entry.preset);
+            applyStudioPresetValues (entry.values);
             setUserPresetReference (*this, {});
             setOnlinePresetReference (*this, entry.key, i18n::instance().english.load() ? entry.nameEn : entry.nameVi);
             setPresetReference();

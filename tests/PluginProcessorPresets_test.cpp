@@ -82,7 +82,7 @@ TEST (PluginProcessorPresets, StudioPresetFromTheCatalogueOrBuiltIn)
 
     StudioPresetCatalog::Snapshot snapshot;
     for (float t : { 11.0f, 12.0f, 13.0f })
-        snapshot.presets.push_back (onlinePreset (t));
+        snapshot.builtins.push_back ({ onlinePreset (t) });
     PublishedCatalogue published (p, snapshot);
     const Case cases[] = { { 0, -1, 11.0f }, { 2, -1, 13.0f }, { 3, 3, 0 }, { 20, 16, 0 }, { -1, -1, 11.0f } };
     for (const auto& c : cases)
@@ -98,7 +98,13 @@ TEST (PluginProcessorPresets, ApplyingByKeySetsValuesNamesAndReference)
 {
     LarimonAudioProcessor p;
     StudioPresetCatalog::Snapshot snapshot;
-    snapshot.entries.push_back ({ "warm-42", juce::String::fromUTF8 ("Ấm áp"), "Warm", onlinePreset (77.0f) });
+    serverpresets::OnlinePreset warm;
+    warm.key = "warm-42";
+    warm.nameVi = juce::String::fromUTF8 ("Ấm áp");
+    warm.nameEn = "Warm";
+    warm.values = onlinePreset (77.0f);
+    warm.hidden = true; // hidden presets are found too
+    snapshot.online.push_back (warm);
     PublishedCatalogue published (p, snapshot);
     setUserPresetReference (p, "Mine");
     setReal (p, ParamIDs::AUTOTUNE_AMOUNT, 5.0f);

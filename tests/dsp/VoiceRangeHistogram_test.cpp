@@ -57,10 +57,8 @@ namespace
 SingerProfile singer (float rangeLow, float rangeHigh, float comfortLow, float comfortHigh)
 {
     SingerProfile s;
-    s.rangeLow = rangeLow;
-    s.rangeHigh = rangeHigh;
-    s.comfortLow = comfortLow;
-    s.comfortHigh = comfortHigh;
+    s.range = { rangeLow, rangeHigh };
+    s.comfort = { comfortLow, comfortHigh };
     return s;
 }
 } // namespace

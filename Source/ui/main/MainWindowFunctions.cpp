@@ -83,7 +83,7 @@ const SingerProfile* findActiveSinger (const LarimonAudioProcessor& p)
 {
     if (p.singerState.activeSingerId.isEmpty())
         return nullptr;
-    return p.singers.find (p.singerState.activeSingerId);
+    return p.singers.findById (p.singerState.activeSingerId);
 }
 
 juce::String getActiveSingerId (const LarimonAudioProcessor& p)

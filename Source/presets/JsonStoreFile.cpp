@@ -1,0 +1,56 @@
+#include "presets/JsonStoreFile.h"
+#include "platform/Files.h"
+#include "services/JsonFields.h"
+
+namespace presetstore
+{
+namespace
+{
+constexpr juce::int64 maxStoreBytes = 16 * 1024 * 1024;
+}
+
+ReadResult read (const juce::File& file)
+{
+    ReadResult r;
+    if (file == juce::File() || ! file.existsAsFile())
+        return r;
+
+    if (file.getSize() > maxStoreBytes)
+    {
+        r.broken = true;
+        r.error = "the file is too large";
+        return r;
+    }
+
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+    {
+        r.broken = true;
+        r.error = "the file cannot be read";
+        return r;
+    }
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    juce::var parsed;
+    const auto parse = parseJsonSafely (text, parsed);
+    if (parse.failed() || ! parsed.isObject())
+    {
+        r.broken = true;
+        r.error = parse.failed() ? parse.getErrorMessage() : juce::String ("the file holds no JSON object");
+        return r;
+    }
+    r.root = parsed;
+    return r;
+}
+
+bool write (const juce::File& file, const juce::var& root, JsonLayout layout)
+{
+    if (file == juce::File() || file.isDirectory())
+        return false;
+    if (file.existsAsFile() && read (file).broken
+        && ! mirel::platform::keepBrokenFileAside (file).existsAsFile())
+        return false;
+
+    const auto text = writeJson (root, layout, 15, layout == JsonLayout::multiLine ? JsonLineEnd::crlf : JsonLineEnd::lf);
+    return mirel::platform::writeFileAtomically (file, text);
+}
+} // namespace presetstore
