@@ -4,6 +4,7 @@
 #include "ParamIDs.h"
 #include "ProcessorHarness.h"
 #include "platform/Folders.h"
+#include "platform/XmlReader.h"
 #include "sfx/PkLibrary.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,15 @@ protected:
     }
 
     QuickActions& quick() { return *processor->quickActions; }
+
+    // A new processor, which reads "QuickControls.xml" again (optionally written with this text first).
+    void reopen (const char* fileText = nullptr)
+    {
+        processor.reset();
+        if (fileText != nullptr)
+            QuickActions::quickControlsFile().replaceWithData (fileText, std::strlen (fileText));
+        processor = ProcessorHarness::make();
+    }
     float param (const char* id) { return processor->parameters.getRawParameterValue (id)->load(); }
     void setParam (const char* id, float v) { QuickActions::setParameterValue (processor->parameters, id, v); }
     juce::String prop (const char* name) { return processor->parameters.state.getProperty (name).toString(); }
@@ -497,5 +507,131 @@ TEST_F (QuickActionsTest, BareKeys)
     EXPECT_TRUE (q.handleBareKeyPress (KeyPress (KeyPress::numberPad9)));
     EXPECT_EQ (q.bareKeyFor (q.talkKey).getKeyCode(), 0) << "Talk takes no part";
     EXPECT_FALSE (q.handleBareKeyPress (KeyPress ('c')));
+}
+TEST_F (QuickActionsTest, FileKeepsKeysOptionsAndPads)
+{
+    auto& q = quick();
+    const auto file = writeSound (elsewhere.getChildFile ("intro.flac"), 0.3);
+    juce::String error;
+    const int pad = q.addPadFromFile (file, error);
+    ASSERT_GE (pad, 0) << error;
+    q.pads[(size_t) pad].name = "Intro";
+    q.pads[(size_t) pad].gain = 0.5f;
+    q.setPadShortcut (pad, KeyPress (KeyPress::F5Key, shift, 0));
+    q.setToggleShortcut (QuickActions::Harmony, ctrlAlt (KeyPress::numberPad3));
+    q.setTalkShortcut ({});
+    q.talkMusic = QuickActions::Leave;
+    q.fxWindow = { 10, 20, 640, 480 };
+    q.fxTab = 2;
+    q.globalHotkeys = false;
+    q.save();
+
+    const auto text = QuickActions::quickControlsFile().loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_TRUE (text.contains ("ctrl + alt + numpad 3"));
+    EXPECT_TRUE (text.contains ("gain=\"0.5\"") && text.contains ("gain=\"1.0\""));
+    juce::ChildProcess lint;
+    ASSERT_TRUE (lint.start (juce::StringArray { "xmllint", "--noout", QuickActions::quickControlsFile().getFullPathName() }));
+    lint.waitForProcessToFinish (10000);
+    EXPECT_EQ (lint.getExitCode(), 0u) << lint.readAllProcessOutput();
+
+    const auto before = q.pads;
+    reopen();
+    auto& r = quick();
+    ASSERT_EQ (r.pads.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+    {
+        EXPECT_EQ (r.pads[i].name, before[i].name);
+        EXPECT_EQ (r.pads[i].source, before[i].source);
+        EXPECT_TRUE (r.pads[i].key == before[i].key);
+        EXPECT_EQ (r.pads[i].gain, before[i].gain);
+        EXPECT_NE (r.samples[i], nullptr);
+    }
+    EXPECT_TRUE (r.toggleKeys[QuickActions::Harmony] == ctrlAlt (KeyPress::numberPad3));
+    EXPECT_TRUE (r.toggleKeys[QuickActions::Music] == ctrlAlt ('N'));
+    EXPECT_EQ (r.talkKey.getKeyCode(), 0);
+    EXPECT_TRUE (r.recordKey == ctrlAlt ('R'));
+    EXPECT_EQ (r.talkMusic, QuickActions::Leave);
+    EXPECT_EQ (r.fxWindow, juce::Rectangle<int> (10, 20, 640, 480));
+    EXPECT_EQ (r.fxTab, 2);
+    EXPECT_FALSE (r.globalHotkeys);
+}
+
+TEST_F (QuickActionsTest, OldSourcesAreMigrated)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "builtin:applause", "lib:vo-tay" }, { "builtin:airhorn", "lib:open" },    { "builtin:air_horn", "lib:open" },
+        { "builtin:laugh", "lib:cuoi-2" },    { "builtin:fart", "lib:cuoi-deu" },   { "builtin:drumroll", "lib:win-pk-1" },
+        { "builtin:drum_roll", "lib:win-pk-1" }, { "builtin:rimshot", "lib:tat" },  { "builtin:ding", "lib:wow" },
+        { "builtin:Ding", "lib:vo-tay" },     { "builtin:buzzer", "lib:qua-keu" },  { "builtin:", "lib:vo-tay" },
+        { "lib:hon", "lib:hon" },             { "/tmp/a.wav", "/tmp/a.wav" },
+    };
+    for (const auto& [from, to] : cases)
+        EXPECT_EQ (QuickActions::migratePadSource (from), to) << from;
+}
+
+TEST_F (QuickActionsTest, FileReadingRules)
+{
+    juce::String pads;
+    for (int i = 0; i < 20; ++i)
+        pads << "<Pad source=\"builtin:ding\" gain=\"" << (i == 0 ? "3.5" : i == 1 ? "-2" : "0.25") << "\"/>";
+    reopen (("<QuickControls talkMusic=\"7\"><Toggle id=\"6\" key=\"ctrl + alt + Q\"/><Toggle key=\"ctrl + alt + Q\"/>"
+             "<Toggle id=\"2\"/>" + pads + "<Pad source=\"lib:wow\"/></QuickControls>").toRawUTF8());
+    auto& q = quick();
+    ASSERT_EQ (q.pads.size(), 16u);
+    EXPECT_EQ (q.pads[0].gain, 2.0f);
+    EXPECT_EQ (q.pads[1].gain, 0.0f);
+    EXPECT_EQ (q.pads[2].gain, 0.25f);
+    EXPECT_EQ (q.pads[0].source, "lib:wow");
+    EXPECT_EQ (q.talkMusic, 2);
+    EXPECT_EQ (q.toggleKeys[QuickActions::Tune].getKeyCode(), 0);
+    EXPECT_TRUE (q.toggleKeys[QuickActions::Echo] == ctrlAlt ('E'));
+    q.save();
+    auto written = mirel::platform::parseXmlSafely (QuickActions::quickControlsFile().loadFileAsString());
+    ASSERT_NE (written, nullptr);
+    EXPECT_EQ (written->getNumChildElements(), 6 + 16);
+
+    reopen ("<QuickControls talkMusic=\"-1\" stopAll=\"ctrl + alt + 0\">"
+            "<Pad source=\"lib:wow\" key=\"ctrl + alt + C\"/><Pad source=\"lib:tat\" key=\"ctrl + alt + N\"/>"
+            "<Pad source=\"lib:hon\"/></QuickControls>");
+    auto& old = quick();
+    EXPECT_EQ (old.talkMusic, 0);
+    EXPECT_EQ (old.talkKey.getKeyCode(), 0) << "the pad keeps Ctrl+Alt+C";
+    EXPECT_EQ (old.toggleKeys[QuickActions::Music].getKeyCode(), 0) << "the pad keeps Ctrl+Alt+N";
+    EXPECT_TRUE (old.toggleKeys[QuickActions::Mic] == ctrlAlt ('M'));
+    EXPECT_TRUE (old.recordKey == ctrlAlt ('R'));
+    EXPECT_EQ (old.pads[2].gain, 1.0f);
+
+    reopen ("<QuickControls/>");
+    EXPECT_TRUE (quick().pads.empty());
+    EXPECT_TRUE (quick().talkKey == ctrlAlt ('C'));
+}
+
+TEST_F (QuickActionsTest, ABrokenFileIsKeptAside)
+{
+    const auto folder = QuickActions::quickControlsFile().getParentDirectory();
+    auto brokenFiles = [&] { return folder.findChildFiles (juce::File::findFiles, false, "QuickControls.xml.broken-*"); };
+    for (const char* text : { "<QuickControls><Pad source=\"lib:wow\"", "<Other/>", "\xff\xfe<QuickControls/>" })
+    {
+        SCOPED_TRACE (text);
+        for (auto& f : brokenFiles())
+            f.deleteFile();
+        reopen (text);
+        const auto kept = brokenFiles();
+        ASSERT_EQ (kept.size(), 1);
+        juce::MemoryBlock keptBytes;
+        kept[0].loadFileAsData (keptBytes);
+        EXPECT_EQ (keptBytes, juce::MemoryBlock (text, std::strlen (text)));
+        EXPECT_EQ (quick().pads.size(), 8u);
+        auto fresh = mirel::platform::parseXmlSafely (QuickActions::quickControlsFile().loadFileAsString());
+        ASSERT_NE (fresh, nullptr);
+        EXPECT_EQ (fresh->getNumChildElements(), 6 + 8);
+    }
+    for (auto& f : brokenFiles())
+        f.deleteFile();
+    QuickActions::quickControlsFile().deleteFile();
+    reopen();
+    EXPECT_TRUE (brokenFiles().isEmpty()) << "a missing file is made without a word";
+    EXPECT_TRUE (QuickActions::quickControlsFile().existsAsFile());
 }
 } // namespace
