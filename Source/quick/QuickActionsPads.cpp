@@ -206,48 +206,49 @@ void QuickActions::loadPadSample (int index)
     auto& pad = pads[(size_t) index];
     pad.generation = ++loadCounter;
     pad.loading = false;
-    SfxEngine::SamplePtr sample;
-    juce::String error;
+
+    // Results of the pool go to the pad that still waits for this load; later loads win.
+    std::weak_ptr<bool> living = alive;
+    auto deliver = [this, living, generation = pad.generation] (SfxEngine::SamplePtr result) {
+        if (living.expired())
+            return;
+        for (size_t i = 0; i < pads.size(); ++i)
+        {
+            if (pads[i].generation != generation)
+                continue;
+            pads[i].loading = false;
+            pads[i].missing = result == nullptr;
+            samples[i] = result;
+            publishSamples();
+            postChange();
+            return;
+        }
+    };
 
     if (pad.source.startsWith ("lib:"))
     {
         const auto id = pad.source.substring (4);
-        if (! library->isInstalled (id) && library->isAvailable (id))
+        if (library->isInstalled (id) || ! library->isAvailable (id))
         {
-            pad.missing = false;
-            pad.loading = true;
-            samples[(size_t) index] = nullptr;
-            std::weak_ptr<bool> living = alive;
-            const int generation = pad.generation;
-            library->loadSampleAsync (id, [this, living, generation] (SfxEngine::SamplePtr result) {
-                if (living.expired())
-                    return;
-                for (size_t i = 0; i < pads.size(); ++i)
-                {
-                    if (pads[i].generation != generation)
-                        continue;
-                    pads[i].loading = false;
-                    pads[i].missing = result == nullptr;
-                    samples[i] = result;
-                    publishSamples();
-                    postChange();
-                    return;
-                }
-            });
+            juce::String error;
+            auto sample = library->loadSample (id, error);
+            pad.missing = sample == nullptr;
+            samples[(size_t) index] = std::move (sample);
             return;
         }
-        sample = library->loadSample (id, error);
+        pad.missing = false;
+        pad.loading = true;
+        samples[(size_t) index] = nullptr;
+        library->loadSampleAsync (id, std::move (deliver));
+        return;
     }
-    else
-    {
-        const juce::File file = juce::File::isAbsolutePath (pad.source) ? juce::File (pad.source) : juce::File();
-        std::unique_ptr<juce::InputStream> stream;
-        if (file.existsAsFile())
-            stream = file.createInputStream();
-        sample = SfxEngine::decodeSample (std::move (stream), error, maxPadSeconds);
-    }
-    pad.missing = sample == nullptr;
-    samples[(size_t) index] = std::move (sample);
+
+    // Sound files can be long (16 pads of a minute take seconds): they decode on the pool too.
+    pad.missing = false;
+    pad.loading = true;
+    samples[(size_t) index] = nullptr;
+    library->loadFileAsync (juce::File::isAbsolutePath (pad.source) ? juce::File (pad.source) : juce::File(),
+                            maxPadSeconds, std::move (deliver));
 }
 
 void QuickActions::publishSamples()

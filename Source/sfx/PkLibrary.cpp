@@ -114,17 +114,37 @@ SfxEngine::SamplePtr PkLibrary::loadSample (const juce::String& id, juce::String
     return SfxEngine::loadSampleFile (file, error, maxLibrarySeconds);
 }
 
-void PkLibrary::loadSampleAsync (const juce::String& id, std::function<void (SfxEngine::SamplePtr)> callback)
+void PkLibrary::decodeOnPool (std::function<SfxEngine::SamplePtr()> decode,
+                              std::function<void (SfxEngine::SamplePtr)> callback)
 {
     std::weak_ptr<bool> libraryAlive = alive;
-    pool.addJob ([this, id, callback = std::move (callback), libraryAlive] {
-        juce::String error;
-        auto sample = loadSample (id, error);
+    pool.addJob ([decode = std::move (decode), callback = std::move (callback), libraryAlive] {
+        auto sample = decode();
         juce::MessageManager::callAsync ([libraryAlive, callback, sample] {
             if (! libraryAlive.expired() && callback)
                 callback (sample);
         });
     });
+}
+
+void PkLibrary::loadSampleAsync (const juce::String& id, std::function<void (SfxEngine::SamplePtr)> callback)
+{
+    decodeOnPool ([this, id] {
+        juce::String error;
+        return loadSample (id, error);
+    }, std::move (callback));
+}
+
+void PkLibrary::loadFileAsync (const juce::File& file, double maxSeconds,
+                               std::function<void (SfxEngine::SamplePtr)> callback)
+{
+    decodeOnPool ([file, maxSeconds] {
+        juce::String error;
+        std::unique_ptr<juce::InputStream> stream;
+        if (file != juce::File() && file.existsAsFile())
+            stream = file.createInputStream();
+        return SfxEngine::decodeSample (std::move (stream), error, maxSeconds);
+    }, std::move (callback));
 }
 
 void PkLibrary::markSeen (const juce::String& id)

@@ -36,6 +36,8 @@ public:
     // Decodes on the pool and calls back on the message thread while the library lives
     // (a null sample on failure).
     void loadSampleAsync (const juce::String& id, std::function<void (SfxEngine::SamplePtr)> callback);
+    // The same for a sound file of the user's, decoded to at most maxSeconds.
+    void loadFileAsync (const juce::File& file, double maxSeconds, std::function<void (SfxEngine::SamplePtr)> callback);
 
     // Sounds marked new; markSeen takes one off the list.
     juce::StringArray newSounds;
@@ -48,6 +50,7 @@ public:
 
 private:
     const char* builtInData (const juce::String& id, int& size) const;
+    void decodeOnPool (std::function<SfxEngine::SamplePtr()> decode, std::function<void (SfxEngine::SamplePtr)> callback);
 
     std::vector<Item> items;
     juce::ThreadPool pool { 1 };

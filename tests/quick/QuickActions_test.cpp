@@ -538,6 +538,9 @@ TEST_F (QuickActionsTest, FileKeepsKeysOptionsAndPads)
     const auto before = q.pads;
     reopen();
     auto& r = quick();
+    EXPECT_TRUE (r.pads[(size_t) pad].loading) << "files decode on the pool";
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return ! r.pads[(size_t) pad].loading; }));
+    EXPECT_EQ (processor->sfxEngine.getSample (pad), r.samples[(size_t) pad]);
     ASSERT_EQ (r.pads.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i)
     {
