@@ -80,22 +80,37 @@ juce::StringArray modifierNames (juce::ModifierKeys modifiers)
     return names;
 }
 
-static juce::String keyName (int code)
+int functionKeyNumber (int keyCode)
 {
     using K = juce::KeyPress;
     static const int functionKeys[] = { K::F1Key,  K::F2Key,  K::F3Key,  K::F4Key,  K::F5Key,  K::F6Key,
                                         K::F7Key,  K::F8Key,  K::F9Key,  K::F10Key, K::F11Key, K::F12Key,
                                         K::F13Key, K::F14Key, K::F15Key, K::F16Key, K::F17Key, K::F18Key,
                                         K::F19Key, K::F20Key, K::F21Key, K::F22Key, K::F23Key, K::F24Key };
+    for (int i = 0; i < (int) std::size (functionKeys); ++i)
+        if (keyCode == functionKeys[i])
+            return i + 1;
+    return 0;
+}
+
+int numberPadDigit (int keyCode)
+{
+    using K = juce::KeyPress;
     static const int numberPadDigits[] = { K::numberPad0, K::numberPad1, K::numberPad2, K::numberPad3, K::numberPad4,
                                            K::numberPad5, K::numberPad6, K::numberPad7, K::numberPad8, K::numberPad9 };
-
-    for (int i = 0; i < (int) std::size (functionKeys); ++i)
-        if (code == functionKeys[i])
-            return "F" + juce::String (i + 1);
     for (int i = 0; i < (int) std::size (numberPadDigits); ++i)
-        if (code == numberPadDigits[i])
-            return "Num" + juce::String (i);
+        if (keyCode == numberPadDigits[i])
+            return i;
+    return -1;
+}
+
+static juce::String keyName (int code)
+{
+    using K = juce::KeyPress;
+    if (const int f = functionKeyNumber (code); f > 0)
+        return "F" + juce::String (f);
+    if (const int digit = numberPadDigit (code); digit >= 0)
+        return "Num" + juce::String (digit);
     if (code == K::spaceKey)
         return "Space";
 

@@ -31,6 +31,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE (GlobalHotkeys)
 };
 
+// 1 to 24 for JUCE's key codes of F1 to F24 (not consecutive on every system), else 0.
+int functionKeyNumber (int keyCode);
+// 0 to 9 for the key codes of the numeric keypad's digits, else -1.
+int numberPadDigit (int keyCode);
+
 // "Ctrl", "Alt", "Shift" for the modifiers that are down, in that order.
 juce::StringArray modifierNames (juce::ModifierKeys modifiers);
 

@@ -67,7 +67,7 @@ float LarimonAudioProcessor::CameraAudioLink::voicePeak() const
 int LarimonAudioProcessor::CameraAudioLink::padHitCount() const
 {
     const auto& quick = processor->quickActions;
-    return quick != nullptr ? quick->padStartCount.load() : 0;
+    return quick != nullptr ? (int) quick->padPlayCount.load() : 0;
 }
 
 mrcam::CameraAudioRing* LarimonAudioProcessor::CameraAudioLink::audioRing()

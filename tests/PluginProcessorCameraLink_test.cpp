@@ -159,7 +159,7 @@ TEST (CameraAudioLink, LevelsPadsAndTheSharedRecords)
     EXPECT_EQ (link.audioRing(), &p->cameraAudio);
 
     EXPECT_EQ (link.padHitCount(), 0);
-    p->quickActions->padStartCount.store (3);
+    p->quickActions->padPlayCount.store (3);
     EXPECT_EQ (link.padHitCount(), 3);
     p->quickActions.reset();
     EXPECT_EQ (link.padHitCount(), 0);

@@ -61,6 +61,9 @@ public:
     // Message thread. Frees parked samples that nothing refers to any more.
     void releaseParkedSamples();
 
+    // Message thread. The sample the slot holds now (null when empty or out of range).
+    SamplePtr getSample (int slot) const { return juce::isPositiveAndBelow (slot, numSlots) ? slots[(size_t) slot] : nullptr; }
+
     // Audio thread. Adds the playing voices into the buffers (never clears them); right may be null.
     void process (float* left, float* right, int numSamples, float masterGain) noexcept;
 

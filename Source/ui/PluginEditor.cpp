@@ -270,7 +270,12 @@ void LarimonAudioProcessorEditor::applyThemeFallback()
 
 void LarimonAudioProcessorEditor::wireQuickActionsRecord()
 {
-    // The record shortcut of the quick actions joins when they offer it.
+    if (processor.quickActions == nullptr)
+        return;
+    processor.quickActions->onRecord = [safe = juce::Component::SafePointer<LarimonAudioProcessorEditor> (this)] {
+        if (safe != nullptr)
+            safe->toggleRecording();
+    };
 }
 
 LarimonAudioProcessorEditor::~LarimonAudioProcessorEditor()
@@ -278,7 +283,9 @@ LarimonAudioProcessorEditor::~LarimonAudioProcessorEditor()
     // 1. assistant
     assistantController.reset();
     assistantHost.reset();
-    // 2. record shortcut: nothing set yet
+    // 2. record shortcut
+    if (processor.quickActions != nullptr)
+        processor.quickActions->onRecord = nullptr;
     // 3. floating recorder, edge bar
     floatingRecorder.reset();
     edgeBar.reset();

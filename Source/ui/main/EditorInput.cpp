@@ -1,6 +1,7 @@
 // Pointer and keyboard input on the painted surface.
 #include "ui/PluginEditor.h"
 
+#include "PluginProcessor.h"
 #include "ui/StudioToast.h"
 
 void LarimonAudioProcessorEditor::mouseMove (const juce::MouseEvent&) {}
@@ -23,9 +24,9 @@ void LarimonAudioProcessorEditor::mouseDrag (const juce::MouseEvent&) {}
 void LarimonAudioProcessorEditor::mouseUp (const juce::MouseEvent&) {}
 void LarimonAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
 
-bool LarimonAudioProcessorEditor::keyPressed (const juce::KeyPress&)
+bool LarimonAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    return false;
+    return processor.quickActions != nullptr && processor.quickActions->handleKeyPress (key);
 }
 
 juce::String LarimonAudioProcessorEditor::getTooltip()
