@@ -488,6 +488,11 @@ public:
     // feedback test; the audio block reads it once and treats the microphone as silent.
     std::atomic<bool> micPausedForSpeakers { false };
 
+    // Saved feedback notches: the state's "FeedbackNotches" child and the suppressor's fixed
+    // notches (PluginProcessorFeedbackNotches.cpp). Message thread.
+    void setFeedbackNotches (const FeedbackSuppressor::SavedNotches& notches);
+    FeedbackSuppressor::SavedNotches getSavedFeedbackNotches() const;
+
 private:
     void timerCallback() override;
 
