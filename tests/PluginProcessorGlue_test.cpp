@@ -1,6 +1,7 @@
 // What the audio block hands on to the meters, indicators, read-outs and the calibration: the glue
 // between the stages, driven offline through processBlock.
 #include "ProcessorHarness.h"
+#include "Signals.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -255,13 +256,43 @@ TEST (PluginProcessorGlue, CalibrationRaisesTheFeedbackSensitivityAndOpensTheGat
 
 TEST (PluginProcessorGlue, SpeakerModeCapsTheCompressorMakeup)
 {
-    const std::pair<bool, float> cases[] = { { false, 1000.0f }, { true, 3.0f } };
-    for (const auto& [speaker, cap] : cases)
+    struct Case
     {
-        GlueHarness h;
-        h.set ("SPEAKER_MODE", speaker ? 1.0f : 0.0f);
-        h.run (480, 0.1f);
-        EXPECT_EQ (h.processor->voiceChainParams.makeupCapDb, cap) << speaker;
+        float makeupDb, amount;
+        bool speaker;
+        float appliedDb;
+    };
+    // The compressor applies its makeup scaled by the amount (at most 1.5 times); speakers cap it at 3 dB.
+    const Case cases[] = {
+        { 12.0f, 40.0f, false, 9.6f }, { 12.0f, 40.0f, true, 3.0f }, { 2.0f, 40.0f, true, 1.6f },
+        { 6.0f, 100.0f, false, 9.0f }, { 6.0f, 100.0f, true, 3.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.makeupDb << " dB at " << c.amount << (c.speaker ? " speaker" : ""));
+        // Two processors hear the same quiet voice (below the compressor's threshold); one has no
+        // makeup, so the ratio of their stream levels is the makeup alone.
+        GlueHarness withMakeup, without;
+        for (auto* h : { &withMakeup, &without })
+        {
+            h->set ("COMP_AMOUNT", c.amount);
+            h->set ("SPEAKER_MODE", c.speaker ? 1.0f : 0.0f);
+            h->set ("COMP_MAKEUP_DB", h == &withMakeup ? c.makeupDb : 0.0f);
+        }
+        double levels[2] {};
+        for (int block = 0; block < 60; ++block)
+        {
+            int k = 0;
+            for (auto* h : { &withMakeup, &without })
+            {
+                h->run (480, 0.02f, 300.0);
+                levels[k++] = mireltest::rms (std::vector<float> (h->processor->buffers.streamLeft,
+                                                                  h->processor->buffers.streamLeft + 480), 0, 480);
+            }
+        }
+        EXPECT_EQ (withMakeup.processor->voiceChainParams.makeupCapDb, c.speaker ? 3.0f : 1000.0f);
+        ASSERT_GT (levels[1], 1e-4);
+        EXPECT_NEAR (20.0 * std::log10 (levels[0] / levels[1]), c.appliedDb, 0.1);
     }
 }
 
