@@ -28,11 +28,6 @@ bool LarimonAudioProcessorEditor::keyPressed (const juce::KeyPress&)
     return false;
 }
 
-juce::String LarimonAudioProcessorEditor::getTooltip()
-{
-    return {};
-}
-
 void LarimonAudioProcessorEditor::beginWindowDrag (juce::Point<int> editorPosition)
 {
     juce::ignoreUnused (editorPosition);
