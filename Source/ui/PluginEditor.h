@@ -305,6 +305,61 @@ private:
     //==================================================================== periodic refresh
     bool toastWasShowing = false;
 
+    //==================================================================== painting and tooltips (EditorPainting*.cpp, EditorTooltips.cpp)
+public:
+    // The status line's text pieces as painting places them; pointer input hit-tests them.
+    struct StatusLine
+    {
+        std::array<juce::String, 4> texts;                  // device, sample rate, buffer, input channel
+        std::array<juce::Rectangle<int>, 4> segments;       // empty when not shown
+        std::array<bool, 4> twoLines {};
+        juce::Rectangle<int> textArea, musicEqChip;         // the chip is empty when it does not fit
+        juce::String musicEqLabel;
+    };
+    const StatusLine& getStatusLine() const { return statusLine; }
+    // Places the status line from the current texts; the layout, the refresh and painting call it.
+    void computeStatusLine();
+
+    // The tooltip at a point for a record shortcut (an invalid key: none).
+    juce::String tooltipAt (juce::Point<int> position, const juce::KeyPress& recordShortcut);
+
+    // The product logo, decoded once per process; invalid when the picture cannot be decoded.
+    static const juce::Image& productLogo();
+    static juce::Image decodeLogo (const void* data, size_t size);
+    // Replaces the logo for tests (an invalid image draws the fallback square); null restores it.
+    static void setLogoForTesting (const juce::Image* image);
+
+    // State that painting reads and input or other parts write.
+    struct PaintInputs
+    {
+        int unreadNotifications = 0;
+        int voiceRowPage = 0, hoveredVoiceChoice = -1, hoveredVoiceRowTab = -1, hoveredStatusSegment = -1;
+        bool quickControlsHandleHovered = false, micSetupHovered = false, updatePopoverShown = false,
+             notificationsShown = false;
+    };
+    PaintInputs& paintInputs() { return paintState; }
+
+private:
+    void paintTitleRow (juce::Graphics&);
+    void paintHeaderButtons (juce::Graphics&);
+    void paintWindowButtons (juce::Graphics&);
+    void paintTabRow (juce::Graphics&);
+    void paintKeyRow (juce::Graphics&);
+    void paintMusicKeyGroup (juce::Graphics&);
+    void paintKnobCard (juce::Graphics&);
+    void paintLevelMeters (juce::Graphics&);
+    void paintVoiceRow (juce::Graphics&);
+    void paintToolRow (juce::Graphics&);
+    void paintStatusLine (juce::Graphics&);
+    void paintAiKeyLight (juce::Graphics&);
+    juce::String versionChipText() const;
+    float heldLimiterReduction();
+
+    StatusLine statusLine;
+    PaintInputs paintState;
+    float limiterHold = 0.0f;
+    double limiterHoldMs = 0.0;
+
     //==================================================================== quit question (until the quit part comes)
     juce::Component::SafePointer<juce::Component> quitQuestion;
 

@@ -12,13 +12,15 @@ namespace
 class MainWindowPage : public juce::Component
 {
 public:
-    MainWindowPage (bool program, int width)
+    MainWindowPage (bool program, int width, std::function<void (LarimonAudioProcessor&, LarimonAudioProcessorEditor&)> setUp = {})
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor = std::make_unique<LarimonAudioProcessor>();
         editor = std::make_unique<LarimonAudioProcessorEditor> (*processor,
                                                                 LarimonAudioProcessorEditor::Context { program, false });
         editor->setSize (width, editor->getHeight());
+        if (setUp)
+            setUp (*processor, *editor);
         addAndMakeVisible (*editor);
     }
 
@@ -42,3 +44,20 @@ MIREL_GALLERY_PAGE ("main/sing-1440", 1440, 456) { return std::make_unique<MainW
 MIREL_GALLERY_PAGE ("main/sing-plugin-760", 760, 456) { return std::make_unique<MainWindowPage> (false, 760); }
 MIREL_GALLERY_PAGE ("main/sing-plugin-920", 920, 456) { return std::make_unique<MainWindowPage> (false, 920); }
 MIREL_GALLERY_PAGE ("main/sing-plugin-1440", 1440, 456) { return std::make_unique<MainWindowPage> (false, 1440); }
+
+// Recording with the AI key listening, three unread notifications, a limiter at work and live meters.
+MIREL_GALLERY_PAGE ("main/sing-920-busy", 920, 456)
+{
+    return std::make_unique<MainWindowPage> (true, 920, [] (LarimonAudioProcessor& p, LarimonAudioProcessorEditor& e) {
+        p.recorder.recording.store (true);
+        p.meters.micMeter.store (0.7f);
+        p.meters.outputMeterLeft.store (0.95f);
+        p.meters.outputMeterRight.store (0.85f);
+        p.meters.limiterGain.store (4.2f);
+        p.meters.pitchHz.store (220.0f);
+        e.paintInputs().unreadNotifications = 3;
+        e.paintInputs().voiceRowPage = 1;
+        e.setAiKey (true);
+        e.resized();
+    });
+}

@@ -29,11 +29,6 @@ bool LarimonAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     return processor.quickActions != nullptr && processor.quickActions->handleKeyPress (key);
 }
 
-juce::String LarimonAudioProcessorEditor::getTooltip()
-{
-    return {};
-}
-
 void LarimonAudioProcessorEditor::beginWindowDrag (juce::Point<int> editorPosition)
 {
     juce::ignoreUnused (editorPosition);

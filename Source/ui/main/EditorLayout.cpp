@@ -94,6 +94,7 @@ void LarimonAudioProcessorEditor::resized()
     layoutKnobCard (IW);
     layoutLevelAdvice();
     layoutChildren (W, H, T);
+    computeStatusLine();
 }
 
 void LarimonAudioProcessorEditor::layoutHeader (int W)
