@@ -2,6 +2,7 @@
 // sizes, in the program and in the plug-in.
 
 #include "Gallery.h"
+#include "support/MenuWindows.h"
 
 #include "PluginProcessor.h"
 #include "ui/PluginEditor.h"
@@ -30,6 +31,8 @@ public:
 
     void resized() override { editor->setBounds (0, 0, editor->getWidth(), editor->getHeight()); }
 
+    LarimonAudioProcessorEditor& getEditor() { return *editor; }
+
 private:
     std::unique_ptr<LarimonAudioProcessor> processor;
     std::unique_ptr<LarimonAudioProcessorEditor> editor;
@@ -42,3 +45,13 @@ MIREL_GALLERY_PAGE ("main/sing-1440", 1440, 456) { return std::make_unique<MainW
 MIREL_GALLERY_PAGE ("main/sing-plugin-760", 760, 456) { return std::make_unique<MainWindowPage> (false, 760); }
 MIREL_GALLERY_PAGE ("main/sing-plugin-920", 920, 456) { return std::make_unique<MainWindowPage> (false, 920); }
 MIREL_GALLERY_PAGE ("main/sing-plugin-1440", 1440, 456) { return std::make_unique<MainWindowPage> (false, 1440); }
+
+MIREL_GALLERY_PAGE ("main/theme-menu", 920, 520)
+{
+    auto page = std::make_unique<MainWindowPage> (true, 920);
+    auto* raw = page.get();
+    gallery::Page result (std::move (page));
+    result.afterShown = [raw] { raw->getEditor().showThemeMenu(); };
+    result.capture = [] { return mireltest::openMenuWindow(); };
+    return result;
+}

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <thread>
 
 mireltest::PrivateXServer xserver (true);
@@ -65,6 +68,31 @@ void clickAt (juce::Component& c, juce::Point<int> p)
                               p.toFloat(), now, 1, false);
     c.mouseUp (e);
 }
+// _GTK_THEME_VARIANT of a window, read through the test's own connection.
+juce::String themeVariantOf (juce::Component& c)
+{
+    auto* d = xserver.connection();
+    if (d == nullptr || c.getPeer() == nullptr)
+        return "?";
+    XSync (d, False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const auto window = (Window) (juce::pointer_sized_uint) c.getPeer()->getNativeHandle();
+    juce::String value;
+    if (XGetWindowProperty (d, window, XInternAtom (d, "_GTK_THEME_VARIANT", False), 0, 64, False, AnyPropertyType,
+                            &type, &format, &count, &after, &data) == Success && data != nullptr)
+    {
+        value = juce::String::fromUTF8 ((const char*) data, (int) count);
+        if (type != XInternAtom (d, "UTF8_STRING", False))
+            value = "wrong type";
+    }
+    if (data != nullptr)
+        XFree (data);
+    return value;
+}
+
 void confirm (ConfirmDialog& d) { clickAt (d, d.getConfirmBounds().getCentre()); }
 void cancel (ConfirmDialog& d) { clickAt (d, d.getCancelBounds().getCentre()); }
 } // namespace
@@ -354,4 +382,31 @@ TEST_F (RefreshTest, QuitActionsDoNothingAfterTheWindowWent)
     }
     mireltest::runMessageLoopFor (30);
     EXPECT_EQ (done, 0);
+}
+
+TEST_F (RefreshTest, ProgramFrameCarriesTheThemeVariantAndThePluginNever)
+{
+    ASSERT_TRUE (xserver.available()) << xserver.problem();
+    const int start = theme::ensureLoaded().current.load();
+    for (const bool program : { true, false })
+    {
+        Editor::Context context;
+        context.application = program;
+        juce::DocumentWindow window ("Mirel Studio", juce::Colours::black, 0, true);
+        window.setContentNonOwned (new Editor (*processor, context), true);
+        std::unique_ptr<juce::Component> owned (window.getContentComponent());
+        auto& editor = *dynamic_cast<Editor*> (owned.get());
+        window.setVisible (true);
+        editor.runRefreshTick();
+        mireltest::runMessageLoopFor (50);
+
+        for (const int id : { start, theme::presetById (start).pairId, start })
+        {
+            editor.setTheme (id);
+            mireltest::runMessageLoopFor (30);
+            const auto expected = program ? juce::String (theme::presetById (id).palette.isDark ? "dark" : "light") : juce::String();
+            EXPECT_EQ (themeVariantOf (window), expected) << (program ? "program" : "plug-in") << " theme " << id;
+        }
+        window.clearContentComponent();
+    }
 }
