@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace mirel::platform
@@ -244,6 +245,16 @@ void setKeptAbove (void* nativeWindowHandle, bool above)
         else
             changeStatesInProperty (display, window, { aboveState }, above);
         XFlush (display);
+    });
+}
+
+void setThemeVariant (void* nativeWindowHandle, bool dark)
+{
+    withExistingWindow (nativeWindowHandle, [dark] (::Display* display, ::Window window, X11ErrorTrap& trap) {
+        const char* value = dark ? "dark" : "light";
+        XChangeProperty (display, window, atom (display, "_GTK_THEME_VARIANT"), atom (display, "UTF8_STRING"), 8,
+                         PropModeReplace, reinterpret_cast<const unsigned char*> (value), (int) std::strlen (value));
+        trap.sync();
     });
 }
 } // namespace mirel::platform

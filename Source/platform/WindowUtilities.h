@@ -31,4 +31,8 @@ void cutRoundedCorners (void* nativeWindowHandle, int width, int height, int rad
 // Puts the window into, or takes it out of, the kept-above state of the window manager: a
 // request once the manager handles the window, else written into its _NET_WM_STATE before mapping.
 void setKeptAbove (void* nativeWindowHandle, bool above);
+
+// Sets _GTK_THEME_VARIANT ("dark" or "light") on the window, which window managers and
+// compositors read to draw a dark or light frame. A null or vanished window does nothing.
+void setThemeVariant (void* nativeWindowHandle, bool dark);
 } // namespace mirel::platform

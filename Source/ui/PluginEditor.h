@@ -93,6 +93,32 @@ public:
     void setAiKey (bool on);
     void showDeviceReconnected (const juce::String& deviceName);
 
+    //==================================================================== refresh, level advice, quit: one block
+    // Every repaint the window asks for itself goes through here (an empty area does nothing).
+    void requestRepaint (juce::Rectangle<int> area);
+    void requestRepaint() { requestRepaint (getLocalBounds()); }
+    // What the refresh did, for tests and measurements.
+    struct RefreshCounts
+    {
+        juce::int64 repaints = 0, fullRepaints = 0, repaintedArea = 0;
+        int deviceRefreshes = 0, promptRefreshes = 0, liveSwitchChecks = 0, notificationSyncs = 0, titleSets = 0,
+            frameThemes = 0;
+    };
+    RefreshCounts& refreshCounts() { return counts; }
+    // One tick of the 33 ms refresh (the timer calls the same).
+    void runRefreshTick() { timerCallback(); }
+    const juce::String& getDetectedKeyText() const { return refresh.detectedKeyText; }
+    juce::Component* getQuitDialog() const { return quitDialog.getComponent(); }
+    // The window's own close button: the document window's close action, else (program) quit.
+    void closeFromDrawnButton();
+
+    juce::String levelAdviceText (float figure) const;
+    // The chip and, while it is hovered, the proposal on the Music and Mic knobs.
+    void paintLevelAdvice (juce::Graphics&);
+    void applyLevelAdvice();
+    // Shows a menu with a title heading; onResult gets the chosen item id.
+    void presentAudioMenu (const juce::String& title, juce::PopupMenu menu, std::function<void (int)> onResult);
+
     //==================================================================== choices (EditorChoices.cpp)
     void refreshComboTexts();
     // The tune parameters that belong to a tune mode (0..4).
@@ -302,9 +328,6 @@ private:
     std::unique_ptr<juce::ResizableBorderComponent> liveResizeBorder;
     int contentHeight = 0;
 
-    //==================================================================== periodic refresh
-    bool toastWasShowing = false;
-
     //==================================================================== painting and tooltips (EditorPainting*.cpp, EditorTooltips.cpp)
 public:
     // The status line's text pieces as painting places them; pointer input hit-tests them.
@@ -360,8 +383,25 @@ private:
     float limiterHold = 0.0f;
     double limiterHoldMs = 0.0;
 
-    //==================================================================== quit question (until the quit part comes)
-    juce::Component::SafePointer<juce::Component> quitQuestion;
+    //==================================================================== periodic refresh (message thread)
+    struct RefreshState
+    {
+        int slowTick = 0, secondTick = 0, popoverTick = 0;
+        int scoreStateSeen = -1, killSwitchSeen = 0;
+        void* nativeWindowSeen = nullptr;
+        juce::String pitchTextCandidate, detectedKeyText;
+        int pitchTextRepeats = 0;
+        bool voiced = false;
+        float meterKeyInput = -1.0f, meterKeyMusic = -1.0f;
+        int loadFigure = -1, statusKey = 0, windowKey = 0, unchangedTicks = 0;
+        int levelAdviceTenths = 0;
+        bool dawCableTried = false;
+        bool toastWasShowing = false;
+        int keptAboveApplied = -1; // keep-on-top state last given to the native window
+    } refresh;
+    RefreshCounts counts;
+    juce::Component::SafePointer<juce::Component> quitDialog;
+    juce::Rectangle<int> deviceMenuAnchor; // screen area for the next audio menu; empty when unset
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessorEditor)
 };

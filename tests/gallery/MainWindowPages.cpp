@@ -2,6 +2,7 @@
 // sizes, in the program and in the plug-in.
 
 #include "Gallery.h"
+#include "support/MenuWindows.h"
 
 #include "PluginProcessor.h"
 #include "ui/PluginEditor.h"
@@ -32,6 +33,8 @@ public:
 
     void resized() override { editor->setBounds (0, 0, editor->getWidth(), editor->getHeight()); }
 
+    LarimonAudioProcessorEditor& getEditor() { return *editor; }
+
 private:
     std::unique_ptr<LarimonAudioProcessor> processor;
     std::unique_ptr<LarimonAudioProcessorEditor> editor;
@@ -60,4 +63,14 @@ MIREL_GALLERY_PAGE ("main/sing-920-busy", 920, 456)
         e.setAiKey (true);
         e.resized();
     });
+}
+
+MIREL_GALLERY_PAGE ("main/theme-menu", 920, 520)
+{
+    auto page = std::make_unique<MainWindowPage> (true, 920);
+    auto* raw = page.get();
+    gallery::Page result (std::move (page));
+    result.afterShown = [raw] { raw->getEditor().showThemeMenu(); };
+    result.capture = [] { return mireltest::openMenuWindow(); };
+    return result;
 }

@@ -2,6 +2,9 @@
 #include "ui/PluginEditor.h"
 
 #include "PluginProcessor.h"
+#include "platform/WindowUtilities.h"
+#include "ui/ChoiceMenu.h"
+#include "ui/main/EditorMenus.h"
 
 void LarimonAudioProcessorEditor::themeChanged()
 {
@@ -42,14 +45,28 @@ void LarimonAudioProcessorEditor::applyTheme()
     advancedButton.setColour (juce::TextButton::textColourOffId, palette.textPrimary);
     advancedButton.setColour (juce::TextButton::textColourOnId, palette.textPrimary);
 
-    // The modal host is a window of its own.
-    if (studioModal != nullptr)
+    // 5, 6. the other top-level windows, and the dialog windows' backgrounds
+    auto* ownWindow = getTopLevelComponent();
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
     {
-        studioModal->sendLookAndFeelChange();
-        studioModal->repaint();
+        auto* window = juce::Desktop::getInstance().getComponent (i);
+        if (window == nullptr || window == ownWindow)
+            continue;
+        window->sendLookAndFeelChange();
+        window->repaint();
     }
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+        {
+            dialog->setBackgroundColour (palette.sectionBg);
+            dialog->setOpaque (palette.sectionBg.isOpaque());
+            dialog->repaint();
+        }
+
+    // 7, 8. the native frame, then the whole window
+    applyWindowFrameTheme();
     sendLookAndFeelChange();
-    repaint();
+    requestRepaint();
 }
 
 void LarimonAudioProcessorEditor::restyleKeyCombos()
@@ -76,7 +93,31 @@ void LarimonAudioProcessorEditor::restyleKeyCombos()
     }
 }
 
-void LarimonAudioProcessorEditor::applyWindowFrameTheme() {}
+void LarimonAudioProcessorEditor::applyWindowFrameTheme()
+{
+    if (! context.application)
+        return;
+    auto* window = findParentComponentOfClass<juce::DocumentWindow>();
+    if (window == nullptr)
+        return;
+    ++counts.frameThemes;
+    // The editor draws the frame itself.
+    window->setTitleBarButtonsRequired (0, false);
+    window->setTitleBarHeight (0);
+    window->resized();
+    window->setBackgroundColour (lookAndFeel->palette.windowBgBottom);
+
+    auto* peer = window->getPeer();
+    if (peer == nullptr)
+        return;
+    if (refresh.keptAboveApplied != (alwaysOnTop ? 1 : 0))
+    {
+        refresh.keptAboveApplied = alwaysOnTop ? 1 : 0;
+        mirel::platform::setKeptAbove (peer->getNativeHandle(), alwaysOnTop);
+    }
+    // X11 has no frame-attribute call: the variant property is what managers read for dark frames.
+    mirel::platform::setThemeVariant (peer->getNativeHandle(), darkPalette);
+}
 
 void LarimonAudioProcessorEditor::setTheme (int themeId)
 {
@@ -86,16 +127,26 @@ void LarimonAudioProcessorEditor::setTheme (int themeId)
         applyTheme();
 }
 
-void LarimonAudioProcessorEditor::showThemeMenu() {}
+void LarimonAudioProcessorEditor::showThemeMenu()
+{
+    const auto ids = theme::allPresetIds();
+    auto menu = mainwindow::buildThemeMenu (ids, theme::ensureLoaded().current.load());
+    juce::Component::SafePointer<LarimonAudioProcessorEditor> safeThis (this);
+    showIconPopupMenu (std::move (menu), this, localAreaToGlobal (layout.themeButton), [safeThis, ids] (int r) {
+        if (safeThis != nullptr && r >= 1 && r <= ids.size())
+            safeThis->setTheme (ids[r - 1]);
+    });
+}
 
 void LarimonAudioProcessorEditor::languageChanged()
 {
     if (studioModal != nullptr)
         studioModal->close();
     refreshComboTexts();
+    // The microphone setup overlay relabels itself when it comes.
     refreshDeviceStatus();
     resized();
-    repaint();
+    requestRepaint();
 }
 
 void LarimonAudioProcessorEditor::refreshNotificationState() {}

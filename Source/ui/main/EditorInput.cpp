@@ -15,6 +15,12 @@ void LarimonAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         repaint();
         return;
     }
+    if (layout.closeButton.contains (p))
+        return closeFromDrawnButton();
+    if (layout.themeButton.contains (p))
+        return showThemeMenu();
+    if (layout.levelAdviceChip.contains (p))
+        return applyLevelAdvice();
     // The program's way to its sound card settings until the audio menus come.
     if (context.deviceHolder && layout.audioButton.contains (p))
         showAudioSettings();

@@ -7,15 +7,25 @@
 void LarimonAudioProcessorEditor::openSettingsPage() {}
 void LarimonAudioProcessorEditor::showFileMenu() {}
 
+namespace
+{
+// A callback that acts only while its window exists.
+struct GuardedCallback
+{
+    juce::Component::SafePointer<LarimonAudioProcessorEditor> window;
+    std::function<void()> onDone;
+};
+} // namespace
+
 bool LarimonAudioProcessorEditor::isQuitConfirmationOpen() const
 {
-    return quitQuestion != nullptr && studioModal->isVisible()
-           && studioModal->getContent() == quitQuestion.getComponent();
+    return quitDialog != nullptr;
 }
 
 void LarimonAudioProcessorEditor::confirmQuit (std::function<void()> onDone)
 {
-    if (isQuitConfirmationOpen())
+    // A second request brings the open question forward and drops its action.
+    if (quitDialog != nullptr)
     {
         studioModal->toFront (true);
         return;
@@ -23,15 +33,41 @@ void LarimonAudioProcessorEditor::confirmQuit (std::function<void()> onDone)
 
     QuitState state;
     state.recording = processor.recorder.recording.load();
-    auto done = std::make_shared<std::function<void()>> (std::move (onDone));
-    auto question = std::make_unique<ConfirmDialog> (
+    state.onAir = processor.isMixOutRunning()
+                  || (livePage != nullptr && livePage->getCameraPill().state == 1);
+    state.karaoke = false; // the karaoke window comes with the karaoke pages
+
+    GuardedCallback confirm { this, std::move (onDone) };
+    juce::Component::SafePointer<LarimonAudioProcessorEditor> cancel (this);
+    auto dialog = std::make_unique<ConfirmDialog> (
         lookAndFeel.get(), makeQuitConfirmOptions (state),
-        [this, done] {
-            studioModal->close();
-            if (*done)
-                (*done)();
+        [confirm] {
+            auto* window = confirm.window.getComponent();
+            if (window == nullptr)
+                return;
+            window->studioModal->close();
+            // What was recorded is kept.
+            if (window->processor.recorder.recording.load())
+                window->processor.recorder.stop();
+            if (confirm.onDone)
+                confirm.onDone();
         },
-        [this] { studioModal->close(); });
-    quitQuestion = question.get();
-    studioModal->show (TRANS ("Quit Mirel Studio?"), {}, 10, std::move (question));
+        [cancel] {
+            if (cancel != nullptr)
+                cancel->studioModal->close();
+        });
+    quitDialog = dialog.get();
+    studioModal->show (TRANS ("Quit Mirel Studio?"), {}, 10, std::move (dialog), 500);
+}
+
+void LarimonAudioProcessorEditor::closeFromDrawnButton()
+{
+    if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+    {
+        window->closeButtonPressed();
+        return;
+    }
+    if (! context.application)
+        return;
+    confirmQuit ([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
 }
