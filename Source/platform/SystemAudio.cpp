@@ -281,6 +281,37 @@ std::vector<PlaybackDevice> listPlaybackDevices (int timeoutMs, juce::String* er
     return out;
 }
 
+juce::String getSourceDescription (const juce::String& sourceName, int timeoutMs, juce::String* error)
+{
+    if (sourceName.isEmpty())
+        return {};
+    const Deadline deadline (timeoutMs);
+    pulse::Connection c;
+    if (! open (c, deadline.left(), error))
+        return {};
+    struct Ctx
+    {
+        juce::String description;
+        bool finished = false;
+    } state;
+    auto cb = [] (pa_context*, const pa_source_info* info, int eol, void* user)
+    {
+        auto& s = *static_cast<Ctx*> (user);
+        if (eol != 0 || info == nullptr)
+        {
+            s.finished = true;
+            return;
+        }
+        s.description = juce::String::fromUTF8 (info->description != nullptr ? info->description : "");
+    };
+    if (! c.wait (pa_context_get_source_info_by_name (c.context(), sourceName.toRawUTF8(), cb, &state), deadline.left()))
+    {
+        fail (error, "Could not read the source: " + c.errorText());
+        return {};
+    }
+    return state.description;
+}
+
 bool findPlaybackDeviceByName (const juce::String& name, PlaybackDevice& result, int timeoutMs, juce::String* error)
 {
     const auto wanted = name.trim();

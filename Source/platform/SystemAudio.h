@@ -52,6 +52,11 @@ juce::String getDefaultPlaybackDeviceId (int timeoutMs = systemAudioTimeoutMs, j
 // server's own words); empty when no server answers.
 juce::String getSoundServerName (int timeoutMs = systemAudioTimeoutMs, juce::String* error = nullptr);
 
+// The friendly name the server gives a source (a sink's monitor reads "Monitor of ..."); empty
+// when the source is unknown or no server answers.
+juce::String getSourceDescription (const juce::String& sourceName, int timeoutMs = systemAudioTimeoutMs,
+                                   juce::String* error = nullptr);
+
 // Makes the device the default playback device. False for an empty or unknown id.
 bool setDefaultPlaybackDevice (const juce::String& deviceId, int timeoutMs = systemAudioTimeoutMs,
                                juce::String* error = nullptr);
