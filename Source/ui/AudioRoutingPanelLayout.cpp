@@ -22,6 +22,15 @@ struct Column
         return r;
     }
     void gap (int g) { y += g; }
+
+    // A label of at most 150 px and its slider to the right; then a gap and the meter under them.
+    void sliderWithMeter (juce::Rectangle<int>& label, juce::Slider& slider, juce::Rectangle<int>& meter)
+    {
+        label = juce::Rectangle<int> (x, y, juce::jmin (width, 150), 24);
+        slider.setBounds (take (24).withTrimmedLeft (label.getWidth()));
+        gap (6);
+        meter = take (6);
+    }
 };
 
 // Three buttons in one row: equal thirds 6 px apart, the last taking the rest.
@@ -75,10 +84,7 @@ void AudioRoutingPanel::resized()
     left.gap (8);
     placeThree (channelButtons, left.take (28));
     left.gap (8);
-    area.micVolumeLabel = juce::Rectangle<int> (16, left.y, juce::jmin (L, 150), 24);
-    micSlider.setBounds (left.take (24).withTrimmedLeft (area.micVolumeLabel.getWidth()));
-    left.gap (6);
-    area.micMeter = left.take (6);
+    left.sliderWithMeter (area.micVolumeLabel, micSlider, area.micMeter);
     left.gap (20);
     area.musicLabel = left.take (20);
     musicCombo.setBounds (left.take (32));
@@ -86,10 +92,7 @@ void AudioRoutingPanel::resized()
     const int statusLines = countWrappedLines (status, level == 2 ? bold (11.5f) : plain (11.5f), L);
     area.statusText = left.take (juce::jmin (9728, juce::jmax (30, 15 * statusLines + 2)));
     left.gap (6);
-    area.musicVolumeLabel = juce::Rectangle<int> (16, left.y, juce::jmin (L, 150), 24);
-    musicSlider.setBounds (left.take (24).withTrimmedLeft (area.musicVolumeLabel.getWidth()));
-    left.gap (6);
-    area.musicMeter = left.take (6);
+    left.sliderWithMeter (area.musicVolumeLabel, musicSlider, area.musicMeter);
 
     const int rx = half + 32;
     Column right { rx, R, 46 };
@@ -103,10 +106,7 @@ void AudioRoutingPanel::resized()
     right.gap (4);
     placeThree (monitorButtons, right.take (28));
     right.gap (8);
-    area.monitorLevelLabel = juce::Rectangle<int> (rx, right.y, juce::jmin (R, 150), 24);
-    monitorSlider.setBounds (right.take (24).withTrimmedLeft (area.monitorLevelLabel.getWidth()));
-    right.gap (6);
-    area.monitorMeter = right.take (6);
+    right.sliderWithMeter (area.monitorLevelLabel, monitorSlider, area.monitorMeter);
     right.gap (20);
     area.livestreamLabel = right.take (20);
     livestreamCombo.setBounds (right.take (32));
