@@ -43,9 +43,9 @@ struct Fixture
 
     explicit Fixture (bool speakerMode = false)
     {
-        i18n::applyTranslation (true);
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor = std::make_unique<LarimonAudioProcessor>();
+        i18n::applyTranslation (true); // after the processor, which loads the stored language
         processor->prepareToPlay (48000.0, 480);
         processor->setInputChannelMode (1);
         setParam (*processor, "SPEAKER_MODE", speakerMode ? 1.0f : 0.0f);
