@@ -43,9 +43,9 @@ struct Fixture
 
     explicit Fixture (bool speakerMode = false)
     {
-        i18n::applyTranslation (true);
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor = std::make_unique<LarimonAudioProcessor>();
+        i18n::applyTranslation (true); // after the processor, which loads the stored language
         processor->prepareToPlay (48000.0, 480);
         processor->setInputChannelMode (1);
         setParam (*processor, "SPEAKER_MODE", speakerMode ? 1.0f : 0.0f);
@@ -356,4 +356,43 @@ TEST (CalibrationOverlay, Layout)
         f.overlay->paintEntireComponent (g, false);
     }
     EXPECT_TRUE (f.overlay->feedbackArea.isEmpty());
+}
+
+TEST (CalibrationOverlay, WindowUnderAWindowManager)
+{
+    if (! xserver.hasWindowManager())
+        GTEST_SKIP() << xserver.problem();
+    Fixture f;
+    bool front = true;
+    f.overlay->isForeground = [&front] { return front; };
+    f.overlay->startFresh();
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return f.overlay->isShowing(); }));
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_TRUE (area.contains (f.overlay->getScreenBounds()));
+    EXPECT_EQ (f.overlay->getWidth(), juce::jmin (area.getWidth() - 20, 720));
+    EXPECT_TRUE (f.overlay->keptAbove);
+
+    // Kept above only while the program is in front.
+    front = false;
+    f.tick();
+    EXPECT_FALSE (f.overlay->keptAbove);
+    front = true;
+    f.tick();
+    EXPECT_TRUE (f.overlay->keptAbove);
+
+    // Dragging the header moves the window.
+    const auto start = f.overlay->getScreenPosition();
+    const auto grab = start + juce::Point<int> (200, 20);
+    ASSERT_TRUE (xserver.moveMouse (grab.x, grab.y));
+    mireltest::pumpFor (100);
+    ASSERT_TRUE (xserver.setMouseButtonDown (true));
+    mireltest::pumpFor (100);
+    for (int i = 1; i <= 5; ++i)
+    {
+        xserver.moveMouse (grab.x - 8 * i, grab.y + 6 * i);
+        mireltest::pumpFor (40);
+    }
+    xserver.setMouseButtonDown (false);
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return f.overlay->getScreenPosition() == start + juce::Point<int> (-40, 30); }, 2000))
+        << f.overlay->getScreenPosition().toString() << " from " << start.toString();
 }

@@ -153,9 +153,9 @@ struct TestFixture
 
     TestFixture()
     {
-        i18n::applyTranslation (true);
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor = std::make_unique<LarimonAudioProcessor>();
+        i18n::applyTranslation (true); // after the processor, which loads the stored language
         processor->prepareToPlay (48000.0, 480);
         overlay = std::make_unique<CalibrationOverlay> (*processor, lookAndFeel);
         overlay->clock = [this] { return clockMs; };
