@@ -51,8 +51,8 @@ NotificationCenter::Item local (const juce::String& id, const juce::String& icon
     NotificationCenter::Item i;
     i.id = id;
     i.icon = icon;
-    i.title = TRANS (title);
-    i.body = body != nullptr ? TRANS (body) : juce::String();
+    i.title = title;
+    i.body = body != nullptr ? juce::String (body) : juce::String();
     i.createdAt = createdAt;
     return i;
 }
@@ -114,9 +114,9 @@ public:
         popover->info.currentVersion = "2.3.1";
         popover->info.sizeBytes = 25480000;
         if (highlights)
-            popover->info.highlights = { TRANS ("Faster start and a clearer tuner."),
-                                         TRANS ("Karaoke lyrics follow the song's tempo changes without drifting."),
-                                         TRANS ("Fixed a crash when the microphone was unplugged.") };
+            popover->info.highlights = { "Faster start and a clearer tuner.",
+                                         "Karaoke lyrics follow the song's tempo changes without drifting.",
+                                         "Fixed a crash when the microphone was unplugged." };
         else
             popover->info.sizeBytes = 0;
         popover->showAt (*this, anchor, false);
