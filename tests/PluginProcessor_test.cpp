@@ -186,6 +186,10 @@ TEST (PluginProcessor, SupportSourcesOutsideTheProgram)
     }
     EXPECT_EQ (probes.deviceSummary(), "JACK | system -> speakers");
     EXPECT_EQ (probes.xrunCount(), -1);
+    // The plug-in's capture thread sets its own status; stopped, the status is the test's.
+    if (p->musicCapture != nullptr)
+        p->musicCapture->stopThread (3000);
+    p->captureStatus.store (1);
     EXPECT_EQ (probes.musicState(), "starting");
     p->captureStatus.store (9);
     EXPECT_EQ (probes.musicState(), "9");
