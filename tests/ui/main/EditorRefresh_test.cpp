@@ -2,6 +2,7 @@
 #include "ui/PluginEditor.h"
 
 #include "AppSettings.h"
+#include "MessagePump.h"
 #include "PrivateXServer.h"
 #include "ParamIDs.h"
 #include "PluginProcessor.h"
@@ -358,7 +359,7 @@ TEST_F (RefreshTest, QuitQuestionFollowsTheFacts)
     EXPECT_EQ (editor.getModal().getTitle(), "Quit Mirel Studio?");
     EXPECT_EQ (dialog->getOptions().title, makeQuitConfirmOptions ({}).title);
     confirm (*dialog);
-    mireltest::runMessageLoopFor (30);
+    mireltest::pumpUntil ([&] { return editor.getQuitDialog() == nullptr; }, 3000);
     EXPECT_EQ (done, 1);
     EXPECT_EQ (editor.getQuitDialog(), nullptr);
 
@@ -366,7 +367,7 @@ TEST_F (RefreshTest, QuitQuestionFollowsTheFacts)
     editor.confirmQuit ([&] { ++done; });
     ASSERT_NE (editor.getQuitDialog(), nullptr);
     cancel (*dynamic_cast<ConfirmDialog*> (editor.getQuitDialog()));
-    mireltest::runMessageLoopFor (30);
+    mireltest::pumpUntil ([&] { return editor.getQuitDialog() == nullptr; }, 3000);
     EXPECT_EQ (done, 1);
     EXPECT_EQ (editor.getQuitDialog(), nullptr);
 }
