@@ -377,7 +377,10 @@ juce::String getSoundServerName (int timeoutMs, juce::String* error)
     return readServerInfo (info, timeoutMs, error, "the sound server's name") ? info.name : juce::String();
 }
 
-bool setDefaultPlaybackDevice (const juce::String& deviceId, int timeoutMs, juce::String* error)
+// One server call on a named device that reports success; failText leads the error text.
+template <typename Start>
+bool runOnDevice (const juce::String& deviceId, int timeoutMs, juce::String* error, const juce::String& failText,
+                  Start start)
 {
     if (deviceId.trim().isEmpty())
     {
@@ -389,12 +392,19 @@ bool setDefaultPlaybackDevice (const juce::String& deviceId, int timeoutMs, juce
     if (! open (c, timeoutMs, error))
         return false;
     int success = 0;
-    const bool done = c.wait (pa_context_set_default_sink (c.context(), deviceId.toRawUTF8(), successCallback, &success),
-                              deadline.left());
+    const bool done = c.wait (start (c.context(), &success), deadline.left());
     if (done && success != 0)
         return true;
-    fail (error, "Could not make " + deviceId + " the default playback device: " + c.errorText());
+    fail (error, failText + ": " + c.errorText());
     return false;
+}
+
+bool setDefaultPlaybackDevice (const juce::String& deviceId, int timeoutMs, juce::String* error)
+{
+    return runOnDevice (deviceId, timeoutMs, error, "Could not make " + deviceId + " the default playback device",
+                        [&] (pa_context* context, int* success) {
+                            return pa_context_set_default_sink (context, deviceId.toRawUTF8(), successCallback, success);
+                        });
 }
 
 std::vector<ApplicationStream> listApplicationStreams (const juce::String& deviceId, int timeoutMs, juce::String* error)
@@ -459,24 +469,12 @@ bool setApplicationStreamVolume (uint32_t streamIndex, float volume, bool muted,
 
 bool moveApplicationStream (uint32_t streamIndex, const juce::String& deviceId, int timeoutMs, juce::String* error)
 {
-    if (deviceId.trim().isEmpty())
-    {
-        fail (error, "No device given");
-        return false;
-    }
-    const Deadline deadline (timeoutMs);
-    pulse::Connection c;
-    if (! open (c, timeoutMs, error))
-        return false;
-    int success = 0;
-    const bool done = c.wait (pa_context_move_sink_input_by_name (c.context(), streamIndex, deviceId.toRawUTF8(),
-                                                                  successCallback, &success),
-                              deadline.left());
-    if (done && success != 0)
-        return true;
-    fail (error, "Could not move application stream " + juce::String (streamIndex) + " to " + deviceId + ": "
-                     + c.errorText());
-    return false;
+    return runOnDevice (deviceId, timeoutMs, error,
+                        "Could not move application stream " + juce::String (streamIndex) + " to " + deviceId,
+                        [&] (pa_context* context, int* success) {
+                            return pa_context_move_sink_input_by_name (context, streamIndex, deviceId.toRawUTF8(),
+                                                                       successCallback, success);
+                        });
 }
 
 juce::StringArray devicesCarryingProcess (int processId, int timeoutMs, juce::String* error)
