@@ -82,7 +82,7 @@ TEST (PluginProcessorPresets, StudioPresetFromTheCatalogueOrBuiltIn)
 
     StudioPresetCatalog::Snapshot snapshot;
     for (float t : { 11.0f, 12.0f, 13.0f })
-        snapshot.builtins.push_back ({ onlinePreset (t) });
+        snapshot.builtins.push_back ({ onlinePreset (t), {}, {} });
     PublishedCatalogue published (p, snapshot);
     const Case cases[] = { { 0, -1, 11.0f }, { 2, -1, 13.0f }, { 3, 3, 0 }, { 20, 16, 0 }, { -1, -1, 11.0f } };
     for (const auto& c : cases)

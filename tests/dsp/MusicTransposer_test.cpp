@@ -1,6 +1,7 @@
 #include "dsp/MusicTransposer.h"
 
 #include "support/AllocationCounter.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,13 @@
 
 using mireltest::allocationCount;
 using mireltest::countAllocations;
+using mireltest::pi;
+using mireltest::Stereo;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 
 // Music-like stereo test signal that never crosses zero exactly: offset, tones and a little noise.
-struct Stereo
-{
-    std::vector<float> left, right;
-};
 
 Stereo music (int length, double rate, unsigned seed = 5)
 {
@@ -31,8 +29,8 @@ Stereo music (int length, double rate, unsigned seed = 5)
     for (int i = 0; i < length; ++i)
     {
         const double t = i / rate;
-        s.left[(size_t) i] = 0.3f + 0.2f * (float) std::sin (2 * pi * 330 * t) + 0.1f * (float) std::sin (2 * pi * 1210 * t) + dist (gen);
-        s.right[(size_t) i] = 0.3f + 0.2f * (float) std::sin (2 * pi * 440 * t + 1.0) + 0.1f * (float) std::sin (2 * pi * 2500 * t) + dist (gen);
+        s.l[(size_t) i] = 0.3f + 0.2f * (float) std::sin (2 * pi * 330 * t) + 0.1f * (float) std::sin (2 * pi * 1210 * t) + dist (gen);
+        s.r[(size_t) i] = 0.3f + 0.2f * (float) std::sin (2 * pi * 440 * t + 1.0) + 0.1f * (float) std::sin (2 * pi * 2500 * t) + dist (gen);
     }
     return s;
 }
@@ -41,11 +39,11 @@ Stereo music (int length, double rate, unsigned seed = 5)
 template <typename Target>
 Stereo runBlocks (MusicTransposer& t, Stereo s, int block, Target targetFor)
 {
-    const int length = (int) s.left.size();
+    const int length = (int) s.l.size();
     for (int start = 0; start < length; start += block)
     {
         t.targetSemitones = targetFor (start);
-        t.process (s.left.data() + start, s.right.data() + start, std::min (block, length - start));
+        t.process (s.l.data() + start, s.r.data() + start, std::min (block, length - start));
     }
     return s;
 }
@@ -59,9 +57,9 @@ struct ZeroRun
 ZeroRun longestZeroRun (const Stereo& s, int from = 0)
 {
     ZeroRun best, current;
-    for (int i = from; i < (int) s.left.size(); ++i)
+    for (int i = from; i < (int) s.l.size(); ++i)
     {
-        if (s.left[(size_t) i] == 0.0f && s.right[(size_t) i] == 0.0f)
+        if (s.l[(size_t) i] == 0.0f && s.r[(size_t) i] == 0.0f)
         {
             if (current.length++ == 0)
                 current.start = i;
@@ -84,8 +82,8 @@ TEST (MusicTransposer, ZeroShiftIsBitExactForAnyBlockSize)
         MusicTransposer t;
         t.prepare (48000.0);
         const auto out = runBlocks (t, in, block, [] (int) { return 0; });
-        EXPECT_EQ (out.left, in.left) << block;
-        EXPECT_EQ (out.right, in.right) << block;
+        EXPECT_EQ (out.l, in.l) << block;
+        EXPECT_EQ (out.r, in.r) << block;
     }
 }
 
@@ -106,14 +104,14 @@ TEST (MusicTransposer, SwitchingOnFadesOutMutesTheLatencyThenFadesIn)
 
         // Untouched before the switch.
         for (int i = 0; i < switchAt; ++i)
-            ASSERT_EQ (out.left[(size_t) i], in.left[(size_t) i]) << i;
+            ASSERT_EQ (out.l[(size_t) i], in.l[(size_t) i]) << i;
 
         // Dry fade-out: the gain falls by 1/fade per sample.
         const auto zeros = longestZeroRun (out);
         const int fadeOutLength = zeros.start - switchAt;
         EXPECT_NEAR (fadeOutLength, fade, 2);
         const int i = switchAt + fadeOutLength / 2;
-        EXPECT_NEAR (out.left[(size_t) i] / in.left[(size_t) i], 0.5f, 0.01f);
+        EXPECT_NEAR (out.l[(size_t) i] / in.l[(size_t) i], 0.5f, 0.01f);
 
         // Silence: the rest of the slice in which the fade ended, then the engine latency.
         const int sliceEnd = (zeros.start / block + 1) * block;
@@ -123,9 +121,9 @@ TEST (MusicTransposer, SwitchingOnFadesOutMutesTheLatencyThenFadesIn)
         const int back = zeros.start + zeros.length;
         float early = 0.0f, late = 0.0f;
         for (int k = 0; k < 48; ++k)
-            early = std::max (early, std::abs (out.left[(size_t) (back + k)]));
+            early = std::max (early, std::abs (out.l[(size_t) (back + k)]));
         for (int k = fade + 200; k < fade + 2000; ++k)
-            late = std::max (late, std::abs (out.left[(size_t) (back + k)]));
+            late = std::max (late, std::abs (out.l[(size_t) (back + k)]));
         EXPECT_LT (early, 0.05f * late);
         EXPECT_GT (late, 0.3f);
         EXPECT_TRUE (t.isActive());
@@ -161,14 +159,14 @@ TEST (MusicTransposer, ChangesBetweenShiftsWithoutGapOrRestart)
         auto rmsAt = [&] (int w) {
             double sum = 0.0;
             for (int k = 0; k < 1024; ++k)
-                sum += (double) out.left[(size_t) (w + k)] * out.left[(size_t) (w + k)];
+                sum += (double) out.l[(size_t) (w + k)] * out.l[(size_t) (w + k)];
             return std::sqrt (sum / 1024);
         };
         double steady = 0.0;
         for (int w = switchAt - 8192; w < switchAt; w += 256)
             steady += rmsAt (w) / 32.0;
         // A restart would leave some 7000 samples near silence; the level only wobbles with the signal.
-        for (int w = switchAt - 4096; w < (int) in.left.size() - 1024; w += 256)
+        for (int w = switchAt - 4096; w < (int) in.l.size() - 1024; w += 256)
             ASSERT_GT (rmsAt (w), 0.35 * steady) << "window at " << w;
         EXPECT_EQ (t.getAppliedSemitones(), c.third);
     }
@@ -188,8 +186,8 @@ TEST (MusicTransposer, SwitchingOffFadesToDryWithoutMutedLatency)
     EXPECT_LT (zeros.length, block); // only the rest of the slice where the fade ended
     EXPECT_FALSE (t.isActive());
     // The dry music is back at full level once the fade-in is over.
-    for (int i = zeros.start + zeros.length + 1000; i < (int) in.left.size(); ++i)
-        ASSERT_EQ (out.left[(size_t) i], in.left[(size_t) i]) << i;
+    for (int i = zeros.start + zeros.length + 1000; i < (int) in.l.size(); ++i)
+        ASSERT_EQ (out.l[(size_t) i], in.l[(size_t) i]) << i;
 }
 
 TEST (MusicTransposer, LongBlocksAreSlicedLikeShortOnes)
@@ -205,16 +203,16 @@ TEST (MusicTransposer, LongBlocksAreSlicedLikeShortOnes)
     auto sliced = fresh();
     const auto a = runBlocks (*whole, in, 10000, [] (int) { return -2; });
     auto b = in;
-    for (int start = 0; start < (int) in.left.size(); start += 10000)
+    for (int start = 0; start < (int) in.l.size(); start += 10000)
         for (int n : { 4096, 4096, 1808 })
         {
-            sliced->process (b.left.data() + start, b.right.data() + start, n);
+            sliced->process (b.l.data() + start, b.r.data() + start, n);
             start += n;
             if (n == 1808)
                 start -= 10000;
         }
-    EXPECT_EQ (a.left, b.left);
-    EXPECT_EQ (a.right, b.right);
+    EXPECT_EQ (a.l, b.l);
+    EXPECT_EQ (a.r, b.r);
     EXPECT_EQ (whole->getMaxBlock(), 4096);
 }
 
@@ -226,14 +224,14 @@ TEST (MusicTransposer, OneChannelIsTransposedLikeTwoEqualChannels)
     mono.prepare (48000.0);
     stereo.prepare (48000.0);
 
-    auto monoOut = in.left;
-    Stereo both { in.left, in.left };
-    for (int start = 0; start < (int) in.left.size(); start += 1000)
+    auto monoOut = in.l;
+    Stereo both { in.l, in.l };
+    for (int start = 0; start < (int) in.l.size(); start += 1000)
     {
         mono.process (monoOut.data() + start, nullptr, 1000);
-        stereo.process (both.left.data() + start, both.right.data() + start, 1000);
+        stereo.process (both.l.data() + start, both.r.data() + start, 1000);
     }
-    EXPECT_EQ (monoOut, both.left);
+    EXPECT_EQ (monoOut, both.l);
 }
 
 TEST (MusicTransposer, IgnoresEmptyCalls)
@@ -257,10 +255,10 @@ TEST (MusicTransposer, ProcessDoesNotAllocateEvenWhenSwitching)
 
     allocationCount = 0;
     countAllocations = true;
-    for (int start = 0; start < (int) buffer.left.size(); start += 480)
+    for (int start = 0; start < (int) buffer.l.size(); start += 480)
     {
         t.targetSemitones = start < 8000 ? 0 : start < 30000 ? 7 : start < 40000 ? -12 : 0;
-        t.process (buffer.left.data() + start, buffer.right.data() + start, 480);
+        t.process (buffer.l.data() + start, buffer.r.data() + start, 480);
     }
     countAllocations = false;
     EXPECT_EQ (allocationCount, 0);

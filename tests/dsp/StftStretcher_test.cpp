@@ -17,7 +17,7 @@ using mireltest::countAllocations;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using mireltest::pi;
 
 struct Setup
 {

@@ -107,8 +107,8 @@ TEST (FindMainSinger, PicksTheMainIdOrNull)
 {
     VoiceProfiles profiles;
     EXPECT_EQ (findMainSinger (profiles), nullptr);
-    profiles.singers.push_back ({ "a1", "Anna" });
-    profiles.singers.push_back ({ "b2", "Binh" });
+    profiles.singers.push_back ({ "a1", "Anna", {}, {} });
+    profiles.singers.push_back ({ "b2", "Binh", {}, {} });
     profiles.main = "b2";
     ASSERT_NE (findMainSinger (profiles), nullptr);
     EXPECT_EQ (findMainSinger (profiles)->name, "Binh");

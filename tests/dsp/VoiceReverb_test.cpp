@@ -14,16 +14,13 @@
 
 using mireltest::allocationCount;
 using mireltest::countAllocations;
+using mireltest::Stereo;
 
 namespace
 {
 constexpr double fs = 48000.0;
 constexpr int block = 256;
 
-struct Stereo
-{
-    std::vector<float> left, right;
-};
 
 std::vector<float> noise (int n, float amplitude, unsigned seed = 3)
 {
@@ -33,9 +30,9 @@ std::vector<float> noise (int n, float amplitude, unsigned seed = 3)
 // Runs stereo input through the reverb in blocks, in place on a copy.
 Stereo run (VoiceReverb& r, Stereo s)
 {
-    const int n = (int) s.left.size();
+    const int n = (int) s.l.size();
     for (int i = 0; i < n; i += block)
-        r.process (s.left.data() + i, s.right.data() + i, std::min (block, n - i));
+        r.process (s.l.data() + i, s.r.data() + i, std::min (block, n - i));
     return s;
 }
 
@@ -51,7 +48,7 @@ VoiceReverb prepared (int mode, float send)
 Stereo impulse (int n)
 {
     Stereo s { std::vector<float> ((size_t) n, 0.0f), std::vector<float> ((size_t) n, 0.0f) };
-    s.left[0] = s.right[0] = 1.0f;
+    s.l[0] = s.r[0] = 1.0f;
     return s;
 }
 
@@ -59,10 +56,10 @@ Stereo impulse (int n)
 // from -5 dB to -25 dB, scaled to 60 dB.
 double decaySeconds (const Stereo& ir)
 {
-    const size_t n = ir.left.size();
+    const size_t n = ir.l.size();
     std::vector<double> tail (n + 1, 0.0);
     for (size_t i = n; i-- > 0;)
-        tail[i] = tail[i + 1] + (double) ir.left[i] * ir.left[i] + (double) ir.right[i] * ir.right[i];
+        tail[i] = tail[i + 1] + (double) ir.l[i] * ir.l[i] + (double) ir.r[i] * ir.r[i];
     auto timeAt = [&] (double db) {
         for (size_t i = 0; i < n; ++i)
             if (10.0 * std::log10 (tail[i] / tail[0] + 1e-300) < db)
@@ -135,8 +132,8 @@ TEST (VoiceReverb, DesignIsRepeatableAndWithinTheTable)
         }
 
         const auto ia = run (a, impulse (24000)), ib = run (b, impulse (24000));
-        EXPECT_EQ (ia.left, ib.left) << mode;
-        EXPECT_EQ (ia.right, ib.right) << mode;
+        EXPECT_EQ (ia.l, ib.l) << mode;
+        EXPECT_EQ (ia.r, ib.r) << mode;
     }
 
     // Different modes draw different lengths.
@@ -160,7 +157,7 @@ TEST (VoiceReverb, ImpulseDecayFollowsTheModeOrder)
         previous = t;
 
         // Left and right differ (even and odd lines), so the tail is stereo.
-        EXPECT_NE (ir.left, ir.right);
+        EXPECT_NE (ir.l, ir.r);
     }
 }
 
@@ -173,18 +170,18 @@ TEST (VoiceReverb, SixtySecondsOfFeedbackDoNotGrow)
         const auto x = noise (n, 0.005f, 11u + (unsigned) mode); // below the ducking range
         auto out = run (r, { x, x });
         const size_t window = (size_t) (5 * fs);
-        const double reference = rms (out.left, window, 2 * window);
+        const double reference = rms (out.l, window, 2 * window);
         ASSERT_GT (reference, 0.0);
         for (size_t w = 2; w < 12; ++w)
         {
-            const double level = rms (out.left, w * window, (w + 1) * window);
+            const double level = rms (out.l, w * window, (w + 1) * window);
             EXPECT_LT (std::abs (20.0 * std::log10 (level / reference)), 1.0) << "mode " << mode << " window " << w;
         }
 
         // After the input stops the tail dies away to exact silence.
         Stereo silence { std::vector<float> ((size_t) (40 * fs), 0.0f), std::vector<float> ((size_t) (40 * fs), 0.0f) };
         const auto tail = run (r, silence);
-        EXPECT_TRUE (std::all_of (tail.left.end() - 1000, tail.left.end(), [] (float v) { return v == 0.0f; }));
+        EXPECT_TRUE (std::all_of (tail.l.end() - 1000, tail.l.end(), [] (float v) { return v == 0.0f; }));
     }
 }
 
@@ -193,9 +190,9 @@ TEST (VoiceReverb, SendControlsTheDryLevel)
     // A full send lowers the dry signal by 15 %: the first sample has no wet part yet.
     auto full = prepared (2, 1.0f); // Plate, the shortest pre-delay
     auto first = impulse (16);
-    full.process (first.left.data(), first.right.data(), 16);
-    EXPECT_FLOAT_EQ (first.left[0], 0.85f);
-    EXPECT_FLOAT_EQ (first.right[0], 0.85f);
+    full.process (first.l.data(), first.r.data(), 16);
+    EXPECT_FLOAT_EQ (first.l[0], 0.85f);
+    EXPECT_FLOAT_EQ (first.r[0], 0.85f);
 
     // From a full send back to 0: once settled the output is the input, bit for bit.
     auto r = prepared (1, 1.0f);
@@ -206,8 +203,8 @@ TEST (VoiceReverb, SendControlsTheDryLevel)
     EXPECT_EQ (r.getSendSmoothed(), 0.0f);
     const auto y = noise (4096, 0.5f, 7);
     const auto out = run (r, { y, y });
-    EXPECT_EQ (out.left, y);
-    EXPECT_EQ (out.right, y);
+    EXPECT_EQ (out.l, y);
+    EXPECT_EQ (out.r, y);
 }
 
 TEST (VoiceReverb, MonoIsTheAverageOfTheStereoWet)
@@ -219,7 +216,7 @@ TEST (VoiceReverb, MonoIsTheAverageOfTheStereoWet)
     for (int i = 0; i < (int) m.size(); i += block)
         mono.process (m.data() + i, nullptr, std::min (block, (int) m.size() - i));
     for (size_t i = 0; i < m.size(); i += 97)
-        EXPECT_NEAR (m[i], 0.5f * (s.left[i] + s.right[i]), 1e-5f) << i;
+        EXPECT_NEAR (m[i], 0.5f * (s.l[i] + s.r[i]), 1e-5f) << i;
 }
 
 TEST (VoiceReverb, LoudInputDucksByTheModeDepth)
@@ -252,7 +249,7 @@ TEST (VoiceReverb, LoudInputDucksByTheModeDepth)
         const auto a = run (wet, { x, x }), b = run (dry, { x, x });
         std::vector<float> diff (x.size());
         for (size_t i = 0; i < x.size(); ++i)
-            diff[i] = a.left[i] - 0.85f * b.left[i];
+            diff[i] = a.l[i] - 0.85f * b.l[i];
         return rms (diff, x.size() / 2, x.size()) / amplitude;
     };
     const double medium = wetRatio (std::pow (10.0f, -48.0f / 20.0f)); // no ducking
@@ -281,7 +278,7 @@ TEST (VoiceReverb, SetModeKeepsTheTailAndTheSameModeDoesNothing)
     r.setMode (0); // another mode: new design, but the lines keep ringing
     EXPECT_NE (r.getFdnPhase (0), phase);
     const auto after = run (r, { std::vector<float> (4800, 0.0f), std::vector<float> (4800, 0.0f) });
-    EXPECT_GT (rms (after.left, 0, 4800), 1e-4);
+    EXPECT_GT (rms (after.l, 0, 4800), 1e-4);
 }
 
 TEST (VoiceReverb, AdvancedOscillatorsMatchARunningInstance)
@@ -293,8 +290,8 @@ TEST (VoiceReverb, AdvancedOscillatorsMatchARunningInstance)
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ (running.getFdnPhase (k), jumped.getFdnPhase (k));
     const auto a = run (running, impulse (48000)), b = run (jumped, impulse (48000));
-    EXPECT_EQ (a.left, b.left);
-    EXPECT_EQ (a.right, b.right);
+    EXPECT_EQ (a.l, b.l);
+    EXPECT_EQ (a.r, b.r);
 }
 
 TEST (VoiceReverb, TinyInputsGiveNoDenormalsOrNaN)
@@ -305,11 +302,11 @@ TEST (VoiceReverb, TinyInputsGiveNoDenormalsOrNaN)
         auto r = prepared (1, 1.0f);
         auto x = noise ((int) fs, level);
         auto out = run (r, { x, x });
-        for (size_t i = 0; i < out.left.size(); ++i)
+        for (size_t i = 0; i < out.l.size(); ++i)
         {
-            ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << level;
-            ASSERT_NE (std::fpclassify (out.left[i]), FP_SUBNORMAL) << level << " at " << i;
-            ASSERT_NE (std::fpclassify (out.right[i]), FP_SUBNORMAL) << level << " at " << i;
+            ASSERT_TRUE (std::isfinite (out.l[i]) && std::isfinite (out.r[i])) << level;
+            ASSERT_NE (std::fpclassify (out.l[i]), FP_SUBNORMAL) << level << " at " << i;
+            ASSERT_NE (std::fpclassify (out.r[i]), FP_SUBNORMAL) << level << " at " << i;
         }
     }
 }

@@ -32,7 +32,9 @@ inline void expectStrictJsonWithCrLf (const juce::File& file)
     EXPECT_FALSE (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) << "byte-order mark";
     for (size_t i = 0; i < bytes.getSize(); ++i)
         if (b[i] == '\n')
+        {
             EXPECT_TRUE (i > 0 && b[i - 1] == '\r') << "bare LF at " << i;
+        }
 
     juce::ChildProcess python;
     const juce::StringArray args { "python3", "-c",

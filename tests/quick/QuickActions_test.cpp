@@ -140,7 +140,9 @@ TEST_F (QuickActionsTest, TalkTable)
         EXPECT_EQ (prop ("talkRestore"), "tune,reverb,harmony");
         EXPECT_EQ (hasProp ("talkMusic"), c.talkMusic != nullptr);
         if (c.talkMusic != nullptr)
+        {
             EXPECT_EQ (prop ("talkMusic"), c.talkMusic);
+        }
         EXPECT_NEAR (param (ParamIDs::MUSIC_VOLUME), c.volumeInTalk, 0.01f);
         EXPECT_EQ (! quick().isToggleOn (QuickActions::Music), c.mutedInTalk);
         for (int kind : { QuickActions::Tune, QuickActions::Reverb, QuickActions::Echo, QuickActions::Harmony })
@@ -351,7 +353,9 @@ TEST_F (QuickActionsTest, SeventeenthPadIsRefused)
 {
     for (const auto& item : quick().getLibrary().getItems())
         if ((int) quick().pads.size() < QuickActions::maxPads)
+        {
             EXPECT_GE (quick().addLibraryPad (item.id), 0);
+        }
     ASSERT_EQ (quick().pads.size(), 16u);
     EXPECT_EQ (quick().addLibraryPad ("wow"), -1);
     juce::String error;

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace httplib
@@ -45,6 +46,14 @@ public:
 
     struct Reply
     {
+        Reply() = default;
+        Reply (int statusCode, std::string replyBody = {}, std::string type = "application/json", int delay = 0,
+               bool hangs = false, std::string redirectTo = {})
+            : status (statusCode), body (std::move (replyBody)), contentType (std::move (type)), delayMs (delay),
+              hang (hangs), location (std::move (redirectTo))
+        {
+        }
+
         int status = 200;
         std::string body;
         std::string contentType = "application/json";
