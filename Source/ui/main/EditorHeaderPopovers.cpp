@@ -138,6 +138,7 @@ void LarimonAudioProcessorEditor::toggleUpdatePopover()
     if (updatePopover == nullptr)
     {
         updatePopover = makeChild<UpdatePopover> (*lookAndFeel);
+        updatePopover->getProperties().set ("headerPopover", true); // overlay painting keeps clear of it
         juce::Component::SafePointer<LarimonAudioProcessorEditor> safe (this);
         updatePopover->onDismiss = [safe] {
             if (safe != nullptr)
@@ -186,6 +187,7 @@ void LarimonAudioProcessorEditor::toggleNotificationPanel()
     if (notificationPanel == nullptr)
     {
         notificationPanel = makeChild<NotificationPanel> (*lookAndFeel, *centre);
+        notificationPanel->getProperties().set ("headerPopover", true);
         juce::Component::SafePointer<LarimonAudioProcessorEditor> safe (this);
         notificationPanel->onDismiss = [safe] {
             if (safe != nullptr)
