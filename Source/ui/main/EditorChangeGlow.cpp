@@ -10,10 +10,10 @@ bool shownIn (const juce::Component& c, const juce::Component& window)
 {
     for (auto* p = &c; p != nullptr; p = p->getParentComponent())
     {
-        if (! p->isVisible())
-            return false;
         if (p == &window)
             return true;
+        if (! p->isVisible())
+            return false;
     }
     return false;
 }
@@ -31,7 +31,7 @@ LarimonAudioProcessorEditor::glowAreasForParameters (const juce::StringArray& pa
     };
     juce::Array<juce::Rectangle<int>> areas;
     auto addArea = [&] (juce::Rectangle<int> r) {
-        if (! r.isEmpty() && isVisible())
+        if (! r.isEmpty())
             areas.add (r);
     };
     for (const auto& id : parameterIds)
