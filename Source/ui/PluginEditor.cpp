@@ -5,6 +5,7 @@
 #include "PluginProcessor.h"
 #include "StandaloneHost.h"
 #include "ui/StudioToast.h"
+#include "ui/UpdateModal.h"
 #include "ui/main/EffectChoices.h"
 
 namespace
@@ -147,7 +148,12 @@ void LarimonAudioProcessorEditor::construct()
         }
     };
 
-    // 24, 25. update dialog and quick-controls panel: join when they exist
+    // 24. update dialog; 25. the quick-controls panel joins when it exists
+    if (auto* updates = processor.updateManager.get())
+    {
+        updateModal = makeChild<UpdateModal> (*updates);
+        updateModal->setOwner (this);
+    }
 
     // 26. focus and cursors
     setWantsKeyboardFocus (true);

@@ -9,6 +9,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "assistant/AppState.h"
+#include "services/NotificationCenter.h"
+#include "services/UpdateManager.h"
+#include "ui/ChangeGlow.h"
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -402,6 +407,53 @@ private:
     RefreshCounts counts;
     juce::Component::SafePointer<juce::Component> quitDialog;
     juce::Rectangle<int> deviceMenuAnchor; // screen area for the next audio menu; empty when unset
+
+
+    //==================================================================== pages, popovers, assistant, change glow
+    // (EditorPages.cpp, EditorHeader*.cpp, EditorAssistant*.cpp, EditorChangeGlow.cpp)
+public:
+    void syncNotifications();
+    void toggleUpdatePopover();
+    void toggleNotificationPanel();
+    void handleNotificationAction (const NotificationCenter::Item& item, const juce::String& action);
+    // At most three lines: the release's note lines, else the bullets of its text, else its first plain line.
+    static juce::StringArray summariseReleaseNotes (const UpdateManager::ReleaseInfo& info);
+    void openSupportPage (const juce::String& reportCode);
+
+    void showAssistantPanel (bool show);
+    bool isAssistantVisible() const { return inputs.assistantVisible; }
+    assistant::AssistantController* getAssistantController() const { return assistantController.get(); }
+    assistant::UiHost* getAssistantHost() const { return assistantHost.get(); }
+    assistant::AppState makeAppState() const;
+
+    void highlightChangedControls (const juce::StringArray& parameterIds);
+    juce::Array<juce::Rectangle<int>> glowAreasForParameters (const juce::StringArray& parameterIds) const;
+
+    bool isLiveTabActive() const { return liveTabActive; }
+    mrlive::LivePageBase* getLivePage() const { return livePage.get(); }
+    juce::ResizableBorderComponent* getLiveResizeBorder() const { return liveResizeBorder.get(); }
+
+    struct PagesState
+    {
+        int assistantShift = 0;                    // how far the top-level window moved left for the panel
+        juce::Point<int> assistantWindowPosition;  // where it stood right after that move
+        juce::String lastUpdateKey;                // update state last passed to the centre
+        int bellRepaints = 0, headerRelayouts = 0; // for tests
+        // The usable area of the display that holds a screen rectangle; empty: the system's.
+        std::function<juce::Rectangle<int> (juce::Rectangle<int> screenBounds)> userAreaOverride;
+        std::unique_ptr<assistant::ui::ChangeGlow> changeGlow;
+    };
+    PagesState& pagesState() { return pages; }
+    UpdatePopover* getUpdatePopover() const { return updatePopover.get(); }
+    NotificationPanel* getNotificationPanel() const { return notificationPanel.get(); }
+
+private:
+    juce::Rectangle<int> displayUserAreaFor (juce::Rectangle<int> screenBounds) const;
+    void createAssistant();
+    void showAssistantWithoutWidening();
+    void wireLivePage();
+    void repaintHeaderAndTabs();
+    PagesState pages;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessorEditor)
 };

@@ -74,3 +74,40 @@ MIREL_GALLERY_PAGE ("main/theme-menu", 920, 520)
     result.capture = [] { return mireltest::openMenuWindow(); };
     return result;
 }
+
+// The version chip's and the bell's popovers opened from the header, and the assistant panel
+// docked beside a widened window or over the content of one that cannot widen: all opened once shown.
+namespace
+{
+gallery::Page shownThen (int width, std::function<void (LarimonAudioProcessorEditor&)> action)
+{
+    auto page = std::make_unique<MainWindowPage> (true, width);
+    auto* raw = page.get();
+    gallery::Page result (std::move (page));
+    result.afterShown = [raw, action] { action (raw->getEditor()); };
+    return result;
+}
+} // namespace
+
+MIREL_GALLERY_PAGE ("main/update-popover", 920, 456)
+{
+    return shownThen (920, [] (LarimonAudioProcessorEditor& e) { e.toggleUpdatePopover(); });
+}
+MIREL_GALLERY_PAGE ("main/notifications-popover", 920, 456)
+{
+    return shownThen (920, [] (LarimonAudioProcessorEditor& e) { e.toggleNotificationPanel(); });
+}
+MIREL_GALLERY_PAGE ("main/assistant-docked", 1280, 456)
+{
+    return shownThen (920, [] (LarimonAudioProcessorEditor& e) {
+        e.pagesState().userAreaOverride = [] (juce::Rectangle<int>) { return juce::Rectangle<int> (-20000, -20000, 40000, 40000); };
+        e.showAssistantPanel (true);
+    });
+}
+MIREL_GALLERY_PAGE ("main/assistant-over-content", 920, 456)
+{
+    return shownThen (920, [] (LarimonAudioProcessorEditor& e) {
+        e.pagesState().userAreaOverride = [] (juce::Rectangle<int> window) { return window.withWidth (window.getWidth() + 10); };
+        e.showAssistantPanel (true);
+    });
+}

@@ -1,5 +1,269 @@
-// The assistant panel's host.
+// The assistant panel's host: the hooks the assistant acts through, its snapshot of the
+// application and the panel docked at the window's right edge.
 #include "ui/PluginEditor.h"
 
-void LarimonAudioProcessorEditor::closeAssistantPanel() {}
-void LarimonAudioProcessorEditor::layoutAssistantPanel() {}
+#include "AppSettings.h"
+#include "ParamIDs.h"
+#include "PluginProcessor.h"
+#include "PresetParameterLists.h"
+#include "assistant/AssistantController.h"
+#include "dsp/MusicEqProfiles.h"
+#include "presets/BuiltinStudioPresets.h"
+#include "ui/main/LambdaUiHost.h"
+#include "ui/main/MainWindowFunctions.h"
+
+namespace
+{
+using SafeEditor = juce::Component::SafePointer<LarimonAudioProcessorEditor>;
+
+constexpr int panelWidth = assistant::AssistantController::panelWidth;
+
+const char* const textSizeKeys[] = { "normal", "large", "extraLarge" };
+
+juce::String currentThemeKey() { return theme::presetById (theme::ensureLoaded().current.load()).key; }
+
+int themeIdOf (const juce::String& key)
+{
+    for (int id : theme::allPresetIds())
+        if (theme::presetById (id).key == key)
+            return id;
+    return -1;
+}
+
+const MusicEqProfile* profileOf (const juce::String& key)
+{
+    return key.isEmpty() ? nullptr : findMusicEqProfile (key);
+}
+
+juce::String parameterText (LarimonAudioProcessor& p, const char* id)
+{
+    auto* param = p.parameters.getParameter (id);
+    return param != nullptr ? param->getCurrentValueAsText() : juce::String();
+}
+} // namespace
+
+assistant::AppState LarimonAudioProcessorEditor::makeAppState() const
+{
+    auto& p = processor;
+    assistant::AppState s;
+    s.version = JUCE_APPLICATION_VERSION_STRING;
+    s.language = i18n::instance().english.load() ? "en" : "vi";
+    s.theme = currentThemeKey();
+    s.textSize = textSizeKeys[juce::jlimit (0, 2, getTextSize())];
+    s.live = p.isMixOutRunning() || mainwindow::isRecording (p);
+    if (auto* preset = p.parameters.getRawParameterValue (ParamIDs::STUDIO_PRESET))
+        s.studioPreset = builtinStudioPresets[(size_t) juce::jlimit (0, numBuiltinStudioPresets - 1,
+                                                                    (int) std::lround (preset->load()))]
+                             .name;
+    s.musicProfile = p.equaliserBands.getMusicEqProfile();
+    s.profileEdited = p.equaliserBands.isMusicEqProfileEdited();
+    s.userPresetShown = p.parameters.state.getProperty ("userPreset").toString().isNotEmpty();
+    s.changedSincePreset = p.hasChangedSincePreset();
+    if (const auto* singer = mainwindow::findActiveSinger (p))
+        if (singer->range.low < singer->range.high)
+        {
+            s.rangeLow = (int) std::lround (singer->range.low);
+            s.rangeHigh = (int) std::lround (singer->range.high);
+        }
+    const auto scale = parameterText (p, ParamIDs::SCALE);
+    if (scale.isNotEmpty() && scale != "Chromatic")
+        s.key = parameterText (p, ParamIDs::KEY) + " " + scale;
+    if (auto* aiKey = p.parameters.getRawParameterValue (ParamIDs::AI_KEY))
+        s.keyAuto = aiKey->load() > 0.5f;
+    return s;
+}
+
+void LarimonAudioProcessorEditor::createAssistant()
+{
+    if (! context.application || assistantController != nullptr)
+        return;
+    const SafeEditor safe (this);
+
+    auto host = makeChild<LambdaUiHost>();
+    host->getTheme = [] { return currentThemeKey(); };
+    host->applyTheme = [safe] (const juce::String& key) {
+        const int id = themeIdOf (key);
+        if (safe != nullptr && id >= 0)
+            safe->setTheme (id);
+    };
+    host->getTextSize = [] { return juce::String (textSizeKeys[juce::jlimit (0, 2, getTextSize())]); };
+    host->applyTextSize = [safe] (const juce::String& size) {
+        if (safe == nullptr)
+            return;
+        const int width = safe->getWidth();
+        setTextSize (size == "normal" ? 0 : size == "large" ? 1 : 2);
+        juce::MessageManager::callAsync ([safe, width] {
+            if (auto* e = safe.getComponent())
+            {
+                auto* c = e->getConstrainer();
+                const int w = c != nullptr ? juce::jlimit (c->getMinimumWidth(), c->getMaximumWidth(), width) : width;
+                e->setSize (w, e->getHeight());
+            }
+        });
+    };
+    host->getLanguage = [] { return juce::String (i18n::instance().english.load() ? "en" : "vi"); };
+    host->applyLanguage = [] (const juce::String& code) { i18n::setLanguage (code != "vi"); };
+
+    assistant::AssistantController::Callbacks hooks;
+    hooks.appState = [safe] { return safe != nullptr ? safe->makeAppState() : assistant::AppState(); };
+    hooks.openPage = [safe] (const juce::String& id) {
+        auto* e = safe.getComponent();
+        if (e == nullptr)
+            return;
+        // The EQ window, the Tune page, the mic setup and the recordings browser open here when
+        // they join the window.
+        if (id == "settings_audio" || id == "settings_appearance")
+        {
+            e->settingsSectionShown = id == "settings_audio" ? 0 : 1;
+            e->openSettingsPage();
+        }
+    };
+    hooks.loadStudioPreset = [safe] (int index) {
+        if (safe != nullptr && index >= 0 && index < numBuiltinStudioPresets)
+            safe->presetCombo.setSelectedId (index + 1, juce::sendNotificationSync);
+    };
+    hooks.savePreset = [] {
+        // The "Save preset" dialog joins with the user preset actions.
+    };
+    hooks.openAssistantSettings = [safe] {
+        if (safe != nullptr)
+        {
+            safe->settingsSectionShown = 3;
+            safe->openSettingsPage();
+        }
+    };
+    hooks.closePanel = [safe] {
+        if (safe != nullptr)
+            safe->showAssistantPanel (false);
+    };
+    hooks.themeDisplayName = [] (const juce::String& key) {
+        const int id = themeIdOf (key);
+        return id >= 0 ? TRANS (theme::presetById (id).name) : key;
+    };
+    hooks.highlightChanges = [safe] (const juce::StringArray& ids) {
+        if (safe != nullptr)
+            safe->highlightChangedControls (ids);
+    };
+    hooks.studioPresetDisplayName = [] (const juce::String& name) {
+        for (int i = 0; i < numBuiltinStudioPresets; ++i)
+            if (name == builtinStudioPresets[(size_t) i].name)
+                return mainwindow::builtInPresetName (i);
+        return name;
+    };
+    hooks.musicProfileKeys = [] {
+        juce::StringArray keys;
+        for (const auto& profile : musicEqProfiles)
+            keys.add (profile.id);
+        return keys;
+    };
+    hooks.applyMusicProfile = [safe] (const juce::String& key) {
+        if (safe != nullptr && profileOf (key) != nullptr)
+            safe->processor.equaliserBands.applyMusicEqProfile (key);
+    };
+    hooks.musicProfileDisplayName = [] (const juce::String& key) {
+        const auto* profile = profileOf (key);
+        return profile != nullptr ? TRANS (profile->name) : key;
+    };
+
+    juce::StringArray presetNames, themeKeys;
+    for (const auto& preset : builtinStudioPresets)
+        presetNames.add (preset.name);
+    for (int id : theme::allPresetIds())
+        themeKeys.add (theme::presetById (id).key);
+
+    auto* hostPointer = host.get();
+    assistantHost = ChildPtr<assistant::UiHost> (host.release(), [] (assistant::UiHost* h) { delete h; });
+    assistantController = makeChild<assistant::AssistantController> (*lookAndFeel, processor.parameters,
+                                                                      studioPresetParameterIds(), presetNames,
+                                                                      themeKeys, std::move (hooks), *hostPointer);
+    addChildComponent (assistantController->getPanel());
+}
+
+void LarimonAudioProcessorEditor::showAssistantWithoutWidening()
+{
+    inputs.assistantVisible = true;
+    inputs.assistantWidened = false;
+    pages.assistantShift = 0;
+    updateWindowSize();
+    resized();
+    assistantController->panelShown();
+    requestRepaint();
+}
+
+void LarimonAudioProcessorEditor::showAssistantPanel (bool show)
+{
+    if (! context.application || inputs.assistantVisible == show)
+        return;
+    if (show)
+    {
+        createAssistant();
+        if (assistantController == nullptr)
+            return;
+        auto* top = getTopLevelComponent();
+        auto* peer = top->getPeer();
+        if (liveTabActive || (getParentComponent() == nullptr && ! isOnDesktop()))
+            return showAssistantWithoutWidening();
+        if (peer != nullptr && (peer->isMinimised() || peer->isFullScreen()))
+            return showAssistantWithoutWidening();
+
+        const auto screen = top->getScreenBounds();
+        const auto area = displayUserAreaFor (screen);
+        const int overshoot = juce::jmax (0, screen.getRight() + panelWidth - area.getRight());
+        if (overshoot > 0 && screen.getX() - overshoot < area.getX())
+            return showAssistantWithoutWidening();
+
+        pages.assistantShift = overshoot;
+        inputs.assistantVisible = true;
+        inputs.assistantWidened = true;
+        contentHeight = computeContentHeight();
+        updateSizeLimits();
+        top->setTopLeftPosition (top->getX() - overshoot, top->getY());
+        pages.assistantWindowPosition = top->getPosition();
+        setSize (getWidth() + panelWidth, getHeight());
+        assistantController->panelShown();
+        requestRepaint();
+        return;
+    }
+
+    const bool widened = inputs.assistantWidened;
+    inputs.assistantVisible = false;
+    inputs.assistantWidened = false;
+    if (assistantController != nullptr)
+        assistantController->getPanel().setVisible (false);
+    contentHeight = computeContentHeight();
+    updateSizeLimits();
+    if (widened)
+    {
+        setSize (juce::jlimit (760, 1440, getWidth() - panelWidth), getHeight());
+        auto* top = getTopLevelComponent();
+        if (pages.assistantShift != 0 && top->getPosition() == pages.assistantWindowPosition)
+            top->setTopLeftPosition (top->getX() + pages.assistantShift, top->getY());
+    }
+    else
+    {
+        resized();
+    }
+    pages.assistantShift = 0;
+    requestRepaint();
+}
+
+void LarimonAudioProcessorEditor::closeAssistantPanel() { showAssistantPanel (false); }
+
+void LarimonAudioProcessorEditor::layoutAssistantPanel()
+{
+    const int W = getWidth(), H = getHeight();
+    const int T = layout.tabBar.isEmpty() ? layout.headerBar.getBottom() : layout.tabBar.getBottom();
+    if (assistantController != nullptr)
+    {
+        auto& panel = assistantController->getPanel();
+        panel.setBounds (W - panelWidth, T, panelWidth, juce::jmax (0, H - T));
+        panel.setVisible (inputs.assistantVisible);
+        if (inputs.assistantVisible)
+            panel.toFront (false);
+    }
+    if (pages.changeGlow != nullptr)
+    {
+        pages.changeGlow->setBounds (0, 0, inputs.assistantVisible ? W - panelWidth : W, H);
+        pages.changeGlow->toFront (false);
+    }
+}

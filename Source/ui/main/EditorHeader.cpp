@@ -149,9 +149,7 @@ void LarimonAudioProcessorEditor::languageChanged()
     requestRepaint();
 }
 
-void LarimonAudioProcessorEditor::refreshNotificationState() {}
-
-void LarimonAudioProcessorEditor::openUpdateDialog (bool checkNow)
+void LarimonAudioProcessorEditor::refreshNotificationState()
 {
-    juce::ignoreUnused (checkNow);
+    syncNotifications();
 }

@@ -19,6 +19,16 @@ void LarimonAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         return closeFromDrawnButton();
     if (layout.themeButton.contains (p))
         return showThemeMenu();
+    if (layout.versionChip.contains (p))
+        return toggleUpdatePopover();
+    if (layout.notificationsButton.contains (p))
+        return toggleNotificationPanel();
+    if (context.application && layout.assistantButton.contains (p))
+        return showAssistantPanel (! inputs.assistantVisible);
+    if (layout.singTab.contains (p))
+        return showPage (0, false);
+    if (layout.liveTab.contains (p))
+        return showPage (1, false);
     if (layout.levelAdviceChip.contains (p))
         return applyLevelAdvice();
     // The program's way to its sound card settings until the audio menus come.

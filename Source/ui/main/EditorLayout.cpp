@@ -398,8 +398,13 @@ void LarimonAudioProcessorEditor::layoutChildren (int W, int H, int T)
         livePage->setBounds (0, top, W, juce::jmax (0, layout.statusBar.getY() - top));
         if (liveTabActive)
             livePage->toFront (false);
+        if (liveResizeBorder != nullptr)
+        {
+            liveResizeBorder->setBounds (0, 0, W, H);
+            if (liveTabActive)
+                liveResizeBorder->toFront (false);
+        }
     }
-    juce::ignoreUnused (H);
     layoutAssistantPanel();
 }
 
@@ -409,18 +414,6 @@ bool LarimonAudioProcessorEditor::isLivestreamTabOffered() const
 {
     return makeLivePage.load() != nullptr && context.application && getLivestreamAvailability().available
            && (livePage != nullptr || ! livestreamTurnedOffByServer());
-}
-
-void LarimonAudioProcessorEditor::showPage (int page, bool showOutputScreen)
-{
-    // The Livestream page comes with the live studio.
-    juce::ignoreUnused (page, showOutputScreen);
-}
-
-void LarimonAudioProcessorEditor::switchWindowSizeForPage (int page)
-{
-    // The Livestream page's size comes with the live studio.
-    juce::ignoreUnused (page);
 }
 
 void LarimonAudioProcessorEditor::updateSizeLimits()

@@ -93,4 +93,10 @@ juce::String getActiveSingerId (const LarimonAudioProcessor& p)
 }
 
 UpdateManager* updateManager (LarimonAudioProcessor& p) { return p.updateManager.get(); }
+
+int takeMegabytesPerMinute (int mask, double sampleRate)
+{
+    const int bytesPerFrame = 6 + ((mask & 2) != 0 ? 8 : 0) + ((mask & 4) != 0 ? 4 : 0) + ((mask & 8) != 0 ? 8 : 0);
+    return (int) std::lround (bytesPerFrame * juce::jmax (0.0, sampleRate) * 60.0 / 1048576.0);
+}
 } // namespace mainwindow

@@ -19,6 +19,10 @@ int stemFileCount (int mask);
 // dropped, else 0.
 int stemPresetIndex (int mask);
 
+// Disk use of a take with this mask, in MB (2^20 bytes) per minute at the rate: 6 bytes a frame for
+// Mix.wav, 8 more for bit 2, 4 for bit 4 and 8 for bit 8; rounded to the nearest whole number.
+int takeMegabytesPerMinute (int mask, double sampleRate);
+
 bool isRecording (const LarimonAudioProcessor&);
 double recordedSeconds (const LarimonAudioProcessor&);
 

@@ -1,0 +1,64 @@
+// The glow over the controls of the parameters the assistant changed.
+#include "ui/PluginEditor.h"
+
+#include "ParamIDs.h"
+
+namespace
+{
+// Visible itself and in every parent up to the window.
+bool shownIn (const juce::Component& c, const juce::Component& window)
+{
+    for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+    {
+        if (p == &window)
+            return true;
+        if (! p->isVisible())
+            return false;
+    }
+    return false;
+}
+} // namespace
+
+juce::Array<juce::Rectangle<int>>
+LarimonAudioProcessorEditor::glowAreasForParameters (const juce::StringArray& parameterIds) const
+{
+    using namespace ParamIDs;
+    const std::pair<const char*, const juce::Slider*> sliders[] = {
+        { MUSIC_VOLUME, &musicVolumeKnob },   { MIC_VOLUME, &micVolumeKnob },      { AUTOTUNE_AMOUNT, &tuneAmountKnob },
+        { RETUNE_SPEED, &retuneSpeedSlider }, { COMP_AMOUNT, &compAmountKnob },    { DEESS_AMOUNT, &deessAmountKnob },
+        { REVERB_SHORT_MIX, &shortReverbKnob }, { REVERB_MIX, &longReverbKnob },   { ECHO_MIX, &echoKnob },
+        { HARMONY_MIX, &harmonyLevelKnob },   { MONITOR_LEVEL, &monitorLevelSlider }
+    };
+    juce::Array<juce::Rectangle<int>> areas;
+    auto addArea = [&] (juce::Rectangle<int> r) {
+        if (! r.isEmpty())
+            areas.add (r);
+    };
+    for (const auto& id : parameterIds)
+    {
+        for (const auto& [sliderId, slider] : sliders)
+            if (id == sliderId && shownIn (*slider, *this) && ! slider->getBounds().isEmpty())
+                areas.add (getLocalArea (slider->getParentComponent(), slider->getBounds()));
+        // The quick-controls cells join when the quick-controls panel is part of the window.
+        if (id == AUTOTUNE_MODE || id == "HUMANIZE" || id == "FLEX_TUNE" || id == "VIBRATO")
+            addArea (layout.tuneButton);
+        if (id.startsWith ("EQ"))
+            addArea (layout.eqButton);
+        if (id == STUDIO_PRESET)
+            addArea (layout.presetCell);
+    }
+    return areas;
+}
+
+void LarimonAudioProcessorEditor::highlightChangedControls (const juce::StringArray& parameterIds)
+{
+    if (liveTabActive)
+        return;
+    if (pages.changeGlow == nullptr)
+    {
+        pages.changeGlow = std::make_unique<assistant::ui::ChangeGlow> (*lookAndFeel);
+        addChildComponent (*pages.changeGlow);
+        resized();
+    }
+    pages.changeGlow->glow (glowAreasForParameters (parameterIds));
+}

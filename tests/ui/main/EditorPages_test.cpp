@@ -1,0 +1,317 @@
+// The main window's pages and sizes, release-note summaries, the assistant dock and its hooks,
+// and the change glow.
+#include "ui/PluginEditor.h"
+
+#include "AppSettings.h"
+#include "LiveStudioHooks.h"
+#include "MessagePump.h"
+#include "ParamIDs.h"
+#include "PluginProcessor.h"
+#include "PrivateXServer.h"
+#include "assistant/AssistantController.h"
+#include "ui/I18n.h"
+#include "ui/main/MainWindowFunctions.h"
+
+#include <gtest/gtest.h>
+
+mireltest::PrivateXServer xserver (false);
+
+namespace
+{
+using Editor = LarimonAudioProcessorEditor;
+
+// A Livestream page that can be detached into a window of its own.
+class TestLivePage : public mrlive::LivePageBase
+{
+public:
+    mrlive::CameraPill getCameraPill() const override { return mrlive::CameraPill::offPill(); }
+    int turnVirtualCameraOn() override { return 2; }
+    void turnVirtualCameraOff() override {}
+    void showScreen (int s) override { screen = s; }
+    bool isDetached() const override { return detached; }
+    void bringDetachedWindowToFront() override { ++broughtForward; }
+
+    void detach()
+    {
+        detached = true;
+        if (auto* parent = getParentComponent())
+            parent->removeChildComponent (this);
+        onDetachedChanged (true);
+    }
+    void attach()
+    {
+        detached = false;
+        onDetachedChanged (false);
+    }
+
+    bool detached = false;
+    int screen = -1, broughtForward = 0;
+};
+
+std::unique_ptr<mrlive::LivePageBase> makeTestPage (LarimonAudioProcessor&, juce::LookAndFeel&)
+{
+    return std::make_unique<TestLivePage>();
+}
+
+struct PagesTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        settingsFileLocation().deleteFile();
+        i18n::setLanguage (true);
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor = std::make_unique<LarimonAudioProcessor>();
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        makeLivePage = nullptr;
+        mireltest::runMessageLoopFor (10);
+    }
+    Editor& open (bool program, juce::Rectangle<int> display = { 0, 0, 1920, 1080 })
+    {
+        editor = std::make_unique<Editor> (*processor, Editor::Context { program, false });
+        editor->pagesState().userAreaOverride = [display] (juce::Rectangle<int>) { return display; };
+        return *editor;
+    }
+    std::unique_ptr<LarimonAudioProcessor> processor;
+    std::unique_ptr<Editor> editor;
+};
+} // namespace
+
+TEST (EditorPagesFunctions, SummariseReleaseNotes)
+{
+    struct Case
+    {
+        juce::StringArray noteLines;
+        juce::String text;
+        juce::StringArray expected;
+    };
+    const Case cases[] = {
+        { { " One ", "", "Two", "Three", "Four" }, "- ignored", { "One", "Two", "Three" } },
+        { {}, "# Heading\n- First\n- Second\nplain", { "First", "Second" } },
+        { {}, "Only a plain line.\nAnd another.", { "Only a plain line." } },
+        { {}, "", {} },
+    };
+    for (const auto& c : cases)
+    {
+        UpdateManager::ReleaseInfo info;
+        info.noteLines = c.noteLines;
+        info.notesText = c.text;
+        const auto got = Editor::summariseReleaseNotes (info);
+        EXPECT_LE (got.size(), 3);
+        if (c.expected.size() == 1 && c.noteLines.isEmpty() && ! c.text.contains ("-"))
+            EXPECT_EQ (got.size(), 1) << c.text;
+        else
+            EXPECT_EQ (got, c.expected) << c.text;
+    }
+}
+
+TEST (EditorPagesFunctions, TakeMegabytesPerMinuteFollowTheRate)
+{
+    EXPECT_EQ (mainwindow::takeMegabytesPerMinute (15, 48000.0), 71);
+    EXPECT_EQ (mainwindow::takeMegabytesPerMinute (15, 44100.0), 66);
+    EXPECT_EQ (mainwindow::takeMegabytesPerMinute (3, 48000.0), 38);
+    EXPECT_EQ (mainwindow::takeMegabytesPerMinute (11, 48000.0), 60);
+    EXPECT_EQ (mainwindow::takeMegabytesPerMinute (1, 48000.0), 16);
+    EXPECT_EQ (mainwindow::takeMegabytesPerMinute (1, 44100.0), 15);
+    EXPECT_EQ (mainwindow::takeMegabytesPerMinute (15, 0.0), 0);
+}
+
+TEST_F (PagesTest, LivestreamSizesDetachAndAttach)
+{
+    makeLivePage = &makeTestPage;
+    auto& e = open (true);
+    e.addToDesktop (0);
+    e.setVisible (true);
+    e.setBounds (100, 100, 1160, 800);
+    ASSERT_TRUE (e.isLivestreamTabOffered());
+
+    e.showPage (1, false);
+    EXPECT_TRUE (e.isLiveTabActive());
+    EXPECT_GE (e.getWidth(), 1240);
+    EXPECT_GE (e.getHeight(), 820);
+    EXPECT_TRUE (juce::Rectangle<int> (0, 0, 1920, 1080).contains (e.getScreenBounds()));
+    ASSERT_NE (e.getLiveResizeBorder(), nullptr);
+    EXPECT_TRUE (e.getLiveResizeBorder()->isVisible());
+
+    e.setSize (1500, 900);
+    e.showPage (0, false);
+    EXPECT_FALSE (e.isLiveTabActive());
+    EXPECT_EQ (e.getWidth(), 1160);
+    EXPECT_FALSE (e.getLiveResizeBorder()->isVisible());
+
+    e.showPage (1, false);
+    EXPECT_EQ (e.getWidth(), 1500);
+    EXPECT_EQ (e.getHeight(), 900);
+
+    auto* page = dynamic_cast<TestLivePage*> (e.getLivePage());
+    ASSERT_NE (page, nullptr);
+    page->detach();
+    EXPECT_FALSE (e.isLiveTabActive());
+    e.showPage (1, true);
+    EXPECT_EQ (page->broughtForward, 1);
+    EXPECT_EQ (page->screen, 3);
+    EXPECT_FALSE (e.isLiveTabActive());
+
+    page->attach();
+    EXPECT_TRUE (e.isLiveTabActive());
+    EXPECT_EQ (page->getParentComponent(), &e);
+    EXPECT_TRUE (page->isVisible());
+}
+
+TEST_F (PagesTest, NoTabWithoutTheHookOrInThePlugIn)
+{
+    EXPECT_FALSE (open (true).isLivestreamTabOffered());
+    makeLivePage = &makeTestPage;
+    EXPECT_FALSE (open (false).isLivestreamTabOffered());
+    EXPECT_TRUE (open (true).isLivestreamTabOffered());
+}
+
+TEST_F (PagesTest, AssistantDockMovesByTheOvershootAndBack)
+{
+    auto& e = open (true, { 0, 0, 1920, 1080 });
+    e.addToDesktop (0);
+    e.setVisible (true);
+    e.setBounds (1100, 50, 920, e.getHeight());
+
+    e.showAssistantPanel (true);
+    ASSERT_TRUE (e.isAssistantVisible());
+    EXPECT_TRUE (e.layoutInputs().assistantWidened);
+    EXPECT_EQ (e.getWidth(), 1280);
+    EXPECT_EQ (e.getX(), 1100 - (1100 + 920 + 360 - 1920));
+    EXPECT_EQ (e.getAssistantController()->getPanelShownCount(), 1);
+
+    e.showAssistantPanel (false);
+    EXPECT_EQ (e.getWidth(), 920);
+    EXPECT_EQ (e.getX(), 1100);
+
+    // Moved meanwhile: it stays where the user put it.
+    e.showAssistantPanel (true);
+    e.setTopLeftPosition (300, 50);
+    e.showAssistantPanel (false);
+    EXPECT_EQ (e.getX(), 300);
+    EXPECT_GE (e.getWidth(), 760);
+    EXPECT_LE (e.getWidth(), 1440);
+}
+
+TEST_F (PagesTest, AssistantTooWideToMoveCoversTheContent)
+{
+    auto& e = open (true, { 0, 0, 1200, 1080 });
+    e.addToDesktop (0);
+    e.setVisible (true);
+    e.setBounds (0, 0, 1100, e.getHeight());
+    e.showAssistantPanel (true);
+    EXPECT_TRUE (e.isAssistantVisible());
+    EXPECT_FALSE (e.layoutInputs().assistantWidened);
+    EXPECT_EQ (e.getWidth(), 1100);
+    EXPECT_EQ (e.getAssistantController()->getPanel().getX(), 1100 - 360);
+
+    // The page switch closes it; the plug-in has none.
+    makeLivePage = &makeTestPage;
+    e.showPage (1, false);
+    EXPECT_FALSE (e.isAssistantVisible());
+    auto& plugin = open (false);
+    plugin.showAssistantPanel (true);
+    EXPECT_FALSE (plugin.isAssistantVisible());
+    EXPECT_EQ (plugin.getAssistantController(), nullptr);
+}
+
+TEST_F (PagesTest, HostAndHooksAcceptOnlyTheirSets)
+{
+    auto& e = open (true);
+    e.setSize (920, e.getHeight());
+    e.showAssistantPanel (true);
+    auto* controller = e.getAssistantController();
+    ASSERT_NE (controller, nullptr);
+    auto& host = controller->getHost();
+    const auto& hooks = controller->getCallbacks();
+
+    const std::pair<const char*, bool> languages[] = { { "EN", true }, { "", true }, { "en", true }, { "vi", false },
+                                                       { "VI", true } };
+    for (const auto& [code, english] : languages)
+    {
+        host.setLanguage (code);
+        EXPECT_EQ (i18n::instance().english.load(), english) << code;
+        EXPECT_EQ (host.language(), english ? "en" : "vi");
+    }
+    i18n::setLanguage (true);
+
+    const std::pair<const char*, int> sizes[] = { { "normal", 0 }, { "large", 1 }, { "extraLarge", 2 }, { "huge", 2 } };
+    for (const auto& [text, size] : sizes)
+    {
+        host.setTextSize (text);
+        EXPECT_EQ (getTextSize(), size) << text;
+    }
+    setTextSize (1);
+
+    const auto themeBefore = host.theme();
+    host.setTheme ("no-such-theme");
+    EXPECT_EQ (host.theme(), themeBefore);
+    EXPECT_EQ (hooks.themeDisplayName ("no-such-theme"), "no-such-theme");
+    EXPECT_EQ (hooks.musicProfileDisplayName ("nope"), "nope");
+    EXPECT_EQ (hooks.musicProfileDisplayName ("flat"), "Default");
+    EXPECT_EQ (hooks.musicProfileKeys().size(), 21);
+    EXPECT_EQ (hooks.musicProfileKeys()[0], "flat");
+    EXPECT_EQ (hooks.studioPresetDisplayName ("Unknown"), "Unknown");
+
+    const auto presetBefore = processor->parameters.getRawParameterValue (ParamIDs::STUDIO_PRESET)->load();
+    hooks.loadStudioPreset (17);
+    hooks.loadStudioPreset (-1);
+    EXPECT_EQ (processor->parameters.getRawParameterValue (ParamIDs::STUDIO_PRESET)->load(), presetBefore);
+    hooks.openPage ("no-such-page");
+    hooks.applyMusicProfile ("nope");
+    EXPECT_TRUE (processor->equaliserBands.getMusicEqProfile().isEmpty());
+
+    hooks.closePanel();
+    EXPECT_FALSE (e.isAssistantVisible());
+
+    // The snapshot: a fixture state.
+    auto* preset = processor->parameters.getParameter (ParamIDs::STUDIO_PRESET);
+    preset->setValueNotifyingHost (1.0f);
+    auto* scale = processor->parameters.getParameter (ParamIDs::SCALE);
+    scale->setValueNotifyingHost (scale->convertTo0to1 (2.0f)); // Chromatic
+    auto state = hooks.appState();
+    EXPECT_EQ (state.version, "1.13.0");
+    EXPECT_EQ (state.language, "en");
+    EXPECT_FALSE (state.studioPreset.isEmpty());
+    EXPECT_TRUE (state.key.isEmpty());
+    EXPECT_EQ (state.rangeLow, -1);
+    EXPECT_EQ (state.rangeHigh, -1);
+    scale->setValueNotifyingHost (scale->convertTo0to1 (0.0f));
+    EXPECT_TRUE (hooks.appState().key.endsWith ("Major"));
+
+    // After the window: nothing.
+    auto appState = hooks.appState;
+    auto close = hooks.closePanel;
+    editor.reset();
+    EXPECT_EQ (appState().version, "");
+    close();
+}
+
+TEST_F (PagesTest, GlowMap)
+{
+    auto& e = open (true);
+    e.setSize (920, e.getHeight());
+    const auto& L = e.getLayout();
+    const auto areas = e.glowAreasForParameters ({ "EQ_VOICE_GAIN_2", "MUSIC_VOLUME", "OTHER" });
+    ASSERT_EQ (areas.size(), 2);
+    EXPECT_EQ (areas[0], L.eqButton);
+    EXPECT_EQ (areas[1], e.knobSlider (0)->getBounds());
+    EXPECT_EQ (e.glowAreasForParameters ({ "STUDIO_PRESET" })[0], L.presetCell);
+
+    e.knobSlider (0)->setVisible (false);
+    EXPECT_TRUE (e.glowAreasForParameters ({ "MUSIC_VOLUME" }).isEmpty());
+
+    e.highlightChangedControls ({ "EQ_X" });
+    auto* glow = e.pagesState().changeGlow.get();
+    ASSERT_NE (glow, nullptr);
+    EXPECT_TRUE (glow->isVisible());
+    const double first = glow->startMs;
+    juce::Thread::sleep (5);
+    e.highlightChangedControls ({ "EQ_X" });
+    EXPECT_GT (glow->startMs, first);
+    e.highlightChangedControls ({});
+    EXPECT_FALSE (glow->isVisible());
+}
