@@ -17,13 +17,15 @@ const juce::var* member (const juce::var& object, const juce::Identifier& name)
     return value;
 }
 
-// A double outside the target type would make the plain cast undefined: cut towards zero, then clamp.
+// A double outside the target type would make the plain cast undefined, and so would the
+// framework's text reader on the most negative number: both go through a double, cut towards
+// zero, then clamped.
 template <typename Int>
 Int wholeNumber (const juce::var& value)
 {
-    if (! value.isDouble())
+    if (! value.isDouble() && ! value.isString())
         return static_cast<Int> (value);
-    const double d = std::trunc ((double) value);
+    const double d = std::trunc (value.isString() ? value.toString().getDoubleValue() : (double) value);
     if (std::isnan (d))
         return 0;
     if (d >= (double) std::numeric_limits<Int>::max())

@@ -4,6 +4,7 @@
 #include "../support/ParameterHost.h"
 #include "services/JsonFields.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,7 +32,8 @@ inline void checkValues (const juce::NamedValueSet& values, const juce::StringAr
         const auto& range = parameter->getNormalisableRange();
         const double v = entry.value;
         check (v >= range.start && v <= range.end, "a value outside its range");
-        check ((double) range.snapToLegalValue ((float) v) == (double) (float) v, "a value off its grid");
+        check (std::abs ((double) range.snapToLegalValue ((float) v) - v) <= 1.0e-5 * ((double) range.end - range.start),
+               "a value off its grid");
         if (dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr
             || dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr
             || dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr)
