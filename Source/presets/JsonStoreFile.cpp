@@ -29,10 +29,10 @@ ReadResult read (const juce::File& file)
         r.error = "the file cannot be read";
         return r;
     }
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    const auto text = textFromUtf8Bytes (bytes.getData(), bytes.getSize());
     juce::var parsed;
     const auto parse = parseJsonSafely (text, parsed);
-    if (parse.failed() || ! parsed.isObject())
+    if (parse.failed() || ! isJsonObject (parsed))
     {
         r.broken = true;
         r.error = parse.failed() ? parse.getErrorMessage() : juce::String ("the file holds no JSON object");

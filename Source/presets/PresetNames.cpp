@@ -26,6 +26,15 @@ juce::String sanitisePresetName (const juce::String& text)
     return out.trimEnd();
 }
 
+juce::String cleanPresetText (const juce::String& text, int maxLength, bool collapse)
+{
+    auto s = text.removeCharacters (collapse ? "\r\t\n" : "\r\t").trim();
+    if (collapse)
+        while (s.contains ("  "))
+            s = s.replace ("  ", " ");
+    return s.substring (0, juce::jmax (0, maxLength)).trim();
+}
+
 juce::juce_wchar foldCaseChar (juce::juce_wchar c) noexcept
 {
     if (c < 0x80)

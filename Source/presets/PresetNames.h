@@ -6,6 +6,10 @@
 // the name is cut to its first 24 code points. Shared by user presets and singer names.
 juce::String sanitisePresetName (const juce::String& text);
 
+// Texts of shared presets: carriage returns and tabs are removed (with collapse also line feeds,
+// and pairs of blanks become one), the ends trimmed, cut to maxLength code points, trimmed again.
+juce::String cleanPresetText (const juce::String& text, int maxLength, bool collapse);
+
 // Lower-case folding that does not depend on the process locale (towlower leaves Vietnamese
 // capitals alone under LC_CTYPE "C"): ASCII, Latin-1, Latin Extended-A and B letters of
 // Vietnamese, Vietnamese Latin Extended Additional, Greek and Cyrillic.

@@ -1,5 +1,9 @@
 #include "services/JsonFields.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 namespace
 {
 const juce::var* member (const juce::var& object, const juce::Identifier& name)
@@ -12,6 +16,24 @@ const juce::var* member (const juce::var& object, const juce::Identifier& name)
         return nullptr;
     return value;
 }
+
+// A double outside the target type would make the plain cast undefined, and so would the
+// framework's text reader on the most negative number: both go through a double, cut towards
+// zero, then clamped.
+template <typename Int>
+Int wholeNumber (const juce::var& value)
+{
+    if (! value.isDouble() && ! value.isString())
+        return static_cast<Int> (value);
+    const double d = std::trunc (value.isString() ? value.toString().getDoubleValue() : (double) value);
+    if (std::isnan (d))
+        return 0;
+    if (d >= (double) std::numeric_limits<Int>::max())
+        return std::numeric_limits<Int>::max();
+    if (d <= (double) std::numeric_limits<Int>::min())
+        return std::numeric_limits<Int>::min();
+    return static_cast<Int> (d);
+}
 } // namespace
 
 juce::String jsonString (const juce::var& object, const juce::Identifier& name, const juce::String& fallback)
@@ -23,19 +45,28 @@ juce::String jsonString (const juce::var& object, const juce::Identifier& name, 
 int jsonInt (const juce::var& object, const juce::Identifier& name, int fallback)
 {
     const auto* value = member (object, name);
-    return value != nullptr ? static_cast<int> (*value) : fallback;
+    return value != nullptr ? wholeNumber<int> (*value) : fallback;
 }
 
 juce::int64 jsonInt64 (const juce::var& object, const juce::Identifier& name, juce::int64 fallback)
 {
     const auto* value = member (object, name);
-    return value != nullptr ? static_cast<juce::int64> (*value) : fallback;
+    return value != nullptr ? wholeNumber<juce::int64> (*value) : fallback;
 }
 
 bool jsonBool (const juce::var& object, const juce::Identifier& name, bool fallback)
 {
     const auto* value = member (object, name);
     return value != nullptr ? static_cast<bool> (*value) : fallback;
+}
+
+juce::String textFromUtf8Bytes (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return {};
+    juce::HeapBlock<char> copy (size + 4, true);
+    std::memcpy (copy.get(), data, size);
+    return juce::String::fromUTF8 (copy.get(), (int) size);
 }
 
 juce::Result parseJsonSafely (const juce::String& text, juce::var& result, int maxDepth)

@@ -161,3 +161,17 @@ TEST (JsonFields, SafeParsingRefusesBrokenAndDeepText)
         EXPECT_EQ (parseJsonSafely (c.text, v).wasOk(), c.ok) << c.text.substring (0, 40);
     }
 }
+
+TEST (JsonFields, WholeNumbersOutsideTheTypeAreClamped)
+{
+    const auto object = parsed (R"({"huge": 1e300, "low": -1e300, "cut": -2.9, "minText": "-2147483648", "lead": "12abc",
+                                    "minLong": "-9223372036854775808", "bigText": "99999999999999999999"})");
+    EXPECT_EQ (jsonInt (object, "huge", 0), std::numeric_limits<int>::max());
+    EXPECT_EQ (jsonInt (object, "low", 0), std::numeric_limits<int>::min());
+    EXPECT_EQ (jsonInt (object, "cut", 0), -2);
+    EXPECT_EQ (jsonInt (object, "minText", 0), std::numeric_limits<int>::min());
+    EXPECT_EQ (jsonInt (object, "lead", 0), 12);
+    EXPECT_EQ (jsonInt (object, "bigText", 0), std::numeric_limits<int>::max());
+    EXPECT_EQ (jsonInt64 (object, "huge", 0), std::numeric_limits<juce::int64>::max());
+    EXPECT_EQ (jsonInt64 (object, "minLong", 0), std::numeric_limits<juce::int64>::min());
+}
