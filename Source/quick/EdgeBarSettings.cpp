@@ -158,10 +158,19 @@ void parseEdgeBarFree (const juce::String& text, Placement& p)
 
 const char* edgeBarLabel (int kind)
 {
-    static const char* const labels[numButtonKinds] = { "Talk",  "Music",   "Mic",        "Tune",    "Reverb",
-                                                        "Echo",  "Harmony", "Preset",     "Pad button", "Karaoke",
-                                                        "Score", "Headphones", "Speakers", "Rec" };
+    static const char* const labels[numButtonKinds] = {
+        NEEDS_TRANS ("Talk"),    NEEDS_TRANS ("Music"),      NEEDS_TRANS ("Mic"),        NEEDS_TRANS ("Tune"),
+        NEEDS_TRANS ("Reverb"),  NEEDS_TRANS ("Echo"),       NEEDS_TRANS ("Harmony"),    NEEDS_TRANS ("Preset"),
+        NEEDS_TRANS ("Pad button"), NEEDS_TRANS ("Karaoke"), NEEDS_TRANS ("Score"),      NEEDS_TRANS ("Headphones"),
+        NEEDS_TRANS ("Speakers"), NEEDS_TRANS ("Rec")
+    };
     return kind >= 0 && kind < numButtonKinds ? labels[kind] : "";
+}
+
+int edgeBarIcon (int kind)
+{
+    static const int icons[numButtonKinds] = { 154, 11, 12, 14, 15, 88, 16, 36, 22, 153, 103, 38, 41, 34 };
+    return kind >= 0 && kind < numButtonKinds ? icons[kind] : 3;
 }
 
 int edgeBarToggleOf (int kind)

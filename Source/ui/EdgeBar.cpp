@@ -306,6 +306,32 @@ float EdgeBar::levelMaxOf (int kind) const
     return parameter != nullptr ? parameter->getNormalisableRange().end : 100.0f;
 }
 
+int EdgeBar::buttonIcon (int kind) const
+{
+    return kind == edgebar::Mic && ! isButtonOn (kind) ? 13 : edgebar::edgeBarIcon (kind);
+}
+
+juce::Colour EdgeBar::buttonColour (int kind) const
+{
+    const auto& p = paletteOwner.palette;
+    switch (kind)
+    {
+        case edgebar::Music: return p.catMusic;
+        case edgebar::Mic: return p.catVoice;
+        case edgebar::Tune: return p.catTune;
+        case edgebar::Reverb: return p.catSpace;
+        case edgebar::Echo: return p.catEcho;
+        case edgebar::Harmony: return p.catHarmony;
+        case edgebar::Pad:
+        case edgebar::Karaoke:
+        case edgebar::Score: return p.accentAmber;
+        case edgebar::Monitor: return p.accentGreen;
+        case edgebar::Speaker: return p.caution;
+        case edgebar::Rec: return juce::Colour (0xFFE53935);
+        default: return p.accentCyan;
+    }
+}
+
 void EdgeBar::mouseEnter (const juce::MouseEvent& e)
 {
     hovered = true;

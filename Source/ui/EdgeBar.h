@@ -82,6 +82,8 @@ public:
     bool isButtonOn (int kind) const;
     float levelOf (int kind) const;
     float levelMaxOf (int kind) const;
+    int buttonIcon (int kind) const;
+    juce::Colour buttonColour (int kind) const;
 
     // The bar pulses and stays opaque until then (ms of the clock).
     double highlightUntil = 0.0;
