@@ -159,6 +159,36 @@ void makeTopmostToolWindow (void* nativeWindowHandle)
     });
 }
 
+void ignoreFocusRequests (void* nativeWindowHandle)
+{
+    withExistingWindow (nativeWindowHandle, [] (::Display* display, ::Window window, X11ErrorTrap& trap) {
+        // Time 1 lies before any focus change of the server, which ignores requests stamped earlier.
+        const unsigned long oldest = 1;
+        XChangeProperty (display, window, atom (display, "_NET_WM_USER_TIME"), XA_CARDINAL, 32, PropModeReplace,
+                         (const unsigned char*) &oldest, 1);
+        trap.sync();
+    });
+}
+
+void raiseWithoutActivating (void* nativeWindowHandle)
+{
+    withExistingWindow (nativeWindowHandle, [] (::Display* display, ::Window window, X11ErrorTrap&) {
+        XRaiseWindow (display, window);
+        XFlush (display);
+    });
+}
+
+void setWindowOpacity (void* nativeWindowHandle, float alpha)
+{
+    const double clamped = std::isfinite (alpha) ? juce::jlimit (0.0, 1.0, (double) alpha) : 1.0;
+    const unsigned long value = (unsigned long) std::llround (clamped * (double) 0xFFFFFFFFul);
+    withExistingWindow (nativeWindowHandle, [value] (::Display* display, ::Window window, X11ErrorTrap&) {
+        XChangeProperty (display, window, atom (display, "_NET_WM_WINDOW_OPACITY"), XA_CARDINAL, 32, PropModeReplace,
+                         (const unsigned char*) &value, 1);
+        XFlush (display);
+    });
+}
+
 juce::Rectangle<int> userAreaOf (const juce::Displays::Display& d)
 {
     ::Display* display = juceDisplay();

@@ -16,6 +16,20 @@ SetWindowAttributeFunction getDwmSetWindowAttribute();
 // a null handle, or one of a window that no longer exists, does nothing. Message thread only.
 void makeTopmostToolWindow (void* nativeWindowHandle);
 
+// Keeps the window from taking the input focus when it is clicked. JUCE answers every button
+// press with an input-focus request stamped with the window's _NET_WM_USER_TIME; that time is
+// set to the oldest there is, so the X server ignores the request and the focus stays where it
+// was. Message thread only; a null or vanished window does nothing.
+void ignoreFocusRequests (void* nativeWindowHandle);
+
+// Raises the window above its siblings without activating it (JUCE's toFront always asks the
+// window manager to activate). Message thread only.
+void raiseWithoutActivating (void* nativeWindowHandle);
+
+// Sets _NET_WM_WINDOW_OPACITY to round (alpha × 0xFFFFFFFF), alpha clamped to 0..1: a compositor
+// draws the window that see-through. Message thread only.
+void setWindowOpacity (void* nativeWindowHandle, float alpha);
+
 // The part of a display that windows may use: the window manager's work area (_NET_WORKAREA)
 // intersected with the display, or the display's whole area when there is none. Logical pixels.
 juce::Rectangle<int> userAreaOf (const juce::Displays::Display& display);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Makes the component a top-level window without a title bar or taskbar entry that floats above
+// other windows and never takes the keyboard focus, not even when clicked; with acceptsClicks
+// false the mouse goes through it. Call it before the component is shown. Message thread.
+void makeToolWindow (juce::Component& component, bool acceptsClicks);
+
+// Gives the native window of the component (or of its top-level parent) the tool-window
+// traits: a utility window kept above, skipped by the taskbar, never asking for the focus.
+// Nothing when it has no native window yet.
+void applyToolWindowStyle (juce::Component& component);
+
+// Brings the component's window to the front without activating it.
+void raiseToolWindow (juce::Component& component);
