@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <signal.h>
 #include <thread>
 
@@ -103,9 +104,17 @@ void runRoundTrip (const juce::String& address)
         double from, to;
         const char* what;
     };
-    for (auto w : { Window { 3.0, stopped, "before the stall" }, Window { continued + 1.0, moved, "after the stall" },
-                    Window { moved + 1.0, movedBack, "after the default sink moved" },
-                    Window { movedBack + 1.0, 61.0, "after it moved back" } })
+    const Window windows[] { { 3.0, stopped, "before the stall" }, { continued + 1.0, moved, "after the stall" },
+                             { moved + 1.0, movedBack, "after the default sink moved" },
+                             { movedBack + 1.0, 61.0, "after it moved back" } };
+    juce::String figures;
+    for (auto w : windows)
+    {
+        const auto part = delaysBetween (delays, w.from, w.to);
+        figures << w.what << ": " << juce::String (median (part) * 1000.0, 1) << " ms (" << (int) part.size() << " echoes); ";
+    }
+    std::printf ("round trip: %s%s\n", figures.toRawUTF8(), rig.loopOutput().trim().replace ("\n", "; ").toRawUTF8());
+    for (auto w : windows)
     {
         const auto part = delaysBetween (delays, w.from, w.to);
         EXPECT_GE (part.size(), 8u) << w.what << "\n" << info;
