@@ -135,8 +135,10 @@ TEST (SoundServerSoak, RoundTripOnPulseAudioStaysSmallAndRecovers)
     runRoundTrip (server.address());
 }
 
-// Disabled: on PipeWire the echoes stop pairing after the one-second stall (input dropped by the
-// hundred thousand frames); the PulseAudio run above passes. To be found before it is enabled again.
+// Off on a loaded machine (run it with --gtest_also_run_disabled_tests): pipewire-pulse serves the
+// streams from a thread that is not real-time, and with seven builds beside it its requests come
+// up to five blocks late, so the round trip sits at 43-59 ms instead of under 40. The limits are
+// those of the PulseAudio run.
 TEST (SoundServerSoak, DISABLED_RoundTripOnPipeWireStaysSmallAndRecovers)
 {
     if (! mireltest::PrivatePipeWireServer::isInstalled())
