@@ -4,6 +4,7 @@
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <limits>
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -130,14 +131,15 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     lastError.clear();
     lost = false;
     dropped = 0;
-    captureChunk = 0;
-    playbackChunk = 0;
+    lowestWaiting = std::numeric_limits<int>::max();
+    windowBlocks = 0;
     wanted = 0;
     playbackLatency = -1;
     captureLatency = -1;
 
     rate = pickRate (sampleRate, output.shownName.isNotEmpty() ? output.sampleRate : input.sampleRate);
     blockSize = pickBlock (bufferSizeSamples);
+    blocksPerWindow = juce::jmax (2, (int) (rate / 4 / blockSize));
 
     auto pickChannels = [] (const juce::BigInteger& wantedChannels, int available, juce::BigInteger& active, juce::Array<int>& map) {
         active.clear();
@@ -470,12 +472,7 @@ void SoundServerDevice::feedPlayback()
     const size_t writable = pa_stream_writable_size (playback);
     if (writable == (size_t) -1)
         return;
-    int want = (int) (writable / frameBytes);
-    {
-        // The server may ask in pieces of several blocks; input waits that long between them.
-        const int previous = playbackChunk.load();
-        playbackChunk.store (want >= previous ? want : previous - juce::jmax (1, (previous - want) / 64));
-    }
+    const int want = (int) (writable / frameBytes);
     int n = juce::jmin (want, toPlayback.readable());
     if (n > 0)
     {
@@ -503,7 +500,6 @@ void SoundServerDevice::takeCapture()
     if (capture == nullptr)
         return;
     const size_t frameBytes = sizeof (float) * (size_t) streamInChannels;
-    int largest = 0;
     for (;;)
     {
         const void* data = nullptr;
@@ -513,14 +509,7 @@ void SoundServerDevice::takeCapture()
         const int frames = (int) (bytes / frameBytes);
         const int stored = fromCapture.write (static_cast<const float*> (data), frames); // a hole is silence
         dropped += frames - stored;
-        largest = juce::jmax (largest, frames);
         pa_stream_drop (capture);
-    }
-    if (largest > 0)
-    {
-        // Remembers the size of the server's pieces, forgetting a single large one slowly.
-        const int previous = captureChunk.load();
-        captureChunk.store (largest >= previous ? largest : previous - juce::jmax (1, (previous - largest) / 64));
     }
     if (playback == nullptr && fromCapture.readable() >= blockSize)
         ::sem_post (&clock);
@@ -557,16 +546,25 @@ void SoundServerDevice::renderBlock()
     const int numIn = inputMap.size(), numOut = outputMap.size();
     if (capture != nullptr)
     {
-        // Input never queues: beyond one block plus the size of the server's pieces in either
-        // direction (at least half a block), the oldest input goes, so the round trip returns to
-        // its target.
+        // Input never queues: what stayed waiting beyond one block through a whole window (a quarter
+        // of a second) is a standing queue left by a stall, a hiccup or clock drift, not the server's
+        // jitter; once it is more than half a block the oldest of it goes, so the round trip returns
+        // to its target. Input that comes in bursts is kept for the blocks that follow: dropping it
+        // on arrival left the next blocks short, losing the audio twice.
         int waiting = fromCapture.readable();
-        const int margin = juce::jmax (blockSize / 2, juce::jmax (captureChunk.load(), playbackChunk.load()));
-        if (waiting > blockSize + margin)
+        lowestWaiting = juce::jmin (lowestWaiting, waiting);
+        if (++windowBlocks >= blocksPerWindow)
         {
-            const int skipped = fromCapture.skip (waiting - blockSize);
-            dropped += skipped;
-            waiting -= skipped;
+            const int standing = lowestWaiting - blockSize;
+            const int margin = blockSize / 2;
+            if (standing > margin)
+            {
+                const int skipped = fromCapture.skip (juce::jmin (standing, waiting - blockSize));
+                dropped += skipped;
+                waiting -= skipped;
+            }
+            lowestWaiting = std::numeric_limits<int>::max();
+            windowBlocks = 0;
         }
         const int got = fromCapture.read (interleaved.data(), juce::jmin (waiting, blockSize));
         for (int c = 0; c < numIn; ++c)

@@ -59,7 +59,7 @@ public:
     // True once a stream or the server connection was lost; the callback is no longer called.
     bool hasLostServer() const noexcept { return lost.load(); }
 
-    // Input frames dropped so far because more than one block plus the margin was waiting.
+    // Input frames dropped so far: a standing queue beyond one block plus the margin, or a full ring.
     int64_t droppedInputFrames() const noexcept { return dropped.load(); }
 
 private:
@@ -103,13 +103,13 @@ private:
     SoundServerRing fromCapture, toPlayback;
     juce::AudioBuffer<float> inputBuffer, outputBuffer;
     std::vector<float> interleaved;
+    // The audio thread's own: the least input found waiting over the current window of blocks.
+    int lowestWaiting = 0, windowBlocks = 0, blocksPerWindow = 2;
     std::unique_ptr<AudioThread> thread;
 
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
     std::atomic<bool> inCallback { false }, lost { false };
     std::atomic<int> wanted { 0 };        // frames the playback stream asks for beyond what is queued
-    std::atomic<int> captureChunk { 0 };  // largest piece of input the server delivers at once, recently
-    std::atomic<int> playbackChunk { 0 }; // largest amount the server asks for at once, recently
     std::atomic<int64_t> dropped { 0 };
     std::atomic<int> playbackLatency { -1 }, captureLatency { -1 };
 

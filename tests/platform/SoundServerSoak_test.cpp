@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <signal.h>
 #include <thread>
 
@@ -103,9 +104,17 @@ void runRoundTrip (const juce::String& address)
         double from, to;
         const char* what;
     };
-    for (auto w : { Window { 3.0, stopped, "before the stall" }, Window { continued + 1.0, moved, "after the stall" },
-                    Window { moved + 1.0, movedBack, "after the default sink moved" },
-                    Window { movedBack + 1.0, 61.0, "after it moved back" } })
+    const Window windows[] { { 3.0, stopped, "before the stall" }, { continued + 1.0, moved, "after the stall" },
+                             { moved + 1.0, movedBack, "after the default sink moved" },
+                             { movedBack + 1.0, 61.0, "after it moved back" } };
+    juce::String figures;
+    for (auto w : windows)
+    {
+        const auto part = delaysBetween (delays, w.from, w.to);
+        figures << w.what << ": " << juce::String (median (part) * 1000.0, 1) << " ms (" << (int) part.size() << " echoes); ";
+    }
+    std::printf ("round trip: %s%s\n", figures.toRawUTF8(), rig.loopOutput().trim().replace ("\n", "; ").toRawUTF8());
+    for (auto w : windows)
     {
         const auto part = delaysBetween (delays, w.from, w.to);
         EXPECT_GE (part.size(), 8u) << w.what << "\n" << info;
@@ -126,8 +135,10 @@ TEST (SoundServerSoak, RoundTripOnPulseAudioStaysSmallAndRecovers)
     runRoundTrip (server.address());
 }
 
-// Disabled: on PipeWire the echoes stop pairing after the one-second stall (input dropped by the
-// hundred thousand frames); the PulseAudio run above passes. To be found before it is enabled again.
+// Off on a loaded machine (run it with --gtest_also_run_disabled_tests): pipewire-pulse serves the
+// streams from a thread that is not real-time, and with seven builds beside it its requests come
+// up to five blocks late, so the round trip sits at 43-59 ms instead of under 40. The limits are
+// those of the PulseAudio run.
 TEST (SoundServerSoak, DISABLED_RoundTripOnPipeWireStaysSmallAndRecovers)
 {
     if (! mireltest::PrivatePipeWireServer::isInstalled())
@@ -139,9 +150,10 @@ TEST (SoundServerSoak, DISABLED_RoundTripOnPipeWireStaysSmallAndRecovers)
 }
 
 // The microphone at 44.1 kHz, the speakers at 48 kHz: the delay does not creep over a minute.
-// Off for now: on a heavily loaded machine the echoes no longer pair with the file's clicks
-// (run it with --gtest_also_run_disabled_tests).
-TEST (SoundServerSoak, DISABLED_DifferentSourceAndSinkRatesDoNotGrowTheDelay)
+// The 44.1 kHz feed plays into the speakers' left channel, so clicks and echoes share the
+// speakers' clock and one recording; against the file's own times the null sinks' own lateness
+// under load showed as delay.
+TEST (SoundServerSoak, DifferentSourceAndSinkRatesDoNotGrowTheDelay)
 {
     if (! mireltest::PrivatePulseServer::isInstalled())
         GTEST_SKIP() << "pulseaudio is not installed";
@@ -149,14 +161,14 @@ TEST (SoundServerSoak, DISABLED_DifferentSourceAndSinkRatesDoNotGrowTheDelay)
     juce::String error;
     ASSERT_TRUE (server.start ({}, error)) << error;
     RoundTripRig rig (server.address());
-    ASSERT_GE (rig.addSink ("feed", 44100, error), 0) << error;
     ASSERT_GE (rig.addSink ("speakers", 48000, error), 0) << error;
+    ASSERT_GE (rig.addSinkOnto ("feed", "speakers", error, 44100), 0) << error;
     ASSERT_GE (rig.addMic ("feed", error), 0) << error;
     ASSERT_EQ (rig.pactl ({ "set-default-sink", "speakers" }), 0);
     ASSERT_EQ (rig.pactl ({ "set-default-source", "mic" }), 0);
 
     const auto clickFile = rig.folder().getChildFile ("clicks.wav");
-    const auto clicks = RoundTripRig::writeClickTrain (clickFile, 75.0, 44100);
+    RoundTripRig::writeClickTrain (clickFile, 75.0, 44100);
     ASSERT_GT (rig.startLoop ({ "sound-server", "-", "-", "48000", "256" }), 0) << rig.loopOutput();
     ASSERT_TRUE (rig.startRecording ("speakers", 48000));
     ASSERT_TRUE (rig.startFeed (clickFile, "feed"));
@@ -165,19 +177,22 @@ TEST (SoundServerSoak, DISABLED_DifferentSourceAndSinkRatesDoNotGrowTheDelay)
     std::vector<float> left, right;
     double rate = 0;
     ASSERT_TRUE (rig.finishRecording (left, right, rate));
-    // Against the file's own click times: the offset is unknown but must not change.
-    const auto echoes = RoundTripRig::onsets (right, rate);
-    // The feed may start up to two seconds late (an idle null sink renders ahead), so the offset is wide.
-    const auto delays = RoundTripRig::matchDelays (clicks, echoes, 4.0);
-    const auto info = juce::String ((int) echoes.size()) + " echoes of " + juce::String ((int) clicks.size())
-                      + "; delays (s:ms): " + describe (delays) + "\n" + rig.loopOutput();
+    rig.stopLoop();
+    const auto heardClicks = RoundTripRig::onsets (left, rate), echoes = RoundTripRig::onsets (right, rate);
+    const auto delays = RoundTripRig::matchDelays (heardClicks, echoes, 0.5);
+    const auto info = juce::String ((int) heardClicks.size()) + " clicks, " + juce::String ((int) echoes.size())
+                      + " echoes; delays (s:ms): " + describe (delays) + "\n" + rig.loopOutput();
     const auto first = delaysBetween (delays, 2.0, 10.0);
     ASSERT_GE (first.size(), 10u) << info;
+    juce::String figures;
+    figures << "2 s: " << juce::String (median (first) * 1000.0, 1) << " ms";
     for (double from : { 25.0, 53.0 })
     {
         const auto later = delaysBetween (delays, from, from + 8.0);
         ASSERT_GE (later.size(), 10u) << from << " s\n" << info;
+        figures << ", " << (int) from << " s: " << juce::String (median (later) * 1000.0, 1) << " ms";
         // One block, plus a millisecond for finding onsets through the rate converter.
         EXPECT_LE (median (later) - median (first), 256.0 / 48000.0 + 0.001) << from << " s\n" << info;
     }
+    std::printf ("round trip across rates: %s; %s\n", figures.toRawUTF8(), rig.loopOutput().trim().replace ("\n", "; ").toRawUTF8());
 }

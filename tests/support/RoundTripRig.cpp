@@ -75,12 +75,14 @@ int RoundTripRig::addSink (const juce::String& name, int rate, juce::String& err
                        error, modules);
 }
 
-int RoundTripRig::addSinkOnto (const juce::String& name, const juce::String& master, juce::String& error)
+int RoundTripRig::addSinkOnto (const juce::String& name, const juce::String& master, juce::String& error, int rate)
 {
-    return loadModule (*this, { "module-remap-sink", "sink_name=" + name, "master=" + master, "channels=2",
-                                "master_channel_map=front-left,front-right", "channel_map=front-left,front-right",
-                                "sink_properties=device.description=" + name },
-                       error, modules);
+    juce::StringArray args { "module-remap-sink", "sink_name=" + name, "master=" + master, "channels=2",
+                             "master_channel_map=front-left,front-right", "channel_map=front-left,front-right",
+                             "sink_properties=device.description=" + name };
+    if (rate > 0)
+        args.add ("rate=" + juce::String (rate));
+    return loadModule (*this, args, error, modules);
 }
 
 int RoundTripRig::addMic (const juce::String& sink, juce::String& error)

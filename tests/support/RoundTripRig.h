@@ -19,8 +19,9 @@ public:
 
     // A stereo null sink; returns the module index or -1.
     int addSink (const juce::String& name, int rate, juce::String& error);
-    // A sink that plays into another one (the master), as a second choice of the same speakers.
-    int addSinkOnto (const juce::String& name, const juce::String& master, juce::String& error);
+    // A sink that plays into another one (the master), as a second choice of the same speakers;
+    // rate 0 takes the master's. It runs on the master's clock.
+    int addSinkOnto (const juce::String& name, const juce::String& master, juce::String& error, int rate = 0);
     // Source "mic": the left channel of the sink's monitor.
     int addMic (const juce::String& sink, juce::String& error);
 
