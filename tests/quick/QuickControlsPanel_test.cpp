@@ -194,6 +194,12 @@ TEST_F (QuickControlsPanelTest, MouseSwitchesCardsOpensMenusAndSetsTalk)
     press ({ sw.getX() + 6, 10 }, juce::ModifierKeys::rightButtonModifier);
     ASSERT_EQ (menus.size(), 4u);
     EXPECT_EQ (menus.back().title, "Talk");
+
+    const int beforeExpand = changed;
+    panel->setExpanded (false);
+    panel->setExpanded (false);
+    EXPECT_FALSE (panel->isExpanded());
+    EXPECT_EQ (changed, beforeExpand + 1) << "only a change of the flag is reported";
 }
 
 TEST_F (QuickControlsPanelTest, WheelTurnsTheLevelAndSwitchesAnOffCardOn)
