@@ -201,8 +201,12 @@ juce::String LarimonAudioProcessor::captureStatusName (int status)
 //==============================================================================
 void LarimonAudioProcessor::timerCallback()
 {
+    // Always a quarter of a second, whatever time really passed.
+    constexpr float step = 0.25f;
     followMusicTranspose();
-    // The other analysis steps (key detection, key fit, sung notes) run here once their analysers exist.
+    updateAiKey (step);
+    updateKeyFit (step);
+    updateSungNotes();
 }
 
 void LarimonAudioProcessor::reloadSingers()

@@ -7,6 +7,9 @@
 #include "dsp/VoiceChain.h"
 #include "karaoke/ScoreSettings.h"
 #include "dsp/SungNoteTracker.h"
+#include "dsp/BeatTracker.h"
+#include "dsp/KeyDetector.h"
+#include "dsp/VoiceRangeHistogram.h"
 #include "audio/MixOutSink.h"
 #include "audio/SystemAudioLoopbackCapture.h"
 #include "camera/AudioLatencySource.h"
@@ -36,6 +39,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 
 // The audio processor of the program and the plug-in, and the owner of the services that live
@@ -492,6 +496,85 @@ public:
     // notches (PluginProcessorFeedbackNotches.cpp). Message thread.
     void setFeedbackNotches (const FeedbackSuppressor::SavedNotches& notches);
     FeedbackSuppressor::SavedNotches getSavedFeedbackNotches() const;
+
+    //==================================================================== key, singers and sung notes
+    // The analysis tick's key state (PluginProcessorKeyScale.cpp). Message thread; the steps that
+    // write KEY run under stateFollow.keyLock. The published figures are atomics for any reader.
+    struct KeyAnalysis
+    {
+        KeyDetector keyDetector;
+        BeatTracker beatTracker;
+        std::array<float, KeyDetector::blockSize> musicWindow {}; // the latest decimated music
+        int musicWindowFill = 0;                                  // new samples since the last analysis, 0..4096
+        bool aiKeyActive = false;                                 // AI_KEY was on at the previous step
+        int lastAppliedScale = -1;                                // under keyLock, beside stateFollow.lastAppliedKey
+        float tuningReference = std::numeric_limits<float>::quiet_NaN(); // followed tuning; NaN when not following
+
+        std::atomic<int> keyStatus { 0 }; // 0 AI_KEY off, 1 listening, 2 key found
+        std::atomic<int> detectedKey { 0 }, detectedScale { 0 };
+        std::atomic<float> keyConfidence { 0.0f }, keyProgress { 0.0f }, detectedTuningCents { 0.0f };
+        std::atomic<bool> tuningValid { false };
+    } keyAnalysis;
+
+    // Singer ranges, the karaoke song and the transposition suggestion (PluginProcessorSingers.cpp).
+    // Message thread only.
+    struct KeyFit
+    {
+        VoiceRangeHistogram songRangeHistogram;    // sung over this song, without the followed transposition
+        VoiceRangeHistogram rangeMeasureHistogram; // the Tune page's range measurement, raw pitch
+        bool rangeMeasureOn = false;
+
+        juce::String karaokeSongId;                      // empty: no karaoke song
+        float songMelodyLow = 0.0f, songMelodyHigh = 0.0f; // both 0 when not known
+        int songKey = -1;
+
+        float quietSeconds = 0.0f, secondsSinceMusic = 99.0f;
+        struct Shift
+        {
+            bool on = false; // shown / valid
+            int semitones = 0;
+        };
+        Shift suggestion, candidate;
+        int suggestionSource = 2; // 0 the singer's singing, 1 the melody range, 2 the key (or none)
+        int candidateSource = 2;
+        float candidateSeconds = 0.0f;
+    } keyFit;
+
+    // The karaoke page's clock and the sung-note feed's clocks (PluginProcessorSungNotes.cpp). Message thread.
+    struct SungNoteFeed
+    {
+        double lastBeatTime = 0.0, lastSungTime = 0.0;
+        double pageSongTime = 0.0, pageClockStamp = 0.0; // ms of Time::getMillisecondCounterHiRes
+        bool pageClockValid = false;
+    } sungNoteFeed;
+
+    // Key, scale and tuning (PluginProcessorKeyScale.cpp).
+    void updateAiKey (float elapsedSeconds);
+    void seedSongKey (int key, int scale);
+    void setTuningOffset (float cents);
+    int getAllowedNoteMask() const;
+    void setCustomScale (int mask);
+
+    // Singers, the karaoke song and the suggestion (PluginProcessorSingers.cpp). The ranges are
+    // MIDI notes; saveSingerRange returns the singer's id, or empty when nothing was saved.
+    juce::String saveSingerRange (const juce::String& singerId, const juce::String& name, NoteRange range,
+                                  NoteRange comfort);
+    bool renameSinger (const juce::String& singerId, const juce::String& newName);
+    bool deleteSinger (const juce::String& singerId);
+    bool setDefaultSinger (const juce::String& singerId);
+    // From the karaoke window: a key outside 0..11 or a melody range that is not 0..127 with low < high counts as not known.
+    void startKaraokeSong (const juce::String& songId, float melodyLow, float melodyHigh, int key);
+    void clearKaraokeSong();
+    // From the karaoke window whenever its page reports the playback position; a time that is not finite is ignored.
+    void reportPageSongTime (double seconds);
+    void updateKeyFit (float elapsedSeconds);
+    // Music input peak above 0.02 and the music not muted.
+    bool musicPlays() const;
+
+    // The karaoke side of the sung-note tracker (PluginProcessorSungNotes.cpp).
+    void updateSungNotes();
+    void resetSungNotes();
+    void setScoreSettings (const ScoreSettings& newSettings);
 
 private:
     void timerCallback() override;

@@ -1,14 +1,6 @@
 #include "PluginProcessor.h"
 #include "PresetParameterLists.h"
 
-namespace
-{
-int pitchClassOf (int semitones) noexcept
-{
-    return ((semitones % 12) + 12) % 12;
-}
-} // namespace
-
 void LarimonAudioProcessor::applyTuneModePreset (int mode)
 {
     applyParameterList (parameters, tuneModeParameters (mode));
