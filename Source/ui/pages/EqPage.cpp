@@ -71,8 +71,9 @@ EqPage::EqPage (LarimonAudioProcessor& p, ModernLookAndFeel& l, bool isMusic) : 
         k.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         k.setRotaryParameters (juce::MathConstants<float>::pi * 1.22f, juce::MathConstants<float>::pi * 2.78f, true);
         k.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-        k.onValueChange = [this] {
-            if (onChange)
+        // Only the user's own turns count: re-attaching and parameter echoes do not.
+        k.onValueChange = [this, &k] {
+            if (! attaching && k.isMouseOverOrDragging() && onChange)
                 onChange();
         };
         addAndMakeVisible (k);
@@ -141,6 +142,7 @@ void EqPage::selectBand (int band)
     selected = juce::jlimit (0, getBandCount() - 1, band);
     graph->selectedBand = selected;
     graph->repaint();
+    const juce::ScopedValueSetter<bool> quiet (attaching, true);
     for (auto& a : attachments)
         a.reset();
     const char* suffixes[] = { ParamIDs::BAND_FREQ, ParamIDs::BAND_GAIN, ParamIDs::BAND_Q };

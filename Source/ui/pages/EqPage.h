@@ -106,6 +106,7 @@ private:
     std::unique_ptr<PresetPicker> picker;
     juce::String profileText;
     bool noteShown = false;
+    bool attaching = false;
     std::unique_ptr<HelpFooter> footer;
     Layout layout;
 

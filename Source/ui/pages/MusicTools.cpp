@@ -134,20 +134,8 @@ juce::String MusicToolsPanel::statusText (int card) const
     const auto minus = juce::String::charToString (minusSign);
     switch (card)
     {
-        case 0:
-        {
-            const float d = processor.vocalSpaceStage.getDuckMeter();
-            return TRANS ("Giving way now") + "  " + (d > 0.05f ? minus + juce::String (d, 1) : juce::String ("0.0")) + " dB";
-        }
-        case 1:
-        {
-            const float lufs = processor.songLeveller.getMeasuredLufs();
-            if (lufs < -90.0f)
-                return TRANS ("Measuring the song");
-            return TRANS ("Song %1 LUFS, Mirel %2")
-                .replace ("%1", juce::String (lufs, 1).replace ("-", minus))
-                .replace ("%2", signedDb (processor.songLeveller.getMeterGainDb()));
-        }
+        case 0: return givingWayText (processor.vocalSpaceStage.getDuckMeter());
+        case 1: return levellerText (processor.songLeveller.getMeasuredLufs(), processor.songLeveller.getMeterGainDb());
         case 2:
             if (! processor.vocalReducer.isAnalysed())
                 return TRANS ("Listening to the song");
@@ -163,6 +151,21 @@ juce::String MusicToolsPanel::statusText (int card) const
                 .replace ("%2", width < 0.5f ? TRANS ("mono") : juce::String (juce::roundToInt (width)) + " %");
         }
     }
+}
+
+juce::String MusicToolsPanel::givingWayText (float d)
+{
+    const auto minus = juce::String::charToString (minusSign);
+    return TRANS ("Giving way now") + "  " + (d > 0.05f ? minus + juce::String (d, 1) : juce::String ("0.0")) + " dB";
+}
+
+juce::String MusicToolsPanel::levellerText (float lufs, float gainDb)
+{
+    if (lufs < -90.0f)
+        return TRANS ("Measuring the song");
+    return TRANS ("Song %1 LUFS, Mirel %2")
+        .replace ("%1", juce::String (lufs, 1).replace ("-", juce::String::charToString (minusSign)))
+        .replace ("%2", signedDb (gainDb));
 }
 
 juce::String MusicToolsPanel::sliderValueText (int k) const

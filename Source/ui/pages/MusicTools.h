@@ -23,6 +23,10 @@ public:
 
     static int cardHeight (int card, int cardWidth);
     juce::String statusText (int card) const;
+    // The status lines of the balance (giving-way depth in dB) and of the leveller.
+    static juce::String givingWayText (float depthDb);
+    static juce::String levellerText (float songLufs, float gainDb);
+    juce::String sliderValueText (int slider) const;
     bool isToolOn (int card) const;
     juce::Slider& getSlider (int k) { return sliders[(size_t) k]; }
 
@@ -44,7 +48,6 @@ public:
 private:
     float value (const char* id) const;
     void setWithGesture (const char* id, float plain);
-    juce::String sliderValueText (int k) const;
 
     LarimonAudioProcessor& processor;
     ModernLookAndFeel& lf;
