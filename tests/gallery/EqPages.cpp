@@ -35,7 +35,7 @@ class EqWindowPage : public juce::Component
 {
 public:
     EqWindowPage (const gallery::Context& ctx, EqWindow::Tab tab, std::function<void (LarimonAudioProcessor&)> setUp = {},
-                  std::function<void (EqWindow&)> after = {})
+                  std::function<void (EqWindow&)> after = {}, int width = 860)
     {
         useScratchFolders();
         processor = std::make_unique<LarimonAudioProcessor>();
@@ -43,8 +43,8 @@ public:
             setUp (*processor);
         window = std::make_unique<EqWindow> (*processor, ctx.lookAndFeel, tab);
         addAndMakeVisible (*window);
-        setSize (900, 650);
-        window->setBounds (20, 22, 860, 606);
+        setSize (width + 40, 650);
+        window->setBounds (20, 22, width, 606);
         if (after)
             after (*window);
     }
@@ -84,14 +84,18 @@ MIREL_GALLERY_PAGE ("eq/music-off", 900, 650)
     });
 }
 
-MIREL_GALLERY_PAGE ("eq/music-headphones", 900, 650)
+// Narrower than the dialog, so that the edited profile name wraps.
+MIREL_GALLERY_PAGE ("eq/music-headphones", 760, 650)
 {
-    return std::make_unique<EqWindowPage> (ctx, EqWindow::Tab::music, [] (LarimonAudioProcessor& p) {
-        p.equaliserBands.applyMusicEqProfile ("pa_sub");
-        set (p, musicEqParamId (4, ParamIDs::BAND_GAIN), 2.0f);
-        p.controls.outputRoute.store (LarimonAudioProcessor::routeMusicDirect);
-        set (p, ParamIDs::MUSIC_LEVEL_ON, 1.0f);
-    });
+    return std::make_unique<EqWindowPage> (
+        ctx, EqWindow::Tab::music,
+        [] (LarimonAudioProcessor& p) {
+            p.equaliserBands.applyMusicEqProfile ("pa_sub");
+            set (p, musicEqParamId (4, ParamIDs::BAND_GAIN), 2.0f);
+            p.controls.outputRoute.store (LarimonAudioProcessor::routeMusicDirect);
+            set (p, ParamIDs::MUSIC_LEVEL_ON, 1.0f);
+        },
+        std::function<void (EqWindow&)> {}, 720);
 }
 
 MIREL_GALLERY_PAGE ("eq/voice-speaker-notches", 900, 650)
