@@ -183,15 +183,16 @@ public:
         std::atomic<int> writeIndex { 0 };
     } pitchHistory;
 
+    // Scope rings for the EQ graph: the audio thread writes, displays read without a lock.
     struct VoiceAnalysisRing
     {
-        float samples[maxBlock] {};
+        std::atomic<float> samples[maxBlock] {};
         std::atomic<int> count { 0 };
     } voiceAnalysisRing;
 
     struct MusicAnalysisRing
     {
-        float samples[maxBlock] {};
+        std::atomic<float> samples[maxBlock] {};
         std::atomic<int> writeIndex { 0 };
     } musicAnalysisRing;
 

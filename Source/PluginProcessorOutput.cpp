@@ -96,7 +96,7 @@ bool LarimonAudioProcessor::runMusicStages (const float* voiceLeft, const float*
 void LarimonAudioProcessor::writeMusicAnalysis (int n) noexcept
 {
     appendToRing<maxBlock> (musicAnalysisRing.writeIndex, n,
-                            [this] (int slot, int i) { musicAnalysisRing.samples[slot] = buffers.musicLeft[i]; });
+                            [this] (int slot, int i) { musicAnalysisRing.samples[slot].store (buffers.musicLeft[i], std::memory_order_relaxed); });
 }
 
 // Is any stage changing the music, or still settling back?

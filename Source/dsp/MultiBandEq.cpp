@@ -188,15 +188,29 @@ void MultiBandEq::process (float* left, float* right, int numSamples) noexcept
 
 float MultiBandEq::bandResponseDb (const EqBand& band, double rate, double frequency)
 {
-    if (! band.on)
-        return 0.0f;
-    if (! (rate > 0.0))
-        rate = 48000.0;
+    return BandResponse (band, rate).atDb (frequency);
+}
 
+MultiBandEq::BandResponse::BandResponse (const EqBand& band, double sampleRate) : on (band.on)
+{
+    if (! on)
+        return;
+    rate = sampleRate > 0.0 ? sampleRate : 48000.0;
     const auto d = designBand (band.type, band.frequency, band.gain, band.q, rate);
-    const double w = std::tan (pi * std::clamp (frequency, 1.0, 0.4999 * rate) / rate) / d.g;
+    g = d.g;
+    k = d.k;
+    m0 = d.m0;
+    m1 = d.m1;
+    m2 = d.m2;
+}
+
+float MultiBandEq::BandResponse::atDb (double frequency) const noexcept
+{
+    if (! on)
+        return 0.0f;
+    const double w = std::tan (pi * std::clamp (frequency, 1.0, 0.4999 * rate) / rate) / g;
     const std::complex<double> s (0.0, w);
-    const std::complex<double> D (1.0 - w * w, d.k * w);
-    const auto H = d.m0 + d.m1 * s / D + d.m2 / D;
+    const std::complex<double> D (1.0 - w * w, k * w);
+    const auto H = m0 + m1 * s / D + m2 / D;
     return (float) (20.0 * std::log10 (std::max (std::abs (H), 1.0e-9)));
 }

@@ -41,6 +41,20 @@ public:
     // The band's gain in dB at a frequency, as the digital band filters it at this rate.
     static float bandResponseDb (const EqBand& band, double sampleRate, double frequency);
 
+    // A band designed once for drawing its response at many frequencies.
+    class BandResponse
+    {
+    public:
+        BandResponse() = default;
+        BandResponse (const EqBand& band, double sampleRate);
+        // Same value as bandResponseDb; 0 for a band that is off.
+        float atDb (double frequency) const noexcept;
+
+    private:
+        bool on = false;
+        double rate = 48000.0, g = 1.0, k = 1.0, m0 = 1.0, m1 = 0.0, m2 = 0.0;
+    };
+
     // Default voice bands 1..6 (index 0..5; higher indexes give band 6).
     static EqBand defaultVoiceBand (int index);
 

@@ -27,6 +27,8 @@ void VocalReducer::reset() noexcept
     lowSplit.clear();
     highSplit.clear();
     state = {};
+    mono.store (true, std::memory_order_relaxed);
+    analysed.store (false, std::memory_order_relaxed);
     reductionPercent.store (0.0f, std::memory_order_relaxed);
 }
 
@@ -60,18 +62,19 @@ void VocalReducer::process (float* left, float* right, int numSamples) noexcept
                 if (m >= 1.0e-7)
                 {
                     const double r = 10.0 * std::log10 ((s + 1.0e-20) / m);
-                    if (! state.analysed)
+                    const bool wasMono = mono.load (std::memory_order_relaxed);
+                    if (! analysed.load (std::memory_order_relaxed))
                     {
-                        state.analysed = true;
-                        state.mono = r < -24.0;
+                        analysed.store (true, std::memory_order_relaxed);
+                        mono.store (r < -24.0, std::memory_order_relaxed);
                     }
-                    else if (state.mono && r > -24.0)
-                        state.mono = false;
-                    else if (! state.mono && r < -30.0)
-                        state.mono = true;
+                    else if (wasMono && r > -24.0)
+                        mono.store (false, std::memory_order_relaxed);
+                    else if (! wasMono && r < -30.0)
+                        mono.store (true, std::memory_order_relaxed);
                 }
             }
-            goal = state.mono ? 0.0 : (double) std::clamp (amount, 0.0f, 1.0f);
+            goal = mono.load (std::memory_order_relaxed) ? 0.0 : (double) std::clamp (amount, 0.0f, 1.0f);
         }
 
         state.amountSmoothed = goal + (state.amountSmoothed - goal) * smoothCoef;

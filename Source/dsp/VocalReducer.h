@@ -28,8 +28,9 @@ public:
     float amount = 0.7f;  // "MUSIC_VOX_AMOUNT" / 100, 0..1
 
     float getAmountSmoothed() const noexcept { return (float) state.amountSmoothed; }
-    bool isMono() const noexcept { return state.mono; }
-    bool isAnalysed() const noexcept { return state.analysed; }
+    // May be read from any thread.
+    bool isMono() const noexcept { return mono.load (std::memory_order_relaxed); }
+    bool isAnalysed() const noexcept { return analysed.load (std::memory_order_relaxed); }
 
     // 100 x the applied amount after the last block; may be read from any thread.
     float getReductionPercent() const noexcept { return reductionPercent.load (std::memory_order_relaxed); }
@@ -46,8 +47,8 @@ private:
         double amountSmoothed = 0.0;
         double midSum = 0.0, sideSum = 0.0;
         int count = 0;
-        bool mono = true;
-        bool analysed = false;
     } state;
+    // Written by the audio thread, read by the displays.
+    std::atomic<bool> mono { true }, analysed { false };
     std::atomic<float> reductionPercent { 0.0f };
 };

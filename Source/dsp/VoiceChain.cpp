@@ -86,7 +86,7 @@ void VoiceChain::reset() noexcept
 }
 
 void VoiceChain::process (const float* input, float* outLeft, float* outRight, int n, const VoiceChainParams& params,
-                          VoiceChainMeters& meters, float* analysisRing, std::atomic<int>* analysisWriteIndex) noexcept
+                          VoiceChainMeters& meters, std::atomic<float>* analysisRing, std::atomic<int>* analysisWriteIndex) noexcept
 {
     if (input == nullptr || outLeft == nullptr || n <= 0)
         return;
@@ -169,7 +169,7 @@ void VoiceChain::runVoiceEffects (float* out, int n, const VoiceChainParams& par
 }
 
 // The equalised voice for the EQ graph.
-void VoiceChain::writeAnalysisRing (const float* out, int n, float* analysisRing,
+void VoiceChain::writeAnalysisRing (const float* out, int n, std::atomic<float>* analysisRing,
                                     std::atomic<int>* analysisWriteIndex) noexcept
 {
     if (analysisRing == nullptr || analysisWriteIndex == nullptr)
@@ -178,7 +178,7 @@ void VoiceChain::writeAnalysisRing (const float* out, int n, float* analysisRing
     w = ((w % analysisRingSize) + analysisRingSize) % analysisRingSize;
     for (int i = 0; i < n; ++i)
     {
-        analysisRing[w] = out[i];
+        analysisRing[w].store (out[i], std::memory_order_relaxed);
         w = (w + 1) % analysisRingSize;
     }
     analysisWriteIndex->store (w, std::memory_order_release);

@@ -52,7 +52,7 @@ public:
     // input: the mono voice (read only, not outLeft). outRight may be null (mono).
     // analysisRing: 4096 floats written from *analysisWriteIndex on; both may be null.
     void process (const float* input, float* outLeft, float* outRight, int n, const VoiceChainParams& params,
-                  VoiceChainMeters& meters, float* analysisRing = nullptr,
+                  VoiceChainMeters& meters, std::atomic<float>* analysisRing = nullptr,
                   std::atomic<int>* analysisWriteIndex = nullptr) noexcept;
 
     // The voice's delay through the chain in samples (the tune shifter's window).
@@ -84,7 +84,7 @@ private:
     bool setDynamics (const VoiceChainParams& params) noexcept;
     void runSampleLoop (const float* input, float* out, int n, float micVolume, bool compressing) noexcept;
     void runVoiceEffects (float* out, int n, const VoiceChainParams& params) noexcept;
-    void writeAnalysisRing (const float* out, int n, float* analysisRing, std::atomic<int>* analysisWriteIndex) noexcept;
+    void writeAnalysisRing (const float* out, int n, std::atomic<float>* analysisRing, std::atomic<int>* analysisWriteIndex) noexcept;
     float runDeEsser (float* left, float* right, int n, const VoiceChainParams& params) noexcept;
     Sends updateSends (const VoiceChainParams& params, int n) noexcept;
     void runEcho (float* left, float* right, int n, float level) noexcept;

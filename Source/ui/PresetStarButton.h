@@ -6,8 +6,7 @@
 
 class ModernLookAndFeel;
 
-// The favourite star of a preset: click handling and hover repaints. Its picture is drawn by
-// the presets code.
+// The favourite star of a preset beside a preset selector.
 class PresetStarButton : public juce::Component, public juce::SettableTooltipClient
 {
 public:
@@ -18,6 +17,7 @@ public:
 
     ModernLookAndFeel& getModernLookAndFeel() const { return *lf; }
 
+    void paint (juce::Graphics& g) override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     // A click: released inside, without the mouse having moved since the press.

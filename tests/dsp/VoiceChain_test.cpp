@@ -536,16 +536,18 @@ TEST (VoiceChain, AnalysisRingReceivesTheEqualisedVoice)
     const double fs = 48000.0;
     VoiceChain chain;
     chain.prepare (fs, flatBands());
-    std::vector<float> ring (VoiceChain::analysisRingSize, -1.0f);
+    std::vector<std::atomic<float>> ring (VoiceChain::analysisRingSize);
+    for (auto& v : ring)
+        v = -1.0f;
     std::atomic<int> index { 4090 };
     const auto x = voice (1000, fs);
     std::vector<float> left (1000);
     VoiceChainMeters meters;
     chain.process (x.data(), left.data(), nullptr, 1000, neutral(), meters, ring.data(), &index);
     EXPECT_EQ (index.load(), (4090 + 1000) % 4096);
-    EXPECT_EQ (ring[4090], left[0]);
-    EXPECT_EQ (ring[0], left[6]); // wrapped
-    EXPECT_EQ (ring[(size_t) index.load() - 1], left[999]);
+    EXPECT_EQ (ring[4090].load(), left[0]);
+    EXPECT_EQ (ring[0].load(), left[6]); // wrapped
+    EXPECT_EQ (ring[(size_t) index.load() - 1].load(), left[999]);
 }
 
 TEST (VoiceChain, LfoOffsetLetsAChunkMatchAContinuousRender)
@@ -600,7 +602,8 @@ TEST (VoiceChain, ProcessDoesNotAllocate)
     VoiceChain chain;
     chain.prepare (fs, defaultBands());
     const auto x = voice (4096 * 8, fs);
-    std::vector<float> left (4096), right (4096), ring (4096);
+    std::vector<float> left (4096), right (4096);
+    std::vector<std::atomic<float>> ring (4096);
     std::atomic<int> index { 0 };
     auto p = allOn();
     countAllocations = true;
