@@ -411,6 +411,8 @@ public:
     // The window's modal when it is showing on screen, else null; device toasts anchor to it.
     StudioModal* visibleModal() const;
 
+    // The screen area the next audio menu opens at (the clicked element); empty: at the mouse.
+    void setAudioMenuAnchor (juce::Rectangle<int> screenArea) { deviceMenuAnchor = screenArea; }
     void showMicrophoneMenu();
     void showSoundCardMenu();
     void showAudioStatusMenu();

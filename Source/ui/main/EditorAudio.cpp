@@ -176,7 +176,7 @@ void LarimonAudioProcessorEditor::refreshDeviceStatus()
     if (in.hasTypeObject)
     {
         // Mix Out plays into the sound server's sinks, so the livestream device is one of them.
-        in.server = mainwindow::readSoundServerNames (serverTimeoutMs);
+        in.server = mainwindow::readSoundServerNames (serverTimeoutMs, in.mixOutName);
         in.livestreamCandidates = in.server.sinks;
         if (in.outputIsServer && in.setupOutput.isEmpty())
             in.setupOutput = in.deviceName;

@@ -32,7 +32,7 @@ juce::String firstVirtualCableName (const juce::StringArray& names)
     return {};
 }
 
-SoundServerNames readSoundServerNames (int timeoutMs)
+SoundServerNames readSoundServerNames (int timeoutMs, const juce::String& mixOutName)
 {
     SoundServerNames result;
     const auto list = mirel::platform::readSoundServerDevices (timeoutMs);
@@ -45,7 +45,7 @@ SoundServerNames readSoundServerNames (int timeoutMs)
     // The program's own stream shows which sink it plays into; the default sink until it plays.
     const auto carrying = mirel::platform::devicesCarryingProcess (0, timeoutMs);
     for (const auto& sink : list.sinks)
-        if (carrying.contains (sink.name))
+        if (carrying.contains (sink.name) && (mixOutName.isEmpty() || sink.description.trim() != mixOutName.trim()))
         {
             result.sink = sink.description;
             result.sinkId = sink.name;

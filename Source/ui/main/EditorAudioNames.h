@@ -29,7 +29,8 @@ struct SoundServerNames
     juce::String sinkId;
     juce::StringArray sinks; // every sink's description (what Mix Out can play into)
 };
-SoundServerNames readSoundServerNames (int timeoutMs);
+// Mix Out's own stream plays into mixOutName, so that sink is not taken for the program's output.
+SoundServerNames readSoundServerNames (int timeoutMs, const juce::String& mixOutName = {});
 
 // What refreshDeviceStatus reads.
 struct DeviceStatusInput
