@@ -3,6 +3,7 @@
 
 #include "Gallery.h"
 #include "support/MenuWindows.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/StandInMixOutSink.h"
 
 #include "PluginProcessor.h"
@@ -40,7 +41,7 @@ struct StoppedMixOut : StandInMixOutSink
 class AudioMenuPage : public juce::Component
 {
 public:
-    explicit AudioMenuPage (bool program, bool mixOutStopped = false)
+    explicit AudioMenuPage (bool program, bool mixOutStopped = false, bool centred = false) : centre (centred)
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         devices.addAudioDeviceType (std::make_unique<FixtureType>());
@@ -69,13 +70,18 @@ public:
         processor.reset();
     }
 
-    void resized() override { editor->setBounds (0, 0, editor->getWidth(), editor->getHeight()); }
+    // A modal is centred on the window: a centred window keeps it inside the page.
+    void resized() override
+    {
+        editor->setBounds (0, centre ? (getHeight() - editor->getHeight()) / 2 : 0, editor->getWidth(), editor->getHeight());
+    }
     LarimonAudioProcessorEditor& getEditor() { return *editor; }
 
 private:
     juce::AudioDeviceManager devices;
     std::unique_ptr<LarimonAudioProcessor> processor;
     std::unique_ptr<LarimonAudioProcessorEditor> editor;
+    bool centre = false;
 };
 
 gallery::Page menuPage (std::function<void (LarimonAudioProcessorEditor&)> open, bool mixOutStopped = false)
@@ -94,7 +100,7 @@ gallery::Page menuPage (std::function<void (LarimonAudioProcessorEditor&)> open,
 
 gallery::Page modalPage (bool program)
 {
-    auto page = std::make_unique<AudioMenuPage> (program);
+    auto page = std::make_unique<AudioMenuPage> (program, false, true);
     auto* raw = page.get();
     gallery::Page result (std::move (page));
     result.afterShown = [raw] { raw->getEditor().openAudioRouting(); };
@@ -111,8 +117,6 @@ class SettingsNoticePage : public juce::Component
 public:
     explicit SettingsNoticePage (ModernLookAndFeel&)
     {
-        serverEnv = ::getenv ("PULSE_SERVER") != nullptr ? juce::String (::getenv ("PULSE_SERVER")) : juce::String();
-        ::setenv ("PULSE_SERVER", "unix:/nonexistent/mirel-gallery", 1);
         server = std::make_unique<mirel::platform::SoundServerDeviceType>();
         devices.addAudioDeviceType (std::move (server));
         devices.addAudioDeviceType (std::make_unique<FixtureType>());
@@ -121,19 +125,12 @@ public:
         addAndMakeVisible (*panel);
         panel->setBounds (0, 0, 600, panel->getHeight());
     }
-    ~SettingsNoticePage() override
-    {
-        panel.reset();
-        if (serverEnv.isNotEmpty())
-            ::setenv ("PULSE_SERVER", serverEnv.toRawUTF8(), 1);
-        else
-            ::unsetenv ("PULSE_SERVER");
-    }
+    ~SettingsNoticePage() override { panel.reset(); }
     void paint (juce::Graphics& g) override { g.fillAll (findColour (juce::ResizableWindow::backgroundColourId)); }
 
 private:
+    mireltest::ScopedEnvironmentVariable noServer { "PULSE_SERVER", "unix:/nonexistent/mirel-gallery" };
     std::unique_ptr<mirel::platform::SoundServerDeviceType> server;
-    juce::String serverEnv;
     juce::AudioDeviceManager devices;
     std::unique_ptr<AudioSettingsPanel> panel;
 };
@@ -155,7 +152,7 @@ MIREL_GALLERY_PAGE ("audio/music-source-menu", 920, 620)
 {
     return menuPage ([] (LarimonAudioProcessorEditor& e) { e.showMusicSourceMenu(); });
 }
-MIREL_GALLERY_PAGE ("audio/routing-page", 920, 760) { return modalPage (true); }
+MIREL_GALLERY_PAGE ("audio/routing-page", 920, 940) { return modalPage (true); }
 MIREL_GALLERY_PAGE ("audio/plugin-card", 920, 520) { return modalPage (false); }
 MIREL_GALLERY_PAGE ("audio/settings-no-sound-server", 600, 460)
 {

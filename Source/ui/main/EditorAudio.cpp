@@ -356,13 +356,10 @@ void LarimonAudioProcessorEditor::openAudioRouting()
     auto settings = std::make_unique<AudioSettingsPanel> (*devices, &processor);
     auto panel = std::make_unique<AudioRoutingPanel> (processor, *devices, *lookAndFeel, std::move (hooks),
                                                       std::move (settings));
-    auto content = std::make_unique<juce::Viewport>();
-    content->setViewedComponent (panel.release(), true);
-    content->setScrollBarsShown (true, false);
-    content->getViewedComponent()->setSize (820, content->getViewedComponent()->getHeight());
-    content->setSize (820 + content->getScrollBarThickness(), 640);
-    studioModal->prepare (TRANS ("Audio Routing"), {}, 3, 820 + content->getScrollBarThickness());
-    studioModal->open (std::move (content));
+    // The modal scrolls the page when it is taller than the screen allows.
+    panel->setSize (820, panel->getHeight());
+    studioModal->prepare (TRANS ("Audio Routing"), {}, 3, 860);
+    studioModal->open (std::move (panel));
 }
 
 void LarimonAudioProcessorEditor::showAudioSettings()

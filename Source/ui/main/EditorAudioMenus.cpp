@@ -247,8 +247,9 @@ juce::PopupMenu LarimonAudioProcessorEditor::buildAudioStatusMenu()
         StudioIcons::addMenuItemStyled (menu, 905, "Livestream (OBS / TikTok): " + mixOut, 42, p.accentGreen);
     else if (mixOut.isNotEmpty())
         StudioIcons::addMenuItemStyled (menu, 905,
-                                        "Livestream (OBS / TikTok): "
-                                            + withName (TRANS ("%name% stopped (device unplugged or reconfigured)"), mixOut),
+                                        // the reason on a second line
+                                        "Livestream (OBS / TikTok): " + mixOut + " ["
+                                            + TRANS ("stopped (device unplugged or reconfigured)") + "]",
                                         42, p.accentRed);
     else
         StudioIcons::addMenuItemStyled (menu, 905, TRANS ("Livestream (OBS / TikTok): off"), 42, p.textMuted);

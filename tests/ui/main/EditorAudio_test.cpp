@@ -341,7 +341,7 @@ TEST_F (EditorAudioTest, StoppedMixOutReadsStoppedAndRaisesAFault)
     auto status = itemsOf (editor->buildAudioStatusMenu());
     ASSERT_NE (findItem (status, 905), nullptr);
     EXPECT_EQ (findItem (status, 905)->text,
-               "Livestream (OBS / TikTok): " + cable + " stopped (device unplugged or reconfigured)");
+               "Livestream (OBS / TikTok): " + cable + " [stopped (device unplugged or reconfigured)]");
 }
 
 TEST_F (EditorAudioTest, SettingsPanelFollowsTheSelectorWithoutLooping)
