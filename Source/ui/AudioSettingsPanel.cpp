@@ -1,4 +1,5 @@
 #include "ui/AudioSettingsPanel.h"
+#include "ModernLookAndFeel.h"
 #include "platform/SoundServerDeviceType.h"
 #include "ui/I18n.h"
 
@@ -59,6 +60,13 @@ void AudioSettingsPanel::resized()
     selector.setBounds (area);
     resizingSelector = false;
     followSelectorHeight();
+}
+
+void AudioSettingsPanel::lookAndFeelChanged()
+{
+    // The theme's warning colour where the program's look is in use.
+    if (auto* lf = dynamic_cast<ModernLookAndFeel*> (&getLookAndFeel()))
+        notice.setColour (juce::Label::textColourId, lf->palette.accentAmber);
 }
 
 void AudioSettingsPanel::childBoundsChanged (juce::Component* child)

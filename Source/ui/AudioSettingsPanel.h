@@ -14,6 +14,8 @@ public:
 
     void resized() override;
     void childBoundsChanged (juce::Component* child) override;
+    void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override { lookAndFeelChanged(); }
 
     // The notice shown above the selector; empty while the sound server answers.
     juce::String noticeText() const { return notice.getText(); }
