@@ -22,7 +22,7 @@
 
 namespace
 {
-constexpr int serverTimeoutMs = 1000;
+constexpr int serverTimeoutMs = 500; // the message thread waits at most this long per server call
 
 // The sound-server type's own "Default" entry, which follows the server's default device.
 bool isSoundServerDefault (juce::AudioIODeviceType* type, const juce::String& name)

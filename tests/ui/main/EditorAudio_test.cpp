@@ -7,6 +7,7 @@
 #include "PluginProcessor.h"
 #include "platform/SoundServerDeviceType.h"
 #include "support/PrivateXServer.h"
+#include "support/PrivateJackServer.h"
 #include "support/PrivatePulseSuite.h"
 #include "support/StandInMixOutSink.h"
 #include "ui/AudioSettingsPanel.h"
@@ -535,4 +536,43 @@ TEST_F (EditorAudioServer, ChoicesRefuseTheMicrophoneAndTellTheCaptureSide)
     EXPECT_EQ (StudioToast::state().current.title, "Livestream output off");
     EXPECT_EQ (StudioToast::state().current.durationMs, 4000);
     EXPECT_EQ (devices->getAudioDeviceSetup().outputDeviceName, "Speakers (Realtek Audio)");
+}
+
+//==============================================================================
+// One driver for both sides: JACK on the dummy driver.
+TEST_F (EditorAudioTest, JackShowsOneDriverForBothSides)
+{
+    if (! juce::File ("/usr/bin/jackd").existsAsFile())
+        GTEST_SKIP() << "jackd is not installed";
+    mireltest::PrivateJackServer server ("mirel-editor-audio-test", 48000, 256);
+    ASSERT_TRUE (server.waitUntilReady()) << "jackd did not start";
+    {
+        juce::AudioDeviceManager devices;
+        devices.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+        devices.getAvailableDeviceTypes()[0]->scanForDevices();
+        devices.setCurrentAudioDeviceType ("JACK", true);
+        auto setup = devices.getAudioDeviceSetup();
+        setup.outputDeviceName = "system";
+        setup.inputDeviceName = {};
+        setup.useDefaultOutputChannels = true;
+        ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), "");
+        auto editor = programEditor (devices);
+        EXPECT_EQ (editor->deviceTypeShown(), "JACK");
+        EXPECT_EQ (editor->inputNameShown(), "system");
+        EXPECT_EQ (editor->outputNameShown(), "system (Out 1-2)");
+        EXPECT_FALSE (editor->deviceWatch().virtualOutputMovePending);
+
+        // A microphone choice sets both sides of the one driver.
+        editor->chooseInputDevice ("system");
+        EXPECT_EQ (devices.getAudioDeviceSetup().inputDeviceName, "system");
+        EXPECT_EQ (devices.getAudioDeviceSetup().outputDeviceName, "system");
+
+        // The sound card row of the driver is ticked through its " (Out 1-2)" name.
+        auto card = itemsOf (editor->buildSoundCardMenu());
+        ASSERT_NE (findItem (card, 200), nullptr);
+        EXPECT_TRUE (findItem (card, 200)->ticked);
+        EXPECT_FALSE (editor->refuseOutputIfMicrophone ("system"));
+        devices.closeAudioDevice();
+    }
+    server.stop();
 }
