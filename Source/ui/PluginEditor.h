@@ -442,6 +442,7 @@ public:
         juce::StringArray virtualOutputsHandled; // grows only: each virtual output is moved once
         juce::AudioDeviceManager* devicesForTesting = nullptr;
         int moves = 0; // virtual-output moves carried out
+        juce::StringPairArray recordingSideNames; // asked of the sound server once per device name
     };
     const DeviceWatch& deviceWatch() const { return watch; }
     juce::String deviceTypeShown() const { return currentDeviceTypeName; }

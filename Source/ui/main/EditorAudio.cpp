@@ -182,7 +182,12 @@ void LarimonAudioProcessorEditor::refreshDeviceStatus()
             in.setupOutput = in.deviceName;
     }
 
-    mainwindow::computeDeviceStatus (in, status, [] (const juce::String& name) { return recordingSideName (name); });
+    mainwindow::computeDeviceStatus (in, status, [this] (const juce::String& name) {
+        auto& known = watch.recordingSideNames;
+        if (! known.containsKey (name))
+            known.set (name, recordingSideName (name));
+        return known[name];
+    });
 
     currentDeviceTypeName = status.typeName;
     inputDisplayName = status.inputDisplayName;
