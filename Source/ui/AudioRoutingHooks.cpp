@@ -5,6 +5,7 @@
 #include "audio/DeviceRouting.h"
 #include "ui/I18n.h"
 #include "ui/StudioToast.h"
+#include "ui/main/EditorAudioNames.h"
 
 namespace
 {
@@ -20,7 +21,7 @@ struct HookContext
         StudioToast::show (kind, title, message, ms, owner.getComponent());
     }
 
-    bool isAsio() const { return devices.getCurrentAudioDeviceType().containsIgnoreCase ("ASIO"); }
+    bool isAsio() const { return mainwindow::isSingleDriverType (devices.getCurrentAudioDeviceType()); }
 
     // Applies the setup; an error becomes a toast.
     void apply (const juce::AudioDeviceManager::AudioDeviceSetup& setup) const
@@ -39,35 +40,12 @@ struct HookContext
         }
     }
 
-    // A device on the microphone's hardware would record the program's own output.
-    bool refuseMicHardware (const juce::String& name, const char* title) const
+    bool refuseMicHardware (const juce::String& name) const
     {
-        const auto mic = devices.getAudioDeviceSetup().inputDeviceName;
-        if (mic.isEmpty() || ! routing::isSameAudioHardware (name, mic, devices.getCurrentAudioDeviceType()))
-            return false;
-        toast (StudioToast::failure, TRANS (title),
-               TRANS ("%name% is also your microphone, so Mirel would record itself. Pick your real microphone first.")
-                   .replace ("%name%", name),
-               6000);
-        return true;
+        return refuseOutputOnMicrophone (processor, devices, owner.getComponent(), name);
     }
 
-    // The music source back to automatic when it now carries the program's output.
-    void checkMusicSource() const
-    {
-        auto* capture = processor.musicCapture.get();
-        if (capture == nullptr || ! capture->manualDevice.load())
-            return;
-        const int index = capture->targetDeviceIndex.load();
-        const auto endpoints = processor.getMusicCaptureDevices();
-        if (! juce::isPositiveAndBelow (index, endpoints.size()) || ! processor.isOwnOutputEndpoint (endpoints[index]))
-            return;
-        processor.selectMusicCaptureDevice (-1);
-        toast (StudioToast::notice, TRANS ("Music source set back to Auto"),
-               TRANS ("%name% now carries Mirel's own output, so recording it as music would feed back.")
-                   .replace ("%name%", endpoints[index]),
-               6000);
-    }
+    void checkMusicSource() const { releaseOwnOutputMusicSource (processor, owner.getComponent()); }
 
     void done() const
     {
@@ -87,6 +65,40 @@ auto guarded (std::shared_ptr<HookContext> c, Fn fn)
     };
 }
 } // namespace
+
+bool refuseOutputOnMicrophone (LarimonAudioProcessor& processor, juce::AudioDeviceManager& devices,
+                               juce::Component* toastOwner, const juce::String& name)
+{
+    // The microphone as the window last handed it to the processor (a sound-server PCM resolved).
+    auto mic = processor.getInputDeviceName();
+    if (mic.isEmpty())
+        mic = devices.getAudioDeviceSetup().inputDeviceName;
+    const auto type = devices.getCurrentAudioDeviceType();
+    if (mic.isEmpty() || mainwindow::isSingleDriverType (type) || ! routing::isSameAudioHardware (name, mic, type))
+        return false;
+    StudioToast::show (StudioToast::failure, TRANS ("Output not changed"),
+                       TRANS ("%name% is also your microphone, so Mirel would record itself. Pick your real microphone first.")
+                           .replace ("%name%", name),
+                       6000, toastOwner);
+    return true;
+}
+
+bool releaseOwnOutputMusicSource (LarimonAudioProcessor& processor, juce::Component* toastOwner)
+{
+    auto* capture = processor.musicCapture.get();
+    if (capture == nullptr || ! capture->manualDevice.load())
+        return false;
+    const int index = capture->targetDeviceIndex.load();
+    const auto endpoints = processor.getMusicCaptureDevices();
+    if (! juce::isPositiveAndBelow (index, endpoints.size()) || ! processor.isOwnOutputEndpoint (endpoints[index]))
+        return false;
+    processor.selectMusicCaptureDevice (-1);
+    StudioToast::show (StudioToast::notice, TRANS ("Music source set back to Auto"),
+                       TRANS ("%name% now carries Mirel's own output, so recording it as music would feed back.")
+                           .replace ("%name%", endpoints[index]),
+                       6000, toastOwner);
+    return true;
+}
 
 AudioRoutingPanel::Callbacks makeAudioRoutingCallbacks (LarimonAudioProcessor& processor, juce::AudioDeviceManager& devices,
                                                         juce::Component& owner, std::function<void()> afterChange)
@@ -115,7 +127,7 @@ AudioRoutingPanel::Callbacks makeAudioRoutingCallbacks (LarimonAudioProcessor& p
     });
 
     hooks.onMonitorOutput = guarded (c, [] (HookContext& h, const juce::String& name) {
-        if (h.refuseMicHardware (name, NEEDS_TRANS ("Output not changed")))
+        if (h.refuseMicHardware (name))
             return;
         auto setup = h.devices.getAudioDeviceSetup();
         setup.outputDeviceName = name;
@@ -134,7 +146,7 @@ AudioRoutingPanel::Callbacks makeAudioRoutingCallbacks (LarimonAudioProcessor& p
                      TRANS ("OBS / TikTok no longer receive Mirel. Your headphones are unchanged."), 4000);
             return;
         }
-        if (h.refuseMicHardware (name, NEEDS_TRANS ("Output not changed")))
+        if (h.refuseMicHardware (name))
             return;
         juce::String error;
         if (! h.processor.setMixOutDevice (name, error))

@@ -153,3 +153,10 @@ makeMonitorLevelAttachment (LarimonAudioProcessor&, juce::Slider&);
 // then calls `afterChange` (repaint, device menus).
 AudioRoutingPanel::Callbacks makeAudioRoutingCallbacks (LarimonAudioProcessor&, juce::AudioDeviceManager&,
                                                         juce::Component& owner, std::function<void()> afterChange);
+
+// A chosen output on the microphone's own hardware would record the program: shows "Output not
+// changed" over toastOwner and gives true. Never for single-driver types.
+bool refuseOutputOnMicrophone (LarimonAudioProcessor&, juce::AudioDeviceManager&, juce::Component* toastOwner,
+                               const juce::String& name);
+// The music source chosen by hand now carries the program's output: back to Auto with a notice.
+bool releaseOwnOutputMusicSource (LarimonAudioProcessor&, juce::Component* toastOwner);

@@ -7,6 +7,7 @@
 #include "ui/StudioModal.h"
 #include "ui/main/EditorSeams.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "assistant/AppState.h"
@@ -454,6 +455,68 @@ private:
     void wireLivePage();
     void repaintHeaderAndTabs();
     PagesState pages;
+
+    //==================================================================== audio devices, menus and routing (EditorAudio*.cpp)
+public:
+    // 0 all right, 1 warning, 2 fault: read by the status line.
+    int audioHealthLevel() const;
+    // The window's modal when it is showing on screen, else null; device toasts anchor to it.
+    StudioModal* visibleModal() const;
+
+    // The screen area the next audio menu opens at (the clicked element); empty: at the mouse.
+    void setAudioMenuAnchor (juce::Rectangle<int> screenArea) { deviceMenuAnchor = screenArea; }
+    void showMicrophoneMenu();
+    void showSoundCardMenu();
+    void showAudioStatusMenu();
+    void showMusicSourceMenu();
+    // The menus' result handlers; `inputs` / `sources` are the lists the menu was built from.
+    void handleMicrophoneMenu (int id, const juce::StringArray& inputs);
+    void handleSoundCardMenu (int id);
+    void handleAudioStatusMenu (int id);
+    void handleMusicSourceMenu (int id, const juce::StringArray& sources);
+
+    // The device choices; each runs the Audio Routing hook of the same choice.
+    void chooseInputDevice (const juce::String& name);
+    void chooseOutputDevice (const juce::String& name);
+    void chooseLivestreamOutput (const juce::String& name); // empty = off
+    bool refuseOutputIfMicrophone (const juce::String& name);
+    void releaseMusicSourceIfOwnOutput (const juce::String& name);
+    void chooseMusicSourceIndex (int index);
+    void chooseMusicApp (const juce::String& name);
+    void chooseDawCable (const juce::String& name);
+
+    // The device picture beyond the shown names (tests, the speaker guard).
+    struct DeviceWatch
+    {
+        juce::String currentOutputDeviceName, currentInputDeviceName;
+        bool outputIsVirtual = false;
+        bool virtualOutputMovePending = false;
+        juce::StringArray virtualOutputsHandled; // grows only: each virtual output is moved once
+        juce::AudioDeviceManager* devicesForTesting = nullptr;
+        int moves = 0; // virtual-output moves carried out
+        juce::StringPairArray recordingSideNames; // asked of the sound server once per device name
+    };
+    const DeviceWatch& deviceWatch() const { return watch; }
+    juce::String deviceTypeShown() const { return currentDeviceTypeName; }
+    juce::String inputNameShown() const { return inputDisplayName; }
+    juce::String outputNameShown() const { return outputDisplayName; }
+    juce::String livestreamNameShown() const { return livestreamDeviceName; }
+    juce::String livestreamCaptureShown() const { return livestreamCaptureName; }
+    bool isDeviceOpenShown() const { return deviceOpen; }
+    // Runs the window on this device manager in place of the standalone holder's (tests, gallery).
+    void useDeviceManagerForTesting (juce::AudioDeviceManager* manager) { watch.devicesForTesting = manager; }
+    // The menus as they would be shown now (tests and the gallery); the inputs / sources they keep.
+    juce::PopupMenu buildMicrophoneMenu (juce::StringArray& inputs);
+    juce::PopupMenu buildSoundCardMenu();
+    juce::PopupMenu buildAudioStatusMenu();
+    juce::PopupMenu buildMusicSourceMenu (juce::StringArray& sources);
+
+private:
+    juce::AudioDeviceManager* audioDevices() const;
+    void moveVirtualOutputToLivestream();
+    bool moveOwnStreamToSink (const juce::String& virtualSink, const juce::String& hardwareSink);
+
+    DeviceWatch watch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessorEditor)
 };
