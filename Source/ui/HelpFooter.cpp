@@ -63,12 +63,21 @@ void HelpFooter::paint (juce::Graphics& g)
 
     a -= juce::jmin (a, 12);
     const int e = juce::jmin (a, 14);
-    StudioIcons::drawIcon (g, 4, { (float) (e - 13) / 2.0f, (float) t + 1.5f, 13.0f, 13.0f }, p.textMuted, 1.7f);
-
     const int m = juce::jmin (a - e, 7);
+    const juce::Font font (11.5f);
+    const auto text = TRANS (message);
+
+    // A message too long for one line takes a second one above it where the strip has the room,
+    // rather than ending in an ellipsis.
+    const bool twoLines = font.getStringWidthFloat (text) > (float) (a - e - m) && t >= 16;
+    const int top = twoLines ? t - 14 : t;
+    StudioIcons::drawIcon (g, 4, { (float) (e - 13) / 2.0f, (float) top + 1.5f, 13.0f, 13.0f }, p.textMuted, 1.7f);
+
     g.setColour (p.textSecondary);
-    g.setFont (juce::Font (11.5f));
-    g.drawFittedText (TRANS (message), { e + m, t, a - e - m, 16 }, juce::Justification::centredLeft, 1, 1.0f);
+    g.setFont (font);
+    g.drawFittedText (text, { e + m, top, a - e - m, twoLines ? 30 : 16 },
+                      twoLines ? juce::Justification::topLeft : juce::Justification::centredLeft,
+                      twoLines ? 2 : 1, 1.0f);
 }
 
 void HelpFooter::mouseMove (const juce::MouseEvent& e)
