@@ -439,6 +439,7 @@ public:
         juce::Point<int> assistantWindowPosition;  // where it stood right after that move
         juce::String lastUpdateKey;                // update state last passed to the centre
         int bellRepaints = 0, headerRelayouts = 0; // for tests
+        std::function<void (const NotificationCenter::Item&)> onNotificationToast; // each toast shown, for tests
         // The usable area of the display that holds a screen rectangle; empty: the system's.
         std::function<juce::Rectangle<int> (juce::Rectangle<int> screenBounds)> userAreaOverride;
         std::unique_ptr<assistant::ui::ChangeGlow> changeGlow;
