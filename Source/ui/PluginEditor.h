@@ -443,6 +443,7 @@ public:
         // The usable area of the display that holds a screen rectangle; empty: the system's.
         std::function<juce::Rectangle<int> (juce::Rectangle<int> screenBounds)> userAreaOverride;
         std::unique_ptr<assistant::ui::ChangeGlow> changeGlow;
+        std::unique_ptr<juce::Component> assistantShade; // the panel's shadow over the content
     };
     PagesState& pagesState() { return pages; }
     UpdatePopover* getUpdatePopover() const { return updatePopover.get(); }

@@ -211,6 +211,14 @@ TEST_F (TabsAndDockTest, MinimisedOrFullScreenWindowsDoNotWiden)
         EXPECT_TRUE (e.isAssistantVisible());
         EXPECT_FALSE (e.layoutInputs().assistantWidened);
         EXPECT_EQ (e.getWidth(), width);
+
+        // Over the content the panel casts a shadow on it; hidden with the panel.
+        auto* shade = e.pagesState().assistantShade.get();
+        ASSERT_NE (shade, nullptr);
+        EXPECT_TRUE (shade->isVisible());
+        EXPECT_EQ (shade->getRight(), e.getAssistantController()->getPanel().getX());
+        e.showAssistantPanel (false);
+        EXPECT_FALSE (shade->isVisible());
     }
 }
 
