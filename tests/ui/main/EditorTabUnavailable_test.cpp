@@ -8,6 +8,7 @@
 #include "MessagePump.h"
 #include "PluginProcessor.h"
 #include "PrivateXServer.h"
+#include "StillLivePage.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +16,7 @@ mireltest::PrivateXServer xserver (false);
 
 namespace
 {
-class TestLivePage : public mrlive::LivePageBase
-{
-public:
-    mrlive::CameraPill getCameraPill() const override { return mrlive::CameraPill::offPill(); }
-    int turnVirtualCameraOn() override { return 2; }
-    void turnVirtualCameraOff() override {}
-    void showScreen (int) override {}
-    bool isDetached() const override { return false; }
-    void bringDetachedWindowToFront() override {}
-};
-
-std::unique_ptr<mrlive::LivePageBase> makeTestPage (LarimonAudioProcessor&, juce::LookAndFeel&)
-{
-    return std::make_unique<TestLivePage>();
-}
+using mireltest::makeStillLivePage;
 
 int probeCalls = 0;
 LivestreamAvailability notAvailable()
@@ -44,7 +31,7 @@ TEST (EditorTabUnavailable, NoTabAndNoPageWhenTheProbeSaysNotAvailable)
     mireltest::CapturedLog log;
     settingsFileLocation().deleteFile();
     livestreamAvailabilityProbe = &notAvailable;
-    makeLivePage = &makeTestPage;
+    makeLivePage = &makeStillLivePage;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     {
         LarimonAudioProcessor processor;

@@ -9,6 +9,7 @@
 #include "MessagePump.h"
 #include "PluginProcessor.h"
 #include "PrivateXServer.h"
+#include "StillLivePage.h"
 #include "assistant/AssistantController.h"
 #include "camera/KillRules.h"
 #include "ui/I18n.h"
@@ -21,21 +22,7 @@ namespace
 {
 using Editor = LarimonAudioProcessorEditor;
 
-class TestLivePage : public mrlive::LivePageBase
-{
-public:
-    mrlive::CameraPill getCameraPill() const override { return mrlive::CameraPill::offPill(); }
-    int turnVirtualCameraOn() override { return 2; }
-    void turnVirtualCameraOff() override {}
-    void showScreen (int) override {}
-    bool isDetached() const override { return false; }
-    void bringDetachedWindowToFront() override {}
-};
-
-std::unique_ptr<mrlive::LivePageBase> makeTestPage (LarimonAudioProcessor&, juce::LookAndFeel&)
-{
-    return std::make_unique<TestLivePage>();
-}
+using mireltest::makeStillLivePage;
 
 std::atomic<int> matcherCalls { 0 };
 bool countingMatcher (const juce::String& rules, const juce::String& version)
@@ -100,7 +87,7 @@ TEST_F (TabsAndDockTest, LivestreamTabOffer)
 
     // No hooks; then the plug-in, which has no app object.
     EXPECT_FALSE (open (true).isLivestreamTabOffered());
-    makeLivePage = &makeTestPage;
+    makeLivePage = &makeStillLivePage;
     EXPECT_FALSE (open (false).isLivestreamTabOffered());
     EXPECT_TRUE (open (true).isLivestreamTabOffered());
 
@@ -155,7 +142,7 @@ TEST_F (TabsAndDockTest, LivestreamTabOffer)
 
 TEST_F (TabsAndDockTest, NarrowTabRowsDropTheBadgeThenTheLabels)
 {
-    makeLivePage = &makeTestPage;
+    makeLivePage = &makeStillLivePage;
     for (const bool english : { true, false })
     {
         i18n::setLanguage (english);
