@@ -440,9 +440,11 @@ public:
         juce::Point<int> assistantWindowPosition;  // where it stood right after that move
         juce::String lastUpdateKey;                // update state last passed to the centre
         int bellRepaints = 0, headerRelayouts = 0; // for tests
+        std::function<void (const NotificationCenter::Item&)> onNotificationToast; // each toast shown, for tests
         // The usable area of the display that holds a screen rectangle; empty: the system's.
         std::function<juce::Rectangle<int> (juce::Rectangle<int> screenBounds)> userAreaOverride;
         std::unique_ptr<assistant::ui::ChangeGlow> changeGlow;
+        std::unique_ptr<juce::Component> assistantShade; // the panel's shadow over the content
     };
     PagesState& pagesState() { return pages; }
     UpdatePopover* getUpdatePopover() const { return updatePopover.get(); }

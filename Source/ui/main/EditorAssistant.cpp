@@ -35,6 +35,21 @@ const MusicEqProfile* profileOf (const juce::String& key)
     return key.isEmpty() ? nullptr : findMusicEqProfile (key);
 }
 
+// The shadow the panel casts on the content it covers when the window could not widen.
+class PanelShade : public juce::Component
+{
+public:
+    static constexpr int width = 14;
+    PanelShade() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics& g) override
+    {
+        const auto w = (float) getWidth();
+        g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.0f), 0.0f, 0.0f,
+                                                 juce::Colours::black.withAlpha (0.28f), w, 0.0f, false));
+        g.fillAll();
+    }
+};
+
 juce::String parameterText (LarimonAudioProcessor& p, const char* id)
 {
     auto* param = p.parameters.getParameter (id);
@@ -258,6 +273,19 @@ void LarimonAudioProcessorEditor::layoutAssistantPanel()
         auto& panel = assistantController->getPanel();
         panel.setBounds (W - panelWidth, T, panelWidth, juce::jmax (0, H - T));
         panel.setVisible (inputs.assistantVisible);
+        const bool overContent = inputs.assistantVisible && ! inputs.assistantWidened;
+        if (overContent && pages.assistantShade == nullptr)
+        {
+            pages.assistantShade = std::make_unique<PanelShade>();
+            addChildComponent (*pages.assistantShade);
+        }
+        if (pages.assistantShade != nullptr)
+        {
+            pages.assistantShade->setBounds (panel.getX() - PanelShade::width, T, PanelShade::width, panel.getHeight());
+            pages.assistantShade->setVisible (overContent);
+            if (overContent)
+                pages.assistantShade->toFront (false);
+        }
         if (inputs.assistantVisible)
             panel.toFront (false);
     }

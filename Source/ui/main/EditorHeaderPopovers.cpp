@@ -93,7 +93,11 @@ void LarimonAudioProcessorEditor::syncNotifications()
 
         // 6. new notifications as toasts, in the centre's order
         for (const auto& item : centre->takeToasts())
+        {
             StudioToast::show (0, item.title, item.body, 7000, nullptr);
+            if (pages.onNotificationToast)
+                pages.onNotificationToast (item);
+        }
     }
 
     // 7. the one-time notice that takes keep four files

@@ -121,10 +121,14 @@ void LarimonAudioProcessorEditor::layoutHeader (int W)
     // 4. title and version chip
     const int titleWidth = textWidth ("Mirel", 15.0f) + textWidth (" ", 15.0f) + textWidth ("Studio", 15.0f);
     juce::String version = JUCE_APPLICATION_VERSION_STRING;
-    if (auto* updates = mainwindow::updateManager (processor))
-        version = updates->getReleaseInfo().currentVersion;
     updateAvailable = false;
     updateRequired = false;
+    if (auto* updates = mainwindow::updateManager (processor))
+    {
+        version = updates->getReleaseInfo().currentVersion;
+        updateAvailable = updates->hasUpdate.load();
+        updateRequired = updateAvailable && updates->mandatory.load();
+    }
     const int v = textWidth ("v" + version, 11.0f);
     layout.versionChip = { titleWidth + 51, 9, v + (updateAvailable ? 26 : 10), 20 };
 

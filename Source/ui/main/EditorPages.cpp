@@ -16,6 +16,10 @@ juce::Rectangle<int> LarimonAudioProcessorEditor::displayUserAreaFor (juce::Rect
 
 void LarimonAudioProcessorEditor::showPage (int page, bool showOutputScreen)
 {
+    // No page is made while the tab is not offered (plug-in, not available, turned off by the server).
+    if (page == 1 && ! isLivestreamTabOffered())
+        return;
+
     // 1. the assistant panel closes when the page changes
     if ((page == 1) != liveTabActive && inputs.assistantVisible)
         showAssistantPanel (false);
