@@ -411,6 +411,14 @@ void CommunityPage::paintCommunity (juce::Graphics& g)
     for (int s = 0; s < shownCardCount(); ++s)
         if (const auto* preset = presetInSlot (s))
             paintCard (g, s, *preset);
+
+    if (filtered.empty())
+    {
+        g.setColour (p.textMuted);
+        g.setFont (pageFont (12.5f));
+        g.drawFittedText (TRANS ("No presets in this genre yet."), layout.cards[0].getUnion (layout.cards[5]),
+                          juce::Justification::centred, 2, 1.0f);
+    }
 }
 
 void CommunityPage::paintCard (juce::Graphics& g, int slot, const PresetMeta& preset)
@@ -445,9 +453,13 @@ void CommunityPage::paintCard (juce::Graphics& g, int slot, const PresetMeta& pr
 
     const auto description = preset.description.isNotEmpty() ? TRANS (preset.description)
                                                               : TRANS ("Custom community vocal chain");
-    g.setColour (p.textSecondary);
-    g.setFont (pageFont (11.5f));
-    g.drawFittedText (description, { x + 14, y + 48, cw - 28, 32 }, juce::Justification::topLeft, 2, 1.0f);
+    {
+        // Wrapped by word; what does not fit in two lines is cut.
+        const juce::Rectangle<int> area (x + 14, y + 48, cw - 28, 32);
+        juce::Graphics::ScopedSaveState clip (g);
+        g.reduceClipRegion (area);
+        mrlive::kit::drawText (g, description, pageFont (11.5f), p.textSecondary, area.toFloat(), juce::Justification::topLeft);
+    }
 
     const juce::String dot = juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  "));
     const auto summary = "Tune " + roundedNumber (preset.tuneAmount) + "%" + dot + "LowCut "
