@@ -21,6 +21,14 @@ juce::String withoutBoldMarkers (juce::String text)
         text = text.replace ("**", "*");
     return text;
 }
+
+// Puts the text on the system clipboard. Reading it back asks the X server for the owner, which
+// sends the ownership claim at once rather than with the next event the program happens to get.
+void putOnClipboard (const juce::String& text)
+{
+    juce::SystemClipboard::copyTextToClipboard (text);
+    juce::ignoreUnused (juce::SystemClipboard::getTextFromClipboard());
+}
 } // namespace
 
 CommunityPage::CommunityPage (LarimonAudioProcessor& p, ModernLookAndFeel* owner, CommunityLibrary& lib, int initialTab)
@@ -243,14 +251,14 @@ juce::String CommunityPage::currentCode()
 
 void CommunityPage::copyPresetCode()
 {
-    juce::SystemClipboard::copyTextToClipboard (currentCode());
+    putOnClipboard (currentCode());
     setStatus (TRANS ("Preset code copied. Paste it in a message or a post."), false, TRANS ("Code copied"));
 }
 
 void CommunityPage::copyPresetJson()
 {
     const auto json = presetToJson (makeShareSnapshot(), false, nullptr);
-    juce::SystemClipboard::copyTextToClipboard (juce::JSON::toString (json, false, 4));
+    putOnClipboard (juce::JSON::toString (json, false, 4));
     setStatus (TRANS ("Preset JSON copied."), false, TRANS ("JSON copied"));
 }
 
