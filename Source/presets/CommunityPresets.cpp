@@ -108,27 +108,27 @@ std::vector<PresetMeta> builtinCommunityPresets()
 {
     return {
         makeBuiltinCommunityPreset ("comm_bolero_sweet", "Sweet Bolero Lounge", "Tuan Bolero",
-                                    "Lush stereo echo with warm low-mids; preserves natural Vietnamese vibrato and slides",
+                                    NEEDS_TRANS ("Lush stereo echo with warm low-mids; preserves natural Vietnamese vibrato and slides"),
                                     "Bolero", "Male Warm", 4.9f, 148, 1420, { 35, 1, 95, 65, 55, 100 }, 75,
                                     { 2.0f, -1.5f, 0.5f, 2.0f, 2.5f }, { 45, 45, 1, 52, 3 }),
         makeBuiltinCommunityPreset ("comm_tiktok_idol", "TikTok Idol Crystal", "Linh Live",
-                                    "Silky 8.5 kHz air boost and tight vocal leveling that cuts through phone speakers on live streams",
+                                    NEEDS_TRANS ("Silky 8.5 kHz air boost and tight vocal leveling that cuts through phone speakers on live streams"),
                                     "Live Stream", "Female Bright", 4.8f, 215, 2310, { 62, 0, 35, 25, 10, 40 }, 110,
                                     { -2.0f, -2.5f, 0.0f, 3.2f, 4.8f }, { 65, 58, 0, 34, 2 }),
         makeBuiltinCommunityPreset ("comm_ballad_tear", "Late Night Acoustic Ballad", "Mai Acoustic",
-                                    "Intimate hall tail and gentle compression so soft falsetto notes stay upfront without harshness",
+                                    NEEDS_TRANS ("Intimate hall tail and gentle compression so soft falsetto notes stay upfront without harshness"),
                                     "Ballad", "Light / Airy", 4.9f, 96, 890, { 50, 1, 70, 50, 35, 85 }, 85,
                                     { 0.5f, -2.0f, -0.5f, 2.5f, 3.5f }, { 55, 48, 1, 42, 1 }),
         makeBuiltinCommunityPreset ("comm_vpop_remix", "V-Pop Club & Remix Hook", "DJ Khoa",
-                                    "Fast pitch snap, punchy compression, and bright presence for Vinahouse / EDM / V-Pop remixes",
+                                    NEEDS_TRANS ("Fast pitch snap, punchy compression, and bright presence for Vinahouse / EDM / V-Pop remixes"),
                                     "V-Pop", "All Voices", 4.7f, 112, 1150, { 82, 0, 12, 10, 0, 20 }, 115,
                                     { -2.5f, -3.0f, 0.5f, 4.0f, 5.2f }, { 68, 65, 2, 28, 2 }),
         makeBuiltinCommunityPreset ("comm_male_baritone", "Deep Baritone Warmth", "Huy Tran",
-                                    "Cleans 350 Hz boxiness on condenser mics while keeping chest resonance rich and commanding",
+                                    NEEDS_TRANS ("Cleans 350 Hz boxiness on condenser mics while keeping chest resonance rich and commanding"),
                                     "Ballad", "Deep / Bass", 4.8f, 84, 760, { 55, 0, 42, 30, 15, 50 }, 72,
                                     { 1.8f, -3.2f, 0.0f, 2.8f, 3.0f }, { 52, 52, 0, 38, 1 }),
         makeBuiltinCommunityPreset ("comm_melodic_rap", "Melodic Trap & R&B", "Bao Flow",
-                                    "Zero-retune robotic snap with tight de-essing and short room ambience for modern melodic rap",
+                                    NEEDS_TRANS ("Zero-retune robotic snap with tight de-essing and short room ambience for modern melodic rap"),
                                     "Rap / Trap", "Husky / Emotional", 4.7f, 73, 640, { 96, 2, 3, 5, 0, 0 }, 120,
                                     { -3.0f, -2.8f, 1.0f, 3.8f, 4.5f }, { 65, 68, 2, 16, 0 }),
     };
@@ -136,14 +136,17 @@ std::vector<PresetMeta> builtinCommunityPresets()
 
 const juce::StringArray& communityGenres()
 {
-    static const juce::StringArray list { "Live Stream", "Ballad", "Bolero", "V-Pop", "Rap / Trap", "Acoustic" };
+    static const juce::StringArray list { NEEDS_TRANS ("Live Stream"), NEEDS_TRANS ("Ballad"),
+                                          NEEDS_TRANS ("Bolero"),      NEEDS_TRANS ("V-Pop"),
+                                          NEEDS_TRANS ("Rap / Trap"),  NEEDS_TRANS ("Acoustic") };
     return list;
 }
 
 const juce::StringArray& communityVoiceTypes()
 {
-    static const juce::StringArray list { "All Voices",   "Male Warm",    "Female Bright",
-                                          "Deep / Bass", "Light / Airy", "Husky / Emotional" };
+    static const juce::StringArray list { NEEDS_TRANS ("All Voices"),  NEEDS_TRANS ("Male Warm"),
+                                          NEEDS_TRANS ("Female Bright"), NEEDS_TRANS ("Deep / Bass"),
+                                          NEEDS_TRANS ("Light / Airy"),  NEEDS_TRANS ("Husky / Emotional") };
     return list;
 }
 
