@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -610,6 +611,8 @@ TEST_P (PitchShifterAccuracy, VibratoComesOutInStepWithItsAudio)
     // A mark is placed once the input has run 1.75 periods past it, so the local period is at
     // best that old; what error remains is the one that lag leaves on the vibrato.
     const double lagLimitMs = std::max (5.0, 1.75 * 1000.0 / c.f0);
+    std::printf ("%.0f Hz by %.4f: detector %.2f cents, lag %+.2f ms rms %.2f; yin %.2f cents, lag %+.2f ms\n", c.f0, c.ratio,
+                 ours.medianCents, ours.lagMs, ours.lagCents, yin.medianCents, yin.lagMs);
     for (const auto& [name, m] : { std::pair { "detector", ours }, std::pair { "yin", yin } })
     {
         EXPECT_GT (m.frames, 200) << name;
@@ -617,3 +620,4 @@ TEST_P (PitchShifterAccuracy, VibratoComesOutInStepWithItsAudio)
         EXPECT_LT (m.medianCents, 3.0 + 1.2 * std::abs (m.lagMs)) << name << ": " << c.f0 << " Hz by " << c.ratio;
     }
 }
+
