@@ -233,8 +233,8 @@ void PitchShifter::updateMarks (float p, int64_t n) noexcept
 }
 
 // The input's period at a position from the mark periods, each taken at the middle of its two
-// marks: between the two around the position, or past the newest carried on by the trend of
-// the newest two, at most one period on. 0 when the marks there do not fit the detector's p.
+// marks: between the two around the position, or past the newest carried on along the curve of
+// the newest three, at most 1.5 periods on. 0 when the marks there do not fit the detector's p.
 double PitchShifter::periodAt (double position, float p) const noexcept
 {
     const auto inRange = [p] (double g) { return g > 0.7 * p && g < 1.4 * p; };

@@ -608,9 +608,8 @@ TEST_P (PitchShifterAccuracy, VibratoComesOutInStepWithItsAudio)
                                                   mireltest::detectorContour (y, rate), c.ratio, s.getLatency(), from, rate);
     const auto yin = mireltest::compareContours (mireltest::aubioYinContour (voice, rate),
                                                  mireltest::aubioYinContour (y, rate), c.ratio, s.getLatency(), from, rate);
-    // A mark is placed once the input has run 1.75 periods past it, so the local period is at
-    // best that old; what error remains is the one that lag leaves on the vibrato.
-    const double lagLimitMs = std::max (5.0, 1.75 * 1000.0 / c.f0);
+    // What error remains is mostly the one a lag leaves on the vibrato.
+    const double lagLimitMs = 5.0;
     std::printf ("%.0f Hz by %.4f: detector %.2f cents, lag %+.2f ms rms %.2f; yin %.2f cents, lag %+.2f ms\n", c.f0, c.ratio,
                  ours.medianCents, ours.lagMs, ours.lagCents, yin.medianCents, yin.lagMs);
     for (const auto& [name, m] : { std::pair { "detector", ours }, std::pair { "yin", yin } })
