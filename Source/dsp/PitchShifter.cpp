@@ -234,7 +234,7 @@ void PitchShifter::updateMarks (float p, int64_t n) noexcept
 
 // The input's period at a position from the mark periods, each taken at the middle of its two
 // marks: between the two around the position, or past the newest carried on along the curve of
-// the newest three, at most 1.5 periods on. 0 when the marks there do not fit the detector's p.
+// the newest three, at most 1.25 periods on. 0 when the marks there do not fit the detector's p.
 double PitchShifter::periodAt (double position, float p) const noexcept
 {
     const auto inRange = [p] (double g) { return g > 0.7 * p && g < 1.4 * p; };
@@ -255,7 +255,7 @@ double PitchShifter::periodAt (double position, float p) const noexcept
             if (! inRange (g1) || ! inRange (g2))
                 return g;
             const double c0 = centre, c1 = markAt (1) - 0.5 * g1, c2 = markAt (2) - 0.5 * g2;
-            const double x = c0 + std::min (position - centre, 1.5 * g);
+            const double x = c0 + std::min (position - centre, 1.25 * g);
             return g * (x - c1) * (x - c2) / ((c0 - c1) * (c0 - c2)) + g1 * (x - c0) * (x - c2) / ((c1 - c0) * (c1 - c2))
                    + g2 * (x - c0) * (x - c1) / ((c2 - c0) * (c2 - c1));
         }
