@@ -256,8 +256,10 @@ double PitchShifter::periodAt (double position, float p) const noexcept
                 return g;
             const double c0 = centre, c1 = markAt (1) - 0.5 * g1, c2 = markAt (2) - 0.5 * g2;
             const double x = c0 + std::min (position - centre, 1.25 * g);
-            return g * (x - c1) * (x - c2) / ((c0 - c1) * (c0 - c2)) + g1 * (x - c0) * (x - c2) / ((c1 - c0) * (c1 - c2))
-                   + g2 * (x - c0) * (x - c1) / ((c2 - c0) * (c2 - c1));
+            const double q = g * (x - c1) * (x - c2) / ((c0 - c1) * (c0 - c2))
+                             + g1 * (x - c0) * (x - c2) / ((c1 - c0) * (c1 - c2))
+                             + g2 * (x - c0) * (x - c1) / ((c2 - c0) * (c2 - c1));
+            return inRange (q) ? q : g;
         }
         laterCentre = centre;
         laterPeriod = g;
