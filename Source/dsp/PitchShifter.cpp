@@ -232,6 +232,41 @@ void PitchShifter::updateMarks (float p, int64_t n) noexcept
     state.marksDueAt = std::min (roundPositive (state.nextMark) + rho + W, (int64_t) std::floor (markAt (0) + 3.0 * T) + 1);
 }
 
+// The input's period at a position from the mark periods, each taken at the middle of its two
+// marks: between the two around the position, or past the newest carried on along the curve of
+// the newest three, at most 1.25 periods on. 0 when the marks there do not fit the detector's p.
+double PitchShifter::periodAt (double position, float p) const noexcept
+{
+    const auto inRange = [p] (double g) { return g > 0.7 * p && g < 1.4 * p; };
+    double laterCentre = 0.0, laterPeriod = 0.0;
+    for (int age = 0; age + 1 < state.markCount; ++age)
+    {
+        const double g = markAt (age) - markAt (age + 1);
+        const double centre = markAt (age) - 0.5 * g;
+        if (! inRange (g))
+            return 0.0;
+        if (centre <= position)
+        {
+            if (age > 0)
+                return g + (laterPeriod - g) * (position - centre) / (laterCentre - centre);
+            if (state.markCount < 4)
+                return g;
+            const double g1 = markAt (1) - markAt (2), g2 = markAt (2) - markAt (3);
+            if (! inRange (g1) || ! inRange (g2))
+                return g;
+            const double c0 = centre, c1 = markAt (1) - 0.5 * g1, c2 = markAt (2) - 0.5 * g2;
+            const double x = c0 + std::min (position - centre, 1.25 * g);
+            const double q = g * (x - c1) * (x - c2) / ((c0 - c1) * (c0 - c2))
+                             + g1 * (x - c0) * (x - c2) / ((c1 - c0) * (c1 - c2))
+                             + g2 * (x - c0) * (x - c1) / ((c2 - c0) * (c2 - c1));
+            return inRange (q) ? q : g;
+        }
+        laterCentre = centre;
+        laterPeriod = g;
+    }
+    return 0.0;
+}
+
 namespace
 {
 // cos of an evenly stepped angle, by rotation.
@@ -490,6 +525,11 @@ bool PitchShifter::layMarkedGrain (float p, int B, int leftTaper, int64_t o, int
     double G = localPeriod (age);
     if (! inRange (G))
         G = inRange (state.measuredPeriod) ? state.measuredPeriod : (double) p;
+    const double markPeriod = G;
+    // The pitch the output should have between this grain and the next is the input's there.
+    const double atGrain = periodAt ((double) state.synthPos + 0.5 * G / shiftRatio, p);
+    if (atGrain > 0.0)
+        G = atGrain;
 
     // Lay the grain at the period of its own input: the detector's period describes older
     // input. The blend pulls it toward the detector's period, which the correction's ratio
@@ -512,7 +552,7 @@ bool PitchShifter::layMarkedGrain (float p, int B, int leftTaper, int64_t o, int
     }
     const double Q = std::abs (state.deviation) > 0.75 * p ? 0.0 : state.deviation;
     state.lastMark = m;
-    state.lastMarkPeriod = G;
+    state.lastMarkPeriod = markPeriod;
 
     const double U = m - state.hopFrac - Q;
     state.grainOffset = U - (double) state.synthPos;

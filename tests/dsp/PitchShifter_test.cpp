@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -607,13 +608,61 @@ TEST_P (PitchShifterAccuracy, VibratoComesOutInStepWithItsAudio)
                                                   mireltest::detectorContour (y, rate), c.ratio, s.getLatency(), from, rate);
     const auto yin = mireltest::compareContours (mireltest::aubioYinContour (voice, rate),
                                                  mireltest::aubioYinContour (y, rate), c.ratio, s.getLatency(), from, rate);
-    // A mark is placed once the input has run 1.75 periods past it, so the local period is at
-    // best that old; what error remains is the one that lag leaves on the vibrato.
-    const double lagLimitMs = std::max (5.0, 1.75 * 1000.0 / c.f0);
+    // What error remains is mostly the one a lag leaves on the vibrato.
+    const double lagLimitMs = 5.0;
+    std::printf ("%.0f Hz by %.4f: detector %.2f cents, lag %+.2f ms rms %.2f; yin %.2f cents, lag %+.2f ms\n", c.f0, c.ratio,
+                 ours.medianCents, ours.lagMs, ours.lagCents, yin.medianCents, yin.lagMs);
     for (const auto& [name, m] : { std::pair { "detector", ours }, std::pair { "yin", yin } })
     {
         EXPECT_GT (m.frames, 200) << name;
         EXPECT_LE (std::abs (m.lagMs), lagLimitMs) << name << ": " << c.f0 << " Hz by " << c.ratio;
         EXPECT_LT (m.medianCents, 3.0 + 1.2 * std::abs (m.lagMs)) << name << ": " << c.f0 << " Hz by " << c.ratio;
+    }
+}
+
+
+TEST (PitchShifter, GlideComesOutInStepWithItsAudio)
+{
+    // A voice gliding a fifth in 200 ms and back, holding each end for 300 ms, shifted with the
+    // detector's period: the output contour follows the input's times the ratio without a lag.
+    struct Case
+    {
+        double f0, ratio;
+        bool crossfade;
+    };
+    for (const auto c : { Case { 110.0, 1.5, false }, Case { 220.0, 0.75, true }, Case { 196.0, 0.5, false } })
+    {
+        const auto hzAt = [f0 = c.f0] (double t) {
+            const double cycle = std::fmod (t, 1.0);
+            double x = 1.0; // 0 at the low note, 1 a fifth above
+            if (cycle < 0.3)
+                x = 0.0;
+            else if (cycle < 0.5)
+                x = 0.5 - 0.5 * std::cos (M_PI * (cycle - 0.3) / 0.2);
+            else if (cycle >= 0.8)
+                x = 0.5 + 0.5 * std::cos (M_PI * (cycle - 0.8) / 0.2);
+            return f0 * std::pow (2.0, 7.0 * x / 12.0);
+        };
+        const auto voice = mireltest::renderVoice (hzAt, (int) (2.0 * rate), rate, true);
+        PitchShifter s;
+        if (c.crossfade)
+            PitchCorrection::configureTuneShifter (s);
+        s.prepare (rate);
+        const auto y = shiftSignal (s, voice, (float) c.ratio, 1.0f);
+
+        const auto m = mireltest::compareContours (mireltest::detectorContour (voice, rate),
+                                                   mireltest::detectorContour (y, rate), c.ratio, s.getLatency(),
+                                                   0.4 * rate, rate);
+        const auto yin = mireltest::compareContours (mireltest::aubioYinContour (voice, rate),
+                                                   mireltest::aubioYinContour (y, rate), c.ratio, s.getLatency(),
+                                                   0.4 * rate, rate);
+        std::printf ("glide %.0f Hz by %.4f: detector lag %+.2f ms, rms %.2f cents; yin lag %+.2f ms, rms %.2f cents\n", c.f0,
+                     c.ratio, m.lagMs, m.lagCents, yin.lagMs, yin.lagCents);
+        for (const auto& [name, r] : { std::pair { "detector", m }, std::pair { "yin", yin } })
+        {
+            EXPECT_GT (r.frames, 200) << name << ": " << c.f0 << " Hz by " << c.ratio;
+            EXPECT_LE (std::abs (r.lagMs), 3.0) << name << ": " << c.f0 << " Hz by " << c.ratio;
+            EXPECT_LT (r.lagCents, 4.0) << name << ": " << c.f0 << " Hz by " << c.ratio;
+        }
     }
 }
