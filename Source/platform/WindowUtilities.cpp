@@ -266,6 +266,14 @@ void cutRoundedCorners (void* nativeWindowHandle, int width, int height, int rad
     });
 }
 
+void passMouseThrough (void* nativeWindowHandle)
+{
+    withExistingWindow (nativeWindowHandle, [] (::Display* display, ::Window window, X11ErrorTrap& trap) {
+        XShapeCombineRectangles (display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+        trap.sync();
+    });
+}
+
 void setKeptAbove (void* nativeWindowHandle, bool above)
 {
     withExistingWindow (nativeWindowHandle, [above] (::Display* display, ::Window window, X11ErrorTrap&) {
