@@ -8,7 +8,14 @@ EdgeBar::DropGuide::DropGuide (EdgeBar& owner) : bar (owner)
     setInterceptsMouseClicks (false, false);
     setOpaque (false);
     setSize (10, 10);
-    makeToolWindow (*this, false);
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
+    setAlwaysOnTop (true);
+    // Unmanaged (override-redirect), so no window-manager frame catches the clicks it lets
+    // through; it is only shown during a drag and raised each time it appears.
+    addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses
+                  | juce::ComponentPeer::windowIgnoresMouseClicks);
+    applyToolWindowStyle (*this);
     // JUCE only drops the events of a window that ignores clicks; an empty input shape lets
     // the X server hand them to the window below.
     mirel::platform::passMouseThrough (getWindowHandle());
