@@ -4,6 +4,7 @@
 #include "ui/EdgeBar.h"
 
 #include "PluginProcessor.h"
+#include "platform/WindowUtilities.h"
 #include "ui/EdgeBarDropGuide.h"
 #include "ui/ToolWindow.h"
 
@@ -117,7 +118,8 @@ void EdgeBar::updateDropGuide (juce::Point<int> point)
         dropGuide->setVisible (true);
         // Guide below the bar, the bar below its flyout.
         raiseToolWindow (*dropGuide);
-        raiseToolWindow (*this);
+        if (isVisible())
+            mirel::platform::stackBelow (dropGuide->getWindowHandle(), getWindowHandle());
     }
     if (changed)
         dropGuide->repaint();

@@ -43,6 +43,39 @@ bool isManaged (::Window w)
     return focus;
 }
 
+// The window's ancestor among the root's children, and its place in the root's stacking order.
+::Window topLevelOf (::Window w)
+{
+    for (;;)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (xserver.connection(), w, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == root)
+            return w;
+        w = parent;
+    }
+}
+
+int stackingIndex (::Window topLevel)
+{
+    auto* d = xserver.connection();
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    int index = -1;
+    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+            if (children[i] == topLevel)
+                index = (int) i;
+        XFree (children);
+    }
+    return index;
+}
+
 juce::Displays::Display display (juce::Rectangle<int> area, bool isMain)
 {
     juce::Displays::Display d;
@@ -147,6 +180,7 @@ TEST_F (EdgeBarDockingTest, AGripDragStartsAtThreePixelsTurnsTheBarAndSnapsOnRel
     EXPECT_TRUE (guide->isVisible());
     EXPECT_EQ (guide->getBounds().getBottom(), area.getBottom() - 14 + 7);
     EXPECT_EQ (guide->getHeight(), bar->getHeight() + 14);
+    EXPECT_EQ (stackingIndex (windowOf (*guide)) + 1, stackingIndex (topLevelOf (windowOf (*bar)))) << "right below the bar";
 
     xserver.setMouseButtonDown (false);
     ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return ! bar->isDragging(); }, 3000));
@@ -236,19 +270,6 @@ TEST_F (EdgeBarDockingTest, TheGuideLetsClicksThroughAndNeverTakesTheFocus)
     EXPECT_EQ (focusWindow(), beneath) << "showing the guide took the focus";
 
     // Above the window, yet the pointer finds the window through it.
-    auto stackingIndex = [d] (::Window w) {
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        int index = -1;
-        if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) != 0)
-        {
-            for (unsigned int i = 0; i < count; ++i)
-                if (children[i] == w)
-                    index = (int) i;
-            XFree (children);
-        }
-        return index;
-    };
     EXPECT_GT (stackingIndex (windowOf (*guide)), stackingIndex (beneath));
     const auto middle = g.getCentre();
     xserver.moveMouse (middle.x, middle.y);
