@@ -266,6 +266,46 @@ void cutRoundedCorners (void* nativeWindowHandle, int width, int height, int rad
     });
 }
 
+void passMouseThrough (void* nativeWindowHandle)
+{
+    withExistingWindow (nativeWindowHandle, [] (::Display* display, ::Window window, X11ErrorTrap& trap) {
+        XShapeCombineRectangles (display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+        trap.sync();
+    });
+}
+
+void stackBelow (void* nativeWindowHandle, void* referenceWindowHandle)
+{
+    if (referenceWindowHandle == nullptr)
+        return;
+    const auto reference = (::Window) (juce::pointer_sized_uint) referenceWindowHandle;
+    withExistingWindow (nativeWindowHandle, [reference] (::Display* display, ::Window window, X11ErrorTrap& trap) {
+        if (! windowExists (display, reference))
+            return;
+        // The reference's ancestor among the root's children: its frame under a window manager.
+        ::Window top = reference;
+        for (;;)
+        {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (display, top, &root, &parent, &children, &count) == 0)
+                return;
+            if (children != nullptr)
+                XFree (children);
+            if (parent == root || parent == 0)
+                break;
+            top = parent;
+        }
+        if (top == window)
+            return;
+        XWindowChanges changes {};
+        changes.sibling = top;
+        changes.stack_mode = Below;
+        XConfigureWindow (display, window, CWSibling | CWStackMode, &changes);
+        trap.sync();
+    });
+}
+
 void setKeptAbove (void* nativeWindowHandle, bool above)
 {
     withExistingWindow (nativeWindowHandle, [above] (::Display* display, ::Window window, X11ErrorTrap&) {

@@ -42,6 +42,14 @@ bool hasCompositingManager();
 // radius of 0 gives the whole rectangle back. Does nothing for a null or vanished window.
 void cutRoundedCorners (void* nativeWindowHandle, int width, int height, int radius);
 
+// Gives the window an empty input shape, so the X server passes every pointer event to the
+// window beneath it. A null or vanished window does nothing. Message thread only.
+void passMouseThrough (void* nativeWindowHandle);
+
+// Stacks an unmanaged window directly below another window (below the window manager's frame
+// of it when it has one). Null or vanished windows do nothing. Message thread only.
+void stackBelow (void* nativeWindowHandle, void* referenceWindowHandle);
+
 // Puts the window into, or takes it out of, the kept-above state of the window manager: a
 // request once the manager handles the window, else written into its _NET_WM_STATE before mapping.
 void setKeptAbove (void* nativeWindowHandle, bool above);

@@ -167,6 +167,17 @@ const char* edgeBarLabel (int kind)
     return kind >= 0 && kind < numButtonKinds ? labels[kind] : "";
 }
 
+const char* edgeBarLongLabel (int kind)
+{
+    static const char* const labels[numButtonKinds] = {
+        NEEDS_TRANS ("Talk"),   NEEDS_TRANS ("Background music"), NEEDS_TRANS ("Mic"),     NEEDS_TRANS ("Tune amount"),
+        NEEDS_TRANS ("Reverb"), NEEDS_TRANS ("Echo"),             NEEDS_TRANS ("Harmony"), NEEDS_TRANS ("Preset"),
+        NEEDS_TRANS ("Sound pads"), NEEDS_TRANS ("Sing Karaoke"), NEEDS_TRANS ("Score"),   NEEDS_TRANS ("Headphone monitor"),
+        NEEDS_TRANS ("Sing through speakers"), NEEDS_TRANS ("Rec")
+    };
+    return kind >= 0 && kind < numButtonKinds ? labels[kind] : "";
+}
+
 int edgeBarIcon (int kind)
 {
     static const int icons[numButtonKinds] = { 154, 11, 12, 14, 15, 88, 16, 36, 22, 153, 103, 38, 41, 34 };

@@ -55,6 +55,8 @@ void parseEdgeBarFree (const juce::String& text, Placement& placement);
 
 // The short label of a kind (an English key, shown translated); "" outside 0..13.
 const char* edgeBarLabel (int kind);
+// The long label that names a kind in change texts; "" outside 0..13.
+const char* edgeBarLongLabel (int kind);
 // The icon number of a kind (3 outside 0..13).
 int edgeBarIcon (int kind);
 // The quick switch (QuickActions::Toggle) of a kind, or noToggle.

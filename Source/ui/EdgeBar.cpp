@@ -93,6 +93,8 @@ EdgeBar::EdgeBar (LarimonAudioProcessor& p, ModernLookAndFeel& lf) : processor (
         }
         return list;
     };
+    pointerPosition = [] { return juce::Desktop::getMousePosition(); };
+    isMouseButtonDown = [] { return juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown(); };
     setLookAndFeel (&paletteOwner);
     setOpaque (false);
     relayout();
@@ -332,47 +334,6 @@ juce::Colour EdgeBar::buttonColour (int kind) const
     }
 }
 
-void EdgeBar::mouseEnter (const juce::MouseEvent& e)
-{
-    hovered = true;
-    mouseMove (e);
-}
-
-void EdgeBar::mouseMove (const juce::MouseEvent& e)
-{
-    const auto pos = e.position / scale;
-    setHoverItem (itemAt ({ (int) pos.x, (int) pos.y }));
-}
-
-void EdgeBar::mouseExit (const juce::MouseEvent&)
-{
-    hovered = false;
-    setHoverItem (-1);
-}
-
-void EdgeBar::setHoverItem (int code)
-{
-    if (code == hoverItem)
-        return;
-    hoverItem = code;
-    if (code < 0)
-        hoverKind = -1;
-    else if (code != hoverKind)
-    {
-        hoverSince = now();
-        hoverKind = code;
-    }
-    repaint();
-}
-
-void EdgeBar::closeFlyout()
-{
-    if (flyout != nullptr && flyout->isVisible())
-        flyout->setVisible (false);
-    flyoutCode = -1;
-    flyoutCloseAt = -1.0;
-}
-
 void EdgeBar::followRecorder (double t)
 {
     const bool was = recording;
@@ -380,12 +341,6 @@ void EdgeBar::followRecorder (double t)
     if (was && ! recording && processor.recorder.getLastTake().folder.isDirectory())
         takeSavedUntil = t + 5000.0;
 }
-
-// Seams of the timer, filled by the drag, the hover flyouts and the level changes.
-void EdgeBar::finishReleasedDrag (double) {}
-void EdgeBar::openHoverFlyout (double) {}
-void EdgeBar::closeLeftFlyout (double) {}
-void EdgeBar::endIdleLevelChange (double) {}
 
 juce::String EdgeBar::makePaintSignature() const
 {

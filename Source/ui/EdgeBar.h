@@ -44,6 +44,29 @@ public:
     class Flyout;
     class DropGuide;
 
+    // What a change made from the bar altered.
+    enum ChangeType { None = 0, Level, Switch, Preset, Speakers, Talk };
+
+    // The sound before a preset was applied.
+    struct PresetSnapshot
+    {
+        std::vector<std::pair<juce::String, float>> values; // studio-preset parameters, plain values
+        float studioPreset = 0.0f;
+        juce::String userPreset, onlineKey, onlineName;
+        juce::NamedValueSet reference; // properties of "PresetReference"
+    };
+
+    // One change made from the bar, which its flyout names and can undo.
+    struct Change
+    {
+        ChangeType type = None;
+        int kind = 1;
+        float oldValue = 0.0f, newValue = 0.0f;
+        bool onBefore = true, onAfter = true;
+        PresetSnapshot snapshot;
+        juce::String presetName;
+    };
+
     EdgeBar (LarimonAudioProcessor& processor, ModernLookAndFeel& paletteOwner);
     ~EdgeBar() override;
 
@@ -96,17 +119,67 @@ public:
     const std::vector<Item>& getItems() const { return items; }
     double now() const;
 
+    // Actions of the buttons; wheelOverButton returns whether a level or a switch changed.
+    void clickButton (int kind);
+    bool wheelOverButton (int kind, float delta, bool fine, bool modifierHeld, bool inertial, double time);
+    void beginLevelChange (int kind);
+    void updateLevelChange (int kind);
+    void endLevelChange();
+    juce::String changeTextFor (int kind) const;
+    void undoLastChange();
+    void choosePreset (int index);
+    PresetSnapshot capturePresetSnapshot() const;
+    void restorePresetSnapshot (const PresetSnapshot& snapshot);
+    const Change& getLastChange() const { return lastChange; }
+
+    // The flyout beside an item.
+    void openFlyout (int code);
+    void closeFlyout();
+    void refreshFlyout();
+    juce::Rectangle<int> flyoutBounds (juce::Point<int> size, int code) const;
+    bool flyoutOpensUpward() const;
+    Flyout* getFlyout() const { return flyout.get(); }
+    int getFlyoutCode() const { return flyoutCode; }
+    int getPresetRow() const { return presetRow; }
+    const std::vector<PresetPicker::Entry>& getPresetList() const { return presets; }
+
+    void setHoverItem (int code);
+    int getHoverItem() const { return hoverItem; }
+    void showContextMenu (juce::Point<int> screenPoint);
+    // What a chosen item of the right-click menu does: 1 full window, 2 customise, 3 quit.
+    void contextMenuChosen (int result);
+
+    // Moving the bar by its grip.
+    juce::Rectangle<int> userAreaAt (juce::Point<int> screenPoint, bool& found) const;
+    std::pair<Edge, Align> dropTargetAt (juce::Point<int> screenPoint) const;
+    void dragTo (juce::Point<int> screenPoint);
+    void updateDropGuide (juce::Point<int> screenPoint);
+    void dropAt (juce::Point<int> screenPoint);
+    bool isDragging() const { return dragging; }
+    DropGuide* getDropGuide() const { return dropGuide.get(); }
+
+    // The pointer's screen position and whether a mouse button is held; the real ones unless a
+    // test sets others.
+    std::function<juce::Point<int>()> pointerPosition;
+    std::function<bool()> isMouseButtonDown;
+
     void paint (juce::Graphics& g) override;
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void timerCallback() override;
 
 private:
-    void setHoverItem (int code);
     juce::String makePaintSignature() const;
     void followRecorder (double now);
-    void closeFlyout();
+    void makeFlyout();
+    void openFlyoutUnlessClosing (int code);
+    void scrollPresetListTo (int row);
+    juce::Rectangle<int> clampedToUserArea (juce::Rectangle<int> panel) const;
 
     // Timer steps that the buttons, flyouts and drag handling fill in.
     void finishReleasedDrag (double now);
@@ -147,6 +220,19 @@ private:
     double flyoutCloseAt = -1.0;
     bool recording = false;
     juce::String paintSignature;
+    Change levelChange, lastChange;
+    double levelChangeAt = 0.0;
+    bool closingFlyout = false;
+    juce::Point<int> pressPoint;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EdgeBar)
 };
+
+// "Music 80 % → 65 %", "Background music turned off", "Preset: …"; empty for no change.
+juce::String describeChange (const EdgeBar::Change& change);
+
+// The edge nearest to the point: bottom, then top, then right, then left (ties go left, then right, then top).
+edgebar::Edge nearestEdgeAt (juce::Point<int> point, juce::Rectangle<int> area);
+
+// The nearest edge and the alignment on it whose docked place is closest, along the edge, to the bar.
+std::pair<edgebar::Edge, edgebar::Align> snapTarget (juce::Point<int> point, juce::Rectangle<int> bar, juce::Rectangle<int> area);
