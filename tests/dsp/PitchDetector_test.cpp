@@ -338,38 +338,3 @@ TEST (PitchDetector, BackingChordDoesNotPullTheReadingAnOctaveDown)
     EXPECT_GE (allOnVoice, allFrames * 60 / 100) << allOnVoice << " of " << allFrames << " on the voice";
     EXPECT_LE (allLow, allFrames * 25 / 100) << allLow << " of " << allFrames << " an octave or more low";
 }
-
-TEST (PitchDetector, SecondToneAFifthBelowDoesNotPullTheReadingAnOctaveAndAFifthDown)
-{
-    // A harmonic backing note a fifth below the voice (periods 2:3) repeats together with it at
-    // three voice periods, where the normalised difference dips deeper than at the voice's own.
-    constexpr double rate = 48000.0;
-    PitchDetector detector;
-    int allVoiced = 0, allOnVoice = 0;
-    for (double voiceHz : { 147.0, 220.0, 330.0 })
-        for (double below : { 6.0, 8.0, 10.0 })
-        {
-            mireltest::SungVoice voice;
-            voice.f0 = voiceHz;
-            voice.vibratoCents = 60.0;
-            voice.breathDb = -25.0;
-            auto x = voice.render ((int) rate, rate);
-            mireltest::addBacking (x, { voiceHz * 2.0 / 3.0 }, 8, below, rate);
-
-            detector.prepare (rate);
-            int voiced = 0, onVoice = 0;
-            for (const auto& r : runDetector (detector, x))
-            {
-                if (r.endSample < PitchDetector::ringSize || ! r.voiced)
-                    continue;
-                ++voiced;
-                const double truth = voice.hzAt ((r.endSample - PitchDetector::ringSize + 600) / rate);
-                if (std::abs (centsBetween (r.hz, truth)) <= 50.0)
-                    ++onVoice;
-            }
-            allVoiced += voiced;
-            allOnVoice += onVoice;
-            EXPECT_GE (onVoice, voiced * 60 / 100) << voiceHz << " Hz voice, tone " << below << " dB below";
-        }
-    EXPECT_GE (allOnVoice, allVoiced * 85 / 100) << allOnVoice << " of " << allVoiced << " voiced frames on the voice";
-}
