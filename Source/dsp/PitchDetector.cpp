@@ -189,16 +189,13 @@ int PitchDetector::shortestDeepDip (int minLag, int maxLag) const noexcept
 // A voice over a backing repeats at its own period, and both repeat together at a common
 // multiple of their periods, where the dip is deeper. When the chosen lag is close to k times
 // a shorter lag whose dip is nearly as deep and itself deep enough to count as voiced, that
-// shorter lag is the voice's period (largest k first, so the shortest such lag wins). An even
-// k is held to the tighter tolerance: a voice whose second harmonic is strong dips almost as
-// deep at half its period, while a dip at an odd fraction of it stays far shallower.
+// shorter lag is the voice's period (largest k first, so the shortest such lag wins).
 int PitchDetector::wholeFraction (int chosen, int minLag, int maxLag) const noexcept
 {
     const float* d = normalised.data();
+    const float limit = std::min (voicedLimit, d[chosen] + fractionTolerance);
     for (int k = chosen / minLag; k >= 2; --k)
     {
-        const float tolerance = k % 2 == 0 ? fractionTolerance : oddFractionTolerance;
-        const float limit = std::min (voicedLimit, d[chosen] + tolerance);
         const double centre = (double) chosen / k;
         const int reach = std::max (1, (int) std::ceil (centre * 0.03));
         const int from = std::max (minLag, (int) std::floor (centre) - reach);

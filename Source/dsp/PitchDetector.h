@@ -54,12 +54,11 @@ private:
     // A frame is voiced when the normalised difference at the chosen lag is at most this.
     static constexpr float voicedLimit = 0.3f;
     // How much shallower than the deepest dip a shorter one may be and still be taken, and how
-    // much shallower than the chosen dip one at an even or an odd whole fraction of its lag may
-    // be (measured on sung voices with and without backing music: larger values turn clean
-    // voices an octave up, or an octave and a fifth up for odd fractions).
+    // much shallower than the chosen dip one at a whole fraction of its lag may be (both
+    // measured on sung voices with and without backing music: larger values turn clean
+    // voices an octave up).
     static constexpr float dipTolerance = 0.1f;
-    static constexpr float fractionTolerance = 0.14f;
-    static constexpr float oddFractionTolerance = 0.24f;
+    static constexpr float fractionTolerance = 0.13f;
 
     std::unique_ptr<RealFft> fft;
     std::vector<float> ring, frame, spectrumA, spectrumB, difference, normalised;
