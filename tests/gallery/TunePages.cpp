@@ -89,7 +89,7 @@ public:
         {
             case State::customScale:
                 setPlain (processor, ParamIDs::KEY, 0.0f);
-                processor.setCustomScale (0b101010110101 & 0xFFF);
+                processor.setCustomScale (0x5ED); // C D D# F F# G G# A#
                 setPlain (processor, ParamIDs::AUTOTUNE_MODE, 4.0f);
                 setPlain (processor, ParamIDs::TUNING_OFFSET, 12.0f);
                 setPlain (processor, ParamIDs::AI_KEY, 1.0f);
