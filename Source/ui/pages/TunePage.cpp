@@ -48,7 +48,7 @@ TunePage::TunePage (LarimonAudioProcessor& p, ModernLookAndFeel& lf, std::functi
     : processor (p), lookAndFeel (lf),
       clock (clockToUse ? std::move (clockToUse) : std::function<double()> ([] { return juce::Time::getMillisecondCounterHiRes(); })),
       footer (&lf, NEEDS_TRANS ("Applies at once to the live Tune: stream, headphones and recordings. Pick a mode, sing and watch the lines."),
-              { { NEEDS_TRANS ("Smooth, natural Tune"), "tune-natural" }, { NEEDS_TRANS ("Song key & voice range"), "song-key-voice-range" } }, true, 20)
+              { { NEEDS_TRANS ("Smooth, natural Tune"), "tune/natural-sound" }, { NEEDS_TRANS ("Song key & voice range"), "tune/key-and-voice-range" } }, true, 20)
 {
     for (size_t i = 0; i < knobs.size(); ++i)
     {

@@ -3,7 +3,9 @@
 #include "AnalysisTick.h"
 #include "ParamIDs.h"
 #include "SungVoice.h"
+#include "services/ServiceAddress.h"
 #include "support/PrivateXServer.h"
+#include "support/TestEnv.h"
 #include "support/ScopedLookAndFeel.h"
 #include "support/SyntheticMouse.h"
 #include "ui/I18n.h"
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 
 using mireltest::realParam;
 using mireltest::setRealParam;
@@ -651,4 +654,33 @@ TEST_F (TunePageTest, ASungGlideFillsTheHistogramWhileThePageMeasures)
     EXPECT_NEAR (m.low10, 46.0f, 2.0f);
     EXPECT_NEAR (m.high90, 56.0f, 2.0f);
     processor->releaseResources();
+}
+
+TEST_F (TunePageTest, FooterLinksOpenTheirGuidePages)
+{
+    // A stand-in xdg-open first on PATH that writes down its arguments.
+    const auto bin = mireltest::testHome().getChildFile ("tune-stub-bin");
+    ASSERT_TRUE (bin.createDirectory());
+    const auto record = mireltest::testHome().getChildFile ("tune-opened.txt");
+    const auto stub = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (stub.replaceWithText ("#!/bin/sh\n{ for a in \"$@\"; do echo \"$a\"; done; } > \"" + record.getFullPathName()
+                                           + ".part\"\nmv \"" + record.getFullPathName() + ".part\" \"" + record.getFullPathName() + "\"\n",
+                                       false, false, "\n"));
+    ASSERT_TRUE (stub.setExecutePermission (true));
+    const juce::String oldPath (std::getenv ("PATH"));
+    ::setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+
+    auto& footer = page->getFooter();
+    juce::Image image (juce::Image::ARGB, footer.getWidth(), footer.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        footer.paint (g);
+    }
+    ASSERT_EQ (footer.getLinkAreas().size(), 2u);
+    const auto link = footer.getLinkAreas()[1];
+    ASSERT_FALSE (link.isEmpty());
+    footer.mouseDown (mireltest::mouseEventAt (footer, link.getCentreX(), link.getCentreY()));
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return record.existsAsFile(); }, 5000));
+    EXPECT_EQ (record.loadFileAsString().trim(), guideUrl ("tune/key-and-voice-range").toString (false));
+    ::setenv ("PATH", oldPath.toRawUTF8(), 1);
 }
