@@ -36,9 +36,9 @@ protected:
     {
         if (! xServer.available())
             GTEST_FAIL() << xServer.problem();
-        i18n::applyTranslation (true);
         voiceProfilesFile().deleteFile();
         processor = std::make_unique<LarimonAudioProcessor>();
+        i18n::applyTranslation (true); // after the processor, which applies the saved language
         page = std::make_unique<TunePage> (*processor, installed.lf, [this] { return clockMs; });
     }
     void TearDown() override
