@@ -5,6 +5,7 @@
 #include "ui/ModalComboBox.h"
 #include "ui/PresetStarButton.h"
 #include "ui/StudioModal.h"
+#include "ui/main/EditorAudioNames.h"
 #include "ui/main/EditorSeams.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -258,7 +259,7 @@ private:
     juce::Point<int> dragStartWindowPos, dragStartMousePos;
 
     //==================================================================== 4. device picture
-    juce::String currentDeviceTypeName { "Windows Audio" };
+    juce::String currentDeviceTypeName { mainwindow::defaultDeviceTypeName() };
     juce::String inputDisplayName, outputDisplayName;
     juce::String livestreamDeviceName { "VB-CABLE / Loopback" };
     juce::String livestreamCaptureName { "Analogue 1 + 2 (Focusrite Usb Audio)" };
@@ -497,6 +498,8 @@ public:
         juce::AudioDeviceManager* devicesForTesting = nullptr;
         int moves = 0; // virtual-output moves carried out
         juce::StringPairArray recordingSideNames; // asked of the sound server once per device name
+        mainwindow::SoundServerNames serverNames; // the server's last answer
+        int namesRequested = 0, namesAnswered = 0; // reads of the server asked for / handed back
     };
     const DeviceWatch& deviceWatch() const { return watch; }
     juce::String deviceTypeShown() const { return currentDeviceTypeName; }
@@ -505,6 +508,8 @@ public:
     juce::String livestreamNameShown() const { return livestreamDeviceName; }
     juce::String livestreamCaptureShown() const { return livestreamCaptureName; }
     bool isDeviceOpenShown() const { return deviceOpen; }
+    bool isWelcomePending() const { return welcomePending; }
+    void setWelcomePendingForTesting (bool pending) { welcomePending = pending; }
     // Runs the window on this device manager in place of the standalone holder's (tests, gallery).
     void useDeviceManagerForTesting (juce::AudioDeviceManager* manager) { watch.devicesForTesting = manager; }
     // The menus as they would be shown now (tests and the gallery); the inputs / sources they keep.
@@ -517,8 +522,12 @@ private:
     juce::AudioDeviceManager* audioDevices() const;
     void moveVirtualOutputToLivestream();
     bool moveOwnStreamToSink (const juce::String& virtualSink, const juce::String& hardwareSink);
+    // The device picture from the server names at hand; with askServer a fresh read is requested.
+    void updateDevicePicture (bool askServer);
+    void takeDeviceNames (const mainwindow::DeviceNamesAnswer& answer);
 
     DeviceWatch watch;
+    std::shared_ptr<mainwindow::DeviceNameReader> deviceNameReader; // made at the first refresh with devices
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessorEditor)
 };
