@@ -60,6 +60,8 @@ public:
         if (program)
             editor->useDeviceManagerForTesting (&devices);
         editor->refreshDeviceStatus();
+        editor->setWelcomePendingForTesting (false); // the prompt card has pages of its own
+        editor->refreshPrompt();
         editor->setSize (920, editor->getHeight());
         addAndMakeVisible (*editor);
     }
