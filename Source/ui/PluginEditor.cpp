@@ -195,7 +195,9 @@ void LarimonAudioProcessorEditor::construct()
         alwaysOnTop = context.application && settings->getBoolValue ("windowAlwaysOnTop", false);
     }
 
-    // 32. device guardian: joins when it exists (program only)
+    // 32. device guardian (program only)
+    if (context.deviceHolder)
+        startDeviceGuardian();
 
     // 33. prompt
     refreshPrompt();
@@ -286,6 +288,7 @@ void LarimonAudioProcessorEditor::wireQuickActionsRecord()
 
 LarimonAudioProcessorEditor::~LarimonAudioProcessorEditor()
 {
+    releaseSpeakerGuardPause();
     // 1. assistant
     assistantController.reset();
     assistantHost.reset();

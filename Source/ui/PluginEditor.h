@@ -6,6 +6,7 @@
 #include "ui/PresetStarButton.h"
 #include "ui/StudioModal.h"
 #include "ui/main/EditorAudioNames.h"
+#include "ui/main/EditorPrompts.h"
 #include "ui/main/EditorSeams.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -528,6 +529,39 @@ private:
 
     DeviceWatch watch;
     std::shared_ptr<mainwindow::DeviceNameReader> deviceNameReader; // made at the first refresh with devices
+
+    //==================================================================== prompt card, speaker guard, confirmations (EditorPrompts*.cpp)
+public:
+    mainwindow::PromptTexts promptTexts() const;
+    int promptHeightForWidth (int width) const;
+    // True when the click fell inside the card (then it is consumed); the mouse-down calls it first.
+    bool handlePromptClick (juce::Point<int> position);
+    void paintPrompt (juce::Graphics&);
+
+    bool isSpeakerModeOn() const;
+    void setSpeakerMode (bool on);
+    void confirmSpeakerMode();
+    void confirmRemoveBlockedFrequencies();
+    void confirmCameraOff();
+
+    // The guardian on the window's device manager (program only; tests give a clock).
+    void startDeviceGuardian (std::function<double()> clock = {});
+    DeviceGuardian* getDeviceGuardian() const { return deviceGuardian.get(); }
+
+    struct PromptState
+    {
+        bool speakerGuardActive = false;       // this window paused the microphone for loudspeakers
+        bool speakerWarningOverridden = false; // the guard is off for the rest of this window's life
+        bool loudspeakers = false;             // the latest evaluation's result
+    };
+    const PromptState& promptState() const { return prompt; }
+    int promptKindShown() const { return inputs.promptKind; }
+
+private:
+    mainwindow::PromptSubjects promptSubjects() const;
+    // Teardown: a pause this window's guard holds goes with the window.
+    void releaseSpeakerGuardPause();
+    PromptState prompt;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessorEditor)
 };

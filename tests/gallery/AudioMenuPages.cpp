@@ -64,6 +64,8 @@ public:
         // The sound server's answer comes through the message loop.
         mireltest::pumpUntil ([this] { return editor->deviceWatch().namesAnswered == editor->deviceWatch().namesRequested; },
                               2000);
+        editor->setWelcomePendingForTesting (false); // the prompt card has pages of its own
+        editor->refreshPrompt();
         editor->setSize (920, editor->getHeight());
         addAndMakeVisible (*editor);
     }

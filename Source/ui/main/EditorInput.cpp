@@ -10,6 +10,8 @@ void LarimonAudioProcessorEditor::mouseExit (const juce::MouseEvent&) {}
 void LarimonAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     const auto p = e.getEventRelativeTo (this).getPosition();
+    if (handlePromptClick (p))
+        return;
     if (StudioToast::handleClick (p, this))
     {
         repaint();
