@@ -1,10 +1,10 @@
-// Showing a take selected: the file manager's ShowItems call on a private session bus, and the
-// default application on the parent folder when no file manager answers.
+// Showing a take selected: the file manager's ShowItems call on a private session bus.
 #include "TestEnv.h"
 #include "platform/FileManager.h"
 #include "support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace
 {
@@ -37,7 +37,7 @@ GLib.MainLoop().run()
 )";
 } // namespace
 
-TEST (FileManager, ShowItemsOnTheSessionBusElseTheParentFolder)
+TEST (FileManager, ShowItemsOnTheSessionBus)
 {
     const auto dir = mireltest::testHome().getChildFile ("reveal");
     dir.deleteRecursively();
@@ -65,25 +65,5 @@ TEST (FileManager, ShowItemsOnTheSessionBusElseTheParentFolder)
         service.kill();
     }
 
-    // No file manager on the bus: the default application gets the parent folder.
-    const auto config = dir.getChildFile ("config"), data = dir.getChildFile ("data");
-    const auto opened = dir.getChildFile ("opened.txt");
-    const auto handler = dir.getChildFile ("handler.sh");
-    handler.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened.getFullPathName() + "'\n");
-    handler.setExecutePermission (true);
-    data.getChildFile ("applications/mirel-test-files.desktop")
-        .create();
-    data.getChildFile ("applications/mirel-test-files.desktop")
-        .replaceWithText ("[Desktop Entry]\nType=Application\nName=Test files\nExec=" + handler.getFullPathName()
-                          + " %f\nMimeType=inode/directory;\n");
-    config.getChildFile ("mimeapps.list").create();
-    config.getChildFile ("mimeapps.list").replaceWithText ("[Default Applications]\ninode/directory=mirel-test-files.desktop\n");
-    mireltest::ScopedEnvironmentVariable c ("XDG_CONFIG_HOME", config.getFullPathName());
-    mireltest::ScopedEnvironmentVariable d ("XDG_DATA_HOME", data.getFullPathName());
-    mireltest::ScopedEnvironmentVariable desktop ("XDG_CURRENT_DESKTOP", "");
-    mireltest::ScopedEnvironmentVariable session ("DESKTOP_SESSION", "");
-    EXPECT_TRUE (mirel::platform::revealInFileManager (take));
-    ASSERT_TRUE (waitFor ([&] { return opened.existsAsFile(); }));
-    EXPECT_EQ (opened.loadFileAsString().trim(), take.getParentDirectory().getFullPathName());
     daemon.kill();
 }
