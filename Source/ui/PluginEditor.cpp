@@ -137,7 +137,8 @@ void LarimonAudioProcessorEditor::construct()
     // 21. record shortcut
     wireQuickActionsRecord();
 
-    // 22. floating recorder: joins when it exists (program only)
+    // 22. floating recorder (program only)
+    createFloatingRecorder();
 
     // 23. modal host closed
     studioModal->onClose = [weak = juce::Component::SafePointer<LarimonAudioProcessorEditor> (this)] {
@@ -282,7 +283,12 @@ void LarimonAudioProcessorEditor::wireQuickActionsRecord()
         return;
     processor.quickActions->onRecord = [safe = juce::Component::SafePointer<LarimonAudioProcessorEditor> (this)] {
         if (safe != nullptr)
-            safe->toggleRecording();
+        {
+            if (safe->takeHooks.karaokeShowing)
+                safe->toggleRecordingForKaraoke();
+            else
+                safe->toggleRecording();
+        }
     };
 }
 

@@ -8,6 +8,7 @@
 #include "ui/main/EditorAudioNames.h"
 #include "ui/main/EditorPrompts.h"
 #include "ui/main/EditorSeams.h"
+#include "takes/SessionRecorder.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -562,6 +563,47 @@ private:
     // Teardown: a pause this window's guard holds goes with the window.
     void releaseSpeakerGuardPause();
     PromptState prompt;
+
+    //==================================================================== Audio Rec, tracks guide, after a take, take tools
+    // (EditorRecording*.cpp)
+public:
+    void showRecordMenu();
+    // The record menu as it would be shown now (tests and the gallery).
+    juce::PopupMenu buildRecordMenu();
+    void handleRecordMenuResult (int id);
+    void setFloatingRecorderMode (int mode);
+    juce::File nameTakeAfterSong (const juce::File& takeFolder);
+    void showTracksGuide (int stemMask);
+    // The guide's text for a mask at a sample rate.
+    static juce::AttributedString tracksGuideText (int stemMask, double sampleRate, const ThemePalette& palette);
+    void optOutOfTracksGuide();
+    void showSavedTake (const juce::File& takeFolder, double seconds, bool karaokeContext);
+    void confirmDeleteTake (const juce::File& takeFolder, double seconds, bool karaokeContext);
+    void deleteTake (const juce::File& takeFolder, bool karaokeContext);
+    void handleSavedTakeAction (int action, const juce::File& takeFolder);
+    void openRecordings (const juce::File& takeToSelect, bool justSaved);
+    void openTakeEditor (const juce::File& takeFolder);
+    void openVideoMaker (const juce::File& takeFolder, juce::Component* anchor);
+    FloatingRecorder* getFloatingRecorder() const { return floatingRecorder.get(); }
+    const juce::String& getLastTakeFolder() const { return lastTakeFolder; }
+
+    // Hooks of the take flow (message thread).
+    struct TakeFlow
+    {
+        // Free bytes of a folder's volume; the system's when empty.
+        std::function<juce::int64 (const juce::File&)> freeBytes;
+        // Opens a folder or shows a take selected; the platform's when empty.
+        std::function<void (const juce::File&)> openFolder, revealTake;
+        bool karaokeShowing = false; // the karaoke window is showing (it sets this)
+    };
+    TakeFlow& takeFlow() { return takeHooks; }
+
+private:
+    void createFloatingRecorder();
+    bool startTake (bool forKaraoke);
+    SessionRecorder::TakeInfo stopTake();
+    void showTakeToast (int kind, const juce::String& title, const juce::String& message, int ms, bool inKaraoke);
+    TakeFlow takeHooks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessorEditor)
 };
