@@ -710,7 +710,15 @@ bool splitBracketBadge (const juce::String& text, juce::String& label, juce::Str
     detail.clear();
     if (! text.endsWithChar (']'))
         return false;
-    const int open = text.lastIndexOfChar ('[');
+    // The bracket that opens the final part, brackets inside it included: "[a [3] b]".
+    int open = -1;
+    for (int i = text.length() - 1, depth = 0; i >= 0 && open < 0; --i)
+    {
+        if (text[i] == ']')
+            ++depth;
+        else if (text[i] == '[' && --depth == 0)
+            open = i;
+    }
     if (open < 0)
         return false;
 

@@ -78,7 +78,8 @@ bool SessionRecorder::start (double rate, const juce::File& parentFolder, juce::
         error = TRANS ("Can't create folder %path%").replace ("%path%", parentFolder.getFullPathName());
         return false;
     }
-    if (parentFolder.getBytesFreeOnVolume() < minimumFreeBytes)
+    const auto freeBytes = freeBytesOverride ? freeBytesOverride (parentFolder) : parentFolder.getBytesFreeOnVolume();
+    if (freeBytes < minimumFreeBytes)
     {
         error = TRANS ("Not enough free disk space to record (need at least 200 MB).");
         return false;

@@ -37,6 +37,9 @@ public:
     TakeInfo getCurrentTake() const;
     TakeInfo getLastTake() const;
 
+    // Free bytes of a folder's volume; the system's when empty (message thread).
+    std::function<juce::int64 (const juce::File&)> freeBytesOverride;
+
     static constexpr juce::int64 minimumFreeBytes = 200 * 1024 * 1024;
 
     // Read by the audio block.

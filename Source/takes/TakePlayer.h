@@ -24,9 +24,19 @@ public:
     std::atomic<bool> prepared { false };
     std::atomic<bool> enabled { true };
 
+    // Loads a take's file for the preview (message thread); false when it can't be read.
+    bool load (const juce::File& file);
+    // Stops the preview, detaches and deletes its source and clears the loaded take.
+    void unload();
+    juce::File getLoadedFile() const;
+
     juce::TimeSliceThread readerThread { "Take Preview Reader" };
     juce::AudioTransportSource transport;
 
 private:
+    std::unique_ptr<juce::AudioFormatReaderSource> source;
+    juce::File loadedFile;
+    juce::CriticalSection loadLock;
+
     JUCE_DECLARE_NON_COPYABLE (TakePlayer)
 };

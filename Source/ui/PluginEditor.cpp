@@ -137,7 +137,8 @@ void LarimonAudioProcessorEditor::construct()
     // 21. record shortcut
     wireQuickActionsRecord();
 
-    // 22. floating recorder: joins when it exists (program only)
+    // 22. floating recorder (program only)
+    createFloatingRecorder();
 
     // 23. modal host closed
     studioModal->onClose = [weak = juce::Component::SafePointer<LarimonAudioProcessorEditor> (this)] {
@@ -195,7 +196,9 @@ void LarimonAudioProcessorEditor::construct()
         alwaysOnTop = context.application && settings->getBoolValue ("windowAlwaysOnTop", false);
     }
 
-    // 32. device guardian: joins when it exists (program only)
+    // 32. device guardian (program only)
+    if (context.deviceHolder)
+        startDeviceGuardian();
 
     // 33. prompt
     refreshPrompt();
@@ -280,12 +283,18 @@ void LarimonAudioProcessorEditor::wireQuickActionsRecord()
         return;
     processor.quickActions->onRecord = [safe = juce::Component::SafePointer<LarimonAudioProcessorEditor> (this)] {
         if (safe != nullptr)
-            safe->toggleRecording();
+        {
+            if (safe->takeHooks.karaokeShowing)
+                safe->toggleRecordingForKaraoke();
+            else
+                safe->toggleRecording();
+        }
     };
 }
 
 LarimonAudioProcessorEditor::~LarimonAudioProcessorEditor()
 {
+    releaseSpeakerGuardPause();
     // 1. assistant
     assistantController.reset();
     assistantHost.reset();

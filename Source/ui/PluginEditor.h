@@ -5,7 +5,10 @@
 #include "ui/ModalComboBox.h"
 #include "ui/PresetStarButton.h"
 #include "ui/StudioModal.h"
+#include "ui/main/EditorAudioNames.h"
+#include "ui/main/EditorPrompts.h"
 #include "ui/main/EditorSeams.h"
+#include "takes/SessionRecorder.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -258,7 +261,7 @@ private:
     juce::Point<int> dragStartWindowPos, dragStartMousePos;
 
     //==================================================================== 4. device picture
-    juce::String currentDeviceTypeName { "Windows Audio" };
+    juce::String currentDeviceTypeName { mainwindow::defaultDeviceTypeName() };
     juce::String inputDisplayName, outputDisplayName;
     juce::String livestreamDeviceName { "VB-CABLE / Loopback" };
     juce::String livestreamCaptureName { "Analogue 1 + 2 (Focusrite Usb Audio)" };
@@ -497,6 +500,8 @@ public:
         juce::AudioDeviceManager* devicesForTesting = nullptr;
         int moves = 0; // virtual-output moves carried out
         juce::StringPairArray recordingSideNames; // asked of the sound server once per device name
+        mainwindow::SoundServerNames serverNames; // the server's last answer
+        int namesRequested = 0, namesAnswered = 0; // reads of the server asked for / handed back
     };
     const DeviceWatch& deviceWatch() const { return watch; }
     juce::String deviceTypeShown() const { return currentDeviceTypeName; }
@@ -505,6 +510,8 @@ public:
     juce::String livestreamNameShown() const { return livestreamDeviceName; }
     juce::String livestreamCaptureShown() const { return livestreamCaptureName; }
     bool isDeviceOpenShown() const { return deviceOpen; }
+    bool isWelcomePending() const { return welcomePending; }
+    void setWelcomePendingForTesting (bool pending) { welcomePending = pending; }
     // Runs the window on this device manager in place of the standalone holder's (tests, gallery).
     void useDeviceManagerForTesting (juce::AudioDeviceManager* manager) { watch.devicesForTesting = manager; }
     // The menus as they would be shown now (tests and the gallery); the inputs / sources they keep.
@@ -517,8 +524,86 @@ private:
     juce::AudioDeviceManager* audioDevices() const;
     void moveVirtualOutputToLivestream();
     bool moveOwnStreamToSink (const juce::String& virtualSink, const juce::String& hardwareSink);
+    // The device picture from the server names at hand; with askServer a fresh read is requested.
+    void updateDevicePicture (bool askServer);
+    void takeDeviceNames (const mainwindow::DeviceNamesAnswer& answer);
 
     DeviceWatch watch;
+    std::shared_ptr<mainwindow::DeviceNameReader> deviceNameReader; // made at the first refresh with devices
+
+    //==================================================================== prompt card, speaker guard, confirmations (EditorPrompts*.cpp)
+public:
+    mainwindow::PromptTexts promptTexts() const;
+    int promptHeightForWidth (int width) const;
+    // True when the click fell inside the card (then it is consumed); the mouse-down calls it first.
+    bool handlePromptClick (juce::Point<int> position);
+    void paintPrompt (juce::Graphics&);
+
+    bool isSpeakerModeOn() const;
+    void setSpeakerMode (bool on);
+    void confirmSpeakerMode();
+    void confirmRemoveBlockedFrequencies();
+    void confirmCameraOff();
+
+    // The guardian on the window's device manager (program only; tests give a clock).
+    void startDeviceGuardian (std::function<double()> clock = {});
+    DeviceGuardian* getDeviceGuardian() const { return deviceGuardian.get(); }
+
+    struct PromptState
+    {
+        bool speakerGuardActive = false;       // this window paused the microphone for loudspeakers
+        bool speakerWarningOverridden = false; // the guard is off for the rest of this window's life
+        bool loudspeakers = false;             // the latest evaluation's result
+    };
+    const PromptState& promptState() const { return prompt; }
+    int promptKindShown() const { return inputs.promptKind; }
+
+private:
+    mainwindow::PromptSubjects promptSubjects() const;
+    // Teardown: a pause this window's guard holds goes with the window.
+    void releaseSpeakerGuardPause();
+    PromptState prompt;
+
+    //==================================================================== Audio Rec, tracks guide, after a take, take tools
+    // (EditorRecording*.cpp)
+public:
+    void showRecordMenu();
+    // The record menu as it would be shown now (tests and the gallery).
+    juce::PopupMenu buildRecordMenu();
+    void handleRecordMenuResult (int id);
+    void setFloatingRecorderMode (int mode);
+    juce::File nameTakeAfterSong (const juce::File& takeFolder);
+    void showTracksGuide (int stemMask);
+    // The guide's text for a mask at a sample rate.
+    static juce::AttributedString tracksGuideText (int stemMask, double sampleRate, const ThemePalette& palette);
+    void optOutOfTracksGuide();
+    void showSavedTake (const juce::File& takeFolder, double seconds, bool karaokeContext);
+    void confirmDeleteTake (const juce::File& takeFolder, double seconds, bool karaokeContext);
+    void deleteTake (const juce::File& takeFolder, bool karaokeContext);
+    void handleSavedTakeAction (int action, const juce::File& takeFolder);
+    void openRecordings (const juce::File& takeToSelect, bool justSaved);
+    void openTakeEditor (const juce::File& takeFolder);
+    void openVideoMaker (const juce::File& takeFolder, juce::Component* anchor);
+    FloatingRecorder* getFloatingRecorder() const { return floatingRecorder.get(); }
+    const juce::String& getLastTakeFolder() const { return lastTakeFolder; }
+
+    // Hooks of the take flow (message thread).
+    struct TakeFlow
+    {
+        // Free bytes of a folder's volume; the system's when empty.
+        std::function<juce::int64 (const juce::File&)> freeBytes;
+        // Opens a folder or shows a take selected; the platform's when empty.
+        std::function<void (const juce::File&)> openFolder, revealTake;
+        bool karaokeShowing = false; // the karaoke window is showing (it sets this)
+    };
+    TakeFlow& takeFlow() { return takeHooks; }
+
+private:
+    void createFloatingRecorder();
+    bool startTake (bool forKaraoke);
+    SessionRecorder::TakeInfo stopTake();
+    void showTakeToast (int kind, const juce::String& title, const juce::String& message, int ms, bool inKaraoke);
+    TakeFlow takeHooks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessorEditor)
 };

@@ -74,6 +74,7 @@ public:
     bool isKeptAbove() const { return keptAbove; }
     juce::Component* getContent() const { return content; }
     const juce::String& getTitle() const { return title; }
+    const juce::String& getSubtitle() const { return subtitle; }
     Card& getCard() { return *card; }
     ModalBackdrop& getBackdrop() { return *backdrop; }
     juce::ResizableBorderComponent& getResizer() { return *resizer; }

@@ -3,6 +3,7 @@
 
 #include "Gallery.h"
 #include "support/MenuWindows.h"
+#include "support/MessagePump.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/StandInMixOutSink.h"
 
@@ -60,6 +61,11 @@ public:
         if (program)
             editor->useDeviceManagerForTesting (&devices);
         editor->refreshDeviceStatus();
+        // The sound server's answer comes through the message loop.
+        mireltest::pumpUntil ([this] { return editor->deviceWatch().namesAnswered == editor->deviceWatch().namesRequested; },
+                              2000);
+        editor->setWelcomePendingForTesting (false); // the prompt card has pages of its own
+        editor->refreshPrompt();
         editor->setSize (920, editor->getHeight());
         addAndMakeVisible (*editor);
     }

@@ -19,6 +19,8 @@ public:
         processor = std::make_unique<LarimonAudioProcessor>();
         editor = std::make_unique<LarimonAudioProcessorEditor> (*processor,
                                                                 LarimonAudioProcessorEditor::Context { program, false });
+        editor->setWelcomePendingForTesting (false); // the prompt card has pages of its own
+        editor->refreshPrompt();
         editor->setSize (width, editor->getHeight());
         if (setUp)
             setUp (*processor, *editor);

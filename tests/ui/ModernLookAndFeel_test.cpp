@@ -231,6 +231,7 @@ TEST (ModernLookAndFeel, SplitBracketBadge)
         { "Reset to default state [Restore factory settings]", true, "Reset to default state", "Restore factory settings" },
         { "Streaming  [ -14 LUFS ]", true, "Streaming", "-14 LUFS" },
         { "A [first] B [second]", true, "A [first] B", "second" },
+        { "[4]  All [Everything in [3] plus more]", true, "[4]  All", "Everything in [3] plus more" },
         { "Empty []", false, "", "" },
         { "Blank [   ]", false, "", "" },
         { "[only detail]", false, "", "" },

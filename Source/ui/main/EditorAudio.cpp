@@ -17,12 +17,13 @@
 #include "ui/TextFunctions.h"
 #include "ui/TextPanel.h"
 #include "ui/main/EditorAudioNames.h"
+#include "ui/main/EditorAudioReader.h"
 
 #include <unistd.h>
 
 namespace
 {
-constexpr int serverTimeoutMs = 500; // the message thread waits at most this long per server call
+constexpr int serverTimeoutMs = 500; // the longest wait per server call
 
 // The sound-server type's own "Default" entry, which follows the server's default device.
 bool isSoundServerDefault (juce::AudioIODeviceType* type, const juce::String& name)
@@ -130,6 +131,20 @@ void LarimonAudioProcessorEditor::preferFocusriteDevices()
 
 void LarimonAudioProcessorEditor::refreshDeviceStatus()
 {
+    updateDevicePicture (true);
+}
+
+void LarimonAudioProcessorEditor::takeDeviceNames (const mainwindow::DeviceNamesAnswer& answer)
+{
+    watch.serverNames = answer.server;
+    watch.recordingSideNames = answer.sideNames;
+    watch.namesAnswered = answer.request;
+    updateDevicePicture (false);
+    requestRepaint();
+}
+
+void LarimonAudioProcessorEditor::updateDevicePicture (bool askServer)
+{
     mainwindow::DeviceStatus status;
     status.typeName = currentDeviceTypeName;
     status.livestreamDeviceName = livestreamDeviceName;
@@ -144,6 +159,8 @@ void LarimonAudioProcessorEditor::refreshDeviceStatus()
     auto* devices = audioDevices();
     if (devices == nullptr)
     {
+        // The host owns the devices: the type stays the construction value, in the current language.
+        currentDeviceTypeName = mainwindow::defaultDeviceTypeName();
         inputDisplayName = TRANS ("Default Microphone");
         outputDisplayName = TRANS ("Default Speakers / Headphones");
         return;
@@ -175,18 +192,31 @@ void LarimonAudioProcessorEditor::refreshDeviceStatus()
     }
     if (in.hasTypeObject)
     {
+        // The server is read on the reader's thread; until it answers the last answer stands.
+        if (askServer)
+        {
+            if (deviceNameReader == nullptr)
+            {
+                juce::Component::SafePointer<LarimonAudioProcessorEditor> self (this);
+                deviceNameReader = std::make_shared<mainwindow::DeviceNameReader> (
+                    serverTimeoutMs, [self] (const mainwindow::DeviceNamesAnswer& answer) {
+                        if (auto* e = self.getComponent())
+                            e->takeDeviceNames (answer);
+                    });
+            }
+            watch.namesRequested = deviceNameReader->request (in.mixOutName);
+        }
+        in.server = watch.serverNames;
+        in.serverPending = watch.namesAnswered == 0;
         // Mix Out plays into the sound server's sinks, so the livestream device is one of them.
-        in.server = mainwindow::readSoundServerNames (serverTimeoutMs, in.mixOutName);
         in.livestreamCandidates = in.server.sinks;
         if (in.outputIsServer && in.setupOutput.isEmpty())
             in.setupOutput = in.deviceName;
     }
 
     mainwindow::computeDeviceStatus (in, status, [this] (const juce::String& name) {
-        auto& known = watch.recordingSideNames;
-        if (! known.containsKey (name))
-            known.set (name, recordingSideName (name));
-        return known[name];
+        const auto& known = watch.recordingSideNames;
+        return known.containsKey (name) ? known[name] : recordingSideNameByRule (name);
     });
 
     currentDeviceTypeName = status.typeName;
@@ -264,7 +294,12 @@ void LarimonAudioProcessorEditor::moveVirtualOutputToLivestream()
     else
     {
         type->scanForDevices();
-        hardware = chooseHardwareOutput (withoutMusicTapDevice (type->getDeviceNames (false)), microphone);
+        // The server's own entries are no hardware: "Default" may itself lead to the cable.
+        juce::StringArray outputs;
+        for (const auto& n : withoutMusicTapDevice (type->getDeviceNames (false)))
+            if (! isServerDevice (type, n))
+                outputs.add (n);
+        hardware = chooseHardwareOutput (outputs, microphone);
         if (hardware.isEmpty())
             return;
         setup.outputDeviceName = hardware;

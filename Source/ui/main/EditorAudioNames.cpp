@@ -2,6 +2,7 @@
 
 #include "audio/DeviceRouting.h"
 #include "platform/SoundServerDeviceList.h"
+#include "platform/SoundServerDeviceType.h"
 #include "platform/SystemAudio.h"
 #include "ui/I18n.h"
 
@@ -10,6 +11,11 @@ namespace mainwindow
 bool isSingleDriverType (const juce::String& typeName)
 {
     return typeName.containsIgnoreCase ("ASIO") || typeName.containsIgnoreCase ("JACK");
+}
+
+juce::String defaultDeviceTypeName()
+{
+    return mirel::platform::SoundServerDeviceType::displayName();
 }
 
 bool isSoundServerPcm (const juce::String& deviceName)
@@ -66,6 +72,7 @@ SoundServerNames readSoundServerNames (int timeoutMs, const juce::String& mixOut
 void computeDeviceStatus (const DeviceStatusInput& in, DeviceStatus& status,
                           const std::function<juce::String (const juce::String&)>& sideName)
 {
+    const auto shown = status; // what stays while the server has not answered yet
     status.inputDisplayName = TRANS ("Default Microphone");
     status.outputDisplayName = TRANS ("Default Speakers / Headphones");
 
@@ -132,6 +139,25 @@ void computeDeviceStatus (const DeviceStatusInput& in, DeviceStatus& status,
     if (status.currentOutputDeviceName.isEmpty() && in.hasDevice)
         status.currentOutputDeviceName = in.deviceName;
     status.currentInputDeviceName = input;
+
+    if (in.serverPending)
+    {
+        if (in.inputIsServer && shown.inputDisplayName.isNotEmpty())
+        {
+            status.inputDisplayName = shown.inputDisplayName;
+            status.currentInputDeviceName = shown.currentInputDeviceName;
+        }
+        if (in.outputIsServer && shown.outputDisplayName.isNotEmpty())
+        {
+            status.outputDisplayName = shown.outputDisplayName;
+            status.currentOutputDeviceName = shown.currentOutputDeviceName;
+        }
+        if (in.hasTypeObject && in.mixOutName.isEmpty())
+        {
+            status.livestreamDeviceName = shown.livestreamDeviceName;
+            status.livestreamCaptureName = shown.livestreamCaptureName;
+        }
+    }
 
     const auto kind = routing::classifyDevice (status.currentOutputDeviceName);
     status.outputIsVirtual = kind == routing::DeviceClass::virtualCable || kind == routing::DeviceClass::appDevice;

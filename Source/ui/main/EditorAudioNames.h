@@ -12,6 +12,9 @@ namespace mainwindow
 // nothing is moved between devices behind the driver's back.
 bool isSingleDriverType (const juce::String& typeName);
 
+// The type shown when the device manager names none: the program's first type, the sound server.
+juce::String defaultDeviceTypeName();
+
 // The device is the sound server itself rather than hardware: ALSA's "default", "pulse" and
 // "pipewire" PCMs, by id or by the descriptions ALSA gives them. (The sound-server type's own
 // "Default" entry is told by the type, see isSoundServerDefault.)
@@ -46,13 +49,14 @@ struct DeviceStatusInput
     juce::StringArray livestreamCandidates; // the sinks, or the type's outputs without a sound server
     juce::String mixOutName;
     bool inputIsServer = false, outputIsServer = false; // the setup's names are sound-server PCMs
-    SoundServerNames server;        // read only when a setup name is a sound-server PCM
+    SoundServerNames server;        // the server's last answer
+    bool serverPending = false;     // no answer yet: the names the server gives stay as shown
 };
 
 // The device picture. The defaults are the values at construction.
 struct DeviceStatus
 {
-    juce::String typeName { "Windows Audio" };
+    juce::String typeName { defaultDeviceTypeName() };
     juce::String inputDisplayName, outputDisplayName;
     juce::String livestreamDeviceName { "VB-CABLE / Loopback" };
     juce::String livestreamCaptureName { "Analogue 1 + 2 (Focusrite Usb Audio)" };
@@ -75,4 +79,13 @@ juce::String bufferRowText (int samples, double sampleRate);
 // A menu row of the sound card list is ticked: the shown output name is exactly the entry, or
 // with one driver for both sides the entry followed by " (Out 1-2)".
 bool isSoundCardRowTicked (const juce::String& entry, const juce::String& outputDisplayName, bool singleDriver);
+
+// One read of the sound server, handed from the reader thread to the message thread.
+struct DeviceNamesAnswer
+{
+    int request = 0;                 // the last request the read covers
+    SoundServerNames server;
+    juce::StringPairArray sideNames; // recording-side names of the cable and of Mix Out's device
+};
+class DeviceNameReader;
 } // namespace mainwindow

@@ -10,6 +10,8 @@ void LarimonAudioProcessorEditor::mouseExit (const juce::MouseEvent&) {}
 void LarimonAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     const auto p = e.getEventRelativeTo (this).getPosition();
+    if (handlePromptClick (p))
+        return;
     if (StudioToast::handleClick (p, this))
     {
         repaint();
@@ -31,6 +33,14 @@ void LarimonAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         return showPage (1, false);
     if (layout.levelAdviceChip.contains (p))
         return applyLevelAdvice();
+    if (layout.tracksButton.contains (p) || (e.mods.isPopupMenu() && layout.recordButton.contains (p)))
+        return showRecordMenu();
+    if (layout.recordButton.contains (p))
+        return toggleRecording();
+    if (layout.takesButton.contains (p))
+        return openRecordings ({}, false);
+    if (layout.makeVideoButton.contains (p))
+        return openVideoMaker ({}, this);
     // The program's way to its sound card settings until the audio menus come.
     if (context.deviceHolder && layout.audioButton.contains (p))
         showAudioSettings();

@@ -73,7 +73,8 @@ void LarimonAudioProcessorEditor::paint (juce::Graphics& g)
     paintHeaderButtons (g);
     paintTabRow (g);
     paintWindowButtons (g);
-    // The prompt card and the singer buttons are drawn by their own parts (children for now).
+    paintPrompt (g);
+    // The singer buttons are drawn by their own part (children for now).
     paintKeyRow (g);
     paintKnobCard (g);
     paintVoiceRow (g);

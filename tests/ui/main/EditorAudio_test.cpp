@@ -9,8 +9,11 @@
 #include "support/PrivateXServer.h"
 #include "support/PrivateJackServer.h"
 #include "support/PrivatePulseSuite.h"
+#include "support/SoundServerTools.h"
 #include "support/StandInMixOutSink.h"
+#include "audio/SystemAudioLoopbackCapture.h"
 #include "ui/AudioSettingsPanel.h"
+#include "ui/Icons.h"
 #include "ui/I18n.h"
 #include "ui/StudioToast.h"
 #include "ui/TextPanel.h"
@@ -74,6 +77,19 @@ std::vector<Item> itemsOf (const juce::PopupMenu& menu)
             items.push_back ({ i.itemID, i.text, i.isEnabled, i.isTicked, i.isSectionHeader });
     }
     return items;
+}
+
+// Waits until the reader thread's answer to the last refresh is in the picture.
+void waitForNames (const LarimonAudioProcessorEditor& e)
+{
+    for (int i = 0; i < 300 && e.deviceWatch().namesAnswered < e.deviceWatch().namesRequested; ++i)
+        mireltest::runMessageLoopFor (10);
+}
+
+void refreshAndWait (LarimonAudioProcessorEditor& e)
+{
+    e.refreshDeviceStatus();
+    waitForNames (e);
 }
 
 const Item* findItem (const std::vector<Item>& items, int id)
@@ -206,7 +222,7 @@ struct EditorAudioTest : ::testing::Test
     {
         auto e = std::make_unique<Editor> (*processor, Editor::Context { true, true });
         e->useDeviceManagerForTesting (&devices);
-        e->refreshDeviceStatus();
+        refreshAndWait (*e);
         return e;
     }
 
@@ -220,6 +236,7 @@ TEST_F (EditorAudioTest, PluginKeepsItsConstructionValuesAndShowsTheHostCard)
         i18n::setLanguage (english);
         Editor editor (*processor, Editor::Context { false, false });
         editor.refreshDeviceStatus();
+        EXPECT_EQ (editor.deviceTypeShown(), TRANS ("Sound server"));
         EXPECT_EQ (editor.inputNameShown(), TRANS ("Default Microphone"));
         EXPECT_EQ (editor.outputNameShown(), TRANS ("Default Speakers / Headphones"));
         EXPECT_TRUE (editor.isDeviceOpenShown());
@@ -385,22 +402,16 @@ TEST_F (EditorAudioTest, SettingsPanelFollowsTheSelectorWithoutLooping)
 }
 
 //==============================================================================
-// A private sound server with the sinks of a streaming desk.
-struct EditorAudioServer : mireltest::PrivatePulseSuite<EditorAudioServer>
+// A private sound server; Suite::sinks() names its sinks.
+template <class Suite>
+struct ServerDesk : mireltest::PrivatePulseSuite<Suite>
 {
-    static std::vector<mireltest::PrivatePulseServer::Sink> sinks()
-    {
-        return { { "cable", cable, "" },
-                 { "speakers", "Speakers (Realtek Audio)", "speaker" },
-                 { "usbphones", "Headphones (USB Audio)", "headphone" },
-                 { "focusrite", "Focusrite USB Audio", "" },
-                 { "bt", "Bluetooth Headphones", "headphone" } };
-    }
+    using mireltest::PrivatePulseSuite<Suite>::server;
 
     void SetUp() override
     {
-        PrivatePulseSuite::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        mireltest::PrivatePulseSuite<Suite>::SetUp();
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
             return;
         settingsFileLocation().deleteFile();
         i18n::setLanguage (true);
@@ -448,9 +459,47 @@ struct EditorAudioServer : mireltest::PrivatePulseSuite<EditorAudioServer>
         return out;
     }
 
+    // The index of the module that made the sink or source of this name.
+    juce::String moduleOf (const juce::String& name) const
+    {
+        juce::String out;
+        server->runTool ("pactl", { "list", "short", "modules" }, &out);
+        for (const auto& line : juce::StringArray::fromLines (out))
+        {
+            const auto words = juce::StringArray::fromTokens (line, " \t", "'\"");
+            if (words.contains ("sink_name=" + name) || words.contains ("source_name=" + name))
+                return words[0];
+        }
+        return {};
+    }
+
     std::unique_ptr<LarimonAudioProcessor> processor;
     std::unique_ptr<juce::AudioDeviceManager> devices;
     std::unique_ptr<Editor> editor;
+};
+
+// The sinks of a streaming desk.
+struct EditorAudioServer : ServerDesk<EditorAudioServer>
+{
+    static std::vector<mireltest::PrivatePulseServer::Sink> sinks()
+    {
+        return { { "cable", cable, "" },
+                 { "speakers", "Speakers (Realtek Audio)", "speaker" },
+                 { "usbphones", "Headphones (USB Audio)", "headphone" },
+                 { "focusrite", "Focusrite USB Audio", "" },
+                 { "bt", "Bluetooth Headphones", "headphone" } };
+    }
+};
+
+// A desk whose only hardware is Bluetooth, with a second cable that a test unplugs.
+struct EditorAudioBluetoothDesk : ServerDesk<EditorAudioBluetoothDesk>
+{
+    static std::vector<mireltest::PrivatePulseServer::Sink> sinks()
+    {
+        return { { "cable", cable, "" },
+                 { "bt", "Bluetooth Headphones", "headphone" },
+                 { "cablea", "CABLE-A Input (VB-Audio Cable A)", "" } };
+    }
 };
 
 TEST_F (EditorAudioServer, CableAsHeadphonesMovesToTheMicrophonesHardwareOnce)
@@ -459,9 +508,10 @@ TEST_F (EditorAudioServer, CableAsHeadphonesMovesToTheMicrophonesHardwareOnce)
     openOnSoundServer ("Headphones (USB Audio)", cable);
     editor->refreshDeviceStatus();
     EXPECT_TRUE (editor->deviceWatch().outputIsVirtual);
+    EXPECT_TRUE (editor->deviceWatch().virtualOutputMovePending);
+    waitForNames (*editor);
     EXPECT_EQ (editor->livestreamNameShown(), cable);
     EXPECT_EQ (editor->livestreamCaptureShown(), "Monitor of " + cable);
-    EXPECT_TRUE (editor->deviceWatch().virtualOutputMovePending);
 
     mireltest::runMessageLoopFor (300);
     EXPECT_EQ (editor->deviceWatch().moves, 1);
@@ -494,16 +544,16 @@ TEST_F (EditorAudioServer, DefaultDeviceShowsTheServersDevicesAndMovesTheOwnStre
     const auto defaultName = mirel::platform::SoundServerDeviceType::defaultDeviceName();
     openOnSoundServer (defaultName, defaultName);
     mireltest::runMessageLoopFor (200); // the stream plays
-    editor->refreshDeviceStatus();
+    refreshAndWait (*editor);
     EXPECT_EQ (editor->inputNameShown(), "Built-in Audio Analog Stereo");
-    EXPECT_EQ (editor->outputNameShown(), cable);
-    EXPECT_EQ (processor->getOutputDeviceName(), cable);
+    // The server named the cable as the output, and the move that follows at once took it.
+    EXPECT_EQ (editor->deviceWatch().virtualOutputsHandled, juce::StringArray { cable });
 
     mireltest::runMessageLoopFor (400);
     EXPECT_EQ (editor->deviceWatch().moves, 1);
     EXPECT_EQ (processor->getMixOutDeviceName(), cable);
     // The program's own stream now plays into the first ordinary sink without Bluetooth.
-    editor->refreshDeviceStatus();
+    refreshAndWait (*editor);
     EXPECT_EQ (editor->outputNameShown(), "Speakers (Realtek Audio)");
 }
 
@@ -528,6 +578,7 @@ TEST_F (EditorAudioServer, ChoicesRefuseTheMicrophoneAndTellTheCaptureSide)
     // Livestream on names the capture side; off shows the 4 s notice and leaves the headphones.
     editor->chooseInputDevice ("Headphones (USB Audio)");
     editor->chooseLivestreamOutput (cable);
+    waitForNames (*editor);
     EXPECT_EQ (StudioToast::state().current.title, "Livestream output on");
     EXPECT_TRUE (StudioToast::state().current.message.endsWith ("Monitor of " + cable)) << StudioToast::state().current.message;
     EXPECT_EQ (editor->livestreamCaptureShown(), "Monitor of " + cable);
@@ -575,4 +626,151 @@ TEST_F (EditorAudioTest, JackShowsOneDriverForBothSides)
         devices.closeAudioDevice();
     }
     server.stop();
+}
+
+//==============================================================================
+TEST_F (EditorAudioServer, AlsaPulsePcmShowsTheServersDevices)
+{
+    server->runTool ("pactl", { "set-default-sink", "speakers" });
+    addSource ("builtin", "Built-in Audio Analog Stereo");
+    server->runTool ("pactl", { "set-default-source", "builtin" });
+    devices = std::make_unique<juce::AudioDeviceManager>();
+    devices->addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_ALSA()));
+    devices->setCurrentAudioDeviceType ("ALSA", true);
+    auto* type = devices->getCurrentDeviceTypeObject();
+    ASSERT_NE (type, nullptr);
+    type->scanForDevices();
+    // The "pulse" PCM of the ALSA plug-ins, not the "default" one that may lead elsewhere.
+    auto pulsePcm = [] (const juce::StringArray& names) {
+        for (const auto& n : names)
+            if (mainwindow::isSoundServerPcm (n) && ! n.startsWithIgnoreCase ("Default"))
+                return n;
+        return juce::String();
+    };
+    const auto in = pulsePcm (type->getDeviceNames (true)), out = pulsePcm (type->getDeviceNames (false));
+    ASSERT_TRUE (in.isNotEmpty() && out.isNotEmpty()) << type->getDeviceNames (false).joinIntoString (" | ");
+    auto setup = devices->getAudioDeviceSetup();
+    setup.inputDeviceName = in;
+    setup.outputDeviceName = out;
+    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = true;
+    ASSERT_EQ (devices->setAudioDeviceSetup (setup, true), "");
+    editor = std::make_unique<Editor> (*processor, Editor::Context { true, true });
+    editor->useDeviceManagerForTesting (devices.get());
+    mireltest::runMessageLoopFor (200); // the stream plays
+    refreshAndWait (*editor);
+    EXPECT_EQ (editor->deviceTypeShown(), "ALSA");
+    EXPECT_EQ (editor->inputNameShown(), "Built-in Audio Analog Stereo");
+    EXPECT_EQ (editor->outputNameShown(), "Speakers (Realtek Audio)");
+    EXPECT_EQ (processor->getOutputDeviceName(), "Speakers (Realtek Audio)");
+    EXPECT_FALSE (editor->deviceWatch().outputIsVirtual);
+    devices->closeAudioDevice();
+}
+
+TEST_F (EditorAudioServer, MusicChoicesEndDawModeAndShowTheProcessorsRefusals)
+{
+    addSource ("usbmic", "Microphone (USB Audio)");
+    ASSERT_NO_FATAL_FAILURE (openOnSoundServer ("Microphone (USB Audio)", "Speakers (Realtek Audio)"));
+    processor->musicCapture = std::make_unique<SystemAudioLoopbackCapture> (*processor);
+    processor->musicCapture->startThread();
+    ASSERT_TRUE (mireltest::soundserver::eventually ([&] { return processor->getMusicCaptureDevices().contains (cable); }))
+        << processor->getMusicCaptureDevices().joinIntoString (" | ");
+    refreshAndWait (*editor);
+
+    // The processor's refusals reach the toast word for word.
+    editor->chooseDawCable ("Nowhere Cable");
+    EXPECT_EQ (StudioToast::state().current.title, "DAW mode not started");
+    EXPECT_EQ (StudioToast::state().current.message, "Nowhere Cable was not found");
+    juce::String error;
+    ASSERT_TRUE (processor->setMixOutDevice (cable, error)) << error;
+    editor->chooseDawCable (cable);
+    EXPECT_EQ (StudioToast::state().current.title, "DAW mode not started");
+    EXPECT_EQ (StudioToast::state().current.message,
+               cable + " is already Mirel's output (Livestream or headphones). DAW mode needs a second virtual cable.");
+    processor->setMixOutDevice ({}, error);
+
+    // A music app: DAW mode ends, the source goes back to Auto and the music is mixed in.
+    editor->chooseDawCable (cable);
+    ASSERT_EQ (processor->getDawMusicCable(), cable) << StudioToast::state().current.message;
+    EXPECT_EQ (StudioToast::state().current.title, "DAW mode on");
+    processor->controls.musicMixedIn.store (false);
+    editor->chooseMusicApp ("Spotify");
+    EXPECT_EQ (processor->getDawMusicCable(), "");
+    EXPECT_EQ (processor->musicCapture->targetDeviceIndex.load(), -1);
+    EXPECT_FALSE (processor->musicCapture->manualDevice.load());
+    EXPECT_EQ (processor->getMusicApp(), "Spotify");
+    EXPECT_TRUE (processor->controls.musicMixedIn.load());
+
+    // A source by index ends DAW mode too and turns the music on.
+    editor->chooseDawCable (cable);
+    ASSERT_EQ (processor->getDawMusicCable(), cable);
+    processor->controls.musicMixedIn.store (false);
+    editor->chooseMusicSourceIndex (-1);
+    EXPECT_EQ (processor->getDawMusicCable(), "");
+    EXPECT_TRUE (processor->controls.musicMixedIn.load());
+    processor->musicCapture.reset();
+}
+
+TEST_F (EditorAudioBluetoothDesk, OnlyBluetoothAndTheCableMoveToBluetooth)
+{
+    addSource ("usbmic", "Microphone (USB Audio)");
+    ASSERT_NO_FATAL_FAILURE (openOnSoundServer ("Microphone (USB Audio)", cable));
+    refreshAndWait (*editor);
+    ASSERT_TRUE (mireltest::soundserver::eventually ([&] {
+        mireltest::runMessageLoopFor (10);
+        return editor->deviceWatch().moves == 1;
+    }, 3000));
+    EXPECT_EQ (devices->getAudioDeviceSetup().outputDeviceName, "Bluetooth Headphones");
+    EXPECT_EQ (processor->getMixOutDeviceName(), cable);
+    EXPECT_EQ (StudioToast::state().current.title, cable + " moved to Livestream Output");
+    EXPECT_TRUE (StudioToast::state().current.message.contains ("Bluetooth Headphones")) << StudioToast::state().current.message;
+}
+
+TEST_F (EditorAudioBluetoothDesk, UnpluggedMixOutDeviceReadsStoppedInRed)
+{
+    const juce::String cableA = "CABLE-A Input (VB-Audio Cable A)";
+    addSource ("usbmic", "Microphone (USB Audio)");
+    ASSERT_NO_FATAL_FAILURE (openOnSoundServer ("Microphone (USB Audio)", "Bluetooth Headphones"));
+    juce::String error;
+    ASSERT_TRUE (processor->setMixOutDevice (cableA, error)) << error;
+    ASSERT_TRUE (mireltest::soundserver::eventually ([&] { return processor->isMixOutRunning(); }));
+    refreshAndWait (*editor);
+
+    const auto module = moduleOf ("cablea");
+    ASSERT_TRUE (module.isNotEmpty());
+    ASSERT_EQ (server->runTool ("pactl", { "unload-module", module }), 0);
+    ASSERT_TRUE (mireltest::soundserver::eventually ([&] { return ! processor->isMixOutRunning(); }));
+    refreshAndWait (*editor);
+
+    juce::PopupMenu menu = editor->buildAudioStatusMenu();
+    bool found = false;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().itemID == 905)
+        {
+            found = true;
+            EXPECT_EQ (it.getItem().text, "Livestream (OBS / TikTok): " + cableA + " [stopped (device unplugged or reconfigured)]");
+            auto* icon = dynamic_cast<const StudioIcons::MenuIcon*> (it.getItem().image.get());
+            ASSERT_NE (icon, nullptr);
+            EXPECT_EQ (icon->colour, editor->getModernLookAndFeel().palette.accentRed);
+        }
+    EXPECT_TRUE (found);
+}
+
+TEST_F (EditorAudioTest, OpeningRoutingWithdrawsTheWelcomeInBothBuilds)
+{
+    juce::AudioDeviceManager devices;
+    devices.addAudioDeviceType (std::make_unique<FixtureType> ("ALSA", juce::StringArray { "Mic" },
+                                                               juce::StringArray { "Phones" }));
+    devices.setCurrentAudioDeviceType ("ALSA", true);
+    for (const bool program : { false, true })
+    {
+        SCOPED_TRACE (program ? "program" : "plug-in");
+        Editor editor (*processor, Editor::Context { program, program });
+        if (program)
+            editor.useDeviceManagerForTesting (&devices);
+        editor.setWelcomePendingForTesting (true);
+        editor.openAudioRouting();
+        EXPECT_FALSE (editor.isWelcomePending());
+        EXPECT_TRUE (editor.getModal().isVisible());
+        editor.getModal().close();
+    }
 }

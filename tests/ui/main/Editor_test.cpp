@@ -36,6 +36,8 @@ struct EditorTest : ::testing::Test
     void SetUp() override
     {
         settingsFileLocation().deleteFile();
+        // Audio was set up before: no first-start welcome card.
+        setSettingsValue ("audioSetup", "<DEVICESETUP deviceType=\"none\"/>");
         i18n::setLanguage (true);
         processor = makeProcessor();
     }

@@ -1,0 +1,185 @@
+// Gallery pages of Audio Rec: the record menu, the tracks guide, the saved-take dialog in both
+// orders, the delete question, the floating record button and the take tools' stand-in pages.
+
+#include "Gallery.h"
+#include "support/MenuWindows.h"
+
+#include "PluginProcessor.h"
+#include "ui/FloatingRecorder.h"
+#include "ui/PluginEditor.h"
+#include "ui/TakeToolPages.h"
+
+namespace
+{
+class RecPage : public juce::Component
+{
+public:
+    explicit RecPage (bool program)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor = std::make_unique<LarimonAudioProcessor>();
+        processor->setRateAndBufferSizeDetails (48000.0, 480);
+        editor = std::make_unique<LarimonAudioProcessorEditor> (*processor,
+                                                                LarimonAudioProcessorEditor::Context { program, program });
+        editor->setSize (920, editor->getHeight());
+        editor->takeFlow().freeBytes = [] (const juce::File&) { return (juce::int64) 52 * 1024 * 1024 * 1024; };
+        addAndMakeVisible (*editor);
+    }
+    ~RecPage() override
+    {
+        editor.reset();
+        processor.reset();
+    }
+    void resized() override { editor->setBounds (0, 0, editor->getWidth(), editor->getHeight()); }
+
+    std::unique_ptr<LarimonAudioProcessor> processor;
+    std::unique_ptr<LarimonAudioProcessorEditor> editor;
+};
+
+// A take folder with two small files in the temporary folder.
+juce::File fixtureTake()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("mirel-gallery-takes/Take 2026-03-14 20-30-00");
+    folder.createDirectory();
+    for (auto [name, size] : { std::pair<const char*, int> { "Mix.wav", 1730000 }, { "Vocal (processed).wav", 2300000 } })
+    {
+        juce::MemoryBlock data ((size_t) size, true);
+        folder.getChildFile (name).replaceWithData (data.getData(), data.getSize());
+    }
+    return folder;
+}
+
+gallery::Page withModal (bool program, std::function<void (RecPage&)> open)
+{
+    auto page = std::make_unique<RecPage> (program);
+    auto* raw = page.get();
+    gallery::Page result (std::move (page));
+    result.afterShown = [raw, open] { open (*raw); };
+    result.capture = [raw]() -> juce::Component* {
+        auto& modal = raw->editor->getModal();
+        return modal.isVisible() ? &modal : nullptr;
+    };
+    return result;
+}
+
+gallery::Page withMenu (bool program, int mask)
+{
+    auto page = std::make_unique<RecPage> (program);
+    auto* raw = page.get();
+    raw->processor->setRecordStems (mask);
+    gallery::Page result (std::move (page));
+    result.afterShown = [raw] { raw->editor->showRecordMenu(); };
+    result.capture = [] { return mireltest::openMenuWindow(); };
+    return result;
+}
+
+// The three looks of the floating button side by side.
+class FloatingButtons : public juce::Component
+{
+public:
+    explicit FloatingButtons (ModernLookAndFeel& lf)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor = std::make_unique<LarimonAudioProcessor>();
+        for (int i = 0; i < 3; ++i)
+        {
+            processor->parameters.state.setProperty ("floatingRecorderSize", i + 1, nullptr);
+            auto& b = buttons.emplace_back (std::make_unique<FloatingRecorder> (*processor, lf));
+            b->state = i;
+            b->savedSeconds = 183.0;
+            b->savedUntilMs = 1.0e300;
+            b->updateLayout();
+            addAndMakeVisible (*b);
+        }
+    }
+    ~FloatingButtons() override
+    {
+        buttons.clear();
+        processor.reset();
+    }
+    void resized() override
+    {
+        int x = 24;
+        for (auto& b : buttons)
+        {
+            b->setTopLeftPosition (x, (getHeight() - b->getHeight()) / 2);
+            x += b->getWidth() + 32;
+        }
+    }
+
+private:
+    std::unique_ptr<LarimonAudioProcessor> processor;
+    std::vector<std::unique_ptr<FloatingRecorder>> buttons;
+};
+
+} // namespace
+
+MIREL_GALLERY_PAGE ("rec/record-menu", 920, 820) { return withMenu (false, 3); }
+MIREL_GALLERY_PAGE ("rec/record-menu-program", 920, 1010) { return withMenu (true, 7); }
+
+MIREL_GALLERY_PAGE ("rec/tracks-guide-3", 920, 620)
+{
+    return withModal (false, [] (RecPage& p) { p.editor->showTracksGuide (3); });
+}
+MIREL_GALLERY_PAGE ("rec/tracks-guide-11", 920, 680)
+{
+    return withModal (false, [] (RecPage& p) { p.editor->showTracksGuide (11); });
+}
+MIREL_GALLERY_PAGE ("rec/tracks-guide-15", 920, 740)
+{
+    return withModal (false, [] (RecPage& p) { p.editor->showTracksGuide (15); });
+}
+MIREL_GALLERY_PAGE ("rec/saved-take", 920, 520)
+{
+    return withModal (false, [] (RecPage& p) { p.editor->showSavedTake (fixtureTake(), 183.0, false); });
+}
+MIREL_GALLERY_PAGE ("rec/saved-take-karaoke", 920, 520)
+{
+    return withModal (false, [] (RecPage& p) { p.editor->showSavedTake (fixtureTake(), 183.0, true); });
+}
+MIREL_GALLERY_PAGE ("rec/delete-confirm", 920, 456)
+{
+    return withModal (false, [] (RecPage& p) { p.editor->confirmDeleteTake (fixtureTake(), 183.0, false); });
+}
+MIREL_GALLERY_PAGE ("rec/floating-button", 320, 120) { return std::make_unique<FloatingButtons> (ctx.lookAndFeel); }
+
+namespace
+{
+juce::Array<juce::File> fixtureTakes()
+{
+    const auto root = juce::File ("/home/singer/Documents/Mirel Studio/Recordings");
+    return { root.getChildFile ("Trống Cơm"), root.getChildFile ("Take 2026-03-14 20-30-00"),
+             root.getChildFile ("Take 2026-03-12 19-02-41") };
+}
+
+gallery::Page toolModal (int which)
+{
+    return withModal (false, [which] (RecPage& p) {
+        if (which == 0)
+            p.editor->openRecordings ({}, false);
+        else
+            p.editor->openTakeEditor (fixtureTakes()[1]);
+        if (auto* list = dynamic_cast<TakeListPage*> (p.editor->getModal().getContent()))
+            list->setTakes (fixtureTakes(), 1);
+        p.editor->getModal().updateLayout (true);
+    });
+}
+} // namespace
+
+MIREL_GALLERY_PAGE ("rec/recordings-browser", 920, 520) { return toolModal (0); }
+MIREL_GALLERY_PAGE ("rec/take-editor", 920, 520) { return toolModal (1); }
+MIREL_GALLERY_PAGE ("rec/video-maker", 920, 520)
+{
+    auto page = std::make_unique<RecPage> (false);
+    auto* raw = page.get();
+    gallery::Page result (std::move (page));
+    result.afterShown = [raw] {
+        raw->editor->openVideoMaker (fixtureTake(), raw->editor.get());
+        if (auto* w = openVideoMakerWindow())
+            if (auto* list = dynamic_cast<TakeListPage*> (w->getContentComponent()))
+                list->setTakes (fixtureTakes(), 1);
+    };
+    result.capture = [] () -> juce::Component* { return openVideoMakerWindow(); };
+    return result;
+}
