@@ -176,10 +176,11 @@ public:
 
     //==================================================================== state, grouped by owner
     // Written by the audio thread, one point per slice; displays read up to writeIndex (acquire).
+    // The values are relaxed atomics: a reader may see one frame mixed from two slices.
     struct PitchHistory
     {
         static constexpr int size = 1024;
-        float detected[size] {}, corrected[size] {}, target[size] {};
+        std::atomic<float> detected[size] {}, corrected[size] {}, target[size] {};
         std::atomic<int> writeIndex { 0 };
     } pitchHistory;
 
@@ -576,6 +577,12 @@ public:
     void updateSungNotes();
     void resetSungNotes();
     void setScoreSettings (const ScoreSettings& newSettings);
+
+    // The Tune page's range measurements: each start adds one, so a page stops only its own. Message thread.
+    struct RangeMeasureCount
+    {
+        int started = 0;
+    } rangeMeasureCount;
 
 private:
     void timerCallback() override;

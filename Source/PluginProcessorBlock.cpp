@@ -265,9 +265,9 @@ void LarimonAudioProcessor::publishPitchReadouts (const VoiceChainMeters& chainM
 
     const float corrected = chainMeters.detectedNote > 0.0f ? chainMeters.detectedNote + chainMeters.correctionCents / 100.0f : 0.0f;
     const int h = pitchHistory.writeIndex.load (std::memory_order_relaxed);
-    pitchHistory.detected[h] = chainMeters.detectedNote;
-    pitchHistory.corrected[h] = corrected;
-    pitchHistory.target[h] = chainMeters.targetNote;
+    pitchHistory.detected[h].store (chainMeters.detectedNote, std::memory_order_relaxed);
+    pitchHistory.corrected[h].store (corrected, std::memory_order_relaxed);
+    pitchHistory.target[h].store (chainMeters.targetNote, std::memory_order_relaxed);
     pitchHistory.writeIndex.store ((h + 1) % PitchHistory::size, std::memory_order_release);
 
     if (pitchFifos.pitchFrameFifo.getFreeSpace() > 0)
