@@ -11,6 +11,7 @@
 #include "quick/QuickControlsPanel.h"
 #include "sfx/SoundEffectsWindow.h"
 #include "ui/calibration/CalibrationOverlay.h"
+#include "ui/main/MainWindowFunctions.h"
 #include "ui/pages/CommunityPage.h"
 #include "ui/pages/EqWindow.h"
 #include "ui/pages/TunePage.h"
@@ -32,6 +33,18 @@ void LarimonAudioProcessorEditor::setUpInputChildren()
 
     calibrationOverlay = makeChild<CalibrationOverlay> (processor, *lookAndFeel);
     calibrationOverlay->mainWindow = this;
+    calibrationOverlay->onClosed = [weak = Weak (this)] {
+        if (auto* w = weak.getComponent())
+        {
+            w->welcomePending = false;
+            w->refreshPrompt();
+            w->requestRepaint();
+        }
+    };
+    calibrationOverlay->onMeasureVoiceRange = [weak = Weak (this)] {
+        if (auto* w = weak.getComponent())
+            w->openTunePageForSinger (mainwindow::getActiveSingerId (w->processor));
+    };
 
     if (opensKaraokeOnStart (juce::SystemStats::getEnvironmentVariable ("MIREL_OPEN_KARAOKE", {}),
                              context.application))
@@ -49,7 +62,10 @@ void LarimonAudioProcessorEditor::createQuickControlsPanel()
     panel.onChanged = [weak = Weak (this)] {
         if (auto* w = weak.getComponent())
         {
+            w->syncKnobsWithQuickSwitches();
             w->refreshKnobStates();
+            w->updateSizeLimits();
+            w->updateWindowSize();
             w->resized();
             w->requestRepaint();
         }
@@ -60,7 +76,7 @@ void LarimonAudioProcessorEditor::createQuickControlsPanel()
             return;
         if (kind == QuickActions::Music)
             w->showMusicSourceMenu();
-        else
+        else if (kind == QuickActions::Mic)
             w->showMicrophoneMenu();
     };
     panel.onOpenEq = [weak = Weak (this)] (bool music) {
