@@ -33,8 +33,12 @@ void SoundEffectsWindow::showNear (juce::Component& component)
         setBounds (quick->fxWindow);
     else
     {
+        // Over the right-hand part of the component, inside its display.
         const auto anchor = component.getScreenBounds();
-        setTopLeftPosition (anchor.getRight() + 12, anchor.getY() + 40);
+        auto area = getBounds().withPosition (anchor.getRight() - getWidth() - 24, anchor.getY() + 48);
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (anchor))
+            area = area.constrainedWithin (display->userArea);
+        setBounds (area);
     }
     setVisible (true);
     toFront (true);

@@ -164,7 +164,12 @@ MIREL_GALLERY_PAGE ("main/opened-pk-effects", 1000, 520)
 }
 MIREL_GALLERY_PAGE ("main/opened-karaoke", 1000, 520)
 {
-    return openedThen ([] (LarimonAudioProcessorEditor& e) { e.openKaraokeWindow(); },
+    return openedThen (
+        [] (LarimonAudioProcessorEditor& e) {
+            e.openKaraokeWindow();
+            if (auto* k = e.getKaraokeWindow())
+                k->setTopLeftPosition (e.getScreenPosition() + juce::Point<int> (140, 60));
+        },
                        [] (LarimonAudioProcessorEditor& e) -> juce::Component* { return e.getKaraokeWindow(); });
 }
 MIREL_GALLERY_PAGE ("main/quick-controls-open", 920, 520)
