@@ -149,7 +149,10 @@ void LarimonAudioProcessorEditor::construct()
         }
     };
 
-    // 24. update dialog; 25. the quick-controls panel joins when it exists
+    // 18. microphone setup overlay, 25. quick-controls panel, 35. karaoke on start (posted)
+    setUpInputChildren();
+
+    // 24. update dialog
     if (auto* updates = processor.updateManager.get())
     {
         updateModal = makeChild<UpdateModal> (*updates);
@@ -205,15 +208,6 @@ void LarimonAudioProcessorEditor::construct()
 
     // 34. heartbeat
     startTimer (33);
-
-    // 35. karaoke on start, program only
-    if (context.application && juce::SystemStats::getEnvironmentVariable ("MIREL_OPEN_KARAOKE", {}) == "1")
-        juce::MessageManager::callAsync ([weak = juce::Component::SafePointer<LarimonAudioProcessorEditor> (this)] {
-            if (weak.getComponent() != nullptr)
-            {
-                // Opening the karaoke window comes with that window.
-            }
-        });
 }
 
 void LarimonAudioProcessorEditor::setUpKnob (juce::Slider& knob)

@@ -34,6 +34,8 @@ class UpdatePopover;
 class NotificationPanel;
 class QuickControlsPanel;
 class CommunityLibraryStore;
+class CommunityLibrary;
+class SoundEffectsWindow;
 namespace assistant
 {
 class AssistantController;
@@ -604,6 +606,78 @@ private:
     SessionRecorder::TakeInfo stopTake();
     void showTakeToast (int kind, const juce::String& title, const juce::String& message, int ms, bool inKaraoke);
     TakeFlow takeHooks;
+
+    //==================================================================== input, voice choices, opened windows
+    // (EditorInput*.cpp, EditorVoiceChoices.cpp, EditorWindows.cpp)
+public:
+    bool isClickableAt (juce::Point<int> point);
+    juce::Rectangle<int> eqBadgeBounds (int index);
+    int statusSegmentAt (juce::Point<int> point) const;
+    void beginKnobValueEdit (int knob);
+    bool isEditingKnob() const { return editingKnob >= 0; }
+    juce::TextEditor& getKnobValueEditor() { return knobValueEditor; }
+    // The hover members painting reads (tests).
+    struct HoverState
+    {
+        int target = -1, knob = -1, eqBadge = -1, voiceRowTab = -1, voiceChoice = -1, tool = -1, statusSegment = -1;
+        bool micSetup = false, quickControlsHandle = false;
+    };
+    HoverState hoverState() const;
+    bool isWindowDragActive() const { return windowDragActive; }
+    bool isAlwaysOnTop() const { return alwaysOnTop; }
+
+    bool isVoiceChoiceActive (int cell) const;
+    void chooseVoiceChoice (int cell, bool rightButton);
+    void showKeyScaleMenu();
+    // What a key and scale menu result does (0 or less: nothing).
+    void applyKeyScaleMenuResult (int result);
+    juce::PopupMenu buildKeyScaleMenu() const;
+    static juce::String scaleShortName (int key, int scale);
+    juce::String currentKeyScaleText() const;
+
+    // request: 0 last tab, 1 Voice, 2 Music, 3 Tools (others Voice).
+    void openEqWindow (int request);
+    void openTunePage();
+    void openTunePageForSinger (const juce::String& singerId);
+    void openCommunityPage (int startFlag);
+    void openKaraokeWindow();
+    void openMicSetup();
+    juce::String musicEqChipText() const;
+    void togglePkEffectsWindow();
+    KaraokeWindow* getKaraokeWindow() const { return karaokeWindow.get(); }
+    SoundEffectsWindow* getSoundEffectsWindow() const { return soundEffectsWindow.get(); }
+    QuickControlsPanel* getQuickControlsPanel() const { return quickControlsPanel.get(); }
+    CalibrationOverlay* getCalibrationOverlay() const { return calibrationOverlay.get(); }
+    // True when MIREL_OPEN_KARAOKE asks the program to open the karaoke window on start.
+    static bool opensKaraokeOnStart (const juce::String& variable, bool program);
+
+    // The actions clicks asked for through the window's named steps, in order (tests).
+    juce::StringArray& pendingActions() { return inputSeams.calls; }
+
+private:
+    void dispatchClick (const juce::MouseEvent& e, juce::Point<int> p, bool right);
+    bool dispatchFallback (const juce::MouseEvent& e, juce::Point<int> p, bool right);
+    void beginWindowDragAtScreen (juce::Point<int> screenPoint);
+    void dragWindowToScreen (juce::Point<int> screenPoint);
+    juce::DocumentWindow* documentWindow() const;
+    void minimiseWindow();
+    void togglePin();
+    void stepMusicKey (int how);
+    void switchToPairedTheme();
+    void setParameterPlain (const char* id, float value);
+    void setQuickSwitchOn (int toggle);
+    void createQuickControlsPanel();
+    void setUpInputChildren();
+    // Clicks whose code comes later; each records its name and does nothing else.
+    void pendingAction (const char* name);
+
+    struct InputSeams
+    {
+        juce::StringArray calls;
+    } inputSeams;
+    ChildPtr<SoundEffectsWindow> soundEffectsWindow = noChild<SoundEffectsWindow>();
+    ChildPtr<CommunityLibrary> communityStore = noChild<CommunityLibrary>();
+    bool karaokeDeletionPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessorEditor)
 };

@@ -6,6 +6,9 @@
 
 #include "PluginProcessor.h"
 #include "ui/PluginEditor.h"
+#include "karaoke/KaraokeWindow.h"
+#include "quick/QuickControlsPanel.h"
+#include "sfx/SoundEffectsWindow.h"
 
 namespace
 {
@@ -111,5 +114,72 @@ MIREL_GALLERY_PAGE ("main/assistant-over-content", 920, 456)
     return shownThen (920, [] (LarimonAudioProcessorEditor& e) {
         e.pagesState().userAreaOverride = [] (juce::Rectangle<int> window) { return window.withWidth (window.getWidth() + 10); };
         e.showAssistantPanel (true);
+    });
+}
+
+// What the main window's clicks open: the key and scale menu, the windows in their frames and the
+// quick-controls panel placed with its knob card open.
+namespace
+{
+gallery::Page openedThen (std::function<void (LarimonAudioProcessorEditor&)> action,
+                          std::function<juce::Component* (LarimonAudioProcessorEditor&)> window)
+{
+    auto page = std::make_unique<MainWindowPage> (true, 920);
+    auto* raw = page.get();
+    gallery::Page result (std::move (page));
+    result.afterShown = [raw, action] { action (raw->getEditor()); };
+    result.capture = [raw, window]() -> juce::Component* {
+        auto* c = window (raw->getEditor());
+        return c != nullptr && c->isVisible() ? c : nullptr;
+    };
+    return result;
+}
+
+juce::Component* modalOf (LarimonAudioProcessorEditor& e) { return &e.getModal(); }
+} // namespace
+
+MIREL_GALLERY_PAGE ("main/key-scale-menu", 920, 640)
+{
+    auto page = std::make_unique<MainWindowPage> (true, 920);
+    auto* raw = page.get();
+    gallery::Page result (std::move (page));
+    result.afterShown = [raw] { raw->getEditor().showKeyScaleMenu(); };
+    result.capture = [] { return mireltest::openMenuWindow(); };
+    return result;
+}
+MIREL_GALLERY_PAGE ("main/opened-eq", 1000, 820)
+{
+    return openedThen ([] (LarimonAudioProcessorEditor& e) { e.openEqWindow (2); }, modalOf);
+}
+MIREL_GALLERY_PAGE ("main/opened-tune", 1000, 820)
+{
+    return openedThen ([] (LarimonAudioProcessorEditor& e) { e.openTunePage(); }, modalOf);
+}
+MIREL_GALLERY_PAGE ("main/opened-community", 1000, 820)
+{
+    return openedThen ([] (LarimonAudioProcessorEditor& e) { e.openCommunityPage (0); }, modalOf);
+}
+MIREL_GALLERY_PAGE ("main/opened-pk-effects", 1000, 520)
+{
+    return openedThen ([] (LarimonAudioProcessorEditor& e) { e.togglePkEffectsWindow(); },
+                       [] (LarimonAudioProcessorEditor& e) -> juce::Component* { return e.getSoundEffectsWindow(); });
+}
+MIREL_GALLERY_PAGE ("main/opened-karaoke", 1000, 520)
+{
+    return openedThen (
+        [] (LarimonAudioProcessorEditor& e) {
+            e.openKaraokeWindow();
+            if (auto* k = e.getKaraokeWindow())
+                k->setTopLeftPosition (e.getScreenPosition() + juce::Point<int> (140, 60));
+        },
+                       [] (LarimonAudioProcessorEditor& e) -> juce::Component* { return e.getKaraokeWindow(); });
+}
+MIREL_GALLERY_PAGE ("main/quick-controls-open", 920, 520)
+{
+    return std::make_unique<MainWindowPage> (true, 920, [] (LarimonAudioProcessor&, LarimonAudioProcessorEditor& e) {
+        if (auto* panel = e.getQuickControlsPanel())
+            panel->setExpanded (true);
+        e.refreshKnobStates();
+        e.resized();
     });
 }

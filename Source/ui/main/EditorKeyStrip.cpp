@@ -1,6 +1,10 @@
 // The knobs, their typed values and the singer buttons of the key row.
 #include "ui/PluginEditor.h"
 
+#include "ParamIDs.h"
+#include "PluginProcessor.h"
+#include "quick/QuickControlsPanel.h"
+
 juce::Slider* LarimonAudioProcessorEditor::knobSlider (int index)
 {
     juce::Slider* const knobs[] = { &musicVolumeKnob, &micVolumeKnob, &compAmountKnob,
@@ -11,12 +15,50 @@ juce::Slider* LarimonAudioProcessorEditor::knobSlider (int index)
 
 bool LarimonAudioProcessorEditor::quickPanelKnobsOpen() const
 {
-    return false;
+    return quickControlsPanel != nullptr && quickControlsPanel->isExpanded();
 }
 
 void LarimonAudioProcessorEditor::syncKnobsWithQuickSwitches() {}
-void LarimonAudioProcessorEditor::refreshKnobStates() {}
-void LarimonAudioProcessorEditor::commitKnobValueEdit() {}
+void LarimonAudioProcessorEditor::refreshKnobStates()
+{
+    bool shown = true;
+    if (quickControlsPanel != nullptr && ! quickPanelKnobsOpen())
+    {
+        // The card closed under a half-typed value: drop it.
+        if (editingKnob >= 0)
+            cancelKnobValueEdit();
+        requestRepaint (layout.knobCard);
+        shown = false;
+    }
+    auto on = [this] (const char* id) {
+        auto* raw = processor.parameters.getRawParameterValue (id);
+        return raw != nullptr && raw->load() > 0.5f;
+    };
+    const bool musicOn = ! processor.controls.musicMuted.load();
+    const bool micOn = ! processor.controls.micMuted.load();
+    const bool enabled[9] = { musicOn, micOn, micOn, micOn, on (ParamIDs::REVERB_ON), on (ParamIDs::REVERB_ON),
+                              on (ParamIDs::ECHO_ON), on (ParamIDs::TUNE_ON), on (ParamIDs::HARMONY_ON) };
+    for (int i = 0; i < 9; ++i)
+        if (auto* knob = knobSlider (i))
+        {
+            knob->setVisible (shown);
+            knob->setEnabled (enabled[i]);
+        }
+}
+
+void LarimonAudioProcessorEditor::commitKnobValueEdit()
+{
+    if (editingKnob < 0)
+        return;
+    auto* slider = knobSlider (editingKnob);
+    editingKnob = -1;
+    const auto text = knobValueEditor.getText().trim();
+    knobValueEditor.setVisible (false);
+    if (slider != nullptr && text.isNotEmpty())
+        slider->setValue (juce::jlimit (slider->getMinimum(), slider->getMaximum(), text.getDoubleValue()),
+                          juce::sendNotificationSync);
+    requestRepaint (layout.knobCard);
+}
 
 void LarimonAudioProcessorEditor::cancelKnobValueEdit()
 {

@@ -5,6 +5,7 @@
 #include "LivestreamKillSwitch.h"
 #include "PluginProcessor.h"
 #include "StandaloneHost.h"
+#include "quick/QuickControlsPanel.h"
 #include "ui/TextMeasure.h"
 #include "ui/main/MainWindowFunctions.h"
 
@@ -408,6 +409,11 @@ void LarimonAudioProcessorEditor::layoutChildren (int W, int H, int T)
             if (liveTabActive)
                 liveResizeBorder->toFront (false);
         }
+    }
+    if (quickControlsPanel != nullptr)
+    {
+        quickControlsPanel->setBounds (layout.quickControlsArea);
+        quickControlsPanel->passThroughAreas = { layout.quickControlsHandle - layout.quickControlsArea.getPosition() };
     }
     layoutAssistantPanel();
 }

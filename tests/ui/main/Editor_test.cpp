@@ -260,8 +260,8 @@ TEST_F (EditorTest, LayoutRulesOverWidthsContextsLanguagesAndStates)
 TEST_F (EditorTest, ExactLayoutValues)
 {
     Editor editor (*processor, {});
-    // Plug-in without quick-controls panel or tabs: 320 + the knob card's 136.
-    EXPECT_EQ (editor.getHeight(), 456);
+    // Plug-in with the quick-controls panel and no tabs: 340 + the knob card's 136.
+    EXPECT_EQ (editor.getHeight(), 476);
     EXPECT_EQ (editor.getWidth(), 920);
     const auto& L = editor.getLayout();
     EXPECT_EQ (L.closeButton, Rect (882, 6, 28, 26));
@@ -270,12 +270,12 @@ TEST_F (EditorTest, ExactLayoutValues)
     EXPECT_EQ (L.settingsButton, Rect (780, 6, 28, 26));
     EXPECT_EQ (L.themeButton, Rect (738, 6, 40, 26));
     EXPECT_EQ (L.keyRow, Rect (10, 56, 900, 46));
-    EXPECT_EQ (L.quickControlsArea, Rect (10, 112, 900, 62));
-    EXPECT_EQ (L.statusBar, Rect (0, 424, 920, 32));
-    EXPECT_EQ (L.toolRow, Rect (10, 384, 900, 32));
-    EXPECT_EQ (L.voiceColourRow, Rect (10, 322, 900, 54));
-    EXPECT_EQ (L.knobCard, Rect (10, 178, 900, 136));
-    EXPECT_EQ (L.limiterBadge, Rect (794, 430, 48, 20));
+    EXPECT_EQ (L.quickControlsArea, Rect (10, 112, 900, 82));
+    EXPECT_EQ (L.statusBar, Rect (0, 444, 920, 32));
+    EXPECT_EQ (L.toolRow, Rect (10, 404, 900, 32));
+    EXPECT_EQ (L.voiceColourRow, Rect (10, 342, 900, 54));
+    EXPECT_EQ (L.knobCard, Rect (10, 198, 900, 136));
+    EXPECT_EQ (L.limiterBadge, Rect (794, 450, 48, 20));
     EXPECT_EQ (L.keySelector.getX(), L.aiKeyButton.getRight() + 40);
 
     // Key-row cells never negative, 0 when the window is far too narrow.
