@@ -142,7 +142,7 @@ MIREL_GALLERY_PAGE ("rec/delete-confirm", 920, 456)
 {
     return withModal (false, [] (RecPage& p) { p.editor->confirmDeleteTake (fixtureTake(), 183.0, false); });
 }
-MIREL_GALLERY_PAGE ("rec/floating-button", 320, 120) { return std::make_unique<FloatingButtons> (ctx.lookAndFeel); }
+MIREL_GALLERY_PAGE_NEUTRAL ("rec/floating-button", 320, 120) { return std::make_unique<FloatingButtons> (ctx.lookAndFeel); }
 
 namespace
 {

@@ -176,6 +176,7 @@ private:
     void stopMeasuring();
     void updateMeasurement();
     void prepareNaming();
+    void enterNaming();
     void saveVoiceRange (const juce::String& singerId);
     void layoutSingerRow();
     void showNameEditor (bool enabled);

@@ -74,6 +74,12 @@ void TunePage::updateMeasurement()
         return;
     resultRange = measurement.range;
     resultComfort = measurement.comfort;
+    enterNaming();
+}
+
+// Stops this page's measurement and shows the name editor.
+void TunePage::enterNaming()
+{
     stopMeasuring();
     singerState = SingerState::naming;
     prepareNaming();
@@ -224,14 +230,7 @@ void TunePage::clickSingerSecondary()
     }
     else if (singerState == SingerState::confirmOverwrite)
     {
-        stopMeasuring();
-        singerState = SingerState::naming;
-        prepareNaming();
-        showNameEditor (true);
-        layoutSingerRow();
-        repaint();
-        if (isShowing())
-            nameEditor.grabKeyboardFocus();
+        enterNaming();
         nameEditor.selectAll();
     }
 }
