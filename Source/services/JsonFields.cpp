@@ -74,9 +74,24 @@ juce::Result parseJsonSafely (const juce::String& text, juce::var& result, int m
     result = juce::var();
     int depth = 0;
     bool inString = false, escaped = false;
-    for (const char* p = text.toRawUTF8(); *p != 0; ++p)
+    // JUCE's parser gathers the whole-number part of a number in an int64 without a check, so a
+    // longer run of digits there would overflow: such text is refused.
+    int wholeDigits = 0;
+    bool wholePart = false;
+    char before = 0;
+    for (const char* p = text.toRawUTF8(); *p != 0; before = *p, ++p)
     {
         const char c = *p;
+        if (! inString && c >= '0' && c <= '9')
+        {
+            if (wholeDigits == 0)
+                wholePart = before != '.' && before != 'e' && before != 'E' && before != '+'
+                            && ! (before == '-' && p - text.toRawUTF8() >= 2 && (p[-2] == 'e' || p[-2] == 'E'));
+            if (wholePart && ++wholeDigits > 18)
+                return juce::Result::fail ("JSON number too long");
+            continue;
+        }
+        wholeDigits = 0;
         if (inString)
         {
             if (escaped)

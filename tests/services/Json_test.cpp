@@ -154,6 +154,11 @@ TEST (JsonFields, SafeParsingRefusesBrokenAndDeepText)
         { R"({"a": "unterminated)", false },
         { juce::String::repeatedString ("[", 100000), false },
         { juce::String::repeatedString ("[", 64) + juce::String::repeatedString ("]", 64), true },
+        // A whole number too long for the parser's int64 is refused; long fractions and strings are not.
+        { R"({"a": 8888888888888888888888})", false },
+        { R"({"a": -12345678901234567890})", false },
+        { R"({"a": 123456789012345678})", true },
+        { R"({"c": "12345678901234567890"})", true },
     };
     for (const auto& c : cases)
     {
