@@ -86,6 +86,16 @@ public:
     bool isQuitConfirmationOpen() const;
     void openSettingsPage();
     void showFileMenu();
+    // The Settings page opened on one section (-1: the last one shown).
+    void openSettings (int section);
+    // Content of the Settings page's "About" section; empty when the window is gone.
+    static std::unique_ptr<juce::Component> makeAboutPage (juce::Component::SafePointer<LarimonAudioProcessorEditor> window);
+    // The factory reset question in the modal window.
+    void confirmFactoryReset();
+    // Compact mode: the main window hidden, the edge bar shown.
+    void enterCompactMode();
+    void leaveCompactMode();
+    bool isInCompactMode() const { return edgeBarMode; }
 
     ModernLookAndFeel& getModernLookAndFeel() { return *lookAndFeel; }
     StudioModal& getModal() { return *studioModal; }

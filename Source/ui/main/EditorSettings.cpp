@@ -5,6 +5,10 @@
 #include "ui/ConfirmDialog.h"
 
 void LarimonAudioProcessorEditor::openSettingsPage() {}
+void LarimonAudioProcessorEditor::openSettings (int section)
+{
+    juce::ignoreUnused (section);
+}
 void LarimonAudioProcessorEditor::showFileMenu() {}
 
 namespace
