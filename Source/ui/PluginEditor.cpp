@@ -48,16 +48,12 @@ void LarimonAudioProcessorEditor::construct()
 
     // 4. favourite star
     presetStar = std::make_unique<PresetStarButton> (*lookAndFeel);
-    presetStar->onClick = [this] {
-        if (presetComboKey.isEmpty())
-            return;
-        refreshPresetList (false);
-    };
+    presetStar->onClick = [this] { toggleShownPresetFavourite(); };
     addChildComponent (*presetStar);
 
     // 5. preset list
     refreshPresetList (false);
-    presetCombo.onChange = [this] { syncPresetSelection(); };
+    presetCombo.onChange = [this] { choosePreset (presetCombo.getSelectedId()); };
     presetCombo.onShowPopup = [this] { showPresetPicker(); };
     presetCombo.onRightClick = [this] { showPresetActions(); };
     addAndMakeVisible (presetCombo);
@@ -161,7 +157,8 @@ void LarimonAudioProcessorEditor::construct()
 
     // 26. focus and cursors
     setWantsKeyboardFocus (true);
-    for (auto* combo : { &presetCombo, &keyCombo, &scaleCombo })
+    for (auto* combo : { &presetCombo, &keyCombo, &scaleCombo, &tuneModeCombo, &eqPresetCombo, &compModeCombo,
+                         &reverbModeCombo })
         combo->setMouseCursor (juce::MouseCursor::PointingHandCursor);
 
     // 27. described menus of the four mode combos
@@ -330,5 +327,6 @@ LarimonAudioProcessorEditor::~LarimonAudioProcessorEditor()
         it->reset();
     for (auto it = comboAttachments.rbegin(); it != comboAttachments.rend(); ++it)
         it->reset();
+    presetPicker.reset();
     presetStar.reset();
 }

@@ -3,6 +3,7 @@
 #include "ModernLookAndFeel.h"
 #include "ui/I18n.h"
 #include "ui/ModalComboBox.h"
+#include "ui/PresetPicker.h"
 #include "ui/PresetStarButton.h"
 #include "ui/StudioModal.h"
 #include "ui/main/EditorAudioNames.h"
@@ -17,6 +18,9 @@
 #include "services/NotificationCenter.h"
 #include "services/UpdateManager.h"
 #include "ui/ChangeGlow.h"
+#include "platform/FileStamp.h"
+#include "presets/ServerPresets.h"
+#include "presets/UserPresets.h"
 
 #include <array>
 #include <functional>
@@ -688,6 +692,63 @@ private:
     ChildPtr<SoundEffectsWindow> soundEffectsWindow = noChild<SoundEffectsWindow>();
     ChildPtr<CommunityLibrary> communityStore = noChild<CommunityLibrary>();
     bool karaokeDeletionPending = false;
+
+    //==================================================================== preset list and user presets
+    // (EditorPresets.cpp, EditorPresetFlows.cpp)
+public:
+    // Re-reads the stores whose file changed (all when forced) and the catalogue when its revision
+    // or the language changed; refills the combo and the open picker when anything was read.
+    void refreshPresetSources (bool force);
+    void fillPresetCombo();
+    // Entries of the picker and the edge bar's preset flyout: built-in, online, user.
+    std::vector<PresetPicker::Entry> buildPresetEntries() const;
+    // Applies a preset id (1..17, 1001 + user, 2001 + online) or runs an actions-menu command (900..902).
+    void choosePreset (int id);
+    juce::String presetKeyForId (int id) const;
+    bool isFavouritePresetId (int id) const;
+    // The star beside the combo: toggles the shown preset's favourite mark.
+    void toggleShownPresetFavourite();
+    // A described choice menu for a combo: its items with the descriptions on a second line.
+    juce::PopupMenu buildDescribedMenu (ModalComboBox& combo, const std::function<juce::String (int)>& describe);
+    juce::PopupMenu buildPresetActionsMenu();
+
+    void showSavePresetDialog (juce::String suggested);
+    void saveUserPresetNamed (juce::String name, bool replaceConfirmed);
+    void confirmReplacePreset (const UserPreset& existing, std::function<void()> onReplace,
+                               std::function<void()> onChooseAnother);
+    void showRenamePresetDialog (juce::String suggested, juce::String oldName);
+    void renameUserPresetTo (juce::String newName, bool replaceConfirmed, juce::String oldName);
+    void confirmDeletePreset (juce::String name);
+    void deleteUserPresetNamed (juce::String name);
+    // The first "My preset N" that no user preset has (any case).
+    juce::String freeUserPresetName() const;
+
+    // What the window holds of the preset sources (tests).
+    struct PresetSources
+    {
+        UserPresetList users;
+        juce::StringArray favourites;
+        mirel::platform::FileStamp usersStamp, favouritesStamp;
+        std::shared_ptr<const serverpresets::Catalog> catalogue; // the snapshot the online list comes from
+        std::vector<serverpresets::OnlinePreset> online;        // its presets that are not hidden
+        int catalogueRevision = -1;
+        bool catalogueEnglish = false;
+        bool changedShown = false;  // the sound differed from the preset reference at the last check
+        juce::String comboLastText; // the combo's text at the last layout of the cell
+        int reloads = 0;            // store and catalogue reads, counted
+    };
+    const PresetSources& presetSources() const { return presetList; }
+    ModalComboBox& getPresetCombo() { return presetCombo; }
+    PresetStarButton& getPresetStar() { return *presetStar; }
+    PresetPicker* getPresetPicker() const { return presetPicker.get(); }
+    // 0 tune mode, 1 EQ preset, 2 compressor mode, 3 reverb type.
+    ModalComboBox& getModeCombo (int which);
+
+private:
+    void showPresetDialog (const juce::String& title, const juce::String& subtitle, int width,
+                           std::unique_ptr<juce::Component> content);
+    PresetSources presetList;
+    std::unique_ptr<PresetPicker> presetPicker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessorEditor)
 };

@@ -137,8 +137,9 @@ void LarimonAudioProcessorEditor::createAssistant()
         if (safe != nullptr && index >= 0 && index < numBuiltinStudioPresets)
             safe->presetCombo.setSelectedId (index + 1, juce::sendNotificationSync);
     };
-    hooks.savePreset = [] {
-        // The "Save preset" dialog joins with the user preset actions.
+    hooks.savePreset = [safe] {
+        if (safe != nullptr)
+            safe->showSavePresetDialog ({});
     };
     hooks.openAssistantSettings = [safe] {
         if (safe != nullptr)

@@ -265,7 +265,7 @@ void LarimonAudioProcessorEditor::dispatchClick (const juce::MouseEvent& e, juce
     if (at (L.keySelector))
         return showKeyScaleMenu();
     if (at (L.saveButton))
-        return pendingAction ("saveUserPreset");
+        return showSavePresetDialog ({});
     if (at (L.keyDownButton) || at (L.keyUpButton))
     {
         setAiKey (false);

@@ -15,6 +15,7 @@
 #include "sfx/SoundEffectsWindow.h"
 #include "ui/calibration/CalibrationOverlay.h"
 #include "ui/I18n.h"
+#include "ui/QuickDialogs.h"
 #include "ui/Theme.h"
 #include "ui/pages/CommunityPage.h"
 #include "ui/pages/EqWindow.h"
@@ -202,7 +203,7 @@ TEST_F (EditorInputTest, EachRegionDoesItsAction)
         { "Voice Color tab", [&] { return L.voiceColourTab; }, false, [&e] { return e.paintInputs().voiceRowPage == 0; } },
         { "voice cell 1", [&] { return L.voiceChoiceCells[1]; }, false,
           [this] { return (int) real (*processor, ParamIDs::VOICE_FX_MODE) == 1; } },
-        { "save", [&] { return L.saveButton; }, false, pending ("saveUserPreset"), {}, true },
+        { "save", [&] { return L.saveButton; }, false, contentIs ((QuickDialogs::RenameBox*) nullptr), {}, true },
         { "tracks", [&] { return L.tracksButton; }, false, pending ("showRecordMenu") },
         { "takes", [&] { return L.takesButton; }, false, pending ("openRecordings") },
         { "make video", [&] { return L.makeVideoButton; }, false, pending ("openVideoMaker") },
