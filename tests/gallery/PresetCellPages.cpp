@@ -89,7 +89,7 @@ gallery::Page cellPage (int width, std::function<void (LarimonAudioProcessor&, E
 
 // A page whose window opens something once shown; the capture is a menu or the modal.
 gallery::Page openedPage (int width, std::function<void (LarimonAudioProcessor&, Editor&)> setUp,
-                          std::function<void (Editor&)> action, bool menu)
+                          std::function<void (Editor&)> action, bool menu, bool modal = true)
 {
     auto page = std::make_unique<PresetCellPage> (width, std::move (setUp));
     auto* raw = page.get();
@@ -97,12 +97,20 @@ gallery::Page openedPage (int width, std::function<void (LarimonAudioProcessor&,
     result.afterShown = [raw, action] { action (raw->getEditor()); };
     if (menu)
         result.capture = [] { return mireltest::openMenuWindow(); };
-    else
+    else if (modal)
         result.capture = [raw]() -> juce::Component* {
             auto& modal = raw->getEditor().getModal();
             return modal.isVisible() ? &modal : nullptr;
         };
     return result;
+}
+
+// The mode combos are hidden value holders: the menu drops from the voice-colour row here.
+void openModeMenu (Editor& e, int which)
+{
+    auto& combo = e.getModeCombo (which);
+    combo.setBounds (e.getLayout().voiceChoiceCells[1].withY (e.getLayout().knobCard.getY() + 8));
+    combo.showPopup();
 }
 
 void useUserPreset (LarimonAudioProcessor& p, Editor& e)
@@ -148,7 +156,7 @@ MIREL_GALLERY_PAGE ("preset-cell/cell-long-name", 760, 456)
 // The picker with the built-in, folk, online and user groups and the favourites.
 MIREL_GALLERY_PAGE ("preset-cell/picker", 920, 456)
 {
-    return openedPage (920, useUserPreset, [] (Editor& e) { e.getPresetCombo().showPopup(); }, false);
+    return openedPage (920, useUserPreset, [] (Editor& e) { e.getPresetCombo().showPopup(); }, false, false);
 }
 
 // The actions menu while a user preset is selected, and while a built-in one is.
@@ -164,19 +172,19 @@ MIREL_GALLERY_PAGE ("preset-cell/actions-menu-built-in", 920, 456)
 // The four mode menus with their descriptions.
 MIREL_GALLERY_PAGE ("preset-cell/tune-mode-menu", 920, 560)
 {
-    return openedPage (920, {}, [] (Editor& e) { e.getModeCombo (0).showPopup(); }, true);
+    return openedPage (920, {}, [] (Editor& e) { openModeMenu (e, 0); }, true);
 }
 MIREL_GALLERY_PAGE ("preset-cell/eq-preset-menu", 920, 560)
 {
-    return openedPage (920, {}, [] (Editor& e) { e.getModeCombo (1).showPopup(); }, true);
+    return openedPage (920, {}, [] (Editor& e) { openModeMenu (e, 1); }, true);
 }
 MIREL_GALLERY_PAGE ("preset-cell/comp-mode-menu", 920, 560)
 {
-    return openedPage (920, {}, [] (Editor& e) { e.getModeCombo (2).showPopup(); }, true);
+    return openedPage (920, {}, [] (Editor& e) { openModeMenu (e, 2); }, true);
 }
 MIREL_GALLERY_PAGE ("preset-cell/reverb-type-menu", 920, 560)
 {
-    return openedPage (920, {}, [] (Editor& e) { e.getModeCombo (3).showPopup(); }, true);
+    return openedPage (920, {}, [] (Editor& e) { openModeMenu (e, 3); }, true);
 }
 
 // The dialogs of the user's own presets.
