@@ -255,8 +255,12 @@ void LarimonAudioProcessorEditor::checkReverbDefaults()
     if (shortReverbKnob.getValue() <= 0.01 && echoKnob.getValue() <= 0.01
         && std::abs (longReverbKnob.getValue() - 35.0) <= 0.5)
     {
+        // A sound that matched its preset still does: these levels are the window's, not the user's.
+        const bool matchedPreset = ! processor.hasChangedSincePreset();
         shortReverbKnob.setValue (15.0, juce::sendNotificationSync);
         echoKnob.setValue (20.0, juce::sendNotificationSync);
+        if (matchedPreset)
+            processor.setPresetReference();
     }
 }
 

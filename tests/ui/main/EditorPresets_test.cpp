@@ -700,3 +700,15 @@ TEST_F (EditorPresetsTest, DescribedModeMenus)
     for (const auto& entry : voiceEqBandParameters (demud[0], demud[1], demud[2], demud[3]))
         EXPECT_NEAR (real (*processor, entry.id.toRawUTF8()), entry.value, 0.01) << entry.id;
 }
+
+// The window's own first-start reverb and echo levels are not a change the user made: a sound
+// that matched its preset still matches after the window opens.
+TEST_F (EditorPresetsTest, FirstOpeningShowsNoSave)
+{
+    ASSERT_FALSE (processor->hasChangedSincePreset());
+    auto& e = open();
+    e.runRefreshTick();
+    EXPECT_FLOAT_EQ (real (*processor, ParamIDs::ECHO_MIX), 20.0f);
+    EXPECT_FALSE (processor->hasChangedSincePreset());
+    EXPECT_TRUE (e.getLayout().saveButton.isEmpty());
+}
