@@ -48,16 +48,23 @@ juce::String describe (const std::vector<RoundTripRig::Delay>& delays)
     return s;
 }
 
+enum class Microphone
+{
+    remappedMonitor, // "mic", the left channel of the feed's monitor
+    monitor          // the feed's monitor itself; its left channel carries the clicks
+};
+
 // 62 s at 48 kHz and 256 frames: stall of 1 s at 20 s, default sink moved at 35 s and back at 45 s.
-void runRoundTrip (const juce::String& address)
+void runRoundTrip (const juce::String& address, Microphone microphone)
 {
     RoundTripRig rig (address);
     juce::String error;
     ASSERT_GE (rig.addSink ("feed", 48000, error), 0) << error;
     ASSERT_GE (rig.addSinkOnto ("feed2", "feed", error), 0) << error;
+    // Loaded either way: the device lists "Default" only beside a source that is not a monitor.
     ASSERT_GE (rig.addMic ("feed", error), 0) << error;
     ASSERT_EQ (rig.pactl ({ "set-default-sink", "feed" }), 0);
-    ASSERT_EQ (rig.pactl ({ "set-default-source", "mic" }), 0);
+    ASSERT_EQ (rig.pactl ({ "set-default-source", microphone == Microphone::monitor ? "feed.monitor" : "mic" }), 0);
 
     const auto clickFile = rig.folder().getChildFile ("clicks.wav");
     const auto clicks = RoundTripRig::writeClickTrain (clickFile, 75.0, 48000);
@@ -132,21 +139,22 @@ TEST (SoundServerSoak, RoundTripOnPulseAudioStaysSmallAndRecovers)
     mireltest::PrivatePulseServer server;
     juce::String error;
     ASSERT_TRUE (server.start ({}, error)) << error;
-    runRoundTrip (server.address());
+    runRoundTrip (server.address(), Microphone::remappedMonitor);
 }
 
-// Off on a loaded machine (run it with --gtest_also_run_disabled_tests): pipewire-pulse serves the
-// streams from a thread that is not real-time, and with seven builds beside it its requests come
-// up to five blocks late, so the round trip sits at 43-59 ms instead of under 40. The limits are
-// those of the PulseAudio run.
-TEST (SoundServerSoak, DISABLED_RoundTripOnPipeWireStaysSmallAndRecovers)
+// PipeWire builds the remapped microphone from a loopback of two streams that reads the very sink
+// the device plays into; in that circle the capture reaches the device in bursts of two to four
+// graph periods, which a device can only queue or lose, and the round trip sat at 43-59 ms. A
+// desktop's microphone is a node on the graph's clock, as the sink's monitor is; captured from
+// that, the same device gives four blocks, as on PulseAudio.
+TEST (SoundServerSoak, RoundTripOnPipeWireStaysSmallAndRecovers)
 {
     if (! mireltest::PrivatePipeWireServer::isInstalled())
         GTEST_SKIP() << "pipewire is not installed";
     mireltest::PrivatePipeWireServer server;
     juce::String error;
     ASSERT_TRUE (server.start (error)) << error;
-    runRoundTrip (server.address());
+    runRoundTrip (server.address(), Microphone::monitor);
 }
 
 // The microphone at 44.1 kHz, the speakers at 48 kHz: the delay does not creep over a minute.
