@@ -241,7 +241,7 @@ void ModernLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
 }
 
 void ModernLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w, float h,
-                                     bool ticked, bool enabled, bool highlighted, bool down)
+                                     bool ticked, bool enabled, bool highlighted, bool /*down*/)
 {
     const float s = juce::jmin (w, h, 16.0f);
     const float bx = x + (w - s) / 2.0f, by = y + (h - s) / 2.0f;
