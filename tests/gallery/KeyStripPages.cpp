@@ -114,7 +114,7 @@ MIREL_GALLERY_PAGE ("main/key-strip", 1160, 3 * KeyRows::rowHeight)
         { 1160, true, 3, "g1" }, { 1160, false, 0, "g3" }, { 760, true, -2, "g2" } });
 }
 
-MIREL_GALLERY_PAGE ("main/singers-menu", 920, 560)
+MIREL_GALLERY_PAGE ("main/singers-menu", 1200, 600)
 {
     // Minh, who is not the main voice, sings: every entry shows.
     return withEditor ([] (LarimonAudioProcessorEditor& e) { e.showSingersMenu ({}); }, true, "g3");
