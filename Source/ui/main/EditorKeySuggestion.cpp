@@ -135,7 +135,7 @@ void LarimonAudioProcessorEditor::paintKeyStrip (juce::Graphics& g)
               pal.warnText.withAlpha (appear));
     }
 
-    outline (g, strip.toFloat().reduced (0.5f), pal.sectionBorder, 8.0f);
+    outline (g, strip.toFloat(), pal.sectionBorder, 8.0f); // drawn half a pixel inside
 }
 
 void LarimonAudioProcessorEditor::refreshKeyStrip()

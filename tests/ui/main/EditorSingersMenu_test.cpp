@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 // The modal needs a window manager's atoms.
 mireltest::PrivateXServer xserver (true);
 
@@ -39,6 +44,19 @@ juce::StringArray storedNames()
     for (const auto& s : loadVoiceProfiles (voiceProfilesFile()).singers)
         names.add (s.name);
     return names;
+}
+
+// Sets or clears the immutable flag of a file: replacing it then fails, for root too.
+bool setImmutable (const juce::File& file, bool on)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
+    int flags = 0;
+    bool done = fd >= 0 && ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close (fd);
+    return done;
 }
 
 juce::String toastTitle()
@@ -306,4 +324,18 @@ TEST_F (SingersMenuTest, RemovingTheLastSingerHidesTheStrip)
     EXPECT_TRUE (editor->musicKeyCaption().isEmpty());
     EXPECT_FALSE (editor->isClickableAt (button.getCentre()));
     EXPECT_FALSE (openMenu()) << "no menu without a singer";
+}
+
+TEST_F (SingersMenuTest, ARenameTheFileRefusesKeepsTheDialog)
+{
+    openMenu() (3);
+    openMenu() (103);
+    if (! setImmutable (voiceProfilesFile(), true))
+        GTEST_SKIP() << "the file system keeps no immutable flag";
+    typeAndSave ("Chi Pu");
+    setImmutable (voiceProfilesFile(), false);
+    EXPECT_NE (renameBox(), nullptr);
+    EXPECT_EQ (toastTitle(), "Singer not renamed");
+    EXPECT_EQ (storedNames()[2], "Chi");
+    EXPECT_EQ (processor->singers.findById ("s3")->name, "Chi") << "the window shows what the file holds";
 }
