@@ -2,6 +2,7 @@
 
 #include "ModernLookAndFeel.h"
 #include "ui/I18n.h"
+#include "ui/ChoiceMenu.h"
 #include "ui/ModalComboBox.h"
 #include "ui/PresetPicker.h"
 #include "ui/PresetStarButton.h"
@@ -749,6 +750,47 @@ private:
                            std::unique_ptr<juce::Component> content);
     PresetSources presetList;
     std::unique_ptr<PresetPicker> presetPicker;
+
+    //==================================================================== music key suggestion strip and singers menu
+    // (EditorKeySuggestion.cpp, EditorSingersMenu.cpp)
+public:
+    // "MUSIC_TRANSPOSE" to the value limited to -12..12, as one gesture.
+    void setMusicTranspose (int semitones);
+    // The caption, singer button and suggestion chip over the music key cell.
+    void layoutKeyStrip();
+    void paintKeyStrip (juce::Graphics&);
+    // The processor's suggestion into the karaoke song or "MUSIC_TRANSPOSE", with a toast.
+    void applyKeySuggestion();
+    // Repaints the strip while its chip animates or the suggestion changed (the refresh tick).
+    void refreshKeyStrip();
+
+    // The singers menu at a screen area (empty: at the singer button); nothing without an active singer.
+    void showSingersMenu (juce::Rectangle<int> screenArea);
+    // The menu as it would be shown now.
+    ChoiceMenu buildSingersMenu() const;
+    // A menu choice; `singerId` is the singer that was active when the menu opened.
+    void onSingersMenuChoice (int id, const juce::String& singerId);
+    void renameSingerDialog (const juce::String& singerId);
+    void commitSingerRename (const juce::String& singerId, const juce::String& typed);
+    void confirmRemoveSinger (const juce::String& singerId);
+
+    struct KeyStripState
+    {
+        juce::Rectangle<int> musicKeyCaption;
+        double suggestionAppearTime = 0.0, suggestionChangeTime = 0.0; // ms of the clock
+        // Milliseconds of a monotonic clock; the high-resolution counter when empty.
+        std::function<double()> clock;
+        // Replaces the popup (tests): gets the menu and the callback it would call.
+        std::function<void (const ChoiceMenu&, std::function<void (int)>)> showMenu;
+        bool animating = false; // the last paint drew a fade or a ring
+    };
+    KeyStripState& keyStrip() { return keyStripState; }
+    const juce::Rectangle<int>& musicKeyCaption() const { return keyStripState.musicKeyCaption; }
+    int shownSuggestion() const { return shownSuggestionSemitones; }
+
+private:
+    double keyStripNow() const;
+    KeyStripState keyStripState;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessorEditor)
 };

@@ -282,9 +282,9 @@ void LarimonAudioProcessorEditor::dispatchClick (const juce::MouseEvent& e, juce
     if (at (L.tuneShortcutButton))
         return openTunePageForSinger (mainwindow::getActiveSingerId (processor));
     if (at (L.singerButton))
-        return pendingAction ("showSingersMenu");
+        return showSingersMenu ({});
     if (at (L.keySuggestionsButton))
-        return pendingAction ("applyKeySuggestion");
+        return applyKeySuggestion();
     if (at (L.musicKeyDownButton))
         return stepMusicKey (-1);
     if (at (L.musicKeyValue))
@@ -502,8 +502,7 @@ void LarimonAudioProcessorEditor::stepMusicKey (int how)
     if (how != 0)
         if (auto* raw = processor.parameters.getRawParameterValue (ParamIDs::MUSIC_TRANSPOSE))
             value = (int) raw->load() + how;
-    setParameterPlain (ParamIDs::MUSIC_TRANSPOSE, (float) juce::jlimit (-12, 12, value));
-    requestRepaint (layout.keyRow);
+    setMusicTranspose (value);
 }
 
 //==============================================================================

@@ -68,5 +68,3 @@ void LarimonAudioProcessorEditor::cancelKnobValueEdit()
     if (was >= 0 && was < 9)
         repaint (layout.knobValueLabels[(size_t) was]);
 }
-
-void LarimonAudioProcessorEditor::layoutSingerButtons() {}

@@ -74,8 +74,8 @@ void LarimonAudioProcessorEditor::paint (juce::Graphics& g)
     paintTabRow (g);
     paintWindowButtons (g);
     paintPrompt (g);
-    // The singer buttons are drawn by their own part (children for now).
     paintKeyRow (g);
+    paintKeyStrip (g);
     paintKnobCard (g);
     paintVoiceRow (g);
     paintToolRow (g);

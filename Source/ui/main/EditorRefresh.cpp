@@ -75,6 +75,9 @@ void LarimonAudioProcessorEditor::timerCallback()
         requestRepaint (layout.toolRow);
     }
 
+    // the music key suggestion: its chip appears, changes or animates
+    refreshKeyStrip();
+
     // 4. device picture about every 5 s
     if (++r.slowTick >= 150)
     {

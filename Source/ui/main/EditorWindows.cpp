@@ -207,9 +207,9 @@ void LarimonAudioProcessorEditor::openKaraokeWindow()
             if (auto* w = weak.getComponent())
                 w->bringMainWindowBack();
         };
-        k.onSingersMenu = [weak = Weak (this)] (juce::Rectangle<int>) {
+        k.onSingersMenu = [weak = Weak (this)] (juce::Rectangle<int> area) {
             if (auto* w = weak.getComponent())
-                w->pendingAction ("showSingersMenu");
+                w->showSingersMenu (area);
         };
         k.onScoreSettings = [weak = Weak (this)] (juce::Rectangle<int> area) {
             if (auto* w = weak.getComponent())
