@@ -7,7 +7,7 @@
 #include "PluginProcessor.h"
 #include "platform/Process.h"
 #include "ui/AboutPage.h"
-#include "ui/main/AboutLinks.h"
+#include "ui/main/EditorAboutParts.h"
 #include "ui/main/MainWindowFunctions.h"
 
 using Self = juce::Component::SafePointer<LarimonAudioProcessorEditor>;
@@ -20,6 +20,19 @@ bool isOpenableAboutLink (const juce::String& target)
         return false;
     const auto lower = target.toLowerCase();
     return (lower.startsWith ("https://") && target.length() > 8) || (lower.startsWith ("mailto:") && target.length() > 7);
+}
+
+juce::String livestreamNotice (bool application)
+{
+    // Only where the program registered the live studio.
+    if (makeLivePage.load() == nullptr || ! application)
+        return {};
+    const auto& availability = getLivestreamAvailability();
+    if (! availability.available)
+        return TRANS (availability.reason);
+    if (livestreamOffByServer())
+        return TRANS ("Livestream is paused on this computer while a problem is fixed. It comes back with an update.");
+    return {};
 }
 
 bool openAboutLink (const juce::String& target)
@@ -56,15 +69,7 @@ std::unique_ptr<juce::Component> LarimonAudioProcessorEditor::makeAboutPage (Sel
     info.version = TRANS (juce::String (appVersion));
     info.platform = TRANS ("Linux");
     info.publisher = builtinTexts::publisherName;
-    // The Livestream notice exists only where the program registered the live studio.
-    if (makeLivePage.load() != nullptr && e->context.application)
-    {
-        const auto& availability = getLivestreamAvailability();
-        if (! availability.available)
-            info.notice = TRANS (availability.reason);
-        else if (mainwindow::livestreamOffByServer())
-            info.notice = TRANS ("Livestream is paused on this computer while a problem is fixed. It comes back with an update.");
-    }
+    info.notice = mainwindow::livestreamNotice (e->context.application);
     info.statusText = [window] { return aboutUpdateStatus (window); };
 
     auto page = std::make_unique<AboutPage> (*e->lookAndFeel, std::move (info));

@@ -7,7 +7,7 @@
 #include "StandaloneHost.h"
 #include "quick/QuickControlsPanel.h"
 #include "ui/TextMeasure.h"
-#include "ui/main/AboutLinks.h"
+#include "ui/main/EditorAboutParts.h"
 #include "ui/main/MainWindowFunctions.h"
 
 namespace
