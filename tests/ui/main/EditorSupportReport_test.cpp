@@ -26,6 +26,7 @@ struct Rig
 {
     explicit Rig (juce::AudioProcessor::WrapperType wrapper)
     {
+        i18n::setLanguage (true);
         juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
         processor = std::make_unique<LarimonAudioProcessor>();
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
