@@ -17,6 +17,7 @@
 
 #include "assistant/AppState.h"
 #include "services/NotificationCenter.h"
+#include "services/SupportReport.h"
 #include "services/UpdateManager.h"
 #include "ui/ChangeGlow.h"
 #include "platform/FileStamp.h"
@@ -791,6 +792,46 @@ public:
 private:
     double keyStripNow() const;
     KeyStripState keyStripState;
+
+    //==================================================================== File menu, session file, About page, support report
+    // (EditorFileMenu.cpp, EditorAbout.cpp, EditorSupportReport.cpp)
+public:
+    // Item ids of the File menu; the Settings page's Session rows use the same numbers.
+    enum FileMenuItem : int
+    {
+        recordingsFolder = 1,
+        recordingsBrowser = 2,
+        saveState = 20,
+        loadState = 21,
+        factoryReset = 22
+    };
+    // The File menu as it would be shown now (tests and the gallery).
+    juce::PopupMenu buildFileMenu() const;
+    // What a File menu choice does; nothing when the window is gone or the id is 0.
+    static void fileMenuItemChosen (juce::Component::SafePointer<LarimonAudioProcessorEditor> window, int itemId);
+    // The report's text from the user's answers; sample as the support page hands it over.
+    juce::String buildSupportReport (const support::UserInput& input, bool includeLastTake, const juce::var& sample);
+    // The About page's update line: "New version v1.2.3", "Checking...", "Latest version installed" or empty.
+    static juce::String aboutUpdateStatus (juce::Component::SafePointer<LarimonAudioProcessorEditor> window);
+
+    struct SessionHooks
+    {
+        // Stands in for the file chooser (tests): whether it saves, the start file, and the answer
+        // (an empty file: cancelled). Saving then writes the blob here instead of through the holder.
+        std::function<void (bool save, const juce::File& start, std::function<void (const juce::File&)> done)>
+            chooseFile;
+        // Stands in for the application's quit request after a confirmed factory reset (tests).
+        std::function<void()> requestQuit;
+    };
+    SessionHooks& sessionHooks() { return session; }
+
+private:
+    void openRecordingsFolder();
+    void saveSessionState();
+    void loadSessionState();
+    void loadSessionStateFrom (const juce::File& file);
+    SessionHooks session;
+    std::unique_ptr<juce::FileChooser> stateFileChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessorEditor)
 };

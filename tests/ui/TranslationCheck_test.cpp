@@ -20,6 +20,7 @@ const std::vector<transcheck::ListedFile> juceFilesShown = {
     { "juce_audio_utils/gui/juce_AudioDeviceSelectorComponent.cpp", "the Audio settings dialog is this selector" },
     { "juce_gui_basics/windows/juce_AlertWindow.cpp", "the selector reports a device that fails to open in a message box" },
     { "juce_gui_basics/widgets/juce_ComboBox.cpp", "an empty drop-down of the selector says \"(no choices)\"" },
+    { "juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h", "the session file is saved through the standalone holder's chooser and alert" },
 };
 
 juce::File juceModulesDir()

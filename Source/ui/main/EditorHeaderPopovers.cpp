@@ -247,9 +247,3 @@ void LarimonAudioProcessorEditor::handleNotificationAction (const NotificationCe
             mirel::platform::openWithDefaultApp (item.ctaUrl);
     }
 }
-
-// The support report page comes with the support form's wiring.
-void LarimonAudioProcessorEditor::openSupportPage (const juce::String& reportCode)
-{
-    juce::ignoreUnused (reportCode);
-}

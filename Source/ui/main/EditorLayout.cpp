@@ -7,6 +7,7 @@
 #include "StandaloneHost.h"
 #include "quick/QuickControlsPanel.h"
 #include "ui/TextMeasure.h"
+#include "ui/main/EditorAboutParts.h"
 #include "ui/main/MainWindowFunctions.h"
 
 namespace
@@ -486,4 +487,9 @@ void LarimonAudioProcessorEditor::updatePromptHeightLater()
         if (e->promptCardHeight (e->getWidth() - (docked ? 360 : 0)) != e->lastPromptHeight)
             e->updateWindowSize();
     });
+}
+
+bool mainwindow::livestreamOffByServer()
+{
+    return livestreamTurnedOffByServer();
 }

@@ -9,7 +9,6 @@ void LarimonAudioProcessorEditor::openSettings (int section)
 {
     juce::ignoreUnused (section);
 }
-void LarimonAudioProcessorEditor::showFileMenu() {}
 
 namespace
 {
