@@ -119,6 +119,8 @@ std::vector<SettingsPanel::Tab> LarimonAudioProcessorEditor::buildSettingsSectio
             if (e == nullptr)
                 return {};
             auto page = std::make_unique<assistant::ui::AssistantSettingsPage> (*e->lookAndFeel);
+            if (page->getHeight() == 0)
+                page->setSize (600, 120); // the panel gives the width and keeps the page's own height
             page->onSettingsChanged = [window] {
                 if (auto* owner = window.getComponent())
                     if (owner->assistantController != nullptr)
