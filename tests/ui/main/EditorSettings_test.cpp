@@ -6,6 +6,7 @@
 #include "ParamIDs.h"
 #include "PluginProcessor.h"
 #include "quick/EdgeBarSettings.h"
+#include "support/MenuWindows.h"
 #include "support/MessagePump.h"
 #include "support/PrivateXServer.h"
 #include "ui/ConfirmDialog.h"
@@ -174,6 +175,16 @@ TEST (EditorSettings, AudioRowsFollowSpeakerModeAndTheBlockedFrequencies)
     EXPECT_EQ (rig.row (70)->selectedIndex, 1);
     EXPECT_EQ (rig.row (71)->valueText, juce::String (juce::roundToInt (rig.param (ParamIDs::AFS_SENS))) + "%");
 
+    // A page that is showing picks the change up at its next refresh.
+    rig.editor->setSpeakerMode (false);
+    rig.editor->openSettings (0);
+    auto* panel = rig.editor->getShownSettingsPanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getTabs()[0].rows.size(), 7u);
+    rig.editor->setSpeakerMode (true);
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return panel->getTabs()[0].rows.size() == 10u; }, 1500));
+    rig.editor->getModal().close();
+
     rig.runBlocks (4);
     EXPECT_EQ (rig.row (73)->description, "None yet");
     EXPECT_FALSE (rig.row (73)->enabled);
@@ -239,6 +250,8 @@ TEST (EditorSettings, EveryRowReacts)
     const auto speakerOn = [&rig] { rig.editor->setSpeakerMode (true); };
 
     const std::vector<Case> cases = {
+        { click, 1, 0, {}, [&] { return modalTitle() == "Audio & MIDI Settings"; } },
+        { click, 5, 0, {}, [&] { return mireltest::openMenuWindow() != nullptr; } },
         { click, 2, 0, {}, [&] { return ! e.getModal().isShowing() && overlay->isVisible() && overlay->page == CalibrationOverlay::Page::intro; } },
         { click, 72, 0, [&] { overlay->finish (false); }, [&] { return ! e.getModal().isShowing() && overlay->page == CalibrationOverlay::Page::feedbackIntro; } },
         { click, 6, 0, {}, [&] {
@@ -288,6 +301,7 @@ TEST (EditorSettings, EveryRowReacts)
     for (const auto& c : cases)
     {
         const auto label = juce::String ("row ") + juce::String (c.id) + " with " + juce::String (c.arg);
+        juce::PopupMenu::dismissAllActiveMenus();
         e.getModal().close();
         mireltest::pumpFor (20);
         e.pendingActions().clear();
