@@ -6,6 +6,7 @@
 #include "ui/ModalComboBox.h"
 #include "ui/PresetPicker.h"
 #include "ui/PresetStarButton.h"
+#include "ui/SettingsPanel.h"
 #include "ui/StudioModal.h"
 #include "ui/main/EditorAudioNames.h"
 #include "ui/main/EditorPrompts.h"
@@ -832,6 +833,38 @@ private:
     void loadSessionStateFrom (const juce::File& file);
     SessionHooks session;
     std::unique_ptr<juce::FileChooser> stateFileChooser;
+
+    //==================================================================== Settings page: sections, rows and their
+    // reactions (EditorSettingsSections.cpp, EditorSettingsReactions.cpp, EditorSettingsCompact.cpp)
+public:
+    using WeakEditor = juce::Component::SafePointer<LarimonAudioProcessorEditor>;
+    // Shows a component as a sub-page of one section; opens the page on that section first when
+    // none is showing. Without a page afterwards the component is deleted.
+    void showSettingsSection (int section, const juce::String& title, std::unique_ptr<juce::Component> page);
+    // The sections as they are now; empty when the window is gone. Records the two indices below.
+    static std::vector<SettingsPanel::Tab> buildSettingsSections (WeakEditor window);
+    static void settingsRowClicked (WeakEditor window, int rowId, juce::Rectangle<int> areaOnScreen);
+    static void settingsChoiceMade (WeakEditor window, int rowId, int index);
+    static void settingsSliderMoved (WeakEditor window, int rowId, float value);
+    // The panel shown last while it is still on screen, else null.
+    SettingsPanel* getShownSettingsPanel() const;
+    int getCompactModeSection() const { return settingsPage.compactModeSection; }
+    int getAboutSection() const { return settingsPage.aboutSection; }
+
+private:
+    std::vector<SettingsPanel::Row> audioSettingsRows() const;
+    std::vector<SettingsPanel::Row> appearanceSettingsRows() const;
+    std::vector<SettingsPanel::Row> recordButtonSettingsRows() const;
+    std::vector<SettingsPanel::Row> compactModeSettingsRows() const;
+    bool compactSettingsChoice (int rowId, int index);
+    bool compactSettingsSlider (int rowId, float value);
+    void restartMicSetup (bool feedbackTest);
+    void refreshEdgeBarSettings();
+    struct SettingsPageState
+    {
+        juce::Component::SafePointer<SettingsPanel> panel;
+        int compactModeSection = -1, aboutSection = -1;
+    } settingsPage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessorEditor)
 };

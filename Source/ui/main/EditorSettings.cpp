@@ -1,14 +1,8 @@
-// Settings page, File menu and the quit question.
+// File menu and the quit question.
 #include "ui/PluginEditor.h"
 
 #include "PluginProcessor.h"
 #include "ui/ConfirmDialog.h"
-
-void LarimonAudioProcessorEditor::openSettingsPage() {}
-void LarimonAudioProcessorEditor::openSettings (int section)
-{
-    juce::ignoreUnused (section);
-}
 
 namespace
 {

@@ -155,9 +155,7 @@ void LarimonAudioProcessorEditor::openCommunityPage (int startFlag)
             w->requestRepaint();
         }
     };
-    // Shown in the modal window until the Settings page can hold it.
-    studioModal->prepare (TRANS ("Presets & sharing"), {}, 7, 900);
-    studioModal->open (std::move (page));
+    showSettingsSection (2, TRANS ("Presets & sharing"), std::move (page));
 }
 
 //==============================================================================
@@ -228,14 +226,7 @@ void LarimonAudioProcessorEditor::openKaraokeWindow()
 
 void LarimonAudioProcessorEditor::openMicSetup()
 {
-    auto* overlay = calibrationOverlay.get();
-    if (overlay == nullptr)
-        return;
-    using Page = CalibrationOverlay::Page;
-    const bool finished = overlay->closing || overlay->page == Page::results || overlay->page == Page::failed
-                          || overlay->page == Page::feedbackResult;
-    if (! overlay->isVisible() || finished)
-        overlay->startFresh();
+    restartMicSetup (false);
 }
 
 void LarimonAudioProcessorEditor::togglePkEffectsWindow()

@@ -129,6 +129,12 @@ struct EditorInputTest : ::testing::Test
         editor->mouseUp (mireltest::mouseEventAt (*editor, p.toFloat(), mods));
     }
     juce::Component* modalContent() { return editor->getModal().getContent(); }
+    // The community page opens inside the Settings page.
+    CommunityPage* communityPage()
+    {
+        auto* panel = editor->getShownSettingsPanel();
+        return panel != nullptr ? dynamic_cast<CommunityPage*> (panel->getSubPage()) : nullptr;
+    }
     bool menuShowing()
     {
         mireltest::runMessageLoopFor (30);
@@ -169,10 +175,10 @@ TEST_F (EditorInputTest, EachRegionDoesItsAction)
         { "EQ button", [&] { return L.eqButton; }, false, contentIs ((EqWindow*) nullptr) },
         { "Tune button", [&] { return L.tuneButton; }, false, contentIs ((TunePage*) nullptr) },
         { "detected key", [&] { return L.detectedKeyChip; }, false, contentIs ((TunePage*) nullptr) },
-        { "share", [&] { return L.shareButton; }, false, contentIs ((CommunityPage*) nullptr) },
+        { "share", [&] { return L.shareButton; }, false, [this] { return communityPage() != nullptr; } },
         { "share, right", [&] { return L.shareButton; }, true,
           [this] {
-              auto* page = dynamic_cast<CommunityPage*> (modalContent());
+              auto* page = communityPage();
               return page != nullptr && page->getTab() == CommunityPage::Tab::quickShare;
           } },
         { "key up", [&] { return L.keyUpButton; }, false, [this] { return (int) real (*processor, ParamIDs::KEY) == 1; } },
@@ -592,7 +598,7 @@ TEST_F (EditorInputTest, PairedThemeSpotComesAfterTheRegions)
     // Fixed zones, in empty body only.
     struct Zone { juce::Point<int> p; std::function<bool()> effect; };
     const Zone zones[] = {
-        { { 5, 300 }, [this] { return dynamic_cast<CommunityPage*> (modalContent()) != nullptr; } },
+        { { 5, 300 }, [this] { return communityPage() != nullptr; } },
     };
     for (const auto& z : zones)
     {
