@@ -65,7 +65,7 @@ juce::StringArray LarimonAudioProcessor::getMusicCaptureDevices() const
 juce::String LarimonAudioProcessor::getMusicCaptureDeviceName() const
 {
     if (musicCapture == nullptr)
-        return "System Audio (Loopback)";
+        return SystemAudioLoopbackCapture::placeholderName;
     const juce::ScopedLock sl (musicCapture->lock);
     return musicCapture->currentDeviceName;
 }

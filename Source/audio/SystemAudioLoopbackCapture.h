@@ -32,12 +32,15 @@ public:
 
     juce::String getLastSetDefaultId() const;
 
+    // The music source's name until a device is recorded, and without a capture.
+    static constexpr const char* placeholderName = "System Audio (Loopback)";
+
     // Guarded by lock.
     juce::CriticalSection lock;
     juce::StringArray deviceList;
     juce::StringArray deviceIds;      // the sink id of each entry of deviceList
     juce::String requestedDeviceId;   // the id behind targetDeviceIndex while manualDevice is set
-    juce::String currentDeviceName { "System Audio (WASAPI Loopback)" };
+    juce::String currentDeviceName { placeholderName };
     juce::String systemOutputName;
     juce::String statusText;
     juce::String lastSetDefaultId;

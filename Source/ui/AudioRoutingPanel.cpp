@@ -1,6 +1,7 @@
 // The Audio Routing panel: lists, choices and texts (the layout and the drawing are in
 // AudioRoutingPanelLayout.cpp).
 #include "ui/AudioRoutingPanel.h"
+#include "ui/main/EditorAudioNames.h"
 
 #include "AppSettings.h"
 #include "ModernLookAndFeel.h"
@@ -74,7 +75,7 @@ juce::String describeMusicSource (const LarimonAudioProcessor& p, int& level)
             const auto cable = p.getDawMusicCable();
             if (cable.isNotEmpty())
                 return withName (TRANS ("DAW mode: system audio plays through %name% into Mirel (given back when Mirel quits)"), cable);
-            return p.getMusicCaptureDeviceName();
+            return mainwindow::shownMusicCaptureName (p.getMusicCaptureDeviceName());
         }
         case 1:
             level = 1;

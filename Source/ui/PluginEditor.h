@@ -866,5 +866,19 @@ private:
         int compactModeSection = -1, aboutSection = -1;
     } settingsPage;
 
+    //==================================================================== compact mode and the edge bar (EditorCompactMode.cpp)
+public:
+    // Shows the main window (leaving compact mode first), un-minimised and focused.
+    void bringToFront();
+    // Runs a bar action that opens something of the main window; its modal stays a window of its own.
+    void runFromCompactMode (std::function<void()> action);
+    // The Recordings browser on the last take, marked as just saved.
+    void openLastTakeFromBar();
+    EdgeBar* getEdgeBar() const { return edgeBar.get(); }
+
+private:
+    void makeEdgeBar();
+    void customiseEdgeBar();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LarimonAudioProcessorEditor)
 };

@@ -360,11 +360,19 @@ void StudioModal::updateLayout (bool centre)
         const juce::ScopedValueSetter<bool> guard (layingOut, true);
         const auto area = workArea();
         const auto current = getBounds();
-        const auto centreOn = (anchor != nullptr && anchor->isShowing()) ? anchor->getScreenBounds() : area;
+        const bool anchored = anchor != nullptr && anchor->isShowing();
+        const auto centreOn = anchored ? anchor->getScreenBounds() : area;
+        // A modal taller than its anchor hangs from the top of the anchor's window rather than
+        // rising above it, as far as the work area below allows.
+        const int windowTop = anchored ? anchor->getTopLevelComponent()->getScreenBounds().getY() : area.getY();
 
         auto place = [&] (int w, int h, bool keepTopCentre) {
             if (centre)
-                return juce::Rectangle<int> (centreOn.getCentreX() - w / 2, centreOn.getCentreY() - h / 2, w, h);
+            {
+                const int y = centreOn.getCentreY() - h / 2;
+                return juce::Rectangle<int> (centreOn.getCentreX() - w / 2,
+                                             juce::jmax (y, juce::jmin (windowTop, area.getBottom() - h)), w, h);
+            }
             if (keepTopCentre)
                 return juce::Rectangle<int> (current.getCentreX() - w / 2, current.getY(), w, h);
             return juce::Rectangle<int> (current.getX(), current.getY(), w, h);

@@ -323,6 +323,41 @@ TEST_F (ModalTest, KeptAboveFollowsTheForegroundOnOneWindow)
     EXPECT_EQ (windowOf (*modal), window);
 }
 
+// Centred on the anchor, but a modal taller than a short anchor window hangs from that
+// window's top instead of rising above it, while the work area below has room.
+TEST_F (ModalTest, TallModalHangsFromTheAnchorWindowTop)
+{
+    area = { 0, 0, 1280, 800 };
+    juce::Component window;
+    window.addToDesktop (0);
+    window.setVisible (true);
+    juce::Component editor; // the anchor: the window's content, not a window of its own
+    editor.setBounds (0, 0, 900, 200);
+    window.addAndMakeVisible (editor);
+    modal->anchor = &editor;
+
+    struct Case { int windowTop, windowHeight, contentHeight, expectedTop; };
+    const Case cases[] = {
+        { 300, 200, 100, 313 }, // fits beside the anchor: centred
+        { 300, 200, 400, 300 }, // taller: from the window's top
+        { 500, 200, 400, 326 }, // as low as the work area allows
+        { 40, 700, 600, 53 },   // a tall window: centred on it as before
+        { -100, 200, 400, 0 },  // a window above the screen's top: kept inside the work area
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.contentHeight);
+        SCOPED_TRACE (c.windowTop);
+        window.setBounds (100, c.windowTop, 900, c.windowHeight);
+        editor.setSize (900, c.windowHeight);
+        modal->show ("Tall", {}, 1, std::make_unique<Sized> (440, c.contentHeight));
+        EXPECT_EQ (modal->getY(), c.expectedTop);
+        EXPECT_EQ (modal->getBounds().getCentreX(), editor.getScreenBounds().getCentreX());
+        modal->close();
+    }
+    modal->anchor = nullptr;
+}
+
 TEST_F (ModalTest, CompactDimsTheAnchorAndKeysClose)
 {
     juce::Component anchor;

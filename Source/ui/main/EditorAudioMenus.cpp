@@ -239,8 +239,8 @@ juce::PopupMenu LarimonAudioProcessorEditor::buildAudioStatusMenu()
     const auto& p = lookAndFeel->palette;
     juce::PopupMenu menu;
     menu.addSectionHeader (TRANS ("1. Audio status"));
-    StudioIcons::addMenuItemStyled (menu, 901, "Micro: " + inputDisplayName, 12, deviceOpen ? p.accentGreen : p.accentRed);
-    StudioIcons::addMenuItemStyled (menu, 902, "Tai nghe / Loa: " + outputDisplayName, 38,
+    StudioIcons::addMenuItemStyled (menu, 901, withName (TRANS ("Mic: %name%"), inputDisplayName), 12, deviceOpen ? p.accentGreen : p.accentRed);
+    StudioIcons::addMenuItemStyled (menu, 902, withName (TRANS ("Headphones / Speakers: %name%"), outputDisplayName), 38,
                                     watch.outputIsVirtual ? p.accentAmber : p.accentGreen);
     const auto mixOut = processor.getMixOutDeviceName();
     if (mixOut.isNotEmpty() && processor.isMixOutRunning())
@@ -255,7 +255,8 @@ juce::PopupMenu LarimonAudioProcessorEditor::buildAudioStatusMenu()
         StudioIcons::addMenuItemStyled (menu, 905, TRANS ("Livestream (OBS / TikTok): off"), 42, p.textMuted);
     const bool ownOutput = processor.controls.selfCaptureGuard.load();
     StudioIcons::addMenuItemStyled (menu, 903,
-                                    withName (TRANS ("Background music (system audio capture): %name%"), processor.getMusicCaptureDeviceName()),
+                                    withName (TRANS ("Background music (system audio capture): %name%"),
+                                             mainwindow::shownMusicCaptureName (processor.getMusicCaptureDeviceName())),
                                     11, ownOutput ? p.accentAmber : p.accentGreen);
     if (ownOutput)
         StudioIcons::addMenuItemStyled (menu, 904, TRANS ("The music source is also Mirel's output: metered only, not mixed in"),
@@ -299,7 +300,7 @@ juce::PopupMenu LarimonAudioProcessorEditor::buildMusicSourceMenu (juce::StringA
 
     menu.addSeparator();
     menu.addSectionHeader (TRANS ("2. Select Background Music Source (Playback Device)"));
-    const auto current = capture != nullptr ? processor.getMusicCaptureDeviceName() : juce::String ("System Audio (Loopback)");
+    const auto current = mainwindow::shownMusicCaptureName (processor.getMusicCaptureDeviceName());
     StudioIcons::addMenuItem (menu, 10, withName (TRANS ("Auto-Detect Default System Audio (%name%)"), current), 59, true,
                               chosen == -1);
     for (int i = 0; i < sources.size(); ++i)

@@ -1,6 +1,7 @@
 #include "ui/main/EditorAudioNames.h"
 
 #include "audio/DeviceRouting.h"
+#include "audio/SystemAudioLoopbackCapture.h"
 #include "platform/SoundServerDeviceList.h"
 #include "platform/SoundServerDeviceType.h"
 #include "platform/SystemAudio.h"
@@ -8,6 +9,11 @@
 
 namespace mainwindow
 {
+juce::String shownMusicCaptureName (const juce::String& name)
+{
+    return name == SystemAudioLoopbackCapture::placeholderName ? TRANS ("System Audio (Loopback)") : name;
+}
+
 bool isSingleDriverType (const juce::String& typeName)
 {
     return typeName.containsIgnoreCase ("ASIO") || typeName.containsIgnoreCase ("JACK");

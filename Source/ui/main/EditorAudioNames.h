@@ -20,6 +20,9 @@ juce::String defaultDeviceTypeName();
 // "Default" entry is told by the type, see isSoundServerDefault.)
 bool isSoundServerPcm (const juce::String& deviceName);
 
+// A music capture name as shown: the placeholder translated, a device's name as it is.
+juce::String shownMusicCaptureName (const juce::String& name);
+
 // The first name, in list order, with a virtual-cable word; empty when none has one.
 juce::String firstVirtualCableName (const juce::StringArray& names);
 

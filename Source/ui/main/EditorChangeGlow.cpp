@@ -2,6 +2,7 @@
 #include "ui/PluginEditor.h"
 
 #include "ParamIDs.h"
+#include "quick/QuickControlsPanel.h"
 
 namespace
 {
@@ -34,14 +35,34 @@ LarimonAudioProcessorEditor::glowAreasForParameters (const juce::StringArray& pa
         if (! r.isEmpty())
             areas.add (r);
     };
+    // The quick-controls cell of a switch, while the panel shows.
+    auto addCell = [&] (QuickActions::Toggle kind) {
+        auto* panel = quickControlsPanel.get();
+        if (panel != nullptr && shownIn (*panel, *this) && ! panel->getBounds().isEmpty())
+            addArea (getLocalArea (panel->getParentComponent(), panel->getCardBounds (kind) + panel->getPosition()));
+    };
     for (const auto& id : parameterIds)
     {
         for (const auto& [sliderId, slider] : sliders)
             if (id == sliderId && shownIn (*slider, *this) && ! slider->getBounds().isEmpty())
                 areas.add (getLocalArea (slider->getParentComponent(), slider->getBounds()));
-        // The quick-controls cells join when the quick-controls panel is part of the window.
+        if (id == MUSIC_VOLUME)
+            addCell (QuickActions::Music);
+        if (id == MIC_VOLUME)
+            addCell (QuickActions::Mic);
+        if (id == TUNE_ON)
+            addCell (QuickActions::Tune);
+        if (id == REVERB_ON || id == REVERB_MODE)
+            addCell (QuickActions::Reverb);
+        if (id == ECHO_ON)
+            addCell (QuickActions::Echo);
+        if (id == HARMONY_ON || id == HARMONY_VOICE)
+            addCell (QuickActions::Harmony);
         if (id == AUTOTUNE_MODE || id == "HUMANIZE" || id == "FLEX_TUNE" || id == "VIBRATO")
+        {
+            addCell (QuickActions::Tune);
             addArea (layout.tuneButton);
+        }
         if (id.startsWith ("EQ"))
             addArea (layout.eqButton);
         if (id == STUDIO_PRESET)

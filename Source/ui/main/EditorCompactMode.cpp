@@ -1,5 +1,222 @@
-// Compact mode: the main window steps aside for the edge bar.
+// Compact mode: the main window steps aside for the edge bar, which asks the window for the
+// rest through its callbacks.
 #include "ui/PluginEditor.h"
 
-void LarimonAudioProcessorEditor::enterCompactMode() {}
-void LarimonAudioProcessorEditor::leaveCompactMode() {}
+#include "ParamIDs.h"
+#include "PluginProcessor.h"
+#include "karaoke/KaraokeWindow.h"
+#include "presets/PresetFavorites.h"
+#include "presets/StudioPresetCatalog.h"
+#include "presets/StudioPresets.h"
+#include "presets/UserPresets.h"
+#include "quick/QuickActions.h"
+#include "ui/EdgeBar.h"
+#include "ui/EdgeBarDropGuide.h"
+#include "ui/FloatingRecorder.h"
+#include "ui/HeaderPopover.h"
+#include "ui/SettingsPanel.h"
+
+namespace
+{
+using Weak = juce::Component::SafePointer<LarimonAudioProcessorEditor>;
+
+// The icon of the header's compact-mode button and of the Settings page's "Compact mode" section.
+constexpr int compactModeIcon = 152;
+
+void setFloatingRecorderCompact (FloatingRecorder* floating, bool compact)
+{
+    if (floating == nullptr)
+        return;
+    floating->compactMode = compact;
+    floating->updateVisibility();
+}
+
+bool englishShown()
+{
+    return i18n::instance().english.load();
+}
+} // namespace
+
+void LarimonAudioProcessorEditor::enterCompactMode()
+{
+    auto* window = documentWindow();
+    if (edgeBarMode || ! context.deviceHolder || window == nullptr)
+        return;
+    if (edgeBar == nullptr)
+        makeEdgeBar();
+    for (auto* child : getChildren())
+        if (auto* popover = dynamic_cast<HeaderPopover*> (child); popover != nullptr && popover->isShowing())
+            popover->dismiss();
+    edgeBarMode = true;
+    setFloatingRecorderCompact (floatingRecorder.get(), true);
+    edgeBar->showBar();
+    window->setVisible (false);
+}
+
+void LarimonAudioProcessorEditor::leaveCompactMode()
+{
+    if (! edgeBarMode)
+        return;
+    edgeBarMode = false;
+    if (edgeBar != nullptr)
+    {
+        edgeBar->endLevelChange();
+        edgeBar->closeFlyout();
+        if (auto* guide = edgeBar->getDropGuide())
+            guide->setVisible (false);
+        edgeBar->setVisible (false);
+        edgeBar->stopTimer();
+    }
+    if (auto* window = documentWindow())
+        window->setVisible (true);
+    setFloatingRecorderCompact (floatingRecorder.get(), false);
+    syncPresetSelection();
+    bringToFront();
+}
+
+void LarimonAudioProcessorEditor::bringToFront()
+{
+    if (edgeBarMode)
+    {
+        leaveCompactMode();
+        return;
+    }
+    auto* top = getTopLevelComponent();
+    if (auto* window = documentWindow())
+    {
+        window->setMinimised (false);
+        top->toFront (true);
+        return;
+    }
+    auto* peer = getPeer();
+    if (peer == nullptr && getParentComponent() != nullptr)
+        peer = getParentComponent()->getPeer();
+    if (peer != nullptr)
+        peer->setMinimised (false);
+    if (top->isOnDesktop())
+        top->toFront (true);
+}
+
+void LarimonAudioProcessorEditor::runFromCompactMode (std::function<void()> action)
+{
+    if (edgeBarMode)
+        studioModal->anchor = this;
+    if (action != nullptr)
+        action();
+}
+
+void LarimonAudioProcessorEditor::openLastTakeFromBar()
+{
+    auto folder = processor.recorder.getLastTake().folder;
+    if (! folder.isDirectory() && juce::File (lastTakeFolder).isDirectory())
+        folder = juce::File (lastTakeFolder);
+    runFromCompactMode ([this, folder] { openRecordings (folder, true); });
+}
+
+void LarimonAudioProcessorEditor::customiseEdgeBar()
+{
+    runFromCompactMode ([this] {
+        openSettings (-1);
+        // The page's builder decides where the "Compact mode" section sits (sections differ per
+        // build); it is the one with the compact-mode icon.
+        auto* panel = dynamic_cast<SettingsPanel*> (studioModal->getContent());
+        if (panel == nullptr)
+            return;
+        const auto& tabs = panel->getTabs();
+        for (size_t i = 0; i < tabs.size(); ++i)
+            if (tabs[i].icon == compactModeIcon)
+            {
+                panel->showSection ((int) i);
+                return;
+            }
+    });
+}
+
+void LarimonAudioProcessorEditor::makeEdgeBar()
+{
+    edgeBar = makeChild<EdgeBar> (processor, *lookAndFeel);
+    auto& bar = *edgeBar;
+    const Weak weak (this);
+    // Each callback acts only while the window exists.
+    auto act = [weak] (void (LarimonAudioProcessorEditor::*step)()) {
+        return [weak, step] {
+            if (auto* w = weak.getComponent())
+                (w->*step)();
+        };
+    };
+    auto viaWindow = [weak] (void (LarimonAudioProcessorEditor::*step)()) {
+        return [weak, step] {
+            if (auto* w = weak.getComponent())
+                w->runFromCompactMode ([w, step] { (w->*step)(); });
+        };
+    };
+
+    bar.onOpenFullWindow = act (&LarimonAudioProcessorEditor::leaveCompactMode);
+    bar.onRecord = act (&LarimonAudioProcessorEditor::toggleRecordingFromBar);
+    bar.onOpenRecordings = act (&LarimonAudioProcessorEditor::openLastTakeFromBar);
+    bar.onCustomise = act (&LarimonAudioProcessorEditor::customiseEdgeBar);
+    bar.onQuit = viaWindow (&LarimonAudioProcessorEditor::closeFromDrawnButton);
+    bar.onAskSpeakersOn = viaWindow (&LarimonAudioProcessorEditor::confirmSpeakerMode);
+    bar.onSetSpeakers = [weak] (bool on) {
+        if (auto* w = weak.getComponent())
+            w->setSpeakerMode (on);
+    };
+    bar.isSpeakersOn = [weak] {
+        auto* w = weak.getComponent();
+        return w != nullptr && w->isSpeakerModeOn();
+    };
+    bar.getPresets = [weak] {
+        auto* w = weak.getComponent();
+        if (w == nullptr)
+            return std::vector<PresetPicker::Entry>();
+        const auto snapshot = w->processor.studioPresets->getSnapshot();
+        return studiopresets::buildStudioPresetEntries (w->processor, loadUserPresets (userPresetsFile()),
+                                                        loadFavorites (presetFavoritesFile()), *snapshot,
+                                                        englishShown());
+    };
+    bar.getCurrentPreset = [weak] {
+        auto* w = weak.getComponent();
+        if (w == nullptr)
+            return 0;
+        if (const int id = w->presetCombo.getSelectedId(); id != 0)
+            return id;
+        const auto snapshot = w->processor.studioPresets->getSnapshot();
+        return studiopresets::currentPreset (w->processor, loadUserPresets (userPresetsFile()), *snapshot,
+                                             englishShown())
+            .index;
+    };
+    bar.onApplyPreset = [weak] (int id) {
+        auto* w = weak.getComponent();
+        if (w == nullptr)
+            return;
+        const auto users = loadUserPresets (userPresetsFile());
+        // An id outside the lists changes nothing, Talk included.
+        if (studiopresets::identifierOfIndex (id, users, *w->processor.studioPresets->getSnapshot()).isEmpty())
+            return;
+        if (auto* quick = w->processor.quickActions.get())
+            quick->cancelTalk();
+        if (studiopresets::applyPresetByIndex (w->processor, id, users))
+            w->syncPresetSelection();
+        w->requestRepaint();
+    };
+    bar.onPresetRestored = [weak] {
+        if (auto* w = weak.getComponent())
+        {
+            w->syncPresetSelection();
+            w->requestRepaint();
+        }
+    };
+    bar.onToggleKaraoke = viaWindow (&LarimonAudioProcessorEditor::openKaraokeWindow);
+    bar.isKaraokeOpen = [weak] {
+        auto* w = weak.getComponent();
+        return w != nullptr && w->karaokeWindow != nullptr && w->karaokeWindow->isShowing();
+    };
+    bar.onToggleScoring = [weak] {
+        if (auto* w = weak.getComponent(); w != nullptr && w->scoreHub != nullptr)
+            w->scoreHub->setScoringEnabled (! w->scoreHub->isScoringOn(), w);
+    };
+    bar.isScoringOn = [weak] {
+        auto* w = weak.getComponent();
+        return w != nullptr && w->scoreHub != nullptr && w->scoreHub->isScoringOn();
+    };
+}

@@ -242,7 +242,7 @@ void LarimonAudioProcessorEditor::dispatchClick (const juce::MouseEvent& e, juce
     {
         juce::MessageManager::callAsync ([weak = juce::Component::SafePointer<LarimonAudioProcessorEditor> (this)] {
             if (auto* w = weak.getComponent())
-                w->pendingAction ("enterCompactMode");
+                w->enterCompactMode();
         });
         return;
     }

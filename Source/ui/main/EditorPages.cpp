@@ -94,8 +94,7 @@ void LarimonAudioProcessorEditor::wireLivePage()
     };
     livePage->onBringMainWindowForward = [safe] {
         if (safe != nullptr)
-            if (auto* top = safe->getTopLevelComponent())
-                top->toFront (true);
+            safe->bringToFront();
     };
 }
 

@@ -210,10 +210,7 @@ void LarimonAudioProcessorEditor::computeStatusLine()
     int need = 93;
     for (auto& t : s.texts)
         need += width (t, 11.5f);
-    const bool eqOn = processor.parameters.getRawParameterValue (ParamIDs::MUSIC_EQ_ON) != nullptr
-                      && processor.parameters.getRawParameterValue (ParamIDs::MUSIC_EQ_ON)->load() > 0.5f;
-    const auto longLabel = TRANS ("Music EQ") + ": " + (eqOn ? TRANS ("On") : TRANS ("Off"));
-    for (const auto& label : { longLabel, TRANS ("Music EQ") })
+    for (const auto& label : { musicEqChipText(), TRANS ("Music EQ") })
         if (area.getWidth() - width (label, 10.5f) - 46 >= need)
         {
             s.musicEqLabel = label;

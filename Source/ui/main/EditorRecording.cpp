@@ -174,12 +174,7 @@ void LarimonAudioProcessorEditor::openLastTake()
 
 void LarimonAudioProcessorEditor::bringMainWindowBack()
 {
-    if (auto* top = getTopLevelComponent())
-    {
-        if (auto* peer = top->getPeer())
-            peer->setMinimised (false);
-        top->toFront (true);
-    }
+    bringToFront();
 }
 
 //==============================================================================

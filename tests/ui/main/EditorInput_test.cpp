@@ -217,11 +217,11 @@ TEST_F (EditorInputTest, EachRegionDoesItsAction)
           [&e] { return e.pendingActions()[e.pendingActions().size() - 1] == "showRecordMenu"; },
           [&e] { e.pendingActions().clear(); } },
         { "AI Key", [&] { return L.aiKeyButton; }, false, [this] { return real (*processor, ParamIDs::AI_KEY) > 0.5f; } },
+        // Posted; without a standalone device holder it stays off (entered in the compact-mode tests).
         { "compact mode (posted)", [&] { return L.compactModeButton; }, false,
           [&e] {
-              const bool before = e.pendingActions().contains ("enterCompactMode");
               mireltest::runMessageLoopFor (30);
-              return ! before && e.pendingActions().contains ("enterCompactMode");
+              return ! e.isInCompactMode() && e.getEdgeBar() == nullptr;
           } },
     };
     for (const auto& row : rows)

@@ -2,6 +2,8 @@
 // and the change glow.
 #include "ui/PluginEditor.h"
 
+#include "quick/QuickControlsPanel.h"
+
 #include "AppSettings.h"
 #include "LiveStudioHooks.h"
 #include "MessagePump.h"
@@ -295,14 +297,39 @@ TEST_F (PagesTest, GlowMap)
     auto& e = open (true);
     e.setSize (920, e.getHeight());
     const auto& L = e.getLayout();
+    auto* panel = e.getQuickControlsPanel();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (panel->isVisible());
+    auto cell = [panel] (int kind) { return panel->getCardBounds (kind) + panel->getPosition(); };
     const auto areas = e.glowAreasForParameters ({ "EQ_VOICE_GAIN_2", "MUSIC_VOLUME", "OTHER" });
-    ASSERT_EQ (areas.size(), 2);
+    ASSERT_EQ (areas.size(), 3);
     EXPECT_EQ (areas[0], L.eqButton);
     EXPECT_EQ (areas[1], e.knobSlider (0)->getBounds());
+    EXPECT_EQ (areas[2], cell (0));
     EXPECT_EQ (e.glowAreasForParameters ({ "STUDIO_PRESET" })[0], L.presetCell);
 
+    // The quick-controls cells by switch: Music 0, Mic 1, Tune 2, Reverb 3, Harmony 4, Echo 5.
+    struct Row { const char* id; int kind; bool tuneButton; };
+    const Row rows[] = { { "MIC_VOLUME", 1, false },   { "TUNE_ON", 2, false },      { "AUTOTUNE_MODE", 2, true },
+                         { "VIBRATO", 2, true },       { "REVERB_ON", 3, false },    { "REVERB_MODE", 3, false },
+                         { "ECHO_ON", 5, false },      { "HARMONY_ON", 4, false },   { "HARMONY_VOICE", 4, false } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.id);
+        const auto got = e.glowAreasForParameters ({ row.id });
+        ASSERT_FALSE (got.isEmpty());
+        EXPECT_TRUE (got.contains (cell (row.kind)));
+        EXPECT_EQ (got.contains (L.tuneButton), row.tuneButton);
+        EXPECT_FALSE (cell (row.kind).isEmpty());
+    }
+    // Echo comes before Harmony, which takes the last place.
+    EXPECT_LT (cell (5).getRight(), cell (4).getX());
+
     e.knobSlider (0)->setVisible (false);
-    EXPECT_TRUE (e.glowAreasForParameters ({ "MUSIC_VOLUME" }).isEmpty());
+    EXPECT_EQ (e.glowAreasForParameters ({ "MUSIC_VOLUME" }), juce::Array<juce::Rectangle<int>> { cell (0) });
+    panel->setVisible (false);
+    EXPECT_TRUE (e.glowAreasForParameters ({ "MUSIC_VOLUME", "ECHO_ON" }).isEmpty());
+    panel->setVisible (true);
 
     e.highlightChangedControls ({ "EQ_X" });
     auto* glow = e.pagesState().changeGlow.get();
