@@ -5,10 +5,6 @@
 #include "ParamIDs.h"
 #include "PluginProcessor.h"
 #include "karaoke/KaraokeWindow.h"
-#include "presets/PresetFavorites.h"
-#include "presets/StudioPresetCatalog.h"
-#include "presets/StudioPresets.h"
-#include "presets/UserPresets.h"
 #include "quick/QuickActions.h"
 #include "ui/EdgeBar.h"
 #include "ui/EdgeBarDropGuide.h"
@@ -20,20 +16,12 @@ namespace
 {
 using Weak = juce::Component::SafePointer<LarimonAudioProcessorEditor>;
 
-// The icon of the header's compact-mode button and of the Settings page's "Compact mode" section.
-constexpr int compactModeIcon = 152;
-
 void setFloatingRecorderCompact (FloatingRecorder* floating, bool compact)
 {
     if (floating == nullptr)
         return;
     floating->compactMode = compact;
     floating->updateVisibility();
-}
-
-bool englishShown()
-{
-    return i18n::instance().english.load();
 }
 } // namespace
 
@@ -117,18 +105,10 @@ void LarimonAudioProcessorEditor::customiseEdgeBar()
 {
     runFromCompactMode ([this] {
         openSettings (-1);
-        // The page's builder decides where the "Compact mode" section sits (sections differ per
-        // build); it is the one with the compact-mode icon.
+        // The sections are built on opening, so the index is known from here on.
         auto* panel = dynamic_cast<SettingsPanel*> (studioModal->getContent());
-        if (panel == nullptr)
-            return;
-        const auto& tabs = panel->getTabs();
-        for (size_t i = 0; i < tabs.size(); ++i)
-            if (tabs[i].icon == compactModeIcon)
-            {
-                panel->showSection ((int) i);
-                return;
-            }
+        if (panel != nullptr && settingsPage.compactModeSection >= 0)
+            panel->showSection (settingsPage.compactModeSection);
     });
 }
 
@@ -165,39 +145,24 @@ void LarimonAudioProcessorEditor::makeEdgeBar()
         auto* w = weak.getComponent();
         return w != nullptr && w->isSpeakerModeOn();
     };
+    // The bar's presets are the window's own list; choosing one goes through the preset cell.
     bar.getPresets = [weak] {
         auto* w = weak.getComponent();
-        if (w == nullptr)
-            return std::vector<PresetPicker::Entry>();
-        const auto snapshot = w->processor.studioPresets->getSnapshot();
-        return studiopresets::buildStudioPresetEntries (w->processor, loadUserPresets (userPresetsFile()),
-                                                        loadFavorites (presetFavoritesFile()), *snapshot,
-                                                        englishShown());
+        return w != nullptr ? w->buildPresetEntries() : std::vector<PresetPicker::Entry>();
     };
     bar.getCurrentPreset = [weak] {
         auto* w = weak.getComponent();
         if (w == nullptr)
             return 0;
-        if (const int id = w->presetCombo.getSelectedId(); id != 0)
-            return id;
-        const auto snapshot = w->processor.studioPresets->getSnapshot();
-        return studiopresets::currentPreset (w->processor, loadUserPresets (userPresetsFile()), *snapshot,
-                                             englishShown())
-            .index;
+        w->syncPresetSelection();
+        return w->presetCombo.getSelectedId();
     };
     bar.onApplyPreset = [weak] (int id) {
-        auto* w = weak.getComponent();
-        if (w == nullptr)
-            return;
-        const auto users = loadUserPresets (userPresetsFile());
-        // An id outside the lists changes nothing, Talk included.
-        if (studiopresets::identifierOfIndex (id, users, *w->processor.studioPresets->getSnapshot()).isEmpty())
-            return;
-        if (auto* quick = w->processor.quickActions.get())
-            quick->cancelTalk();
-        if (studiopresets::applyPresetByIndex (w->processor, id, users))
-            w->syncPresetSelection();
-        w->requestRepaint();
+        if (auto* w = weak.getComponent())
+        {
+            w->choosePreset (id);
+            w->requestRepaint();
+        }
     };
     bar.onPresetRestored = [weak] {
         if (auto* w = weak.getComponent())
