@@ -189,23 +189,42 @@ int PitchDetector::shortestDeepDip (int minLag, int maxLag) const noexcept
 // A voice over a backing repeats at its own period, and both repeat together at a common
 // multiple of their periods, where the dip is deeper. When the chosen lag is close to k times
 // a shorter lag whose dip is nearly as deep and itself deep enough to count as voiced, that
-// shorter lag is the voice's period (largest k first, so the shortest such lag wins).
+// shorter lag is the voice's period (largest k first, so the shortest such lag wins). Odd k
+// get more room: a chord or tone a fifth or a sixth away meets the voice at three or five of
+// its periods, and those frames suffer the voice's vibrato most.
 int PitchDetector::wholeFraction (int chosen, int minLag, int maxLag) const noexcept
 {
     const float* d = normalised.data();
-    const float limit = std::min (voicedLimit, d[chosen] + fractionTolerance);
     for (int k = chosen / minLag; k >= 2; --k)
     {
-        const double centre = (double) chosen / k;
-        const int reach = std::max (1, (int) std::ceil (centre * 0.03));
-        const int from = std::max (minLag, (int) std::floor (centre) - reach);
-        const int to = std::min (maxLag, (int) std::ceil (centre) + reach);
-        int low = from;
-        for (int tau = from + 1; tau <= to; ++tau)
-            if (d[tau] < d[low])
-                low = tau;
-        if (d[low] <= limit && isDip (low, minLag, maxLag))
+        const int low = lowestNear ((double) chosen / k, minLag, maxLag);
+        const float limit = std::min (voicedLimit, k % 2 == 0 ? 1.5f * d[chosen] + evenFractionTolerance
+                                                              : d[chosen] + oddFractionTolerance);
+        if (d[low] <= limit && isDip (low, minLag, maxLag) && repeatsAtTwice (low, minLag, maxLag))
             return low;
     }
     return chosen;
+}
+
+// A true period also dips deep enough to count as voiced at twice itself. A strong harmonic on
+// a formant (an open vowel's third or fourth) dips at its own period, but at twice that period
+// the fundamental is out of phase and the dip stays shallow. Lags whose double lies past the
+// range pass.
+bool PitchDetector::repeatsAtTwice (int lag, int minLag, int maxLag) const noexcept
+{
+    return 2 * lag > maxLag || normalised[(size_t) lowestNear (2.0 * lag, minLag, maxLag)] <= voicedLimit;
+}
+
+// The lag of the lowest normalised difference within 3 % of a (fractional) lag.
+int PitchDetector::lowestNear (double centre, int minLag, int maxLag) const noexcept
+{
+    const float* d = normalised.data();
+    const int reach = std::max (1, (int) std::ceil (centre * 0.03));
+    const int from = std::max (minLag, (int) std::floor (centre) - reach);
+    const int to = std::min (maxLag, (int) std::ceil (centre) + reach);
+    int low = from;
+    for (int tau = from + 1; tau <= to; ++tau)
+        if (d[tau] < d[low])
+            low = tau;
+    return low;
 }

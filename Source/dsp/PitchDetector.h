@@ -50,15 +50,20 @@ private:
     bool isDip (int tau, int minLag, int maxLag) const noexcept;
     int shortestDeepDip (int minLag, int maxLag) const noexcept;
     int wholeFraction (int chosen, int minLag, int maxLag) const noexcept;
+    bool repeatsAtTwice (int lag, int minLag, int maxLag) const noexcept;
+    int lowestNear (double centre, int minLag, int maxLag) const noexcept;
 
     // A frame is voiced when the normalised difference at the chosen lag is at most this.
     static constexpr float voicedLimit = 0.3f;
     // How much shallower than the deepest dip a shorter one may be and still be taken, and how
-    // much shallower than the chosen dip one at a whole fraction of its lag may be (both
-    // measured on sung voices with and without backing music: larger values turn clean
-    // voices an octave up).
+    // much shallower than the chosen dip one at a whole fraction of its lag may be: at an even
+    // fraction up to 1.5 times the chosen dip plus the even tolerance, at an odd one the chosen
+    // dip plus the odd tolerance (all measured on sung voices with and without backing music:
+    // larger values turn clean voices an octave up, smaller ones leave voices over a backing
+    // chord at f/2 and over a backing tone at f/3 and f/5).
     static constexpr float dipTolerance = 0.1f;
-    static constexpr float fractionTolerance = 0.13f;
+    static constexpr float evenFractionTolerance = 0.12f;
+    static constexpr float oddFractionTolerance = 0.24f;
 
     std::unique_ptr<RealFft> fft;
     std::vector<float> ring, frame, spectrumA, spectrumB, difference, normalised;

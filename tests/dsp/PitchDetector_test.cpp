@@ -338,3 +338,49 @@ TEST (PitchDetector, BackingChordDoesNotPullTheReadingAnOctaveDown)
     EXPECT_GE (allOnVoice, allFrames * 60 / 100) << allOnVoice << " of " << allFrames << " on the voice";
     EXPECT_LE (allLow, allFrames * 25 / 100) << allLow << " of " << allFrames << " an octave or more low";
 }
+
+TEST (PitchDetector, VoiceOverABackingChordReadsOnTheVoiceInMostFrames)
+{
+    // Each voice sings a note of a chord (three partials a note) 8 or 10 dB below it, with
+    // vibrato and breath. Where the voice sits an octave above the chord's root, both repeat
+    // together at twice the voice's period and the reading tends to fall an octave.
+    struct Case
+    {
+        double voiceHz;
+        std::vector<double> chordHz;
+        bool openVowel;
+    };
+    const Case cases[] = {
+        { 165.0, { 82.4, 103.8, 123.5 }, false },        // the root of E major, an octave up
+        { 294.0, { 146.8, 185.0, 220.0 }, true },        // the root of D major, an octave up
+        { 440.0, { 110.0, 130.8, 164.8, 196.0 }, false }, // the root of A minor seventh, two octaves up
+    };
+    constexpr double rate = 48000.0;
+    PitchDetector detector;
+    for (const auto& c : cases)
+        for (double below : { 8.0, 10.0 })
+        {
+            mireltest::SungVoice voice;
+            voice.f0 = c.voiceHz;
+            voice.vibratoCents = 40.0;
+            voice.vibratoHz = 5.8;
+            voice.openVowel = c.openVowel;
+            voice.breathDb = -22.0;
+            auto x = voice.render ((int) rate, rate, 7);
+            mireltest::addBacking (x, c.chordHz, 3, below, rate);
+
+            detector.prepare (rate);
+            int frames = 0, onVoice = 0;
+            for (const auto& r : runDetector (detector, x))
+            {
+                if (r.endSample < PitchDetector::ringSize)
+                    continue;
+                ++frames;
+                const double truth = voice.hzAt ((r.endSample - PitchDetector::ringSize + 600) / rate);
+                if (r.voiced && std::abs (centsBetween (r.hz, truth)) <= 50.0)
+                    ++onVoice;
+            }
+            EXPECT_GE (onVoice, frames * 90 / 100) << c.voiceHz << " Hz voice, chord " << below << " dB below: "
+                                                   << onVoice << " of " << frames << " frames on the voice";
+        }
+}
