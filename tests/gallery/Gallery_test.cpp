@@ -13,6 +13,15 @@ namespace
 {
 mireltest::PrivateXServer xServer (false);
 
+// Shards render on X servers of their own: a pop-up menu closes when another program's window
+// takes the focus, so pages that capture a menu cannot share a screen with other renderers.
+struct ShardScreen
+{
+    mireltest::PrivateXServer server { false };
+    juce::String display { juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) };
+};
+ShardScreen shardScreens[4];
+
 const char* const themes[] = { "obsidian", "studio_light" };
 const char* const languages[] = { "vi", "en" };
 
@@ -29,20 +38,36 @@ struct Run
     juce::String output;
 };
 
+// Several gallery processes at once, each with its own arguments; all wait on one deadline.
+std::vector<Run> runGalleries (const std::vector<juce::StringArray>& argLists, const std::vector<juce::StringArray>& envs)
+{
+    std::vector<Run> runs (argLists.size());
+    std::vector<int> children;
+    std::vector<juce::File> logs;
+    for (size_t i = 0; i < argLists.size(); ++i)
+    {
+        logs.push_back (mireltest::testHome().getChildFile ("gallery-" + juce::String (juce::Random::getSystemRandom().nextInt()) + ".log"));
+        children.push_back (mireltest::spawn (juce::File (MIREL_GALLERY_PATH), argLists[i], i < envs.size() ? envs[i] : juce::StringArray(), logs.back()));
+    }
+    const auto deadline = juce::Time::getMillisecondCounter() + 300000u;
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        if (children[i] < 0)
+            continue;
+        const auto now = juce::Time::getMillisecondCounter();
+        if (! mireltest::waitFor (children[i], (int) (deadline > now ? deadline - now : 0u), &runs[i].exitCode))
+        {
+            mireltest::terminate (children[i]);
+            runs[i].exitCode = -2;
+        }
+        runs[i].output = logs[i].loadFileAsString();
+    }
+    return runs;
+}
+
 Run runGallery (const juce::StringArray& args, const juce::StringArray& env = {})
 {
-    const juce::File log = mireltest::testHome().getChildFile ("gallery-" + juce::String (juce::Random::getSystemRandom().nextInt()) + ".log");
-    Run run;
-    const int child = mireltest::spawn (juce::File (MIREL_GALLERY_PATH), args, env, log);
-    if (child < 0)
-        return run;
-    if (! mireltest::waitFor (child, 300000, &run.exitCode))
-    {
-        mireltest::terminate (child);
-        run.exitCode = -2;
-    }
-    run.output = log.loadFileAsString();
-    return run;
+    return runGalleries ({ args }, { env }).front();
 }
 
 std::vector<Listed> parseListing (const juce::String& text)
@@ -161,14 +186,30 @@ TEST_F (Gallery, EveryPageRendersFourDistinctPictures)
     }
     EXPECT_TRUE (anyNeutral);   // the icon sheet
 
-    const auto run = runGallery ({ out.getFullPathName() });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
-    for (auto& page : pages)
-        EXPECT_TRUE (problemsOf (out, page).isEmpty()) << page.name << ":\n" << problemsOf (out, page).joinIntoString ("\n");
+    // The pages in four shards, each rendered by its own process into its own folder.
+    constexpr size_t shards = std::size (shardScreens);
+    std::vector<juce::StringArray> argLists (shards), envs (shards);
+    for (size_t k = 0; k < shards; ++k)
+    {
+        ASSERT_TRUE (shardScreens[k].server.available()) << shardScreens[k].server.problem();
+        argLists[k].add (out.getChildFile ("shard-" + juce::String ((int) k)).getFullPathName());
+        envs[k].add ("DISPLAY=" + shardScreens[k].display);
+    }
+    for (size_t i = 0; i < pages.size(); ++i)
+        argLists[i % shards].add (pages[i].name);
+    const auto runs = runGalleries (argLists, envs);
+    for (auto& run : runs)
+        ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    const auto index = out.getChildFile ("index.html").loadFileAsString();
-    for (auto& page : pages)
-        EXPECT_TRUE (index.contains (pictureOf (out, page, "studio_light", "en").getFileName())) << page.name;
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        const auto dir = out.getChildFile ("shard-" + juce::String ((int) (i % shards)));
+        const auto& page = pages[i];
+        EXPECT_TRUE (problemsOf (dir, page).isEmpty()) << page.name << ":\n" << problemsOf (dir, page).joinIntoString ("\n");
+        EXPECT_TRUE (dir.getChildFile ("index.html").loadFileAsString().contains (
+            pictureOf (dir, page, "studio_light", "en").getFileName()))
+            << page.name;
+    }
 }
 
 TEST_F (Gallery, LanguageCheckCatchesTextThatEscapesTranslation)
