@@ -51,6 +51,8 @@ public:
     int getReloadCount() const { return reloadCount; }
     const Callbacks& getCallbacks() const { return callbacks; }
     UiHost& getHost() { return host; }
+    // The parameter tree the assistant reads and changes.
+    juce::AudioProcessorValueTreeState& getParameters() { return parameters; }
     const juce::StringArray& getStudioPresetNames() const { return studioPresetNames; }
     const juce::StringArray& getThemeKeys() const { return themeKeys; }
 

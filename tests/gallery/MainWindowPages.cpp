@@ -36,9 +36,15 @@ public:
         processor.reset();
     }
 
-    void resized() override { editor->setBounds (0, 0, editor->getWidth(), editor->getHeight()); }
+    void resized() override
+    {
+        editor->setBounds (centred ? (getWidth() - editor->getWidth()) / 2 : 0, 0, editor->getWidth(), editor->getHeight());
+    }
 
     LarimonAudioProcessorEditor& getEditor() { return *editor; }
+
+    // The editor in the middle of the page, so that a window centred on it and wider than it fits.
+    bool centred = false;
 
 private:
     std::unique_ptr<LarimonAudioProcessor> processor;
@@ -125,6 +131,7 @@ gallery::Page openedThen (std::function<void (LarimonAudioProcessorEditor&)> act
                           std::function<juce::Component* (LarimonAudioProcessorEditor&)> window)
 {
     auto page = std::make_unique<MainWindowPage> (true, 920);
+    page->centred = true;
     auto* raw = page.get();
     gallery::Page result (std::move (page));
     result.afterShown = [raw, action] { action (raw->getEditor()); };
@@ -155,7 +162,7 @@ MIREL_GALLERY_PAGE ("main/opened-tune", 1000, 820)
 {
     return openedThen ([] (LarimonAudioProcessorEditor& e) { e.openTunePage(); }, modalOf);
 }
-MIREL_GALLERY_PAGE ("main/opened-community", 1000, 820)
+MIREL_GALLERY_PAGE ("main/opened-community", 1000, 870)
 {
     return openedThen ([] (LarimonAudioProcessorEditor& e) { e.openCommunityPage (0); }, modalOf);
 }
