@@ -434,7 +434,9 @@ TEST_F (EditorInputTest, VoiceChoiceSequences)
         auto* eq = dynamic_cast<EqWindow*> (modalContent());
         EXPECT_EQ (eq != nullptr, r.eqVoice) << r.cell;
         if (eq != nullptr)
+        {
             EXPECT_EQ (processor->parameters.state.getProperty ("eqLastTab").toString(), "voice");
+        }
         EXPECT_EQ (dynamic_cast<TunePage*> (modalContent()) != nullptr, r.tune) << r.cell;
         resetWindows();
     }
@@ -488,7 +490,9 @@ TEST_F (EditorInputTest, KeyMenuResultsAndShortText)
         EXPECT_EQ ((int) real (*processor, ParamIDs::SCALE), r.scale);
         EXPECT_EQ (e.currentKeyScaleText(), r.text);
         if (r.result > 0)
+        {
             EXPECT_LT (real (*processor, ParamIDs::AI_KEY), 0.5f);
+        }
     }
 
     struct Name { int key, scale; const char* text; };

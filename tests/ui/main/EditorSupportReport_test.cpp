@@ -121,7 +121,7 @@ TEST (EditorSupportReport, ProgramAndPlugInReports)
     EXPECT_GT (ram, 0.0);
     EXPECT_EQ (meta["arch"].toString(), supportcontent::buildArchitecture());
     EXPECT_EQ (meta["language"].toString(), "en");
-    EXPECT_TRUE (meta["createdAt"].toString().matchesWildcard ("????-??-??T??:??:??.???*", false)) << meta["createdAt"].toString();
+    EXPECT_TRUE (meta["createdAt"].toString().matchesWildcard ("???\?-?\?-??T??:??:??.???*", false)) << meta["createdAt"].toString();
     EXPECT_EQ ((int) meta["tzOffsetMin"], juce::Time::getCurrentTime().getUTCOffsetSeconds() / 60);
 
     const auto platform = r["platform"];
