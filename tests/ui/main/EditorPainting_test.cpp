@@ -11,6 +11,7 @@
 #include "ui/TextFunctions.h"
 #include "ui/main/EditorPaintKit.h"
 #include "ui/main/EffectChoices.h"
+#include "ProcessorParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,7 @@ namespace
 using Editor = LarimonAudioProcessorEditor;
 using Rect = juce::Rectangle<int>;
 
-void setReal (LarimonAudioProcessor& p, const char* id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using mireltest::setRealParam;
 
 bool near (juce::Colour a, juce::Colour b, int tolerance = 12)
 {
@@ -178,8 +175,8 @@ TEST_F (EditorPaintingTest, MusicKeyGroupNamesTheSongKey)
         SCOPED_TRACE (juce::String (row.through ? "through " : "outside ") + juce::String (row.transpose) + " scale "
                       + juce::String (row.scaleId));
         processor->blockStatus.transposeApplies.store (row.through);
-        setReal (*processor, ParamIDs::MUSIC_TRANSPOSE, (float) row.transpose);
-        setReal (*processor, ParamIDs::SCALE, (float) (row.scaleId - 1));
+        setRealParam (*processor, ParamIDs::MUSIC_TRANSPOSE, (float) row.transpose);
+        setRealParam (*processor, ParamIDs::SCALE, (float) (row.scaleId - 1));
         mireltest::runMessageLoopFor (250);
         const auto image = shot();
         const auto v = editor->getLayout().musicKeyValue;

@@ -15,6 +15,7 @@
 #include "ui/ConfirmDialog.h"
 #include "ui/I18n.h"
 #include "ui/main/EditorPrompts.h"
+#include "support/ProcessorParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,7 @@ namespace
 {
 std::unique_ptr<LarimonAudioProcessor> makeProcessor() { return ProcessorHarness::make(); }
 
-void setReal (LarimonAudioProcessor& p, const char* id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using mireltest::setRealParam;
 
 void clickAt (juce::Component& c, juce::Point<int> p)
 {
@@ -512,11 +509,11 @@ TEST_F (SpeakerGuardServer, SpeakerModeReleasesAndOverridesForTheWindow)
     ASSERT_TRUE (paused());
 
     // SPEAKER_MODE on from elsewhere: released at the next refresh; the guard returns when it goes off.
-    setReal (*harness->processor, ParamIDs::SPEAKER_MODE, 1.0f);
+    setRealParam (*harness->processor, ParamIDs::SPEAKER_MODE, 1.0f);
     editor->refreshPrompt();
     EXPECT_FALSE (paused());
     EXPECT_FALSE (editor->promptState().speakerGuardActive);
-    setReal (*harness->processor, ParamIDs::SPEAKER_MODE, 0.0f);
+    setRealParam (*harness->processor, ParamIDs::SPEAKER_MODE, 0.0f);
     editor->refreshPrompt();
     EXPECT_TRUE (paused());
 
