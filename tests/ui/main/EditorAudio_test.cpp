@@ -18,6 +18,7 @@
 #include "ui/StudioToast.h"
 #include "ui/TextPanel.h"
 #include "ui/main/EditorAudioNames.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,7 @@ using mainwindow::DeviceStatusInput;
 
 namespace
 {
-std::unique_ptr<LarimonAudioProcessor> makeProcessor()
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    return std::make_unique<LarimonAudioProcessor>();
-}
+std::unique_ptr<LarimonAudioProcessor> makeProcessor() { return ProcessorHarness::make(); }
 
 const juce::String cable = "CABLE Input (VB-Audio Virtual Cable)";
 

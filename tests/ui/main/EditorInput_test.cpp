@@ -21,6 +21,7 @@
 #include "ui/pages/EqWindow.h"
 #include "ui/pages/TunePage.h"
 #include "support/ProcessorParameters.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +81,7 @@ struct EditorInputTest : ::testing::Test
         settingsFileLocation().deleteFile();
         i18n::setLanguage (true);
         theme::setCurrent (1);
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
+        processor = ProcessorHarness::make();
     }
     void TearDown() override
     {

@@ -11,6 +11,7 @@
 #include "assistant/AssistantController.h"
 #include "ui/I18n.h"
 #include "ui/main/MainWindowFunctions.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +60,7 @@ struct PagesTest : ::testing::Test
     {
         settingsFileLocation().deleteFile();
         i18n::setLanguage (true);
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
+        processor = ProcessorHarness::make();
     }
     void TearDown() override
     {

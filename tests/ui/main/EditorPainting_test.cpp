@@ -12,6 +12,7 @@
 #include "ui/main/EditorPaintKit.h"
 #include "ui/main/EffectChoices.h"
 #include "ProcessorParameters.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -71,8 +72,7 @@ struct EditorPaintingTest : ::testing::Test
     {
         settingsFileLocation().deleteFile();
         i18n::setLanguage (false);
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
+        processor = ProcessorHarness::make();
         editor = std::make_unique<Editor> (*processor, Editor::Context { true, false });
         editor->setSize (920, editor->getHeight());
     }

@@ -23,6 +23,7 @@
 #include "ui/StudioToast.h"
 #include "ui/main/EffectChoices.h"
 #include "support/ProcessorParameters.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -125,8 +126,7 @@ struct EditorPresetsTest : ::testing::Test
         userPresetsFile().deleteFile();
         presetFavoritesFile().deleteFile();
         i18n::setLanguage (true);
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
+        processor = ProcessorHarness::make();
     }
     void TearDown() override
     {

@@ -13,6 +13,7 @@
 #include "ui/main/EditorMenus.h"
 #include "ui/main/MainWindowFunctions.h"
 #include "ProcessorParameters.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,7 @@ struct RefreshTest : ::testing::Test
     {
         settingsFileLocation().deleteFile();
         i18n::setLanguage (true);
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
+        processor = ProcessorHarness::make();
     }
     void TearDown() override
     {

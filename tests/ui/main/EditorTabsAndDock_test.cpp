@@ -13,6 +13,7 @@
 #include "assistant/AssistantController.h"
 #include "camera/KillRules.h"
 #include "ui/I18n.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,7 @@ struct TabsAndDockTest : ::testing::Test
     {
         settingsFileLocation().deleteFile();
         i18n::setLanguage (true);
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
+        processor = ProcessorHarness::make();
     }
     void TearDown() override
     {

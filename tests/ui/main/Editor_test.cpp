@@ -8,6 +8,7 @@
 #include "PluginProcessor.h"
 #include "ui/I18n.h"
 #include "ProcessorParameters.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ namespace
 using Editor = LarimonAudioProcessorEditor;
 using Rect = juce::Rectangle<int>;
 
-std::unique_ptr<LarimonAudioProcessor> makeProcessor()
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    return std::make_unique<LarimonAudioProcessor>();
-}
+std::unique_ptr<LarimonAudioProcessor> makeProcessor() { return ProcessorHarness::make(); }
 
 using mireltest::realParam;
 using mireltest::setRealParam;
