@@ -12,6 +12,7 @@
 #include "ui/I18n.h"
 #include "ui/main/MainWindowFunctions.h"
 #include "ProcessorHarness.h"
+#include "FreshEditorSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +59,7 @@ struct PagesTest : ::testing::Test
 {
     void SetUp() override
     {
-        settingsFileLocation().deleteFile();
-        i18n::setLanguage (true);
-        processor = ProcessorHarness::make();
+        processor = mireltest::processorOnFreshSettings();
     }
     void TearDown() override
     {

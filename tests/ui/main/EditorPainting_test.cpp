@@ -13,6 +13,7 @@
 #include "ui/main/EffectChoices.h"
 #include "ProcessorParameters.h"
 #include "ProcessorHarness.h"
+#include "FreshEditorSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -70,9 +71,7 @@ struct EditorPaintingTest : ::testing::Test
 {
     void SetUp() override
     {
-        settingsFileLocation().deleteFile();
-        i18n::setLanguage (false);
-        processor = ProcessorHarness::make();
+        processor = mireltest::processorOnFreshSettings (false);
         editor = std::make_unique<Editor> (*processor, Editor::Context { true, false });
         editor->setSize (920, editor->getHeight());
     }

@@ -16,6 +16,7 @@
 #include "ui/I18n.h"
 #include "ui/main/EditorPrompts.h"
 #include "support/ProcessorParameters.h"
+#include "support/FreshEditorSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -208,9 +209,7 @@ struct PromptGuardianTest : ::testing::Test
 {
     void SetUp() override
     {
-        settingsFileLocation().deleteFile();
-        i18n::setLanguage (true);
-        processor = makeProcessor();
+        processor = mireltest::processorOnFreshSettings();
         devices = std::make_unique<juce::AudioDeviceManager>();
         auto t = std::make_unique<FixtureType> ("Test", juce::StringArray { "Laptop Mic", "USB Mic" },
                                                 juce::StringArray { "Speakers" });
@@ -348,9 +347,7 @@ TEST_F (PromptGuardianTest, SilentDriverIgnoredUntilTheDeviceChanges)
 //==============================================================================
 TEST (PromptCard, GeometryAndClicksBetweenButtons)
 {
-    settingsFileLocation().deleteFile();
-    i18n::setLanguage (true);
-    auto processor = makeProcessor();
+    auto processor = mireltest::processorOnFreshSettings();
     Editor editor (*processor, {});
     ASSERT_TRUE (editor.isWelcomePending()); // no audio setup saved yet
     EXPECT_EQ (editor.promptKindShown(), promptWelcome);

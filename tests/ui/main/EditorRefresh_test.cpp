@@ -14,6 +14,7 @@
 #include "ui/main/MainWindowFunctions.h"
 #include "ProcessorParameters.h"
 #include "ProcessorHarness.h"
+#include "FreshEditorSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,7 @@ struct RefreshTest : ::testing::Test
 {
     void SetUp() override
     {
-        settingsFileLocation().deleteFile();
-        i18n::setLanguage (true);
-        processor = ProcessorHarness::make();
+        processor = mireltest::processorOnFreshSettings();
     }
     void TearDown() override
     {

@@ -14,6 +14,7 @@
 #include "camera/KillRules.h"
 #include "ui/I18n.h"
 #include "ProcessorHarness.h"
+#include "FreshEditorSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +37,7 @@ struct TabsAndDockTest : ::testing::Test
 {
     void SetUp() override
     {
-        settingsFileLocation().deleteFile();
-        i18n::setLanguage (true);
-        processor = ProcessorHarness::make();
+        processor = mireltest::processorOnFreshSettings();
     }
     void TearDown() override
     {
