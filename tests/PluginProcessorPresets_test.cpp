@@ -2,6 +2,7 @@
 #include "PresetParameterLists.h"
 #include "presets/PresetReference.h"
 #include "ui/I18n.h"
+#include "ProcessorParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,8 @@
 
 namespace
 {
-float realValue (LarimonAudioProcessor& p, const juce::String& id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
-
-void setReal (LarimonAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using mireltest::realParam;
+using mireltest::setRealParam;
 
 BuiltinStudioPreset onlinePreset (float tuneAmount)
 {
@@ -107,7 +100,7 @@ TEST (PluginProcessorPresets, ApplyingByKeySetsValuesNamesAndReference)
     snapshot.online.push_back (warm);
     PublishedCatalogue published (p, snapshot);
     setUserPresetReference (p, "Mine");
-    setReal (p, ParamIDs::AUTOTUNE_AMOUNT, 5.0f);
+    setRealParam (p, ParamIDs::AUTOTUNE_AMOUNT, 5.0f);
     const auto before = p.parameters.copyState().toXmlString();
 
     for (auto* key : { "WARM-42", "warm-4", "warm-42 ", "" })
@@ -128,8 +121,8 @@ TEST (PluginProcessorPresets, ApplyingByKeySetsValuesNamesAndReference)
         for (const auto& entry : studioPresetParameters (onlinePreset (77.0f)))
             last[entry.id] = entry.value;
         for (const auto& [id, value] : last)
-            EXPECT_NEAR (realValue (p, id), value, 0.06f) << id;
-        EXPECT_NEAR (realValue (p, voiceEqParamId (0, ParamIDs::BAND_FREQ)), 95.0f, 0.1f);
+            EXPECT_NEAR (realParam (p, id), value, 0.06f) << id;
+        EXPECT_NEAR (realParam (p, voiceEqParamId (0, ParamIDs::BAND_FREQ)), 95.0f, 0.1f);
         EXPECT_EQ (s.getChildWithName ("PresetReference").getNumProperties(), 44);
         EXPECT_FALSE (p.hasChangedSincePreset());
     }
@@ -160,9 +153,9 @@ TEST (PluginProcessorPresets, ChangedSincePreset)
     const float start = reverb->getValue();
     const Step steps[] = {
         { "a move below 0.0001 of the range", [&] { reverb->setValueNotifyingHost (start + 0.00005f); }, false },
-        { "a real move", [&] { setReal (p, ParamIDs::REVERB_MIX, 70.0f); }, true },
+        { "a real move", [&] { setRealParam (p, ParamIDs::REVERB_MIX, 70.0f); }, true },
         { "new reference", [&] { p.setPresetReference(); }, false },
-        { "a parameter outside the preset", [&] { setReal (p, ParamIDs::GAIN, 5.0f); }, false },
+        { "a parameter outside the preset", [&] { setRealParam (p, ParamIDs::GAIN, 5.0f); }, false },
         { "cleared", [&] { p.clearPresetReference(); }, true },
         { "still cleared", [] {}, true },
         { "a preset applied", [&] { p.applyStudioPresetValues (builtinStudioPresets[2]); p.setPresetReference(); }, false },

@@ -1,6 +1,7 @@
 #include "FeedbackNotchesState.h"
 #include "PluginProcessor.h"
 #include "TestEnv.h"
+#include "ProcessorParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +10,8 @@
 
 namespace
 {
-float realValue (LarimonAudioProcessor& p, const juce::String& id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
-
-void setReal (LarimonAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using mireltest::realParam;
+using mireltest::setRealParam;
 
 juce::MemoryBlock stateOf (LarimonAudioProcessor& p)
 {
@@ -116,14 +109,14 @@ const juce::String eq2Gain = voiceEqParamId (1, ParamIDs::BAND_GAIN);
 void makeNonDefault (LarimonAudioProcessor& p)
 {
     p.prepareToPlay (48000.0, 256);
-    setReal (p, ParamIDs::SPEAKER_MODE, 1.0f);
-    setReal (p, ParamIDs::GAIN, -7.0f);
-    setReal (p, ParamIDs::REVERB_MIX, 63.0f);
-    setReal (p, eq2Gain, 5.5f);
-    setReal (p, ParamIDs::KEY, 4.0f);
-    setReal (p, ParamIDs::SCALE, 5.0f);
+    setRealParam (p, ParamIDs::SPEAKER_MODE, 1.0f);
+    setRealParam (p, ParamIDs::GAIN, -7.0f);
+    setRealParam (p, ParamIDs::REVERB_MIX, 63.0f);
+    setRealParam (p, eq2Gain, 5.5f);
+    setRealParam (p, ParamIDs::KEY, 4.0f);
+    setRealParam (p, ParamIDs::SCALE, 5.0f);
     for (int i = 0; i < 12; ++i)
-        setReal (p, noteParamId (i), (0b100100010011 >> i) & 1 ? 1.0f : 0.0f);
+        setRealParam (p, noteParamId (i), (0b100100010011 >> i) & 1 ? 1.0f : 0.0f);
     p.setInputChannelMode (1);
     p.setRecordStems (5);
     auto& state = p.parameters.state;
@@ -139,7 +132,7 @@ void makeNonDefault (LarimonAudioProcessor& p)
     feedbacknotches::write (state, notches);
     p.feedbackSuppressor.postSavedNotches (feedbacknotches::read (state));
     p.blockStatus.transposeApplies.store (true);
-    setReal (p, ParamIDs::MUSIC_TRANSPOSE, 2.0f);
+    setRealParam (p, ParamIDs::MUSIC_TRANSPOSE, 2.0f);
     p.followMusicTranspose();
 }
 
@@ -170,7 +163,7 @@ TEST (PluginProcessorState, RoundTripGivesBackEverythingButTheTransposition)
     LarimonAudioProcessor a;
     makeNonDefault (a);
     ASSERT_EQ (a.stateFollow.followedTranspose.load(), 2);
-    ASSERT_EQ ((int) realValue (a, ParamIDs::KEY), 6);
+    ASSERT_EQ ((int) realParam (a, ParamIDs::KEY), 6);
     const auto blob = stateOf (a);
     EXPECT_EQ ((int) xmlOf (blob)->getIntAttribute ("followedMusicTranspose"), 2);
     EXPECT_FALSE (a.parameters.state.hasProperty ("followedMusicTranspose")); // only the copy has it
@@ -184,12 +177,12 @@ TEST (PluginProcessorState, RoundTripGivesBackEverythingButTheTransposition)
         const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*> (param)->paramID;
         if (id == ParamIDs::MUSIC_TRANSPOSE || id == ParamIDs::KEY || id.startsWith ("NOTE_"))
             continue;
-        EXPECT_EQ (realValue (b, id), realValue (a, id)) << id;
+        EXPECT_EQ (realParam (b, id), realParam (a, id)) << id;
     }
-    EXPECT_EQ (realValue (b, ParamIDs::MUSIC_TRANSPOSE), 0.0f);
-    EXPECT_EQ ((int) realValue (b, ParamIDs::KEY), 4); // the song's own key again
+    EXPECT_EQ (realParam (b, ParamIDs::MUSIC_TRANSPOSE), 0.0f);
+    EXPECT_EQ ((int) realParam (b, ParamIDs::KEY), 4); // the song's own key again
     for (int i = 0; i < 12; ++i)
-        EXPECT_EQ (realValue (b, noteParamId (i)), realValue (a, noteParamId ((i + 2) % 12))) << i;
+        EXPECT_EQ (realParam (b, noteParamId (i)), realParam (a, noteParamId ((i + 2) % 12))) << i;
     EXPECT_EQ (b.stateFollow.followedTranspose.load(), 0);
     EXPECT_TRUE (b.stateFollow.stateRestored.load());
     EXPECT_FALSE (b.stateFollow.stemsNoticePending.load());
@@ -221,7 +214,7 @@ TEST (PluginProcessorState, MigrationsOfOlderStates)
         setParamText (x, "EQ_BAND4", "6");
         setParamText (x, voiceEqParamId (1, "GAIN"), "9");
     };
-    auto gain = [] (LarimonAudioProcessor& p, int band) { return realValue (p, voiceEqParamId (band, "GAIN")); };
+    auto gain = [] (LarimonAudioProcessor& p, int band) { return realParam (p, voiceEqParamId (band, "GAIN")); };
     auto oldStems = [] (const char* property, const char* value) {
         return [=] (juce::XmlElement& x) {
             x.removeAttribute ("recordStemsDryV1");
@@ -267,28 +260,28 @@ TEST (PluginProcessorState, MigrationsOfOlderStates)
               setParamText (x, ParamIDs::HUMANIZE, "3");
           },
           [] (LarimonAudioProcessor& p) {
-              EXPECT_NEAR (realValue (p, ParamIDs::RETUNE_SPEED), 110.0f, 0.06f);
-              EXPECT_NEAR (realValue (p, ParamIDs::HUMANIZE), 60.0f, 0.01f);
-              EXPECT_NEAR (realValue (p, ParamIDs::FLEX_TUNE), 50.0f, 0.01f);
-              EXPECT_NEAR (realValue (p, ParamIDs::VIBRATO), 100.0f, 0.01f);
+              EXPECT_NEAR (realParam (p, ParamIDs::RETUNE_SPEED), 110.0f, 0.06f);
+              EXPECT_NEAR (realParam (p, ParamIDs::HUMANIZE), 60.0f, 0.01f);
+              EXPECT_NEAR (realParam (p, ParamIDs::FLEX_TUNE), 50.0f, 0.01f);
+              EXPECT_NEAR (realParam (p, ParamIDs::VIBRATO), 100.0f, 0.01f);
           } },
         { "RETUNE_SPEED saved: kept",
           [] (juce::XmlElement& x) {
               setParamText (x, ParamIDs::RETUNE_SPEED, "250");
               setParamText (x, ParamIDs::AUTOTUNE_MODE, "1");
           },
-          [] (LarimonAudioProcessor& p) { EXPECT_NEAR (realValue (p, ParamIDs::RETUNE_SPEED), 250.0f, 0.06f); } },
+          [] (LarimonAudioProcessor& p) { EXPECT_NEAR (realParam (p, ParamIDs::RETUNE_SPEED), 250.0f, 0.06f); } },
         { "no masterGainV2: GAIN to 0 dB once",
           [] (juce::XmlElement& x) {
               x.removeAttribute ("masterGainV2");
               setParamText (x, ParamIDs::GAIN, "6");
           },
           [] (LarimonAudioProcessor& p) {
-              EXPECT_EQ (realValue (p, ParamIDs::GAIN), 0.0f);
+              EXPECT_EQ (realParam (p, ParamIDs::GAIN), 0.0f);
               EXPECT_TRUE ((bool) p.parameters.state.getProperty ("masterGainV2"));
-              setReal (p, ParamIDs::GAIN, -4.0f);
+              setRealParam (p, ParamIDs::GAIN, -4.0f);
               restore (p, stateOf (p));
-              EXPECT_NEAR (realValue (p, ParamIDs::GAIN), -4.0f, 0.01f);
+              EXPECT_NEAR (realParam (p, ParamIDs::GAIN), -4.0f, 0.01f);
           } },
         { "followed 3 with KEY 5",
           [] (juce::XmlElement& x) {
@@ -297,8 +290,8 @@ TEST (PluginProcessorState, MigrationsOfOlderStates)
               setParamText (x, ParamIDs::KEY, "5");
           },
           [] (LarimonAudioProcessor& p) {
-              EXPECT_EQ ((int) realValue (p, ParamIDs::KEY), 2);
-              EXPECT_EQ (realValue (p, ParamIDs::MUSIC_TRANSPOSE), 0.0f);
+              EXPECT_EQ ((int) realParam (p, ParamIDs::KEY), 2);
+              EXPECT_EQ (realParam (p, ParamIDs::MUSIC_TRANSPOSE), 0.0f);
               EXPECT_EQ (p.stateFollow.followedTranspose.load(), 0);
           } },
         { "older state: MUSIC_TRANSPOSE -2 counts as followed",
@@ -307,14 +300,14 @@ TEST (PluginProcessorState, MigrationsOfOlderStates)
               setParamText (x, ParamIDs::MUSIC_TRANSPOSE, "-2");
               setParamText (x, ParamIDs::KEY, "5");
           },
-          [] (LarimonAudioProcessor& p) { EXPECT_EQ ((int) realValue (p, ParamIDs::KEY), 7); } },
+          [] (LarimonAudioProcessor& p) { EXPECT_EQ ((int) realParam (p, ParamIDs::KEY), 7); } },
         { "followed amount out of any range",
           [] (juce::XmlElement& x) {
               x.setAttribute ("followedMusicTranspose", "-2147483648");
               setParamText (x, ParamIDs::KEY, "5");
           },
           [] (LarimonAudioProcessor& p) {
-              EXPECT_EQ ((int) realValue (p, ParamIDs::KEY), 5); // a shift of -12 keeps the key
+              EXPECT_EQ ((int) realParam (p, ParamIDs::KEY), 5); // a shift of -12 keeps the key
               EXPECT_EQ (p.stateFollow.followedTranspose.load(), 0);
           } },
         channelMode ("7", 2),
@@ -340,14 +333,14 @@ TEST (PluginProcessorState, MigrationsOfOlderStates)
 TEST (PluginProcessorState, AFreshProcessorsStateKeepsItsGainAndMissingParametersTakeDefaults)
 {
     LarimonAudioProcessor a;
-    setReal (a, ParamIDs::GAIN, -6.0f);
+    setRealParam (a, ParamIDs::GAIN, -6.0f);
     auto xml = xmlOf (stateOf (a));
     removeParam (*xml, ParamIDs::REVERB_MIX);
 
     LarimonAudioProcessor b;
-    setReal (b, ParamIDs::REVERB_MIX, 63.0f);
+    setRealParam (b, ParamIDs::REVERB_MIX, 63.0f);
     restore (b, blobOf (*xml));
-    EXPECT_NEAR (realValue (b, ParamIDs::GAIN), -6.0f, 0.01f);
+    EXPECT_NEAR (realParam (b, ParamIDs::GAIN), -6.0f, 0.01f);
     auto* reverb = b.parameters.getParameter (ParamIDs::REVERB_MIX);
     EXPECT_EQ (reverb->getValue(), reverb->getDefaultValue());
 }
@@ -362,7 +355,7 @@ TEST (PluginProcessorState, RefusedBlobsChangeNothing)
 
     // A real blob of another processor, so that an accepted one would show.
     LarimonAudioProcessor other;
-    setReal (other, ParamIDs::GAIN, 3.0f);
+    setRealParam (other, ParamIDs::GAIN, 3.0f);
     const auto real = stateOf (other);
     const auto realXml = xmlOf (real);
     const auto* text = static_cast<const char*> (real.getData()) + 8;
@@ -439,7 +432,7 @@ TEST (PluginProcessorState, RefusedBlobsChangeNothing)
 
     // The same processor still takes a whole blob.
     restore (p, real);
-    EXPECT_NEAR (realValue (p, ParamIDs::GAIN), 3.0f, 0.01f);
+    EXPECT_NEAR (realParam (p, ParamIDs::GAIN), 3.0f, 0.01f);
 }
 
 // A host saving and restoring on its own thread while the tick follows a moving transposition:
@@ -454,7 +447,7 @@ TEST (PluginProcessorState, StateCallsOnAnotherThreadKeepTheKeyConsistent)
     p.blockStatus.transposeApplies.store (true);
     restore (p, songState);
     auto songKey = [&p] {
-        const int k = (int) realValue (p, ParamIDs::KEY) - p.stateFollow.followedTranspose.load();
+        const int k = (int) realParam (p, ParamIDs::KEY) - p.stateFollow.followedTranspose.load();
         return ((k % 12) + 12) % 12;
     };
 
@@ -471,7 +464,7 @@ TEST (PluginProcessorState, StateCallsOnAnotherThreadKeepTheKeyConsistent)
     });
     for (int step = 0; ! done.load(); ++step)
     {
-        setReal (p, ParamIDs::MUSIC_TRANSPOSE, (float) ((step % 9) - 4));
+        setRealParam (p, ParamIDs::MUSIC_TRANSPOSE, (float) ((step % 9) - 4));
         p.followMusicTranspose();
     }
     host.join();

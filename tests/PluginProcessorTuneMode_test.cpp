@@ -1,25 +1,18 @@
 #include "PluginProcessor.h"
+#include "ProcessorParameters.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-float realValue (LarimonAudioProcessor& p, const juce::String& id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
-
-void setReal (LarimonAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using mireltest::realParam;
+using mireltest::setRealParam;
 
 int noteMask (LarimonAudioProcessor& p)
 {
     int mask = 0;
     for (int i = 0; i < 12; ++i)
-        if (realValue (p, noteParamId (i)) > 0.5f)
+        if (realParam (p, noteParamId (i)) > 0.5f)
             mask |= 1 << i;
     return mask;
 }
@@ -27,7 +20,7 @@ int noteMask (LarimonAudioProcessor& p)
 void setNoteMask (LarimonAudioProcessor& p, int mask)
 {
     for (int i = 0; i < 12; ++i)
-        setReal (p, noteParamId (i), (mask >> i) & 1 ? 1.0f : 0.0f);
+        setRealParam (p, noteParamId (i), (mask >> i) & 1 ? 1.0f : 0.0f);
 }
 } // namespace
 
@@ -49,20 +42,20 @@ TEST (PluginProcessorTuneMode, ModePresetSetsTheFourKnobsOnly)
     {
         LarimonAudioProcessor p;
         // Values no mode has, so a write shows.
-        setReal (p, ParamIDs::RETUNE_SPEED, 250.0f);
-        setReal (p, ParamIDs::HUMANIZE, 33.0f);
-        setReal (p, ParamIDs::FLEX_TUNE, 77.0f);
-        setReal (p, ParamIDs::VIBRATO, 44.0f);
-        setReal (p, ParamIDs::AUTOTUNE_MODE, 4.0f);
+        setRealParam (p, ParamIDs::RETUNE_SPEED, 250.0f);
+        setRealParam (p, ParamIDs::HUMANIZE, 33.0f);
+        setRealParam (p, ParamIDs::FLEX_TUNE, 77.0f);
+        setRealParam (p, ParamIDs::VIBRATO, 44.0f);
+        setRealParam (p, ParamIDs::AUTOTUNE_MODE, 4.0f);
 
         p.applyTuneModePreset (c.mode);
 
         SCOPED_TRACE (c.mode);
-        EXPECT_NEAR (realValue (p, ParamIDs::RETUNE_SPEED), c.writes ? c.retune : 250.0f, 0.06f);
-        EXPECT_NEAR (realValue (p, ParamIDs::HUMANIZE), c.writes ? c.humanize : 33.0f, 0.01f);
-        EXPECT_NEAR (realValue (p, ParamIDs::FLEX_TUNE), c.writes ? c.flex : 77.0f, 0.01f);
-        EXPECT_NEAR (realValue (p, ParamIDs::VIBRATO), c.writes ? c.vibrato : 44.0f, 0.01f);
-        EXPECT_EQ (realValue (p, ParamIDs::AUTOTUNE_MODE), 4.0f); // the mode itself is the caller's
+        EXPECT_NEAR (realParam (p, ParamIDs::RETUNE_SPEED), c.writes ? c.retune : 250.0f, 0.06f);
+        EXPECT_NEAR (realParam (p, ParamIDs::HUMANIZE), c.writes ? c.humanize : 33.0f, 0.01f);
+        EXPECT_NEAR (realParam (p, ParamIDs::FLEX_TUNE), c.writes ? c.flex : 77.0f, 0.01f);
+        EXPECT_NEAR (realParam (p, ParamIDs::VIBRATO), c.writes ? c.vibrato : 44.0f, 0.01f);
+        EXPECT_EQ (realParam (p, ParamIDs::AUTOTUNE_MODE), 4.0f); // the mode itself is the caller's
     }
 }
 
@@ -72,7 +65,7 @@ TEST (PluginProcessorTuneMode, KeyAndCustomNotesFollowTheHeardTransposition)
     p.blockStatus.transposeApplies.store (true);
     const int custom = 0b000010010101; // C, D, E, G
     setNoteMask (p, custom);
-    setReal (p, ParamIDs::KEY, 0.0f);
+    setRealParam (p, ParamIDs::KEY, 0.0f);
 
     struct Step
     {
@@ -95,11 +88,11 @@ TEST (PluginProcessorTuneMode, KeyAndCustomNotesFollowTheHeardTransposition)
     };
     for (const auto& s : steps)
     {
-        setReal (p, ParamIDs::MUSIC_TRANSPOSE, (float) s.transpose);
+        setRealParam (p, ParamIDs::MUSIC_TRANSPOSE, (float) s.transpose);
         p.blockStatus.transposeApplies.store (s.heard);
         p.followMusicTranspose();
         SCOPED_TRACE (juce::String (s.transpose) + (s.heard ? " heard" : " not heard"));
-        EXPECT_EQ ((int) realValue (p, ParamIDs::KEY), s.key);
+        EXPECT_EQ ((int) realParam (p, ParamIDs::KEY), s.key);
         EXPECT_EQ (p.stateFollow.followedTranspose.load(), s.followed);
         EXPECT_EQ (noteMask (p), s.mask);
     }
@@ -111,11 +104,11 @@ TEST (PluginProcessorTuneMode, AKeyWrittenByDetectionIsMovedAlong)
     {
         LarimonAudioProcessor p;
         p.blockStatus.transposeApplies.store (true);
-        setReal (p, ParamIDs::KEY, 9.0f);
+        setRealParam (p, ParamIDs::KEY, 9.0f);
         p.stateFollow.lastAppliedKey = lastApplied;
-        setReal (p, ParamIDs::MUSIC_TRANSPOSE, 2.0f);
+        setRealParam (p, ParamIDs::MUSIC_TRANSPOSE, 2.0f);
         p.followMusicTranspose();
-        EXPECT_EQ ((int) realValue (p, ParamIDs::KEY), 11);
+        EXPECT_EQ ((int) realParam (p, ParamIDs::KEY), 11);
         EXPECT_EQ (p.stateFollow.lastAppliedKey, lastApplied < 0 ? -1 : 11);
     }
 }

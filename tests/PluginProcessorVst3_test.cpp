@@ -213,7 +213,9 @@ TEST (PluginProcessorVst3, StateMovesToASecondInstanceWithTheKeyBackInTheSongsKe
     }
     for (const auto& [id, value] : writes)
         if (juce::String (id) != "KEY" && ! juce::String (id).startsWith ("NOTE_"))
+        {
             EXPECT_NEAR (hostParameter (*a, id)->getValue(), value, 0.005f) << id;
+        }
     // The processor's tick moves the key with the heard transposition (+2).
     auto* keyA = hostParameter (*a, "KEY");
     EXPECT_TRUE (mireltest::pumpUntil ([&] { return std::abs (keyA->getValue() - 6.0f / 11.0f) < 0.01f; }, 5000));

@@ -3,6 +3,7 @@
 #include "ProcessorHarness.h"
 #include "services/ServiceAddress.h"
 #include "services/StatusExchange.h"
+#include "ProcessorParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,7 @@ using Wrapper = juce::AudioProcessor::WrapperType;
 
 constexpr auto makeProcessor = &ProcessorHarness::make;
 
-float realValue (LarimonAudioProcessor& p, const char* id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
+using mireltest::realParam;
 
 struct SettingsReset
 {
@@ -116,8 +114,8 @@ TEST (PluginProcessor, WrapperTypeDecidesDefaultsServicesAndKeptSettings)
         setSettingsValue ("mixOutDevice", "Missing Cable");
 
         auto p = makeProcessor (c.type);
-        EXPECT_FLOAT_EQ (realValue (*p, "REVERB_SHORT_MIX"), c.shortReverb);
-        EXPECT_FLOAT_EQ (realValue (*p, "ECHO_MIX"), c.echo);
+        EXPECT_FLOAT_EQ (realParam (*p, "REVERB_SHORT_MIX"), c.shortReverb);
+        EXPECT_FLOAT_EQ (realParam (*p, "ECHO_MIX"), c.echo);
         EXPECT_EQ (p->musicCapture != nullptr, c.capture);
         if (p->musicCapture != nullptr)
         {
@@ -356,7 +354,7 @@ TEST (PluginProcessor, StateRoundTripKeepsParametersAndInputChannelMode)
 
     auto b = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
     b->setStateInformation (blob.getData(), (int) blob.getSize());
-    EXPECT_NEAR (realValue (*b, "GAIN"), -6.0f, 0.01f);
+    EXPECT_NEAR (realParam (*b, "GAIN"), -6.0f, 0.01f);
     EXPECT_EQ (b->controls.inputChannelMode.load(), 2);
 
     b->setStateInformation ("garbage", 7);

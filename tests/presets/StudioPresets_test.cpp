@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 #include "presets/PresetReference.h"
 #include "ui/I18n.h"
+#include "ProcessorParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,8 @@ using namespace studiopresets;
 
 namespace
 {
-float realValue (LarimonAudioProcessor& p, const char* id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
-
-void setReal (LarimonAudioProcessor& p, const char* id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using mireltest::realParam;
+using mireltest::setRealParam;
 
 juce::String marker (LarimonAudioProcessor& p, const char* name)
 {
@@ -88,18 +81,18 @@ TEST (StudioPresets, ApplyByIndexWordSetsValuesAndMarkers)
     const auto list = users();
 
     ASSERT_TRUE (applyPresetByIndex (p, 3, list)); // Lush Echo Ballad
-    EXPECT_EQ (realValue (p, ParamIDs::STUDIO_PRESET), 2.0f);
-    EXPECT_NEAR (realValue (p, ParamIDs::ECHO_MIX), 40.0f, 0.05f);
+    EXPECT_EQ (realParam (p, ParamIDs::STUDIO_PRESET), 2.0f);
+    EXPECT_NEAR (realParam (p, ParamIDs::ECHO_MIX), 40.0f, 0.05f);
     EXPECT_EQ (marker (p, "userPreset"), "");
     EXPECT_FALSE (p.hasChangedSincePreset());
 
-    setReal (p, ParamIDs::REVERB_MIX, 33.0f);
+    setRealParam (p, ParamIDs::REVERB_MIX, 33.0f);
     EXPECT_TRUE (p.hasChangedSincePreset());
     ASSERT_TRUE (applyPresetByIndex (p, 1001, list)); // lacks REVERB_MIX
-    EXPECT_NEAR (realValue (p, ParamIDs::REVERB_MIX), 33.0f, 0.05f);
-    EXPECT_NEAR (realValue (p, ParamIDs::ECHO_MIX), 7.4f, 0.05f);
-    EXPECT_NE (realValue (p, ParamIDs::GAIN), 9.0f);
-    EXPECT_EQ (realValue (p, ParamIDs::STUDIO_PRESET), 2.0f) << "a user preset leaves STUDIO_PRESET";
+    EXPECT_NEAR (realParam (p, ParamIDs::REVERB_MIX), 33.0f, 0.05f);
+    EXPECT_NEAR (realParam (p, ParamIDs::ECHO_MIX), 7.4f, 0.05f);
+    EXPECT_NE (realParam (p, ParamIDs::GAIN), 9.0f);
+    EXPECT_EQ (realParam (p, ParamIDs::STUDIO_PRESET), 2.0f) << "a user preset leaves STUDIO_PRESET";
     EXPECT_EQ (marker (p, "userPreset"), "Dry Talk");
     EXPECT_FALSE (p.hasChangedSincePreset());
     EXPECT_EQ (currentPreset (p, list, *p.studioPresets->getSnapshot(), false).index, 1001);
@@ -107,7 +100,7 @@ TEST (StudioPresets, ApplyByIndexWordSetsValuesAndMarkers)
     ASSERT_TRUE (applyPresetByIndex (p, 2001, list));
     EXPECT_EQ (marker (p, "onlinePreset"), "warm");
     EXPECT_EQ (marker (p, "userPreset"), "");
-    EXPECT_NEAR (realValue (p, ParamIDs::REVERB_MIX), 61.0f, 0.05f);
+    EXPECT_NEAR (realParam (p, ParamIDs::REVERB_MIX), 61.0f, 0.05f);
     EXPECT_EQ (currentPreset (p, list, *p.studioPresets->getSnapshot(), true).name, "warm-en");
 
     const auto before = p.parameters.copyState().toXmlString();
@@ -146,7 +139,7 @@ TEST (StudioPresets, CurrentPresetPrecedenceAndStateRoundTrip)
     }
 
     // markers and the baseline travel with the state; STUDIO_PRESET automation applies nothing
-    setReal (p, ParamIDs::REVERB_MIX, 12.0f);
+    setRealParam (p, ParamIDs::REVERB_MIX, 12.0f);
     ASSERT_TRUE (p.hasChangedSincePreset());
     juce::MemoryBlock state;
     p.getStateInformation (state);
@@ -155,9 +148,9 @@ TEST (StudioPresets, CurrentPresetPrecedenceAndStateRoundTrip)
     EXPECT_TRUE (q.hasChangedSincePreset());
     EXPECT_EQ (marker (q, "userPreset"), "");
     const float baseline = (float) q.parameters.state.getChildWithName ("PresetReference").getProperty (ParamIDs::REVERB_MIX);
-    setReal (q, ParamIDs::REVERB_MIX, baseline);
+    setRealParam (q, ParamIDs::REVERB_MIX, baseline);
     EXPECT_FALSE (q.hasChangedSincePreset());
     const auto values = q.capturePresetValues();
-    setReal (q, ParamIDs::STUDIO_PRESET, 9.0f);
+    setRealParam (q, ParamIDs::STUDIO_PRESET, 9.0f);
     EXPECT_EQ (q.capturePresetValues(), values);
 }

@@ -260,8 +260,10 @@ TEST_F (QuickControlsPanelTest, MenuChoicesSetTheirParameters)
         else
             EXPECT_FALSE (quick().isToggleOn (row.kind));
         if (row.kind == QuickActions::Tune && row.id >= 60 && row.id <= 62)
+        {
             for (const auto& knob : tuneModeParameters ((int) row.expected))
                 EXPECT_FLOAT_EQ (value (knob.id.toRawUTF8()), knob.value) << knob.id;
+        }
     }
 }
 
@@ -344,7 +346,9 @@ TEST_F (QuickControlsPanelTest, MetersRiseFallAndHoldTheirPeaksByTheConstants)
         EXPECT_NEAR (panel->getLevel (QuickActions::Echo), level, 1.0e-5f) << tick;
         EXPECT_NEAR (panel->getPeak (QuickActions::Echo), peak, 1.0e-5f) << tick;
         if (tick < 8)
+        {
             EXPECT_FLOAT_EQ (panel->getPeak (QuickActions::Echo), 1.0f) << "held for 8 ticks";
+        }
     }
     EXPECT_NEAR (decay, 0.026f, 1.0e-6f) << "the decay reached its cap";
 

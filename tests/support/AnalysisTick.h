@@ -3,23 +3,13 @@
 // The processor's 250 ms analysis tick driven by hand, and parameters read and set in real units.
 
 #include "PluginProcessor.h"
+#include "ProcessorParameters.h"
 
 namespace mireltest
 {
 inline void analysisTick (LarimonAudioProcessor& p)
 {
     static_cast<juce::Timer&> (p).timerCallback();
-}
-
-inline float realParam (const LarimonAudioProcessor& p, const juce::String& id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
-
-inline void setRealParam (LarimonAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
 // Counts what the host is told.

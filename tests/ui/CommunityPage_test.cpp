@@ -163,7 +163,9 @@ TEST_F (CommunityPageTest, LayoutAt860By540)
         const int text = (int) std::ceil (bold.getStringWidthFloat (labels[i]));
         EXPECT_EQ (l.chips[(size_t) i].getWidth(), text <= 40 ? 64 : text + 24) << labels[i];
         if (i > 0)
+        {
             EXPECT_EQ (l.chips[(size_t) i].getX(), l.chips[(size_t) i - 1].getRight() + 6);
+        }
     }
     EXPECT_EQ (labels, (juce::StringArray { "All", "Live Stream", "Ballad", "Bolero", "V-Pop", "Rap / Trap", "Acoustic" }));
 }

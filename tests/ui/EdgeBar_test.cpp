@@ -185,7 +185,7 @@ TEST_F (EdgeBarTest, LayoutSizesAndScaleSteps)
     setProperty ("edgeBarLabels", true);
     bar->relayout();
     int widest = 40;
-    for (const juce::String text : { juce::String ("Mirel"), TRANS ("Talk"), TRANS ("Rec") })
+    for (const juce::String& text : { juce::String ("Mirel"), TRANS ("Talk"), TRANS ("Rec") })
         widest = std::max (widest, (int) std::ceil (juce::Font (10.5f, juce::Font::bold).getStringWidthFloat (text)) + 11);
     EXPECT_EQ (bar->getNaturalSize().y, 62);
     EXPECT_EQ (bar->getNaturalSize().x, 3 * widest + 50);

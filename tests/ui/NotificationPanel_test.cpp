@@ -74,7 +74,7 @@ protected:
     }
 
     // A point inside a row's part, in the panel's coordinates.
-    juce::Point<int> pointIn (const NotificationPanel::Row& row, juce::Rectangle<int> part) const
+    juce::Point<int> pointIn (const NotificationPanel::Row& /*row*/, juce::Rectangle<int> part) const
     {
         return part.getCentre().translated (HeaderPopover::sideMargin, NotificationPanel::listTop - panel->getScrollOffset());
     }

@@ -10,6 +10,7 @@
 
 #include "MessagePump.h"
 #include "PrivateXServer.h"
+#include "ProcessorParameters.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -20,13 +21,8 @@ mireltest::PrivateXServer xserver (true);
 
 using Page = CalibrationOverlay::Page;
 
-float param (LarimonAudioProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
-
-void setParam (LarimonAudioProcessor& p, const char* id, float value)
-{
-    auto* prm = p.parameters.getParameter (id);
-    prm->setValueNotifyingHost (prm->convertTo0to1 (value));
-}
+using mireltest::realParam;
+using mireltest::setRealParam;
 
 // A processor, an overlay on a driven clock, and a 1 kHz tone of a chosen level fed through the
 // block at 10 ms per tick.
@@ -48,7 +44,7 @@ struct Fixture
         i18n::applyTranslation (true); // after the processor, which loads the stored language
         processor->prepareToPlay (48000.0, 480);
         processor->setInputChannelMode (1);
-        setParam (*processor, "SPEAKER_MODE", speakerMode ? 1.0f : 0.0f);
+        setRealParam (*processor, "SPEAKER_MODE", speakerMode ? 1.0f : 0.0f);
         overlay = std::make_unique<CalibrationOverlay> (*processor, lookAndFeel);
         overlay->clock = [this] { return clockMs; };
         overlay->isForeground = [] { return true; };
@@ -111,9 +107,9 @@ struct Fixture
 
 void setBefore (LarimonAudioProcessor& p)
 {
-    setParam (p, "INPUT_TRIM_DB", 2.0f);
-    setParam (p, "GATE_THRESH_DB", -60.0f);
-    setParam (p, "COMP_THRESH_DB", -12.0f);
+    setRealParam (p, "INPUT_TRIM_DB", 2.0f);
+    setRealParam (p, "GATE_THRESH_DB", -60.0f);
+    setRealParam (p, "COMP_THRESH_DB", -12.0f);
 }
 } // namespace
 
@@ -151,8 +147,8 @@ TEST (CalibrationOverlay, FullSetupReachesResultsAndKeeps)
 
     f.runSetup();
     ASSERT_EQ (f.overlay->page, Page::results) << f.overlay->result.title;
-    EXPECT_NEAR (param (*f.processor, "INPUT_TRIM_DB"), 12.0f, 0.1f);
-    EXPECT_NEAR (param (*f.processor, "COMP_THRESH_DB"), -20.0f, 0.1f);
+    EXPECT_NEAR (realParam (*f.processor, "INPUT_TRIM_DB"), 12.0f, 0.1f);
+    EXPECT_NEAR (realParam (*f.processor, "COMP_THRESH_DB"), -20.0f, 0.1f);
     EXPECT_FALSE (f.processor->controls.musicMuted.load()); // restored after the analysis
     EXPECT_TRUE (f.overlay->after.getToggleState());
     EXPECT_TRUE (f.overlay->before.isVisible());
@@ -160,16 +156,16 @@ TEST (CalibrationOverlay, FullSetupReachesResultsAndKeeps)
     // Before/After switch the applied settings; the snapshot is the first one.
     f.overlay->before.triggerClick();
     mireltest::pumpFor (20);
-    EXPECT_NEAR (param (*f.processor, "INPUT_TRIM_DB"), 2.0f, 0.1f);
+    EXPECT_NEAR (realParam (*f.processor, "INPUT_TRIM_DB"), 2.0f, 0.1f);
     f.overlay->after.triggerClick();
     mireltest::pumpFor (20);
-    EXPECT_NEAR (param (*f.processor, "INPUT_TRIM_DB"), 12.0f, 0.1f);
+    EXPECT_NEAR (realParam (*f.processor, "INPUT_TRIM_DB"), 12.0f, 0.1f);
 
     // Run again applies Before first and keeps the first snapshot.
     f.overlay->secondary.triggerClick();
     mireltest::pumpFor (20);
     EXPECT_EQ (f.overlay->page, Page::getReady);
-    EXPECT_NEAR (param (*f.processor, "INPUT_TRIM_DB"), 2.0f, 0.1f);
+    EXPECT_NEAR (realParam (*f.processor, "INPUT_TRIM_DB"), 2.0f, 0.1f);
     EXPECT_TRUE (f.processor->controls.musicMuted.load());
     f.runSetup();
     ASSERT_EQ (f.overlay->page, Page::results);
@@ -183,7 +179,7 @@ TEST (CalibrationOverlay, FullSetupReachesResultsAndKeeps)
     EXPECT_TRUE (f.overlay->closing);
     EXPECT_TRUE (hasMicCalibration (f.processor->parameters));
     EXPECT_EQ (f.processor->parameters.state.getNumChildren() > 0, true);
-    EXPECT_NEAR (param (*f.processor, "INPUT_TRIM_DB"), 12.0f, 0.1f);
+    EXPECT_NEAR (realParam (*f.processor, "INPUT_TRIM_DB"), 12.0f, 0.1f);
     f.fadeOut();
     EXPECT_FALSE (f.overlay->isVisible());
     EXPECT_EQ (f.closedCalls, 1);
@@ -270,7 +266,7 @@ TEST (CalibrationOverlay, ExitTable)
         EXPECT_FALSE (f.processor->micTap.micTapEnabled.load());
         if (c.reachResults)
         {
-            EXPECT_NEAR (param (*f.processor, "INPUT_TRIM_DB"), c.afterStays ? 12.0f : 2.0f, 0.1f);
+            EXPECT_NEAR (realParam (*f.processor, "INPUT_TRIM_DB"), c.afterStays ? 12.0f : 2.0f, 0.1f);
         }
         EXPECT_EQ (hasMicCalibration (f.processor->parameters), c.saved);
         EXPECT_EQ (voiceRange, juce::String (c.name) == "voice-range card" ? 1 : 0);
@@ -350,7 +346,7 @@ TEST (CalibrationOverlay, Layout)
     EXPECT_EQ (f.overlay->voiceRangeArea.getX(), 32);
     EXPECT_EQ (f.overlay->feedbackArea.getY(), f.overlay->voiceRangeArea.getBottom() + 8);
     EXPECT_LE (f.overlay->feedbackArea.getBottom(), f.overlay->contentArea.getBottom());
-    setParam (*f.processor, "SPEAKER_MODE", 0.0f);
+    setRealParam (*f.processor, "SPEAKER_MODE", 0.0f);
     {
         juce::Graphics g (image);
         f.overlay->paintEntireComponent (g, false);

@@ -14,6 +14,7 @@
 #include "ui/I18n.h"
 #include "ui/main/EditorAboutParts.h"
 #include "ui/pages/SupportReportPage.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,7 @@ struct AboutTest : ::testing::Test
     void SetUp() override
     {
         i18n::setLanguage (true);
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
+        processor = ProcessorHarness::make();
         processor->updateManager = std::make_unique<UpdateManager> (rig.endpoints());
         editor = std::make_unique<Editor> (*processor, Editor::Context { true, true });
     }

@@ -18,6 +18,7 @@
 #include "ui/StudioToast.h"
 #include "ui/TextPanel.h"
 #include "ui/main/EditorAudioNames.h"
+#include "support/FreshEditorSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,6 @@ using mainwindow::DeviceStatusInput;
 
 namespace
 {
-std::unique_ptr<LarimonAudioProcessor> makeProcessor()
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    return std::make_unique<LarimonAudioProcessor>();
-}
-
 const juce::String cable = "CABLE Input (VB-Audio Virtual Cable)";
 
 juce::String byRule (const juce::String& name)
@@ -208,9 +203,7 @@ struct EditorAudioTest : ::testing::Test
 {
     void SetUp() override
     {
-        settingsFileLocation().deleteFile();
-        i18n::setLanguage (true);
-        processor = makeProcessor();
+        processor = mireltest::processorOnFreshSettings();
     }
     void TearDown() override
     {
@@ -413,9 +406,7 @@ struct ServerDesk : mireltest::PrivatePulseSuite<Suite>
         mireltest::PrivatePulseSuite<Suite>::SetUp();
         if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
             return;
-        settingsFileLocation().deleteFile();
-        i18n::setLanguage (true);
-        processor = makeProcessor();
+        processor = mireltest::processorOnFreshSettings();
     }
     void TearDown() override
     {

@@ -13,6 +13,7 @@
 #include "ui/I18n.h"
 #include "ui/StudioToast.h"
 #include "ui/main/SessionStateFile.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -24,11 +25,7 @@ using Editor = LarimonAudioProcessorEditor;
 
 namespace
 {
-std::unique_ptr<LarimonAudioProcessor> makeProcessor()
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    return std::make_unique<LarimonAudioProcessor>();
-}
+std::unique_ptr<LarimonAudioProcessor> makeProcessor() { return ProcessorHarness::make(); }
 
 struct Rig
 {

@@ -20,6 +20,8 @@
 #include "ui/pages/CommunityPage.h"
 #include "ui/pages/EqWindow.h"
 #include "ui/pages/TunePage.h"
+#include "support/ProcessorParameters.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -38,13 +40,8 @@ mireltest::PrivateXServer xserver (true);
 using Editor = LarimonAudioProcessorEditor;
 using Rect = juce::Rectangle<int>;
 
-float real (LarimonAudioProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
-
-void setReal (LarimonAudioProcessor& p, const char* id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using mireltest::realParam;
+using mireltest::setRealParam;
 
 ::Display* xdisplay() { return xserver.connection(); }
 Atom atom (const char* name) { return XInternAtom (xdisplay(), name, False); }
@@ -84,8 +81,7 @@ struct EditorInputTest : ::testing::Test
         settingsFileLocation().deleteFile();
         i18n::setLanguage (true);
         theme::setCurrent (1);
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
+        processor = ProcessorHarness::make();
     }
     void TearDown() override
     {
@@ -181,20 +177,20 @@ TEST_F (EditorInputTest, EachRegionDoesItsAction)
               auto* page = communityPage();
               return page != nullptr && page->getTab() == CommunityPage::Tab::quickShare;
           } },
-        { "key up", [&] { return L.keyUpButton; }, false, [this] { return (int) real (*processor, ParamIDs::KEY) == 1; } },
+        { "key up", [&] { return L.keyUpButton; }, false, [this] { return (int) realParam (*processor, ParamIDs::KEY) == 1; } },
         { "key down", [&] { return L.keyDownButton; }, false,
-          [this] { return (int) real (*processor, ParamIDs::KEY) == 0; } },
+          [this] { return (int) realParam (*processor, ParamIDs::KEY) == 0; } },
         { "key down from C", [&] { return L.keyDownButton; }, false,
-          [this] { return (int) real (*processor, ParamIDs::KEY) == 11; } },
+          [this] { return (int) realParam (*processor, ParamIDs::KEY) == 11; } },
         { "key up from B", [&] { return L.keyUpButton; }, false,
-          [this] { return (int) real (*processor, ParamIDs::KEY) == 0; } },
+          [this] { return (int) realParam (*processor, ParamIDs::KEY) == 0; } },
         { "scale toggle from Chromatic", [&] { return L.scaleToggleButton; }, false,
-          [this] { return (int) real (*processor, ParamIDs::SCALE) == 0; },
-          [this] { setReal (*processor, ParamIDs::SCALE, 2.0f); } },
+          [this] { return (int) realParam (*processor, ParamIDs::SCALE) == 0; },
+          [this] { setRealParam (*processor, ParamIDs::SCALE, 2.0f); } },
         { "scale toggle", [&] { return L.scaleToggleButton; }, false,
-          [this] { return (int) real (*processor, ParamIDs::SCALE) == 1; } },
+          [this] { return (int) realParam (*processor, ParamIDs::SCALE) == 1; } },
         { "scale toggle back", [&] { return L.scaleToggleButton; }, false,
-          [this] { return (int) real (*processor, ParamIDs::SCALE) == 0; } },
+          [this] { return (int) realParam (*processor, ParamIDs::SCALE) == 0; } },
         { "key selector", [&] { return L.keySelector; }, false, [this] { return menuShowing(); } },
         { "PK Effects", [&] { return L.pkEffectsButton; }, false,
           [&e] { return e.getSoundEffectsWindow() != nullptr && e.getSoundEffectsWindow()->isVisible(); } },
@@ -208,7 +204,7 @@ TEST_F (EditorInputTest, EachRegionDoesItsAction)
         { "PK Voice FX tab", [&] { return L.pkVoiceFxTab; }, false, [&e] { return e.paintInputs().voiceRowPage == 1; } },
         { "Voice Color tab", [&] { return L.voiceColourTab; }, false, [&e] { return e.paintInputs().voiceRowPage == 0; } },
         { "voice cell 1", [&] { return L.voiceChoiceCells[1]; }, false,
-          [this] { return (int) real (*processor, ParamIDs::VOICE_FX_MODE) == 1; } },
+          [this] { return (int) realParam (*processor, ParamIDs::VOICE_FX_MODE) == 1; } },
         { "save", [&] { return L.saveButton; }, false, contentIs ((QuickDialogs::RenameBox*) nullptr), {}, true },
         { "tracks", [&] { return L.tracksButton; }, false, pending ("showRecordMenu") },
         { "takes", [&] { return L.takesButton; }, false, pending ("openRecordings") },
@@ -216,7 +212,7 @@ TEST_F (EditorInputTest, EachRegionDoesItsAction)
         { "record, right", [&] { return L.recordButton; }, true,
           [&e] { return e.pendingActions()[e.pendingActions().size() - 1] == "showRecordMenu"; },
           [&e] { e.pendingActions().clear(); } },
-        { "AI Key", [&] { return L.aiKeyButton; }, false, [this] { return real (*processor, ParamIDs::AI_KEY) > 0.5f; } },
+        { "AI Key", [&] { return L.aiKeyButton; }, false, [this] { return realParam (*processor, ParamIDs::AI_KEY) > 0.5f; } },
         // Posted; without a standalone device holder it stays off (entered in the compact-mode tests).
         { "compact mode (posted)", [&] { return L.compactModeButton; }, false,
           [&e] {
@@ -265,11 +261,11 @@ TEST_F (EditorInputTest, QuickControlsPanelCallbacksAndMusicEqChip)
     e.beginKnobValueEdit (1);
     ASSERT_TRUE (e.isEditingKnob());
     e.getKnobValueEditor().setText ("12", false);
-    const float mic = real (*processor, ParamIDs::MIC_VOLUME);
+    const float mic = realParam (*processor, ParamIDs::MIC_VOLUME);
     panel->setExpanded (false);
     e.refreshKnobStates();
     EXPECT_FALSE (e.isEditingKnob());
-    EXPECT_FLOAT_EQ (real (*processor, ParamIDs::MIC_VOLUME), mic);
+    EXPECT_FLOAT_EQ (realParam (*processor, ParamIDs::MIC_VOLUME), mic);
     // The EQ badges go with the knob card.
     EXPECT_TRUE (e.eqBadgeBounds (0).isEmpty());
     EXPECT_TRUE (e.eqBadgeBounds (1).isEmpty());
@@ -289,9 +285,9 @@ TEST_F (EditorInputTest, QuickControlsPanelCallbacksAndMusicEqChip)
         resetWindows();
     }
 
-    setReal (*processor, ParamIDs::MUSIC_EQ_ON, 0.0f);
+    setRealParam (*processor, ParamIDs::MUSIC_EQ_ON, 0.0f);
     EXPECT_EQ (e.musicEqChipText(), "Music EQ: Off");
-    setReal (*processor, ParamIDs::MUSIC_EQ_ON, 1.0f);
+    setRealParam (*processor, ParamIDs::MUSIC_EQ_ON, 1.0f);
     processor->parameters.state.setProperty ("musicEqProfile", "no such profile", nullptr);
     EXPECT_EQ (e.musicEqChipText(), "Music EQ: Custom");
 }
@@ -312,23 +308,23 @@ TEST_F (EditorInputTest, WheelStepsAndTypedValues)
                              { -0.03f, false, 50.0f, 49.0f } };
     for (const auto& w : wheels)
     {
-        setReal (*processor, ParamIDs::MIC_VOLUME, w.start);
+        setRealParam (*processor, ParamIDs::MIC_VOLUME, w.start);
         juce::MouseWheelDetails d {};
         d.deltaY = w.delta;
         const auto mods = w.shift ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys();
         e.mouseWheelMove (mireltest::mouseEventAt (e, cell.getCentre().toFloat(), mods), d);
-        EXPECT_FLOAT_EQ (real (*processor, ParamIDs::MIC_VOLUME), w.expected)
+        EXPECT_FLOAT_EQ (realParam (*processor, ParamIDs::MIC_VOLUME), w.expected)
             << w.delta << (w.shift ? " with Shift" : "");
     }
 
     // Echo is off: its knob ignores the wheel, the typing and the hover.
-    setReal (*processor, ParamIDs::ECHO_ON, 0.0f);
-    setReal (*processor, ParamIDs::ECHO_MIX, 30.0f);
+    setRealParam (*processor, ParamIDs::ECHO_ON, 0.0f);
+    setRealParam (*processor, ParamIDs::ECHO_MIX, 30.0f);
     e.refreshKnobStates();
     juce::MouseWheelDetails up {};
     up.deltaY = 1.0f;
     e.mouseWheelMove (mireltest::mouseEventAt (e, e.getLayout().knobCells[6].getCentre().toFloat()), up);
-    EXPECT_FLOAT_EQ (real (*processor, ParamIDs::ECHO_MIX), 30.0f);
+    EXPECT_FLOAT_EQ (realParam (*processor, ParamIDs::ECHO_MIX), 30.0f);
     e.beginKnobValueEdit (6);
     EXPECT_FALSE (e.isEditingKnob());
 
@@ -341,7 +337,7 @@ TEST_F (EditorInputTest, WheelStepsAndTypedValues)
     for (const auto& t : typed)
     {
         SCOPED_TRACE (t.text);
-        setReal (*processor, ParamIDs::MIC_VOLUME, 40.0f);
+        setRealParam (*processor, ParamIDs::MIC_VOLUME, 40.0f);
         e.beginKnobValueEdit (1);
         ASSERT_TRUE (e.isEditingKnob());
         EXPECT_EQ (e.getKnobValueEditor().getText(), "40");
@@ -355,11 +351,11 @@ TEST_F (EditorInputTest, WheelStepsAndTypedValues)
         mireltest::runMessageLoopFor (30); // the editor's key callbacks are posted
         EXPECT_FALSE (e.isEditingKnob());
         const float expected = juce::jlimit (minimum, maximum, t.expected);
-        EXPECT_FLOAT_EQ (real (*processor, ParamIDs::MIC_VOLUME), expected);
+        EXPECT_FLOAT_EQ (realParam (*processor, ParamIDs::MIC_VOLUME), expected);
     }
 
     // The host moves the knob.
-    setReal (*processor, ParamIDs::MIC_VOLUME, 63.0f);
+    setRealParam (*processor, ParamIDs::MIC_VOLUME, 63.0f);
     e.beginKnobValueEdit (1);
     EXPECT_EQ (e.getKnobValueEditor().getText(), "63");
     e.getKnobValueEditor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
@@ -381,14 +377,14 @@ TEST_F (EditorInputTest, VoiceChoiceSequences)
     for (const auto& s : sequences)
     {
         SCOPED_TRACE (s.name);
-        setReal (*processor, VOICE_FX_MODE, 0.0f);
-        setReal (*processor, EQ_PRESET, 0.0f);
+        setRealParam (*processor, VOICE_FX_MODE, 0.0f);
+        setRealParam (*processor, EQ_PRESET, 0.0f);
         for (const auto& step : s.steps)
         {
             e.paintInputs().voiceRowPage = step.page;
             e.chooseVoiceChoice (step.cell, step.right);
-            EXPECT_EQ ((int) real (*processor, VOICE_FX_MODE), (int) step.fx);
-            EXPECT_EQ ((int) real (*processor, EQ_PRESET), (int) step.eq);
+            EXPECT_EQ ((int) realParam (*processor, VOICE_FX_MODE), (int) step.fx);
+            EXPECT_EQ ((int) realParam (*processor, EQ_PRESET), (int) step.eq);
             EXPECT_TRUE (e.isVoiceChoiceActive (step.cell) == (step.fx != 0 || step.cell == 0));
         }
     }
@@ -405,25 +401,25 @@ TEST_F (EditorInputTest, VoiceChoiceSequences)
     e.paintInputs().voiceRowPage = 0;
     for (auto [echo, expected] : { std::pair { 24.9f, 32.0f }, std::pair { 25.0f, 25.0f } })
     {
-        setReal (*processor, VOICE_FX_MODE, 0.0f);
-        setReal (*processor, TUNE_ON, 0.0f);
-        setReal (*processor, REVERB_ON, 0.0f);
-        setReal (*processor, ECHO_MIX, echo);
+        setRealParam (*processor, VOICE_FX_MODE, 0.0f);
+        setRealParam (*processor, TUNE_ON, 0.0f);
+        setRealParam (*processor, REVERB_ON, 0.0f);
+        setRealParam (*processor, ECHO_MIX, echo);
         changes = 0;
         e.chooseVoiceChoice (5, false);
         mireltest::runMessageLoopFor (30);
-        EXPECT_EQ ((int) real (*processor, VOICE_FX_MODE), 5);
-        EXPECT_GT (real (*processor, TUNE_ON), 0.5f);
-        EXPECT_GT (real (*processor, REVERB_ON), 0.5f);
-        EXPECT_EQ ((int) real (*processor, AUTOTUNE_MODE), 2);
-        EXPECT_FLOAT_EQ (real (*processor, AUTOTUNE_AMOUNT), 95.0f);
-        EXPECT_EQ ((int) real (*processor, EQ_PRESET), 1);
-        EXPECT_NEAR (real (*processor, ECHO_MIX), expected, 0.01f) << echo;
+        EXPECT_EQ ((int) realParam (*processor, VOICE_FX_MODE), 5);
+        EXPECT_GT (realParam (*processor, TUNE_ON), 0.5f);
+        EXPECT_GT (realParam (*processor, REVERB_ON), 0.5f);
+        EXPECT_EQ ((int) realParam (*processor, AUTOTUNE_MODE), 2);
+        EXPECT_FLOAT_EQ (realParam (*processor, AUTOTUNE_AMOUNT), 95.0f);
+        EXPECT_EQ ((int) realParam (*processor, EQ_PRESET), 1);
+        EXPECT_NEAR (realParam (*processor, ECHO_MIX), expected, 0.01f) << echo;
         EXPECT_GE (changes, 1);
     }
     e.chooseVoiceChoice (5, false);
-    EXPECT_EQ ((int) real (*processor, VOICE_FX_MODE), 0);
-    EXPECT_EQ ((int) real (*processor, AUTOTUNE_MODE), 0);
+    EXPECT_EQ ((int) realParam (*processor, VOICE_FX_MODE), 0);
+    EXPECT_EQ ((int) realParam (*processor, AUTOTUNE_MODE), 0);
     processor->quickActions->removeChangeListener (&counter);
 
     // Right clicks on the Voice Color page.
@@ -434,7 +430,9 @@ TEST_F (EditorInputTest, VoiceChoiceSequences)
         auto* eq = dynamic_cast<EqWindow*> (modalContent());
         EXPECT_EQ (eq != nullptr, r.eqVoice) << r.cell;
         if (eq != nullptr)
+        {
             EXPECT_EQ (processor->parameters.state.getProperty ("eqLastTab").toString(), "voice");
+        }
         EXPECT_EQ (dynamic_cast<TunePage*> (modalContent()) != nullptr, r.tune) << r.cell;
         resetWindows();
     }
@@ -449,10 +447,10 @@ TEST_F (EditorInputTest, KnobStatesFollowMutesAndSwitches)
     const Row rows[] = {
         { "music mute", [this] (bool on) { processor->controls.musicMuted = ! on; }, { 0 } },
         { "mic mute", [this] (bool on) { processor->controls.micMuted = ! on; }, { 1, 2, 3 } },
-        { "reverb", [this] (bool on) { setReal (*processor, REVERB_ON, on ? 1.0f : 0.0f); }, { 4, 5 } },
-        { "echo", [this] (bool on) { setReal (*processor, ECHO_ON, on ? 1.0f : 0.0f); }, { 6 } },
-        { "tune", [this] (bool on) { setReal (*processor, TUNE_ON, on ? 1.0f : 0.0f); }, { 7 } },
-        { "harmony", [this] (bool on) { setReal (*processor, HARMONY_ON, on ? 1.0f : 0.0f); }, { 8 } },
+        { "reverb", [this] (bool on) { setRealParam (*processor, REVERB_ON, on ? 1.0f : 0.0f); }, { 4, 5 } },
+        { "echo", [this] (bool on) { setRealParam (*processor, ECHO_ON, on ? 1.0f : 0.0f); }, { 6 } },
+        { "tune", [this] (bool on) { setRealParam (*processor, TUNE_ON, on ? 1.0f : 0.0f); }, { 7 } },
+        { "harmony", [this] (bool on) { setRealParam (*processor, HARMONY_ON, on ? 1.0f : 0.0f); }, { 8 } },
     };
     for (const auto& row : rows)
         for (bool on : { false, true })
@@ -472,9 +470,9 @@ TEST_F (EditorInputTest, KnobStatesFollowMutesAndSwitches)
 TEST_F (EditorInputTest, KeyMenuResultsAndShortText)
 {
     auto& e = open (true);
-    setReal (*processor, ParamIDs::SCALE, 2.0f); // Chromatic
-    setReal (*processor, ParamIDs::KEY, 0.0f);
-    setReal (*processor, ParamIDs::AI_KEY, 1.0f);
+    setRealParam (*processor, ParamIDs::SCALE, 2.0f); // Chromatic
+    setRealParam (*processor, ParamIDs::KEY, 0.0f);
+    setRealParam (*processor, ParamIDs::AI_KEY, 1.0f);
     EXPECT_EQ (e.currentKeyScaleText(), "Chromatic");
 
     struct Row { int result; int key, scale; const char* text; };
@@ -484,11 +482,13 @@ TEST_F (EditorInputTest, KeyMenuResultsAndShortText)
     {
         SCOPED_TRACE (r.result);
         e.applyKeyScaleMenuResult (r.result);
-        EXPECT_EQ ((int) real (*processor, ParamIDs::KEY), r.key);
-        EXPECT_EQ ((int) real (*processor, ParamIDs::SCALE), r.scale);
+        EXPECT_EQ ((int) realParam (*processor, ParamIDs::KEY), r.key);
+        EXPECT_EQ ((int) realParam (*processor, ParamIDs::SCALE), r.scale);
         EXPECT_EQ (e.currentKeyScaleText(), r.text);
         if (r.result > 0)
-            EXPECT_LT (real (*processor, ParamIDs::AI_KEY), 0.5f);
+        {
+            EXPECT_LT (realParam (*processor, ParamIDs::AI_KEY), 0.5f);
+        }
     }
 
     struct Name { int key, scale; const char* text; };

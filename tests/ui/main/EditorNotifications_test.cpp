@@ -14,6 +14,7 @@
 #include "ui/NotificationPanel.h"
 #include "ui/StudioToast.h"
 #include "ui/UpdatePopover.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +60,7 @@ struct NotificationSyncTest : ::testing::Test
         settingsFileLocation().deleteFile();
         i18n::setLanguage (true);
         base = std::make_unique<mireltest::ScopedEnvironmentVariable> ("MIREL_API_BASE_URL", rig.server.baseUrl());
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
+        processor = ProcessorHarness::make();
         processor->updateManager = std::make_unique<UpdateManager> (rig.endpoints());
         centre().setBaseUrl (apiBaseUrl());
         editor = std::make_unique<QuietEditor> (*processor, Editor::Context { true, false });

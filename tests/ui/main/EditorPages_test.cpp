@@ -13,6 +13,8 @@
 #include "assistant/AssistantController.h"
 #include "ui/I18n.h"
 #include "ui/main/MainWindowFunctions.h"
+#include "ProcessorHarness.h"
+#include "FreshEditorSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -59,10 +61,7 @@ struct PagesTest : ::testing::Test
 {
     void SetUp() override
     {
-        settingsFileLocation().deleteFile();
-        i18n::setLanguage (true);
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
+        processor = mireltest::processorOnFreshSettings();
     }
     void TearDown() override
     {

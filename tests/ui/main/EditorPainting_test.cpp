@@ -11,6 +11,9 @@
 #include "ui/TextFunctions.h"
 #include "ui/main/EditorPaintKit.h"
 #include "ui/main/EffectChoices.h"
+#include "ProcessorParameters.h"
+#include "ProcessorHarness.h"
+#include "FreshEditorSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +22,7 @@ namespace
 using Editor = LarimonAudioProcessorEditor;
 using Rect = juce::Rectangle<int>;
 
-void setReal (LarimonAudioProcessor& p, const char* id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using mireltest::setRealParam;
 
 bool near (juce::Colour a, juce::Colour b, int tolerance = 12)
 {
@@ -72,10 +71,7 @@ struct EditorPaintingTest : ::testing::Test
 {
     void SetUp() override
     {
-        settingsFileLocation().deleteFile();
-        i18n::setLanguage (false);
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
+        processor = mireltest::processorOnFreshSettings (false);
         editor = std::make_unique<Editor> (*processor, Editor::Context { true, false });
         editor->setSize (920, editor->getHeight());
     }
@@ -178,8 +174,8 @@ TEST_F (EditorPaintingTest, MusicKeyGroupNamesTheSongKey)
         SCOPED_TRACE (juce::String (row.through ? "through " : "outside ") + juce::String (row.transpose) + " scale "
                       + juce::String (row.scaleId));
         processor->blockStatus.transposeApplies.store (row.through);
-        setReal (*processor, ParamIDs::MUSIC_TRANSPOSE, (float) row.transpose);
-        setReal (*processor, ParamIDs::SCALE, (float) (row.scaleId - 1));
+        setRealParam (*processor, ParamIDs::MUSIC_TRANSPOSE, (float) row.transpose);
+        setRealParam (*processor, ParamIDs::SCALE, (float) (row.scaleId - 1));
         mireltest::runMessageLoopFor (250);
         const auto image = shot();
         const auto v = editor->getLayout().musicKeyValue;

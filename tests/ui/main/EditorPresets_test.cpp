@@ -22,6 +22,8 @@
 #include "ui/TextMeasure.h"
 #include "ui/StudioToast.h"
 #include "ui/main/EffectChoices.h"
+#include "support/ProcessorParameters.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +38,8 @@ namespace
 {
 using Editor = LarimonAudioProcessorEditor;
 
-float real (LarimonAudioProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
-
-void setReal (LarimonAudioProcessor& p, const char* id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using mireltest::realParam;
+using mireltest::setRealParam;
 
 juce::String stateText (LarimonAudioProcessor& p, const char* name)
 {
@@ -129,8 +126,7 @@ struct EditorPresetsTest : ::testing::Test
         userPresetsFile().deleteFile();
         presetFavoritesFile().deleteFile();
         i18n::setLanguage (true);
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
+        processor = ProcessorHarness::make();
     }
     void TearDown() override
     {
@@ -222,8 +218,8 @@ TEST_F (EditorPresetsTest, SelectionFollowsTheProcessor)
         setOnlinePresetReference (*processor, {}, {});
     };
     const Row rows[] = {
-        { "built-in row 16", [&] { reset(); setReal (*processor, ParamIDs::STUDIO_PRESET, 16.0f); }, 17, {}, true, { 900 } },
-        { "built-in row 0", [&] { reset(); setReal (*processor, ParamIDs::STUDIO_PRESET, 0.0f); }, 1, {}, true, { 900 } },
+        { "built-in row 16", [&] { reset(); setRealParam (*processor, ParamIDs::STUDIO_PRESET, 16.0f); }, 17, {}, true, { 900 } },
+        { "built-in row 0", [&] { reset(); setRealParam (*processor, ParamIDs::STUDIO_PRESET, 0.0f); }, 1, {}, true, { 900 } },
         { "user preset, any case", [&] { reset(); setUserPresetReference (*processor, "BRIGHT"); }, 1002, "Bright", true,
           { 900, 901, 902 } },
         { "user preset missing", [&] { reset(); setUserPresetReference (*processor, "Deleted elsewhere"); }, 0,
@@ -270,7 +266,7 @@ TEST_F (EditorPresetsTest, HiddenRowsAndLanguage)
     EXPECT_TRUE (ids().contains (2001));
     EXPECT_FALSE (ids().contains (2002)) << "the hidden online preset";
     EXPECT_TRUE (ids().contains (1001));
-    setReal (*processor, ParamIDs::STUDIO_PRESET, 3.0f);
+    setRealParam (*processor, ParamIDs::STUDIO_PRESET, 3.0f);
     e.syncPresetSelection();
     EXPECT_TRUE (ids().contains (4));
 
@@ -303,21 +299,21 @@ TEST_F (EditorPresetsTest, ChoosingAppliesThePreset)
         { "built-in", 6,
           [&] {
               const auto record = processor->getStudioPreset (5);
-              EXPECT_FLOAT_EQ (real (*processor, ParamIDs::STUDIO_PRESET), 5.0f);
-              EXPECT_NEAR (real (*processor, ParamIDs::REVERB_MIX), record.reverbMix, 0.01);
+              EXPECT_FLOAT_EQ (realParam (*processor, ParamIDs::STUDIO_PRESET), 5.0f);
+              EXPECT_NEAR (realParam (*processor, ParamIDs::REVERB_MIX), record.reverbMix, 0.01);
               EXPECT_EQ (stateText (*processor, "userPreset"), "");
               EXPECT_EQ (stateText (*processor, "onlinePreset"), "");
           } },
         { "user", 1001,
           [&] {
-              EXPECT_NEAR (real (*processor, ParamIDs::AUTOTUNE_AMOUNT), 33.0, 0.01);
-              EXPECT_NEAR (real (*processor, ParamIDs::REVERB_MIX), 44.0, 0.01);
+              EXPECT_NEAR (realParam (*processor, ParamIDs::AUTOTUNE_AMOUNT), 33.0, 0.01);
+              EXPECT_NEAR (realParam (*processor, ParamIDs::REVERB_MIX), 44.0, 0.01);
               EXPECT_EQ (stateText (*processor, "userPreset"), "Evening");
           } },
         { "online", 2001,
           [&] {
-              EXPECT_NEAR (real (*processor, ParamIDs::REVERB_MIX), 61.0, 0.01);
-              EXPECT_NEAR (real (*processor, ParamIDs::ECHO_MIX), 7.0, 0.01);
+              EXPECT_NEAR (realParam (*processor, ParamIDs::REVERB_MIX), 61.0, 0.01);
+              EXPECT_NEAR (realParam (*processor, ParamIDs::ECHO_MIX), 7.0, 0.01);
               EXPECT_EQ (stateText (*processor, "onlinePreset"), "warm-night");
               EXPECT_EQ (stateText (*processor, "userPreset"), "");
           } },
@@ -334,12 +330,12 @@ TEST_F (EditorPresetsTest, ChoosingAppliesThePreset)
         EXPECT_FALSE (processor->hasChangedSincePreset());
 
         // Moving a preset parameter shows "Save"; choosing the same preset again takes it back.
-        setReal (*processor, ParamIDs::REVERB_MIX, 3.0f);
+        setRealParam (*processor, ParamIDs::REVERB_MIX, 3.0f);
         e.syncPresetSelection();
         EXPECT_FALSE (e.getLayout().saveButton.isEmpty());
         e.choosePreset (row.id);
         EXPECT_TRUE (e.getLayout().saveButton.isEmpty());
-        EXPECT_GT (real (*processor, ParamIDs::REVERB_MIX), 3.5f);
+        EXPECT_GT (realParam (*processor, ParamIDs::REVERB_MIX), 3.5f);
     }
 
     // Ids outside the lists change nothing, Talk included.
@@ -356,11 +352,11 @@ TEST_F (EditorPresetsTest, SaveButtonFollowsTheSound)
     auto& e = open();
     e.choosePreset (1);
     EXPECT_TRUE (e.getLayout().saveButton.isEmpty());
-    const float before = real (*processor, ParamIDs::ECHO_MIX);
-    setReal (*processor, ParamIDs::ECHO_MIX, before + 10.0f);
+    const float before = realParam (*processor, ParamIDs::ECHO_MIX);
+    setRealParam (*processor, ParamIDs::ECHO_MIX, before + 10.0f);
     e.runRefreshTick();
     EXPECT_FALSE (e.getLayout().saveButton.isEmpty());
-    setReal (*processor, ParamIDs::ECHO_MIX, before);
+    setRealParam (*processor, ParamIDs::ECHO_MIX, before);
     e.runRefreshTick();
     EXPECT_TRUE (e.getLayout().saveButton.isEmpty());
 }
@@ -370,7 +366,7 @@ TEST_F (EditorPresetsTest, SaveButtonFollowsTheSound)
 TEST_F (EditorPresetsTest, CellNarrowsStepByStep)
 {
     auto& e = open();
-    setReal (*processor, ParamIDs::ECHO_MIX, real (*processor, ParamIDs::ECHO_MIX) + 12.0f);
+    setRealParam (*processor, ParamIDs::ECHO_MIX, realParam (*processor, ParamIDs::ECHO_MIX) + 12.0f);
     const int c = textmeasure::width (TRANS ("Save"), juce::Font (10.5f, juce::Font::bold)) + 31;
     int fullSeen = 0, iconSeen = 0, starSeen = 0, starHidden = 0;
     for (int width = 1440; width >= 300; width -= 4)
@@ -464,7 +460,7 @@ TEST_F (EditorPresetsTest, SavingFlows)
     EXPECT_EQ (namesIn (storedUsers()), juce::StringArray ({ "Evening" }));
 
     // A new name, cleaned: saved with the current values and taken as the reference.
-    setReal (*processor, ParamIDs::REVERB_MIX, 12.0f);
+    setRealParam (*processor, ParamIDs::REVERB_MIX, 12.0f);
     typeAndSave ("  Late \n  show ");
     EXPECT_FALSE (modalShowing());
     EXPECT_EQ (namesIn (storedUsers()), juce::StringArray ({ "Evening", "Late show" }));
@@ -475,7 +471,7 @@ TEST_F (EditorPresetsTest, SavingFlows)
     EXPECT_TRUE (e.getLayout().saveButton.isEmpty());
 
     // The name of another preset in another case: asked first.
-    setReal (*processor, ParamIDs::REVERB_MIX, 50.0f);
+    setRealParam (*processor, ParamIDs::REVERB_MIX, 50.0f);
     e.showSavePresetDialog ({});
     typeAndSave ("EVENING");
     ASSERT_NE (question(), nullptr);
@@ -564,9 +560,9 @@ TEST_F (EditorPresetsTest, DeletingThePresetInUse)
     writeUsers ({ presetWith ("Evening", 20, 30), presetWith ("Bright", 60, 0) });
     ASSERT_TRUE (toggleFavorite ("user:Evening", presetFavoritesFile()));
     auto& e = open();
-    setReal (*processor, ParamIDs::STUDIO_PRESET, 4.0f);
+    setRealParam (*processor, ParamIDs::STUDIO_PRESET, 4.0f);
     e.choosePreset (1001);
-    const float tune = real (*processor, ParamIDs::AUTOTUNE_AMOUNT);
+    const float tune = realParam (*processor, ParamIDs::AUTOTUNE_AMOUNT);
 
     e.confirmDeletePreset ({});
     ASSERT_NE (question(), nullptr);
@@ -578,7 +574,7 @@ TEST_F (EditorPresetsTest, DeletingThePresetInUse)
     answer (true);
     EXPECT_EQ (namesIn (storedUsers()), juce::StringArray ({ "Bright" }));
     EXPECT_FALSE (loadFavorites (presetFavoritesFile()).contains ("user:Evening"));
-    EXPECT_FLOAT_EQ (real (*processor, ParamIDs::AUTOTUNE_AMOUNT), tune);
+    EXPECT_FLOAT_EQ (realParam (*processor, ParamIDs::AUTOTUNE_AMOUNT), tune);
     EXPECT_EQ (stateText (*processor, "userPreset"), "");
     EXPECT_EQ (e.getPresetCombo().getSelectedId(), 5);
 
@@ -694,11 +690,11 @@ TEST_F (EditorPresetsTest, DescribedModeMenus)
     for (int i = 0; i < 4; ++i)
         menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return real (*processor, ParamIDs::EQ_PRESET) > 2.5f; }, 3000));
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return realParam (*processor, ParamIDs::EQ_PRESET) > 2.5f; }, 3000));
     std::array<float, 4> demud {};
     ASSERT_TRUE (effectchoices::eqPresetValues (4, demud));
     for (const auto& entry : voiceEqBandParameters (demud[0], demud[1], demud[2], demud[3]))
-        EXPECT_NEAR (real (*processor, entry.id.toRawUTF8()), entry.value, 0.01) << entry.id;
+        EXPECT_NEAR (realParam (*processor, entry.id.toRawUTF8()), entry.value, 0.01) << entry.id;
 }
 
 // The window's own first-start reverb and echo levels are not a change the user made: a sound
@@ -708,7 +704,7 @@ TEST_F (EditorPresetsTest, FirstOpeningShowsNoSave)
     ASSERT_FALSE (processor->hasChangedSincePreset());
     auto& e = open();
     e.runRefreshTick();
-    EXPECT_FLOAT_EQ (real (*processor, ParamIDs::ECHO_MIX), 20.0f);
+    EXPECT_FLOAT_EQ (realParam (*processor, ParamIDs::ECHO_MIX), 20.0f);
     EXPECT_FALSE (processor->hasChangedSincePreset());
     EXPECT_TRUE (e.getLayout().saveButton.isEmpty());
 }

@@ -15,6 +15,8 @@
 #include "ui/ConfirmDialog.h"
 #include "ui/I18n.h"
 #include "ui/main/EditorPrompts.h"
+#include "support/ProcessorParameters.h"
+#include "support/FreshEditorSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +32,7 @@ namespace
 {
 std::unique_ptr<LarimonAudioProcessor> makeProcessor() { return ProcessorHarness::make(); }
 
-void setReal (LarimonAudioProcessor& p, const char* id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using mireltest::setRealParam;
 
 void clickAt (juce::Component& c, juce::Point<int> p)
 {
@@ -211,9 +209,7 @@ struct PromptGuardianTest : ::testing::Test
 {
     void SetUp() override
     {
-        settingsFileLocation().deleteFile();
-        i18n::setLanguage (true);
-        processor = makeProcessor();
+        processor = mireltest::processorOnFreshSettings();
         devices = std::make_unique<juce::AudioDeviceManager>();
         auto t = std::make_unique<FixtureType> ("Test", juce::StringArray { "Laptop Mic", "USB Mic" },
                                                 juce::StringArray { "Speakers" });
@@ -351,9 +347,7 @@ TEST_F (PromptGuardianTest, SilentDriverIgnoredUntilTheDeviceChanges)
 //==============================================================================
 TEST (PromptCard, GeometryAndClicksBetweenButtons)
 {
-    settingsFileLocation().deleteFile();
-    i18n::setLanguage (true);
-    auto processor = makeProcessor();
+    auto processor = mireltest::processorOnFreshSettings();
     Editor editor (*processor, {});
     ASSERT_TRUE (editor.isWelcomePending()); // no audio setup saved yet
     EXPECT_EQ (editor.promptKindShown(), promptWelcome);
@@ -512,11 +506,11 @@ TEST_F (SpeakerGuardServer, SpeakerModeReleasesAndOverridesForTheWindow)
     ASSERT_TRUE (paused());
 
     // SPEAKER_MODE on from elsewhere: released at the next refresh; the guard returns when it goes off.
-    setReal (*harness->processor, ParamIDs::SPEAKER_MODE, 1.0f);
+    setRealParam (*harness->processor, ParamIDs::SPEAKER_MODE, 1.0f);
     editor->refreshPrompt();
     EXPECT_FALSE (paused());
     EXPECT_FALSE (editor->promptState().speakerGuardActive);
-    setReal (*harness->processor, ParamIDs::SPEAKER_MODE, 0.0f);
+    setRealParam (*harness->processor, ParamIDs::SPEAKER_MODE, 0.0f);
     editor->refreshPrompt();
     EXPECT_TRUE (paused());
 

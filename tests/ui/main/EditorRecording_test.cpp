@@ -14,6 +14,7 @@
 #include "ui/ConfirmDialog.h"
 #include "ui/StudioToast.h"
 #include "ui/TakeToolPages.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,11 +26,7 @@ using Editor = LarimonAudioProcessorEditor;
 
 namespace
 {
-std::unique_ptr<LarimonAudioProcessor> makeProcessor()
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    return std::make_unique<LarimonAudioProcessor>();
-}
+std::unique_ptr<LarimonAudioProcessor> makeProcessor() { return ProcessorHarness::make(); }
 
 struct Item
 {

@@ -12,6 +12,9 @@
 #include "ui/Theme.h"
 #include "ui/main/EditorMenus.h"
 #include "ui/main/MainWindowFunctions.h"
+#include "ProcessorParameters.h"
+#include "ProcessorHarness.h"
+#include "FreshEditorSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -26,22 +29,14 @@ namespace
 {
 using Editor = LarimonAudioProcessorEditor;
 
-void setReal (LarimonAudioProcessor& p, const char* id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
-float real (LarimonAudioProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
+using mireltest::realParam;
+using mireltest::setRealParam;
 
 struct RefreshTest : ::testing::Test
 {
     void SetUp() override
     {
-        settingsFileLocation().deleteFile();
-        i18n::setLanguage (true);
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
+        processor = mireltest::processorOnFreshSettings();
     }
     void TearDown() override
     {
@@ -192,8 +187,8 @@ TEST_F (RefreshTest, LevelAdviceTexts)
 TEST_F (RefreshTest, ApplyingTheAdviceChangesEachVolumeInsideOneGesture)
 {
     Editor editor (*processor, {});
-    setReal (*processor, ParamIDs::MUSIC_VOLUME, 80.0f);
-    setReal (*processor, ParamIDs::MIC_VOLUME, 100.0f);
+    setRealParam (*processor, ParamIDs::MUSIC_VOLUME, 80.0f);
+    setRealParam (*processor, ParamIDs::MIC_VOLUME, 100.0f);
     mireltest::runMessageLoopFor (20);
     GestureLog log;
     auto* music = processor->parameters.getParameter (ParamIDs::MUSIC_VOLUME);
@@ -207,8 +202,8 @@ TEST_F (RefreshTest, ApplyingTheAdviceChangesEachVolumeInsideOneGesture)
     music->removeListener (&log);
     mic->removeListener (&log);
 
-    EXPECT_EQ (real (*processor, ParamIDs::MUSIC_VOLUME), 60.0f);
-    EXPECT_EQ (real (*processor, ParamIDs::MIC_VOLUME), 150.0f);
+    EXPECT_EQ (realParam (*processor, ParamIDs::MUSIC_VOLUME), 60.0f);
+    EXPECT_EQ (realParam (*processor, ParamIDs::MIC_VOLUME), 150.0f);
     const auto m = juce::String (music->getParameterIndex()), k = juce::String (mic->getParameterIndex());
     // The attachments may echo values; each change still sits inside its own gesture.
     ASSERT_GE (log.events.size(), 6);
@@ -229,8 +224,8 @@ TEST_F (RefreshTest, ApplyingTheAdviceChangesEachVolumeInsideOneGesture)
     }
     editor.layoutInputs().levelAdviceShown = true;
     // At 0 LU with the mic at its top and the music at its bottom nothing can move.
-    setReal (*processor, ParamIDs::MUSIC_VOLUME, 1.0f);
-    setReal (*processor, ParamIDs::MIC_VOLUME, 150.0f);
+    setRealParam (*processor, ParamIDs::MUSIC_VOLUME, 1.0f);
+    setRealParam (*processor, ParamIDs::MIC_VOLUME, 150.0f);
     ASSERT_EQ (mainwindow::balanceAdvice (0.0f, 1.0f, 150.0f).music, 1);
     ASSERT_EQ (mainwindow::balanceAdvice (0.0f, 1.0f, 150.0f).mic, 150);
     mireltest::runMessageLoopFor (20);

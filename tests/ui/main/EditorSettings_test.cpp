@@ -14,6 +14,7 @@
 #include "ui/calibration/CalibrationOverlay.h"
 #include "ui/pages/CommunityPage.h"
 #include "ui/pages/TunePage.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,7 @@ struct Rig
 {
     explicit Rig (Editor::Context context = {})
     {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
+        processor = ProcessorHarness::make();
         processor->setRateAndBufferSizeDetails (48000.0, 480);
         processor->prepareToPlay (48000.0, 480);
         editor = std::make_unique<Editor> (*processor, context);

@@ -11,6 +11,7 @@
 #include "ui/I18n.h"
 #include "ui/main/SupportReportContent.h"
 #include "ui/pages/SupportReportPage.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -27,9 +28,7 @@ struct Rig
     explicit Rig (juce::AudioProcessor::WrapperType wrapper)
     {
         i18n::setLanguage (true);
-        juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
-        processor = std::make_unique<LarimonAudioProcessor>();
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor = ProcessorHarness::make (wrapper);
         processor->setRateAndBufferSizeDetails (44100.0, 256);
         const bool program = wrapper == juce::AudioProcessor::wrapperType_Standalone;
         editor = std::make_unique<Editor> (*processor, Editor::Context { program, program });
@@ -121,7 +120,7 @@ TEST (EditorSupportReport, ProgramAndPlugInReports)
     EXPECT_GT (ram, 0.0);
     EXPECT_EQ (meta["arch"].toString(), supportcontent::buildArchitecture());
     EXPECT_EQ (meta["language"].toString(), "en");
-    EXPECT_TRUE (meta["createdAt"].toString().matchesWildcard ("????-??-??T??:??:??.???*", false)) << meta["createdAt"].toString();
+    EXPECT_TRUE (meta["createdAt"].toString().matchesWildcard ("???\?-?\?-??T??:??:??.???*", false)) << meta["createdAt"].toString();
     EXPECT_EQ ((int) meta["tzOffsetMin"], juce::Time::getCurrentTime().getUTCOffsetSeconds() / 60);
 
     const auto platform = r["platform"];

@@ -7,6 +7,8 @@
 #include "ParamIDs.h"
 #include "PluginProcessor.h"
 #include "ui/I18n.h"
+#include "ProcessorParameters.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +19,10 @@ namespace
 using Editor = LarimonAudioProcessorEditor;
 using Rect = juce::Rectangle<int>;
 
-std::unique_ptr<LarimonAudioProcessor> makeProcessor()
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    return std::make_unique<LarimonAudioProcessor>();
-}
+std::unique_ptr<LarimonAudioProcessor> makeProcessor() { return ProcessorHarness::make(); }
 
-void setReal (LarimonAudioProcessor& p, const char* id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
-float real (LarimonAudioProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
+using mireltest::realParam;
+using mireltest::setRealParam;
 
 struct EditorTest : ::testing::Test
 {
@@ -90,7 +83,7 @@ TEST_F (EditorTest, AttachmentsFollowTheHostBothWays)
         ASSERT_NE (bound, nullptr) << row.id << " did not move its control";
         // The control moves the processor's value.
         bound->setValue (range.snapToLegalValue (range.convertFrom0to1 (0.75f)), juce::sendNotificationSync);
-        EXPECT_NEAR (real (*processor, row.id), range.snapToLegalValue (range.convertFrom0to1 (0.75f)), 1e-3) << row.id;
+        EXPECT_NEAR (realParam (*processor, row.id), range.snapToLegalValue (range.convertFrom0to1 (0.75f)), 1e-3) << row.id;
     }
 
     for (const char* id : combos)
@@ -119,28 +112,28 @@ TEST_F (EditorTest, ReverbDefaultsAreCheckedOncePerState)
     for (const auto& c : cases)
     {
         auto p = makeProcessor();
-        setReal (*p, ParamIDs::REVERB_SHORT_MIX, c.shortMix);
-        setReal (*p, ParamIDs::ECHO_MIX, c.echo);
-        setReal (*p, ParamIDs::REVERB_MIX, c.longMix);
+        setRealParam (*p, ParamIDs::REVERB_SHORT_MIX, c.shortMix);
+        setRealParam (*p, ParamIDs::ECHO_MIX, c.echo);
+        setRealParam (*p, ParamIDs::REVERB_MIX, c.longMix);
         {
             Editor editor (*p, {});
         }
-        EXPECT_NEAR (real (*p, ParamIDs::REVERB_SHORT_MIX), c.wantShort, 0.01) << c.longMix;
-        EXPECT_NEAR (real (*p, ParamIDs::ECHO_MIX), c.wantEcho, 0.01) << c.longMix;
+        EXPECT_NEAR (realParam (*p, ParamIDs::REVERB_SHORT_MIX), c.wantShort, 0.01) << c.longMix;
+        EXPECT_NEAR (realParam (*p, ParamIDs::ECHO_MIX), c.wantEcho, 0.01) << c.longMix;
     }
 
     // The user's own 0 / 0 after the first opening stays, across a reopening and a state round trip.
     auto p = makeProcessor();
-    setReal (*p, ParamIDs::REVERB_MIX, 35.0f);
+    setRealParam (*p, ParamIDs::REVERB_MIX, 35.0f);
     {
         Editor editor (*p, {});
     }
-    setReal (*p, ParamIDs::REVERB_SHORT_MIX, 0.0f);
-    setReal (*p, ParamIDs::ECHO_MIX, 0.0f);
+    setRealParam (*p, ParamIDs::REVERB_SHORT_MIX, 0.0f);
+    setRealParam (*p, ParamIDs::ECHO_MIX, 0.0f);
     {
         Editor editor (*p, {});
     }
-    EXPECT_EQ (real (*p, ParamIDs::REVERB_SHORT_MIX), 0.0f);
+    EXPECT_EQ (realParam (*p, ParamIDs::REVERB_SHORT_MIX), 0.0f);
     juce::MemoryBlock state;
     p->getStateInformation (state);
     auto restored = makeProcessor();
@@ -148,8 +141,8 @@ TEST_F (EditorTest, ReverbDefaultsAreCheckedOncePerState)
     {
         Editor editor (*restored, {});
     }
-    EXPECT_EQ (real (*restored, ParamIDs::REVERB_SHORT_MIX), 0.0f);
-    EXPECT_EQ (real (*restored, ParamIDs::ECHO_MIX), 0.0f);
+    EXPECT_EQ (realParam (*restored, ParamIDs::REVERB_SHORT_MIX), 0.0f);
+    EXPECT_EQ (realParam (*restored, ParamIDs::ECHO_MIX), 0.0f);
 }
 
 TEST_F (EditorTest, ThemeFollowsTheParameterWithoutAThemeKey)
@@ -160,7 +153,7 @@ TEST_F (EditorTest, ThemeFollowsTheParameterWithoutAThemeKey)
         theme::instance().loaded = false;
         theme::instance().chosen = false;
         auto p = makeProcessor();
-        setReal (*p, ParamIDs::THEME, value);
+        setRealParam (*p, ParamIDs::THEME, value);
         {
             Editor editor (*p, {});
             EXPECT_EQ (theme::instance().current.load(), wantTheme) << value;
@@ -327,8 +320,8 @@ TEST_F (EditorTest, SizeLimitsPinTheHeight)
 TEST_F (EditorTest, LanguageChangeKeepsTheChoices)
 {
     Editor editor (*processor, {});
-    setReal (*processor, ParamIDs::SCALE, 5.0f);
-    setReal (*processor, ParamIDs::REVERB_MODE, 2.0f);
+    setRealParam (*processor, ParamIDs::SCALE, 5.0f);
+    setRealParam (*processor, ParamIDs::REVERB_MODE, 2.0f);
     mireltest::runMessageLoopFor (30);
     int changes = 0;
     struct Counter : juce::AudioProcessorParameter::Listener
@@ -345,6 +338,6 @@ TEST_F (EditorTest, LanguageChangeKeepsTheChoices)
     for (auto* param : processor->getParameters())
         param->removeListener (&counter);
     EXPECT_EQ (changes, 0);
-    EXPECT_EQ (real (*processor, ParamIDs::SCALE), 5.0f);
-    EXPECT_EQ (real (*processor, ParamIDs::REVERB_MODE), 2.0f);
+    EXPECT_EQ (realParam (*processor, ParamIDs::SCALE), 5.0f);
+    EXPECT_EQ (realParam (*processor, ParamIDs::REVERB_MODE), 2.0f);
 }
