@@ -36,16 +36,6 @@ juce::var stringArray (const juce::StringArray& items)
         a.add (s);
     return a;
 }
-
-SettingsPanel* findSettingsPanel (juce::Component& root)
-{
-    if (auto* panel = dynamic_cast<SettingsPanel*> (&root))
-        return panel;
-    for (auto* child : root.getChildren())
-        if (auto* found = findSettingsPanel (*child))
-            return found;
-    return nullptr;
-}
 } // namespace
 
 void LarimonAudioProcessorEditor::openSupportPage (const juce::String& reportCode)
@@ -67,18 +57,11 @@ void LarimonAudioProcessorEditor::openSupportPage (const juce::String& reportCod
         page->repaint();
     }
 
-    // A sub-page of the Settings dialog; the dialog is opened first when it is not showing.
-    const auto title = TRANS ("Report a problem to support");
-    auto* panel = studioModal->isShowing() ? findSettingsPanel (*studioModal) : nullptr;
-    if (panel == nullptr)
-    {
+    // A sub-page of the Settings dialog's "About" section; the dialog is opened first when its
+    // sections were never built.
+    if (settingsPage.aboutSection < 0)
         openSettings (-1);
-        panel = studioModal->isShowing() ? findSettingsPanel (*studioModal) : nullptr;
-    }
-    if (panel != nullptr)
-        panel->showSubPage (title, std::move (page));
-    else
-        studioModal->show (title, {}, 0, std::move (page), 760);
+    showSettingsSection (juce::jmax (0, settingsPage.aboutSection), TRANS ("Report a problem to support"), std::move (page));
 }
 
 juce::String LarimonAudioProcessorEditor::buildSupportReport (const support::UserInput& input, bool includeLastTake,

@@ -13,6 +13,7 @@
 #include "ui/AboutPage.h"
 #include "ui/I18n.h"
 #include "ui/main/EditorAboutParts.h"
+#include "ui/SettingsPanel.h"
 #include "ui/pages/SupportReportPage.h"
 #include "ProcessorHarness.h"
 
@@ -168,9 +169,12 @@ TEST_F (AboutTest, ReportAProblemOpensTheSupportPage)
 {
     auto page = Editor::makeAboutPage (editor.get());
     dynamic_cast<AboutPage*> (page.get())->onReportProblem();
-    auto& modal = editor->getModal();
-    EXPECT_NE (dynamic_cast<SupportReportPage*> (modal.getContent()), nullptr);
-    EXPECT_EQ (modal.getTitle(), "Report a problem to support");
+    // A sub-page of the same Settings dialog, in its "About" section.
+    auto* panel = editor->getShownSettingsPanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_NE (dynamic_cast<SupportReportPage*> (panel->getSubPage()), nullptr);
+    EXPECT_EQ (panel->getSubPageTitle(), "Report a problem to support");
+    EXPECT_EQ (panel->getSelectedSection(), editor->getAboutSection());
 }
 
 // The notice: empty in the plug-in and where the live studio is not registered; the

@@ -10,6 +10,7 @@
 #include "platform/Process.h"
 #include "ui/I18n.h"
 #include "ui/main/SupportReportContent.h"
+#include "ui/SettingsPanel.h"
 #include "ui/pages/SupportReportPage.h"
 #include "ProcessorHarness.h"
 
@@ -192,9 +193,12 @@ TEST (EditorSupportReport, CopiedReportReadsBackFromTheClipboard)
     rig.editor->setVisible (true);
     rig.editor->addToDesktop (0);
     rig.editor->openSupportPage ({});
-    auto* page = dynamic_cast<SupportReportPage*> (rig.editor->getModal().getContent());
+    // A sub-page of the Settings dialog.
+    auto* panel = rig.editor->getShownSettingsPanel();
+    ASSERT_NE (panel, nullptr);
+    auto* page = dynamic_cast<SupportReportPage*> (panel->getSubPage());
     ASSERT_NE (page, nullptr);
-    EXPECT_EQ (rig.editor->getModal().getTitle(), "Report a problem to support");
+    EXPECT_EQ (panel->getSubPageTitle(), "Report a problem to support");
 
     page->clickArea (0, 0); // the kind of problem
     const auto report = page->reportText();
