@@ -40,7 +40,12 @@ juce::String clipboardFromOutside()
     if (! xclip.start (juce::StringArray { "xclip", "-selection", "clipboard", "-o" }))
         return "<no xclip>";
     // Reading blocks until the end, so the selection is served first (codes fit the pipe's buffer).
-    mireltest::pumpUntil ([&] { return ! xclip.isRunning(); });
+    // An owner that never answers leaves xclip waiting: stop it rather than block on its output.
+    if (! mireltest::pumpUntil ([&] { return ! xclip.isRunning(); }, 10000))
+    {
+        xclip.kill();
+        return "<xclip got no answer>";
+    }
     return xclip.readAllProcessOutput();
 }
 
