@@ -1,6 +1,7 @@
 // Gallery pages of Audio Rec: the record menu, the tracks guide, the saved-take dialog in both
 // orders, the delete question, the floating record button and the take tools' stand-in pages.
 
+#include "EditorPage.h"
 #include "Gallery.h"
 #include "support/MenuWindows.h"
 
@@ -11,29 +12,14 @@
 
 namespace
 {
-class RecPage : public juce::Component
+// The main window with a disk of 52 GB free.
+class RecPage : public gallery::EditorPage
 {
 public:
-    explicit RecPage (bool program)
+    explicit RecPage (bool program) : gallery::EditorPage (program)
     {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
-        processor->setRateAndBufferSizeDetails (48000.0, 480);
-        editor = std::make_unique<LarimonAudioProcessorEditor> (*processor,
-                                                                LarimonAudioProcessorEditor::Context { program, program });
-        editor->setSize (920, editor->getHeight());
         editor->takeFlow().freeBytes = [] (const juce::File&) { return (juce::int64) 52 * 1024 * 1024 * 1024; };
-        addAndMakeVisible (*editor);
     }
-    ~RecPage() override
-    {
-        editor.reset();
-        processor.reset();
-    }
-    void resized() override { editor->setBounds (0, 0, editor->getWidth(), editor->getHeight()); }
-
-    std::unique_ptr<LarimonAudioProcessor> processor;
-    std::unique_ptr<LarimonAudioProcessorEditor> editor;
 };
 
 // A take folder with two small files in the temporary folder.

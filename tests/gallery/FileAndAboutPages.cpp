@@ -1,6 +1,7 @@
 // Gallery pages of the File menu, the factory reset question, the About page and the support
 // page, each as the main window shows it.
 
+#include "EditorPage.h"
 #include "Gallery.h"
 #include "support/MenuWindows.h"
 
@@ -9,38 +10,9 @@
 
 namespace
 {
-class WindowPage : public juce::Component
-{
-public:
-    WindowPage (bool program, bool centred) : centre (centred)
-    {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
-        processor->setRateAndBufferSizeDetails (48000.0, 480);
-        editor = std::make_unique<LarimonAudioProcessorEditor> (*processor,
-                                                                LarimonAudioProcessorEditor::Context { program, program });
-        editor->setSize (920, editor->getHeight());
-        addAndMakeVisible (*editor);
-    }
-    ~WindowPage() override
-    {
-        editor.reset();
-        processor.reset();
-    }
-    // A modal is centred on the window: a centred window keeps a tall one inside the page.
-    void resized() override
-    {
-        editor->setBounds (0, centre ? (getHeight() - editor->getHeight()) / 2 : 0, editor->getWidth(), editor->getHeight());
-    }
-
-    std::unique_ptr<LarimonAudioProcessor> processor;
-    std::unique_ptr<LarimonAudioProcessorEditor> editor;
-    bool centre = false;
-};
-
 gallery::Page withMenu (bool program)
 {
-    auto page = std::make_unique<WindowPage> (program, false);
+    auto page = std::make_unique<gallery::EditorPage> (program);
     auto* raw = page.get();
     gallery::Page result (std::move (page));
     result.afterShown = [raw] { raw->editor->showFileMenu(); };
@@ -50,7 +22,7 @@ gallery::Page withMenu (bool program)
 
 gallery::Page withModal (std::function<void (LarimonAudioProcessorEditor&)> open)
 {
-    auto page = std::make_unique<WindowPage> (true, true);
+    auto page = std::make_unique<gallery::EditorPage> (true, true);
     auto* raw = page.get();
     gallery::Page result (std::move (page));
     result.afterShown = [raw, open] { open (*raw->editor); };

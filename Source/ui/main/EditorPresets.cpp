@@ -39,22 +39,22 @@ void LarimonAudioProcessorEditor::refreshPresetSources (bool force)
     auto& s = presetList;
     bool favouritesRead = false, usersRead = false, onlineRead = false;
 
-    if (const auto file = presetFavoritesFile(); true)
-        if (const auto stamp = mirel::platform::fileStamp (file); force || stamp != s.favouritesStamp)
-        {
-            // The stamp is taken before the read: a write in between is seen at the next refresh.
-            s.favouritesStamp = stamp;
-            s.favourites = loadFavorites (file);
-            favouritesRead = true;
-        }
+    // The stamp is taken before the read: a write in between is seen at the next refresh.
+    const auto favouritesFile = presetFavoritesFile();
+    if (const auto stamp = mirel::platform::fileStamp (favouritesFile); force || stamp != s.favouritesStamp)
+    {
+        s.favouritesStamp = stamp;
+        s.favourites = loadFavorites (favouritesFile);
+        favouritesRead = true;
+    }
 
-    if (const auto file = userPresetsFile(); true)
-        if (const auto stamp = mirel::platform::fileStamp (file); force || stamp != s.usersStamp)
-        {
-            s.usersStamp = stamp;
-            s.users = loadUserPresets (file);
-            usersRead = true;
-        }
+    const auto usersFile = userPresetsFile();
+    if (const auto stamp = mirel::platform::fileStamp (usersFile); force || stamp != s.usersStamp)
+    {
+        s.usersStamp = stamp;
+        s.users = loadUserPresets (usersFile);
+        usersRead = true;
+    }
 
     if (processor.studioPresets != nullptr)
     {
