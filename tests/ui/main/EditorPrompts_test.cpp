@@ -17,6 +17,7 @@
 #include "ui/main/EditorPrompts.h"
 #include "support/ProcessorParameters.h"
 #include "support/FreshEditorSettings.h"
+#include "SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +35,10 @@ std::unique_ptr<LarimonAudioProcessor> makeProcessor() { return ProcessorHarness
 
 using mireltest::setRealParam;
 
+// A release at the point, as the window's click handling takes it.
 void clickAt (juce::Component& c, juce::Point<int> p)
 {
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent e (source, p.toFloat(), juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
-                              p.toFloat(), now, 1, false);
-    c.mouseUp (e);
+    c.mouseUp (mireltest::mouseAt (c, p));
 }
 
 ConfirmDialog* dialogOf (Editor& editor) { return dynamic_cast<ConfirmDialog*> (editor.getModal().getContent()); }

@@ -15,6 +15,7 @@
 #include "ProcessorParameters.h"
 #include "ProcessorHarness.h"
 #include "FreshEditorSettings.h"
+#include "SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -56,13 +57,10 @@ struct GestureLog : juce::AudioProcessorParameter::Listener
         events.add ((starting ? "begin " : "end ") + juce::String (index));
     }
 };
+// A release at the point, as the window's click handling takes it.
 void clickAt (juce::Component& c, juce::Point<int> p)
 {
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent e (source, p.toFloat(), juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
-                              p.toFloat(), now, 1, false);
-    c.mouseUp (e);
+    c.mouseUp (mireltest::mouseAt (c, p));
 }
 // _GTK_THEME_VARIANT of a window, read through the test's own connection.
 juce::String themeVariantOf (juce::Component& c)

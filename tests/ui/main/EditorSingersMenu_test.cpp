@@ -11,6 +11,7 @@
 #include "ui/I18n.h"
 #include "ui/QuickDialogs.h"
 #include "ui/StudioToast.h"
+#include "SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -66,13 +67,10 @@ juce::String toastTitle()
     return toast.current.title;
 }
 
+// A release at the point, as the window's click handling takes it.
 void clickAt (juce::Component& c, juce::Point<int> p)
 {
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent e (source, p.toFloat(), juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
-                              p.toFloat(), now, 1, false);
-    c.mouseUp (e);
+    c.mouseUp (mireltest::mouseAt (c, p));
 }
 
 struct SingersMenuTest : ::testing::Test
