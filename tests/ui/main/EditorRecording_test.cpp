@@ -15,6 +15,7 @@
 #include "ui/StudioToast.h"
 #include "ui/TakeToolPages.h"
 #include "support/ProcessorHarness.h"
+#include "PreparedEditor.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -84,22 +85,9 @@ juce::File freshRecordings()
 }
 
 // A processor prepared at the rate that records a sine through its own block.
-struct Rig
+struct Rig : mireltest::PreparedEditor
 {
-    explicit Rig (double rate = 48000.0, Editor::Context context = {})
-    {
-        processor = makeProcessor();
-        processor->setRateAndBufferSizeDetails (rate, 480);
-        processor->prepareToPlay (rate, 480);
-        editor = std::make_unique<Editor> (*processor, context);
-        editor->setVisible (true);
-        editor->addToDesktop (0);
-    }
-    ~Rig()
-    {
-        editor.reset();
-        processor->releaseResources();
-    }
+    explicit Rig (double rate = 48000.0, Editor::Context context = {}) : mireltest::PreparedEditor (rate, context) {}
 
     void run (double seconds)
     {
@@ -118,8 +106,6 @@ struct Rig
         }
     }
 
-    std::unique_ptr<LarimonAudioProcessor> processor;
-    std::unique_ptr<Editor> editor;
 };
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "ui/pages/CommunityPage.h"
 #include "ui/pages/TunePage.h"
 #include "support/ProcessorHarness.h"
+#include "PreparedEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -37,22 +38,9 @@ Editor::Context programContext()
     return c;
 }
 
-struct Rig
+struct Rig : mireltest::PreparedEditor
 {
-    explicit Rig (Editor::Context context = {})
-    {
-        processor = ProcessorHarness::make();
-        processor->setRateAndBufferSizeDetails (48000.0, 480);
-        processor->prepareToPlay (48000.0, 480);
-        editor = std::make_unique<Editor> (*processor, context);
-        editor->setVisible (true);
-        editor->addToDesktop (0);
-    }
-    ~Rig()
-    {
-        editor.reset();
-        processor->releaseResources();
-    }
+    explicit Rig (Editor::Context context = {}) : mireltest::PreparedEditor (48000.0, context) {}
 
     Tabs sections() { return Editor::buildSettingsSections (editor.get()); }
     const SettingsPanel::Tab& section (const Tabs& tabs, const char* title)
@@ -86,8 +74,6 @@ struct Rig
     float param (const char* id) { return processor->parameters.getRawParameterValue (id)->load(); }
     juce::var property (const char* name) { return processor->parameters.state.getProperty (name); }
 
-    std::unique_ptr<LarimonAudioProcessor> processor;
-    std::unique_ptr<Editor> editor;
     Tabs cached;
 };
 
