@@ -17,3 +17,12 @@ bool saveStandalonePluginState();
 // manager's overloaded callbacks); -1 without a holder or an open device. Message thread.
 int standaloneXrunCount();
 int xrunCountOf (const juce::AudioDeviceManager* manager);
+
+// The holder's own "Save current state" chooser and write (through a temporary file). False without a holder.
+bool askStandaloneToSaveState();
+
+// The state file used last ("lastStateFile" of the holder's settings), else the Documents folder.
+juce::File standaloneLastStateFile();
+
+// Keeps the file as the one used last.
+void rememberStandaloneStateFile (const juce::File& file);

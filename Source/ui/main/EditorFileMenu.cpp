@@ -3,7 +3,7 @@
 
 #include "AppSettings.h"
 #include "PluginProcessor.h"
-#include "StandaloneSession.h"
+#include "StandaloneHost.h"
 #include "platform/FileManager.h"
 #include "platform/Process.h"
 #include "ui/FactoryResetConfirm.h"
