@@ -242,7 +242,9 @@ TEST (EditorFileMenu, SessionFileRoundTrip)
     EXPECT_DOUBLE_EQ ((double) q.parameters.state.getProperty ("floatingRecorderOpacity"), 0.45);
     EXPECT_EQ (takeAlert(), "");
 
-    // A cancelled chooser does nothing.
+    // A cancelled chooser does nothing. The processor's own analysis tick is stopped first: with
+    // "AI Key" on it sets the scale and tuning whenever it runs, which is not the chooser's doing.
+    fresh.processor->stopTimer();
     fresh.chosen = juce::File();
     const auto before = fresh.stateXml();
     Editor::fileMenuItemChosen (fresh.editor.get(), Editor::loadState);
