@@ -12,14 +12,10 @@
 
 namespace
 {
-// Windows of other programs come and go while we look: ignore their errors.
-int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
-
 struct Display11
 {
     Display11() : d (XOpenDisplay (nullptr))
     {
-        XSetErrorHandler (ignoreXErrors);
         // Without a window manager nobody has made these atoms yet; a program that starts now
         // would take them as missing and ignore close requests.
         if (d != nullptr)

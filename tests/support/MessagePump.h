@@ -17,14 +17,17 @@ namespace mireltest
 template <typename Done>
 bool pumpUntil (Done&& done, int timeoutMs = 5000)
 {
+    // What is waiting is dispatched at least once after the time is up: a test that was not
+    // scheduled for the whole wait still sees the messages posted before it.
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     while (! done())
     {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
+        const bool late = juce::Time::getMillisecondCounterHiRes() > end;
         while (juce::dispatchNextMessageOnSystemQueue (true))
         {
         }
+        if (late)
+            return done();
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
     return true;

@@ -330,10 +330,15 @@ void PrivateXServer::stopGrabber()
 
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
 {
+    // What is waiting is dispatched at least once after the time is up: a test that was not
+    // scheduled for the whole wait still sees the messages posted before it.
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
+    while (! done())
     {
+        const bool late = juce::Time::getMillisecondCounter() >= end;
         while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        if (late)
+            break;
         juce::Thread::sleep (2);
     }
     return done();

@@ -2,7 +2,10 @@
 #include "PrivateHome.h"
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <cstdio>
 #include <cstdlib>
+
+#include <X11/Xlib.h>
 
 namespace mireltest
 {
@@ -27,6 +30,15 @@ static void setUpTestHome()
     mireltest::homeStore() = home;
 }
 
+// The program's own X error handler (JUCE installs it in a standalone program only) reports and
+// goes on; Xlib's default one ends the process, so a window that the window manager or a test
+// destroyed while JUCE still asked about it would end a test as a crash.
+static int reportXError (Display*, XErrorEvent* event)
+{
+    std::fprintf (stderr, "X error %d of request %d ignored\n", (int) event->error_code, (int) event->request_code);
+    return 0;
+}
+
 int main (int argc, char** argv)
 {
     // Started again by a relaunch test: leave the arguments where the test looks, and stop.
@@ -40,6 +52,7 @@ int main (int argc, char** argv)
     }
 
     setUpTestHome();
+    XSetErrorHandler (reportXError);
     ::testing::InitGoogleTest (&argc, argv);
     int result = 0;
     {

@@ -23,9 +23,6 @@ mireltest::PrivateXServer xserver (true);
 
 ::Display* xdisplay() { return xserver.connection(); }
 
-// Outside a JUCE application nobody replaces Xlib's handler, which ends the process on any error;
-// a window the window manager is still reporting on may be gone by the time JUCE asks about it.
-int ignoreXErrors (::Display*, XErrorEvent*) { return 0; }
 ::Window windowOf (juce::Component& c) { return (::Window) (juce::pointer_sized_uint) c.getWindowHandle(); }
 
 bool keptAboveOnServer (::Window w)
@@ -112,7 +109,6 @@ struct ModalTest : ::testing::Test
     {
         if (! xserver.available() || ! xserver.hasWindowManager())
             GTEST_SKIP() << "no private X server with a window manager: " << xserver.problem();
-        XSetErrorHandler (ignoreXErrors);
         i18n::applyTranslation (true);
         settingsFileLocation().deleteFile();
         StudioModal::forgetStoredSizes();

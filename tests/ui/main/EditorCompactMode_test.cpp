@@ -28,10 +28,6 @@ mireltest::PrivateXServer xserver (true);
 
 using Editor = LarimonAudioProcessorEditor;
 
-// Outside a JUCE application nobody replaces Xlib's handler, which ends the process on any error;
-// a window being unmapped or destroyed may be gone by the time it is asked about.
-int ignoreXErrors (::Display*, XErrorEvent*) { return 0; }
-
 float real (LarimonAudioProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
 
 // Whether the X window of a desktop component is mapped (viewable).
@@ -65,7 +61,6 @@ struct EditorCompactModeTest : ::testing::Test
     {
         if (! xserver.hasWindowManager())
             GTEST_SKIP() << xserver.problem();
-        XSetErrorHandler (ignoreXErrors);
         settingsFileLocation().deleteFile();
         i18n::setLanguage (true);
         theme::setCurrent (1);

@@ -11,9 +11,6 @@ namespace
 {
 mireltest::PrivateXServer xserver (true);
 
-// Outside a JUCE application nobody replaces Xlib's handler, which ends the process on any error.
-int ignoreXErrors (::Display*, XErrorEvent*) { return 0; }
-
 struct HostWindow : juce::DocumentWindow
 {
     HostWindow() : juce::DocumentWindow ("host", juce::Colours::black, 0) { setUsingNativeTitleBar (true); }
@@ -25,7 +22,6 @@ TEST (EditorVst3, OpensResizesWithinItsLimitsAndCloses)
 {
     if (! xserver.available() || ! xserver.hasWindowManager())
         GTEST_SKIP() << "no private X server with a window manager: " << xserver.problem();
-    XSetErrorHandler (ignoreXErrors);
     juce::String error;
     auto plugin = mireltest::loadBuiltVst3 (48000.0, 512, error);
     ASSERT_NE (plugin, nullptr) << error;
