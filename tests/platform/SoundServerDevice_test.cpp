@@ -1,6 +1,7 @@
 #include "platform/SoundServerDevice.h"
 #include "platform/SoundServerDeviceType.h"
 #include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
 #include "support/PrivatePulseSuite.h"
 #include "ui/AudioSettingsPanel.h"
 
@@ -10,12 +11,6 @@
 #include <cstdlib>
 #include <signal.h>
 #include <thread>
-
-namespace juce
-{
-// JUCE's own message pump step (builds without modal loops have no runDispatchLoopUntil).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 using mirel::platform::SoundServerDeviceType;
 using Names = juce::StringArray;
@@ -58,19 +53,6 @@ struct Recorder : juce::AudioIODeviceCallback
     int64_t countFor = 0;
     std::atomic<long> allocations { -1 };
 };
-
-bool waitFor (const std::function<bool()>& done, int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return true;
-}
 
 struct ChangeCounter : juce::AudioIODeviceType::Listener
 {
@@ -118,14 +100,14 @@ TEST_F (SoundServerDeviceTest, ListsTheServersDevicesAndFollowsChanges)
     ASSERT_EQ (pactl ({ "load-module", "module-remap-source", "source_name=mic", "master=speakers.monitor",
                         "source_properties=device.description=Microphone" }, &out), 0);
     const auto micModule = out.trim();
-    EXPECT_TRUE (waitFor ([&] { return type.getDeviceNames (false).size() == 4 && type.getDeviceNames (true).size() == 2; }, 5000));
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return type.getDeviceNames (false).size() == 4 && type.getDeviceNames (true).size() == 2; }, 5000));
     EXPECT_EQ (type.getDeviceNames (false), Names (juce::StringArray { defaultName, speakersName, "Headset", "Headset (2)" }));
     EXPECT_EQ (type.getDeviceNames (true), Names (juce::StringArray { defaultName, "Microphone" }));
     EXPECT_GE (counter.changes, 1);
 
     pactl ({ "unload-module", micModule });
     pactl ({ "unload-module", module });
-    EXPECT_TRUE (waitFor ([&] { return type.getDeviceNames (false).size() == 3 && type.getDeviceNames (true).isEmpty(); }, 5000));
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return type.getDeviceNames (false).size() == 3 && type.getDeviceNames (true).isEmpty(); }, 5000));
     static_cast<juce::AudioIODeviceType&> (type).removeListener (&counter);
 }
 
@@ -154,7 +136,7 @@ TEST_F (SoundServerDeviceTest, OpensAtEachRateAndBlockSize)
         // A null sink that sat idle has rendered up to two seconds ahead; it asks again once the
         // clock catches up.
         const auto firstBlocks = [&] { return rec.blocks.load() >= 8; };
-        ASSERT_TRUE (waitFor (firstBlocks, 4000));
+        ASSERT_TRUE (mireltest::pumpUntil (firstBlocks, 4000));
         const auto before = rec.blocks.load();
         const double seconds = 0.6;
         std::this_thread::sleep_for (std::chrono::milliseconds ((int) (seconds * 1000)));
@@ -189,7 +171,7 @@ TEST_F (SoundServerDeviceTest, CallbackThreadAllocatesNothingFor10Seconds)
     Recorder rec;
     rec.countFor = 1 + (int64_t) (10.0 * 48000 / 256);
     device->start (&rec);
-    EXPECT_TRUE (waitFor ([&] { return rec.allocations.load() >= 0; }, 20000));
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return rec.allocations.load() >= 0; }, 20000));
     EXPECT_EQ (rec.allocations.load(), 0);
     device->close();
     pactl ({ "unload-module", out.trim() });
@@ -217,20 +199,20 @@ TEST_F (SoundServerDeviceTest, RemovedSinkStopsTheDeviceAndDefaultPlaysAgain)
     ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
     Recorder rec;
     manager.addAudioCallback (&rec);
-    ASSERT_TRUE (waitFor ([&] { return rec.blocks.load() > 10; }, 3000));
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return rec.blocks.load() > 10; }, 3000));
 
     ASSERT_EQ (pactl ({ "unload-module", module }), 0);
-    EXPECT_TRUE (waitFor ([&] { return manager.getCurrentAudioDevice() == nullptr
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return manager.getCurrentAudioDevice() == nullptr
                                        || manager.getCurrentAudioDevice()->getName() != "Only"; }, 5000));
     const auto stoppedAt = rec.blocks.load();
     ASSERT_EQ (pactl ({ "load-module", "module-null-sink", "sink_name=only", "sink_properties=device.description=Only" }, &out), 0);
     module = out.trim();
     pactl ({ "set-default-sink", "only" });
-    EXPECT_TRUE (waitFor ([&] { return manager.getAvailableDeviceTypes()[0]->getDeviceNames (false).contains ("Only"); }, 5000));
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return manager.getAvailableDeviceTypes()[0]->getDeviceNames (false).contains ("Only"); }, 5000));
     setup = manager.getAudioDeviceSetup();
     setup.outputDeviceName = SoundServerDeviceType::defaultDeviceName();
     ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
-    EXPECT_TRUE (waitFor ([&] { return rec.blocks.load() > stoppedAt + 10; }, 3000));
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return rec.blocks.load() > stoppedAt + 10; }, 3000));
     // It plays into the sink that came back.
     juce::String sinkList, inputs;
     pactl ({ "list", "short", "sinks" }, &sinkList);

@@ -7,12 +7,6 @@
 
 #include <vector>
 
-namespace juce
-{
-// JUCE's own message pump step (what runDispatchLoopUntil uses), so tests can run the loop.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
 using StudioIcons::MenuIcon;
@@ -48,16 +42,6 @@ bool haveDisplay()
     return privateDisplay.available();
 }
 
-void runMessageLoop (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-        juce::Thread::sleep (2);
-    }
-}
-
 using mireltest::openMenuWindow;
 
 int numOpenMenus()
@@ -79,7 +63,7 @@ struct TargetWindow
         window.addToDesktop (juce::ComponentPeer::windowHasDropShadow);
         window.setVisible (true);
         window.toFront (true);
-        runMessageLoop (100);
+        mireltest::runMessageLoopFor (100);
     }
 
     juce::Component window;
@@ -261,7 +245,7 @@ protected:
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        runMessageLoop (50);
+        mireltest::runMessageLoopFor (50);
     }
 
     static ChoiceMenu twoChoices()
@@ -283,7 +267,7 @@ TEST_F (ShownMenu, OpeningAreaFollowsTheTargetAndItsWidth)
     hidden.setBounds (0, 0, 100, 20);
 
     juce::Desktop::setMousePosition ({ 321, 234 });
-    runMessageLoop (50);
+    mireltest::runMessageLoopFor (50);
     const auto mouse = juce::Rectangle<int> (1, 1).withPosition (juce::Desktop::getMousePosition());
 
     struct Case { const char* name; juce::Component* target; juce::Rectangle<int> area; juce::Rectangle<int> expected; };
@@ -305,7 +289,7 @@ TEST_F (ShownMenu, ChoosingAnItemCallsBackOnceWithItsId)
     TargetWindow target (300);
     CallLog log;
     ChoiceMenu::show (twoChoices(), &target.window, {}, log.callback());
-    runMessageLoop (100);
+    mireltest::runMessageLoopFor (100);
 
     auto* window = openMenuWindow();
     ASSERT_NE (window, nullptr);
@@ -314,7 +298,7 @@ TEST_F (ShownMenu, ChoosingAnItemCallsBackOnceWithItsId)
 
     press (*window, juce::KeyPress::downKey);             // skips the information row
     press (*window, juce::KeyPress::returnKey);
-    runMessageLoop (100);
+    mireltest::runMessageLoopFor (100);
 
     EXPECT_EQ (log.ids, std::vector<int> { 11 });
     EXPECT_EQ (openMenuWindow(), nullptr);
@@ -326,17 +310,17 @@ TEST_F (ShownMenu, DismissingCallsNothing)
     CallLog log;
 
     ChoiceMenu::show (twoChoices(), &target.window, {}, log.callback());
-    runMessageLoop (100);
+    mireltest::runMessageLoopFor (100);
     ASSERT_NE (openMenuWindow(), nullptr);
     press (*openMenuWindow(), juce::KeyPress::escapeKey);
-    runMessageLoop (100);
+    mireltest::runMessageLoopFor (100);
     EXPECT_EQ (openMenuWindow(), nullptr);
 
     ChoiceMenu::show (twoChoices(), &target.window, {}, log.callback());
-    runMessageLoop (100);
+    mireltest::runMessageLoopFor (100);
     ASSERT_NE (openMenuWindow(), nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
-    runMessageLoop (100);
+    mireltest::runMessageLoopFor (100);
     EXPECT_EQ (openMenuWindow(), nullptr);
 
     EXPECT_TRUE (log.ids.empty());
@@ -347,13 +331,13 @@ TEST_F (ShownMenu, DeletingTheTargetClosesTheMenuWithoutACallback)
     CallLog log;
     auto target = std::make_unique<TargetWindow> (300);
     ChoiceMenu::show (twoChoices(), &target->window, {}, log.callback());
-    runMessageLoop (100);
+    mireltest::runMessageLoopFor (100);
     auto* window = openMenuWindow();
     ASSERT_NE (window, nullptr);
     press (*window, juce::KeyPress::downKey);             // an item is highlighted
 
     target.reset();
-    runMessageLoop (300);
+    mireltest::runMessageLoopFor (300);
 
     EXPECT_EQ (openMenuWindow(), nullptr);
     EXPECT_EQ (numOpenMenus(), 0);
@@ -366,12 +350,12 @@ TEST_F (ShownMenu, ChoosingWithoutACallbackDoesNothing)
     juce::PopupMenu menu;
     StudioIcons::addMenuItem (menu, 3, "Only", 46);
     showIconPopupMenu (std::move (menu), &target.window, { 100, 160, 80, 20 }, {});
-    runMessageLoop (100);
+    mireltest::runMessageLoopFor (100);
 
     auto* window = openMenuWindow();
     ASSERT_NE (window, nullptr);
     press (*window, juce::KeyPress::downKey);
     press (*window, juce::KeyPress::returnKey);
-    runMessageLoop (100);
+    mireltest::runMessageLoopFor (100);
     EXPECT_EQ (openMenuWindow(), nullptr);
 }
