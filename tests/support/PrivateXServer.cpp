@@ -210,7 +210,41 @@ void PrivateXServer::startWindowManager()
             juce::Thread::sleep (20);
     }
     if (! windowManagerRunning)
+    {
         error = "openbox did not start";
+        return;
+    }
+
+    // It announces itself before it manages windows, and now and then a window mapped in between
+    // is never taken on (about one process in fifteen at load). Map a probe until one is managed.
+    windowManagerRunning = false;
+    const Atom wmState = XInternAtom (display, "WM_STATE", False);
+    for (int attempt = 0; attempt < 10 && ! windowManagerRunning && windowManager->isRunning(); ++attempt)
+    {
+        const ::Window probe = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 16, 16, 0, 0, 0);
+        XMapWindow (display, probe);
+        XSync (display, False);
+        for (int i = 0; i < 100 && ! windowManagerRunning; ++i)
+        {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty (display, probe, wmState, 0, 2, False, AnyPropertyType, &type, &format, &count,
+                                    &remaining, &data)
+                    == Success
+                && type != None)
+                windowManagerRunning = true;
+            if (data != nullptr)
+                XFree (data);
+            if (! windowManagerRunning)
+                juce::Thread::sleep (20);
+        }
+        XDestroyWindow (display, probe);
+        XSync (display, False);
+    }
+    if (! windowManagerRunning)
+        error = "openbox manages no window";
 }
 
 unsigned int PrivateXServer::toX (int juceModifiers) const
