@@ -234,7 +234,7 @@ void PitchShifter::updateMarks (float p, int64_t n) noexcept
 
 // The input's period at a position from the mark periods, each taken at the middle of its two
 // marks: between the two around the position, or past the newest carried on along the curve of
-// the newest three, at most 1.25 periods on. 0 when the marks there do not fit the detector's p.
+// the newest three, at most 1.5 periods on. 0 when the marks there do not fit the detector's p.
 double PitchShifter::periodAt (double position, float p) const noexcept
 {
     const auto inRange = [p] (double g) { return g > 0.7 * p && g < 1.4 * p; };
@@ -255,7 +255,7 @@ double PitchShifter::periodAt (double position, float p) const noexcept
             if (! inRange (g1) || ! inRange (g2))
                 return g;
             const double c0 = centre, c1 = markAt (1) - 0.5 * g1, c2 = markAt (2) - 0.5 * g2;
-            const double x = c0 + std::min (position - centre, 1.25 * g);
+            const double x = c0 + std::min (position - centre, 1.5 * g);
             const double q = g * (x - c1) * (x - c2) / ((c0 - c1) * (c0 - c2))
                              + g1 * (x - c0) * (x - c2) / ((c1 - c0) * (c1 - c2))
                              + g2 * (x - c0) * (x - c1) / ((c2 - c0) * (c2 - c1));
@@ -527,9 +527,38 @@ bool PitchShifter::layMarkedGrain (float p, int B, int leftTaper, int64_t o, int
         G = inRange (state.measuredPeriod) ? state.measuredPeriod : (double) p;
     const double markPeriod = G;
     // The pitch the output should have between this grain and the next is the input's there.
-    const double atGrain = periodAt ((double) state.synthPos + 0.5 * G / shiftRatio, p);
+    const double readAt = (double) state.synthPos + 0.5 * G / shiftRatio;
+    const double atGrain = periodAt (readAt, p);
     if (atGrain > 0.0)
         G = atGrain;
+
+    // The periods of the last hops were mostly carried on past the newest mark. Read again now
+    // that newer marks are in, they give what those hops should have been; this hop makes up
+    // the difference, so that the grains keep in phase with the input's pitch. A large change
+    // is a mark that moved, not the pitch: at most 2 % of the period is made up.
+    double catchUp = 0.0;
+    if (atGrain > 0.0 && state.lastMark >= 0.0 && ! fullyDry)
+    {
+        for (int k = 0; k < state.hopReads; ++k)
+        {
+            const double now = periodAt (state.hopReadAt[(size_t) k], p);
+            if (now > 0.0)
+            {
+                catchUp += now - state.hopReadPeriod[(size_t) k];
+                state.hopReadPeriod[(size_t) k] = now;
+            }
+        }
+        catchUp = std::clamp (catchUp, -0.02 * G, 0.02 * G);
+        state.hopReadAt[1] = state.hopReadAt[0];
+        state.hopReadPeriod[1] = state.hopReadPeriod[0];
+        state.hopReads = std::min (state.hopReads + 1, (int) state.hopReadAt.size());
+    }
+    else
+    {
+        state.hopReads = atGrain > 0.0 ? 1 : 0;
+    }
+    state.hopReadAt[0] = readAt;
+    state.hopReadPeriod[0] = atGrain;
 
     // Lay the grain at the period of its own input: the detector's period describes older
     // input. The blend pulls it toward the detector's period, which the correction's ratio
@@ -560,7 +589,7 @@ bool PitchShifter::layMarkedGrain (float p, int B, int leftTaper, int64_t o, int
     state.deviation = Q - c;
 
     const double analysisPeriod = P;
-    P /= shiftRatio;
+    P = (P + (1.0 - periodBlend) * catchUp) / shiftRatio;
     state.analysisPos += std::max (P, 8.0);
     const double h = state.hopFrac + std::max (P + c, 8.0);
     const int H = (int) std::floor (h);

@@ -119,6 +119,9 @@ private:
         double drift = 0.0;
         double hopFrac = 0.0;
         int lastHop = 0;
+        std::array<double, 2> hopReadAt {};     // where the last hops' periods were read, newest first
+        std::array<double, 2> hopReadPeriod {}; // and what was read there
+        int hopReads = 0;
         int lastTaper = 0; // fade length at the end of the last grain's right half
         float envelope = 0.0f;
         float period = 0.0f;
