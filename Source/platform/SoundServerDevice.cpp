@@ -184,10 +184,10 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
         close();
         return lastError;
     }
-    // The loop thread moves the audio between the streams and the rings: it runs real-time too.
-    pa_threaded_mainloop_once_unlocked (loop, [] (pa_threaded_mainloop*, void*) { becomeRealtime(); }, nullptr);
-
     pa_threaded_mainloop_lock (loop);
+    // The loop thread moves the audio between the streams and the rings: it runs real-time too.
+    // Asked for under the lock: the loop must not run the request before it is fully made.
+    pa_threaded_mainloop_once_unlocked (loop, [] (pa_threaded_mainloop*, void*) { becomeRealtime(); }, nullptr);
     juce::String error;
     const bool ok = connectLocked (error);
     pa_threaded_mainloop_unlock (loop);

@@ -111,6 +111,21 @@ TEST_F (SoundServerDeviceTest, ListsTheServersDevicesAndFollowsChanges)
     static_cast<juce::AudioIODeviceType&> (type).removeListener (&counter);
 }
 
+// Each open starts a loop thread and hands it a request at once; the request must be fully made
+// before the loop runs it (libpulse aborts the process otherwise, now and then).
+TEST_F (SoundServerDeviceTest, OpeningAgainAndAgainNeverAborts)
+{
+    SoundServerDeviceType type;
+    type.scanForDevices();
+    std::unique_ptr<juce::AudioIODevice> device (type.createDevice (SoundServerDeviceType::defaultDeviceName(), {}));
+    ASSERT_NE (device, nullptr);
+    for (int i = 0; i < 150; ++i)
+    {
+        ASSERT_EQ (device->open ({}, channels (2), 48000, 256), "") << "open " << i;
+        device->close();
+    }
+}
+
 // Every offered rate and a spread of block sizes: one callback per block of the chosen size.
 TEST_F (SoundServerDeviceTest, OpensAtEachRateAndBlockSize)
 {
