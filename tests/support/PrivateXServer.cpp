@@ -1,4 +1,5 @@
 #include "PrivateXServer.h"
+#include "MessagePump.h"
 #include "XDisplayNumbers.h"
 
 #include <juce_events/juce_events.h>
@@ -15,12 +16,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-
-namespace juce
-{
-// JUCE's own message pump step (what runDispatchLoopUntil uses, which modal-loop-free builds lack).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace mireltest
 {
@@ -364,22 +359,11 @@ void PrivateXServer::stopGrabber()
 
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
 {
-    // What is waiting is dispatched at least once after the time is up: a test that was not
-    // scheduled for the whole wait still sees the messages posted before it.
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        const bool late = juce::Time::getMillisecondCounter() >= end;
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-        if (late)
-            break;
-        juce::Thread::sleep (2);
-    }
-    return done();
+    return pumpUntil (done, timeoutMs);
 }
 
 void runMessageLoopFor (int milliseconds)
 {
-    runMessageLoopUntil ([] { return false; }, milliseconds);
+    pumpFor (milliseconds);
 }
 } // namespace mireltest
