@@ -164,6 +164,8 @@ protected:
         if (! xServer.available())
             GTEST_SKIP() << xServer.problem();
         out = mireltest::testHome().getChildFile ("gallery-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
+        // Made here: shards started together would each try to make it, and all but one fail.
+        ASSERT_TRUE (out.createDirectory().wasOk()) << out.getFullPathName();
     }
 
     juce::File out;
