@@ -1,5 +1,5 @@
-#include "audio/CheckedAudioReader.h"
-#include "audio/Mpg123AudioFormat.h"
+#include "dsp/CheckedAudioReader.h"
+#include "dsp/Mpg123AudioFormat.h"
 #include <cmath>
 #include <cstring>
 #include <limits>

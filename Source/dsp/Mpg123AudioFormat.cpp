@@ -1,4 +1,4 @@
-#include "audio/Mpg123AudioFormat.h"
+#include "dsp/Mpg123AudioFormat.h"
 #include <mpg123.h>
 #include <cstdio>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "assistant/AssistantController.h"
+#include "assistant/ui/AssistantController.h"
 
 #include "ModernLookAndFeel.h"
 

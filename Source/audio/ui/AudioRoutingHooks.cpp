@@ -1,9 +1,9 @@
 // The main window's Audio Routing hooks: device changes with their toasts.
-#include "ui/AudioRoutingPanel.h"
+#include "audio/ui/AudioRoutingPanel.h"
 
 #include "PluginProcessor.h"
 #include "audio/DeviceRouting.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/StudioToast.h"
 #include "ui/main/EditorAudioNames.h"
 

@@ -1,18 +1,18 @@
 // The Audio Routing panel: lists, choices and texts (the layout and the drawing are in
 // AudioRoutingPanelLayout.cpp).
-#include "ui/AudioRoutingPanel.h"
+#include "audio/ui/AudioRoutingPanel.h"
 #include "ui/main/EditorAudioNames.h"
 
 #include "AppSettings.h"
 #include "ModernLookAndFeel.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "audio/DeviceRouting.h"
 #include "audio/MixOutSink.h"
 #include "platform/SystemAudio.h"
 #include "services/ServiceAddress.h"
 #include "platform/Process.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/StudioToast.h"
 #include "ui/TextFunctions.h"
 

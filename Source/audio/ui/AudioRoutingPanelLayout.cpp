@@ -1,9 +1,9 @@
 // The Audio Routing panel: geometry, text measuring and drawing.
-#include "ui/AudioRoutingPanel.h"
+#include "audio/ui/AudioRoutingPanel.h"
 
 #include "ModernLookAndFeel.h"
 #include "PluginProcessor.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 
 namespace

@@ -1,7 +1,7 @@
-#include "ui/AudioSettingsPanel.h"
+#include "audio/ui/AudioSettingsPanel.h"
 #include "ModernLookAndFeel.h"
 #include "platform/SoundServerDeviceType.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
-#include "karaoke/KaraokeWindow.h"
+#include "karaoke/ui/KaraokeWindow.h"
 
 #include "ModernLookAndFeel.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/LaterVersionPage.h"
 #include "ui/StudioToast.h"
 

@@ -3,7 +3,7 @@
 #include "AppSettings.h"
 #include "ModernLookAndFeel.h"
 #include "PluginProcessor.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/StudioToast.h"
 
 bool isScoreDemoMode()

@@ -1,4 +1,4 @@
-#include "ui/pages/CommunityPage.h"
+#include "presets/ui/CommunityPage.h"
 
 #include "PluginProcessor.h"
 #include "assistant/ParamDescription.h"
@@ -7,7 +7,7 @@
 #include "presets/CommunityPresets.h"
 #include "presets/PresetShareCodes.h"
 #include "ui/ConfirmDialog.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/OverlayDialog.h"
 #include "ui/StudioToast.h"
 

@@ -1,8 +1,8 @@
-#include "ui/pages/CommunityPage.h"
+#include "presets/ui/CommunityPage.h"
 
 #include "PluginProcessor.h"
 #include "presets/CommunityPresets.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/KitText.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "ui/PresetPicker.h"
+#include "presets/ui/PresetPicker.h"
 
 #include "presets/PresetNames.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 #include "ui/KitText.h"
 

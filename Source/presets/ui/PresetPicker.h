@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/PresetPickerEntry.h"
 #include "ui/HeaderPopover.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,15 +20,7 @@ class PresetPicker : public HeaderPopover, private juce::ScrollBar::Listener
 {
 public:
     // One list entry.
-    struct Entry
-    {
-        int index = 0;     // the caller's index word, handed back when chosen
-        int group = 1;     // 1 to 4; 0 is the Favourites group
-        juce::String name; // first line
-        juce::String detail;
-        juce::String id;   // favourite identifier
-        bool favourite = false;
-    };
+    using Entry = PresetPickerEntry;
 
     // Texts and switches; an empty text means the translated default.
     struct Labels

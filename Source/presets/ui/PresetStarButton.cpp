@@ -1,7 +1,7 @@
-#include "ui/PresetStarButton.h"
+#include "presets/ui/PresetStarButton.h"
 
 #include "ModernLookAndFeel.h"
-#include "ui/PresetPicker.h"
+#include "presets/ui/PresetPicker.h"
 
 PresetStarButton::PresetStarButton (ModernLookAndFeel& lookAndFeel) : lf (&lookAndFeel)
 {

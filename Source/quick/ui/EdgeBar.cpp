@@ -1,12 +1,12 @@
-#include "ui/EdgeBar.h"
+#include "quick/ui/EdgeBar.h"
 
 #include "PluginProcessor.h"
 #include "Resources.h"
 #include "platform/WindowUtilities.h"
 #include "quick/QuickActions.h"
-#include "ui/EdgeBarDropGuide.h"
-#include "ui/EdgeBarFlyout.h"
-#include "ui/I18n.h"
+#include "quick/ui/EdgeBarDropGuide.h"
+#include "quick/ui/EdgeBarFlyout.h"
+#include "I18n.h"
 #include "ui/ToolWindow.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "ModernLookAndFeel.h"
 #include "quick/EdgeBarSettings.h"
-#include "ui/PresetPicker.h"
+#include "presets/ui/PresetPicker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

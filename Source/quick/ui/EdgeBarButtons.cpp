@@ -1,14 +1,14 @@
 // What the bar's buttons do: clicks, the wheel, the change record and its undo, presets, hover
 // and the right-click menu.
 
-#include "ui/EdgeBar.h"
+#include "quick/ui/EdgeBar.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "presets/PresetReference.h"
 #include "quick/QuickActions.h"
-#include "ui/EdgeBarFlyout.h"
-#include "ui/I18n.h"
+#include "quick/ui/EdgeBarFlyout.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 #include "ui/PopupCardDrawing.h"
 

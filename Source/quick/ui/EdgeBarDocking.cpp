@@ -1,11 +1,11 @@
 // Moving the bar by its grip: the orientation turn, snapping to an edge, the remembered display
 // and the drop guide.
 
-#include "ui/EdgeBar.h"
+#include "quick/ui/EdgeBar.h"
 
 #include "PluginProcessor.h"
 #include "platform/WindowUtilities.h"
-#include "ui/EdgeBarDropGuide.h"
+#include "quick/ui/EdgeBarDropGuide.h"
 #include "ui/ToolWindow.h"
 
 edgebar::Edge nearestEdgeAt (juce::Point<int> p, juce::Rectangle<int> area)

@@ -1,4 +1,4 @@
-#include "ui/EdgeBarDropGuide.h"
+#include "quick/ui/EdgeBarDropGuide.h"
 
 #include "platform/WindowUtilities.h"
 #include "ui/ToolWindow.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/EdgeBar.h"
+#include "quick/ui/EdgeBar.h"
 
 // The translucent outline that shows where a dragged bar will dock. It never takes the mouse or
 // the focus: clicks go through to the window beneath.

@@ -1,9 +1,9 @@
-#include "ui/EdgeBarFlyout.h"
+#include "quick/ui/EdgeBarFlyout.h"
 
 #include "PluginProcessor.h"
 #include "quick/QuickActions.h"
 #include "takes/FormatDuration.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 #include "ui/KitText.h"
 #include "ui/PopupCardDrawing.h"

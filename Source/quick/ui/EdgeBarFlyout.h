@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/EdgeBar.h"
+#include "quick/ui/EdgeBar.h"
 
 // The panel that opens beside an item of the bar: what the item does, its state and level, the
 // pads, the preset list or the recording time, and the last change with its undo. The bar owns

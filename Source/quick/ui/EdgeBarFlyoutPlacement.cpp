@@ -1,8 +1,8 @@
 // Opening, placing, refreshing and closing the bar's flyout, and the timer steps that do it.
 
-#include "ui/EdgeBar.h"
+#include "quick/ui/EdgeBar.h"
 
-#include "ui/EdgeBarFlyout.h"
+#include "quick/ui/EdgeBarFlyout.h"
 #include "ui/ToolWindow.h"
 
 void EdgeBar::makeFlyout()

@@ -1,9 +1,9 @@
-#include "ui/EdgeBar.h"
+#include "quick/ui/EdgeBar.h"
 
 #include "PluginProcessor.h"
 #include "takes/FormatDuration.h"
-#include "ui/EdgeBarFlyout.h"
-#include "ui/I18n.h"
+#include "quick/ui/EdgeBarFlyout.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "quick/QuickControlsPanel.h"
+#include "quick/ui/QuickControlsPanel.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
-#include "quick/QuickControlsPanelCards.h"
-#include "ui/I18n.h"
+#include "quick/ui/QuickControlsPanelCards.h"
+#include "I18n.h"
 #include "ui/ShortcutCapture.h"
 #include "ui/StudioModal.h"
 #include "ui/TextMeasure.h"

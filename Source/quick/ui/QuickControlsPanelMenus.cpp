@@ -1,10 +1,10 @@
-#include "quick/QuickControlsPanel.h"
+#include "quick/ui/QuickControlsPanel.h"
 
 #include "GlobalHotkeys.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
-#include "quick/QuickControlsPanelCards.h"
-#include "ui/I18n.h"
+#include "quick/ui/QuickControlsPanelCards.h"
+#include "I18n.h"
 
 namespace
 {

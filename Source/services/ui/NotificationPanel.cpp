@@ -1,6 +1,6 @@
-#include "ui/NotificationPanel.h"
+#include "services/ui/NotificationPanel.h"
 
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 
 #include <cmath>

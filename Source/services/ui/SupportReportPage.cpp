@@ -1,10 +1,10 @@
-#include "ui/pages/SupportReportPage.h"
+#include "services/ui/SupportReportPage.h"
 
 #include "ModernLookAndFeel.h"
 #include "PluginProcessor.h"
 #include "StandaloneHost.h"
 #include "services/SupportUpload.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 #include "ui/KitText.h"
 #include "ui/TextMeasure.h"

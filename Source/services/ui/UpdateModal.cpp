@@ -1,8 +1,8 @@
-#include "ui/UpdateModal.h"
+#include "services/ui/UpdateModal.h"
 
 #include "platform/Process.h"
 #include "platform/WindowUtilities.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/ModalHeader.h"
 #include "ui/StudioToast.h"
 

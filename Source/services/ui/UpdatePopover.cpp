@@ -1,6 +1,6 @@
-#include "ui/UpdatePopover.h"
+#include "services/ui/UpdatePopover.h"
 
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 
 #include <cmath>

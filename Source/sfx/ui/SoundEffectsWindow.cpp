@@ -1,9 +1,9 @@
-#include "sfx/SoundEffectsWindow.h"
+#include "sfx/ui/SoundEffectsWindow.h"
 
 #include "ModernLookAndFeel.h"
 #include "PluginProcessor.h"
 #include "quick/QuickActions.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/LaterVersionPage.h"
 
 SoundEffectsWindow::SoundEffectsWindow (LarimonAudioProcessor& p, ModernLookAndFeel& l, StudioModal&)

@@ -1,4 +1,4 @@
-#include "ui/FloatingRecorder.h"
+#include "takes/ui/FloatingRecorder.h"
 
 #include "PluginProcessor.h"
 #include "platform/WindowUtilities.h"

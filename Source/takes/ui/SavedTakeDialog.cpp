@@ -1,7 +1,7 @@
-#include "ui/SavedTakeDialog.h"
+#include "takes/ui/SavedTakeDialog.h"
 
 #include "ModernLookAndFeel.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 #include "ui/KitText.h"
 

@@ -1,8 +1,8 @@
-#include "ui/TakeToolPages.h"
+#include "takes/ui/TakeToolPages.h"
 
 #include "takes/SessionRecorder.h"
 #include "takes/TakeFolders.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 TakeListPage::TakeListPage (ModernLookAndFeel& lf, const juce::String& h, const juce::File& selected)
     : lookAndFeel (lf), heading (h)

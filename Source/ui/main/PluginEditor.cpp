@@ -1,11 +1,11 @@
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "StandaloneHost.h"
 #include "ui/StudioToast.h"
-#include "ui/UpdateModal.h"
+#include "services/ui/UpdateModal.h"
 #include "ui/main/EffectChoices.h"
 
 namespace

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ModernLookAndFeel.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/ChoiceMenu.h"
 #include "ui/ModalComboBox.h"
-#include "ui/PresetPicker.h"
-#include "ui/PresetStarButton.h"
+#include "presets/ui/PresetPicker.h"
+#include "presets/ui/PresetStarButton.h"
 #include "ui/SettingsPanel.h"
 #include "ui/StudioModal.h"
 #include "ui/main/EditorAudioNames.h"

@@ -1,6 +1,6 @@
 // The Audio Routing panel: lists, rebuild rules, texts, layout and the main window's hooks.
 
-#include "ui/AudioRoutingPanel.h"
+#include "audio/ui/AudioRoutingPanel.h"
 
 #include "MessagePump.h"
 #include "PluginProcessor.h"
@@ -8,7 +8,7 @@
 #include "PrivateXServer.h"
 #include "ScopedLookAndFeel.h"
 #include "StandInMixOutSink.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/StudioToast.h"
 
 #include <gtest/gtest.h>

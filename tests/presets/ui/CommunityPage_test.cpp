@@ -1,10 +1,10 @@
-#include "ui/pages/CommunityPage.h"
+#include "presets/ui/CommunityPage.h"
 
 #include "PluginProcessor.h"
 #include "presets/CommunityPresets.h"
 #include "presets/PresetShareCodes.h"
 #include "ui/ConfirmDialog.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include "support/InstalledLookAndFeel.h"
 #include "support/MessagePump.h"

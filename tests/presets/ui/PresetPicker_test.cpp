@@ -1,7 +1,7 @@
 #include "support/PrivateXServer.h"
 #include "support/ScopedLookAndFeel.h"
 #include "support/SyntheticMouse.h"
-#include "ui/PresetPicker.h"
+#include "presets/ui/PresetPicker.h"
 
 #include <gtest/gtest.h>
 #include <clocale>

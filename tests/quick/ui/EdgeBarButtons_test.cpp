@@ -1,4 +1,4 @@
-#include "ui/EdgeBar.h"
+#include "quick/ui/EdgeBar.h"
 
 #include "PluginProcessor.h"
 #include "PrivateXServer.h"
@@ -6,8 +6,8 @@
 #include "presets/PresetReference.h"
 #include "quick/EdgeBarSettings.h"
 #include "quick/QuickActions.h"
-#include "ui/EdgeBarFlyout.h"
-#include "ui/I18n.h"
+#include "quick/ui/EdgeBarFlyout.h"
+#include "I18n.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "ui/EdgeBar.h"
+#include "quick/ui/EdgeBar.h"
 
 #include "PluginProcessor.h"
 #include "PrivateXServer.h"
 #include "ProcessorHarness.h"
 #include "quick/EdgeBarSettings.h"
-#include "ui/EdgeBarDropGuide.h"
+#include "quick/ui/EdgeBarDropGuide.h"
 
 #include <gtest/gtest.h>
 

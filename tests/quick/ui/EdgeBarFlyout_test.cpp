@@ -1,11 +1,11 @@
-#include "ui/EdgeBarFlyout.h"
+#include "quick/ui/EdgeBarFlyout.h"
 
 #include "PluginProcessor.h"
 #include "PrivateXServer.h"
 #include "ProcessorHarness.h"
 #include "quick/EdgeBarSettings.h"
 #include "quick/QuickActions.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <gtest/gtest.h>
 

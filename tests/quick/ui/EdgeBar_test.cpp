@@ -1,4 +1,4 @@
-#include "ui/EdgeBar.h"
+#include "quick/ui/EdgeBar.h"
 
 #include "PrivateXServer.h"
 #include "ProcessorHarness.h"

@@ -1,6 +1,6 @@
-#include "quick/QuickControlsPanel.h"
+#include "quick/ui/QuickControlsPanel.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "PresetParameterLists.h"
 #include "ProcessorHarness.h"

@@ -2,8 +2,8 @@
 #include "support/ScopedLookAndFeel.h"
 #include "support/SyntheticMouse.h"
 #include "support/TestEnv.h"
-#include "ui/I18n.h"
-#include "ui/NotificationPanel.h"
+#include "I18n.h"
+#include "services/ui/NotificationPanel.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "TestWebServer.h"
 #include "services/HttpClient.h"
 #include "services/SupportUpload.h"
-#include "ui/pages/SupportReportPage.h"
+#include "services/ui/SupportReportPage.h"
 #include "ModernLookAndFeel.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "support/SyntheticMouse.h"
 #include "support/MessagePump.h"
 #include "services/JsonFields.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/StudioToast.h"
-#include "ui/UpdateModal.h"
+#include "services/ui/UpdateModal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "support/PrivateXServer.h"
 #include "support/ScopedLookAndFeel.h"
 #include "support/SyntheticMouse.h"
-#include "ui/I18n.h"
-#include "ui/UpdatePopover.h"
+#include "I18n.h"
+#include "services/ui/UpdatePopover.h"
 
 #include <gtest/gtest.h>
 

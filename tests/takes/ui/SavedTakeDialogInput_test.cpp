@@ -1,8 +1,8 @@
 // The saved-take dialog under real key and mouse events on a private X server.
 
 #include "ModernLookAndFeel.h"
-#include "ui/I18n.h"
-#include "ui/SavedTakeDialog.h"
+#include "I18n.h"
+#include "takes/ui/SavedTakeDialog.h"
 
 #include "support/InstalledLookAndFeel.h"
 #include "support/ScreenInput.h"

@@ -1,7 +1,7 @@
 #include "ModernLookAndFeel.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/KitText.h"
-#include "ui/SavedTakeDialog.h"
+#include "takes/ui/SavedTakeDialog.h"
 
 #include "support/InstalledLookAndFeel.h"
 #include "support/MessagePump.h"

@@ -2,8 +2,8 @@
 
 #include "audio/MicCalibrator.h"
 #include "ui/HelpFooter.h"
-#include "ui/calibration/FeedbackTest.h"
-#include "ui/calibration/PillButton.h"
+#include "audio/ui/calibration/FeedbackTest.h"
+#include "audio/ui/calibration/PillButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,7 +3,7 @@
 
 #include "ModernLookAndFeel.h"
 #include "ui/Icons.h"
-#include "ui/calibration/CalibrationDrawing.h"
+#include "audio/ui/calibration/CalibrationDrawing.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "PluginProcessor.h"
 #include "ui/Icons.h"
 #include "ui/ModalHeader.h"
-#include "ui/calibration/CalibrationDrawing.h"
+#include "audio/ui/calibration/CalibrationDrawing.h"
 
 #include <cmath>
 

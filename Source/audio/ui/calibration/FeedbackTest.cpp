@@ -1,6 +1,6 @@
 #include "FeedbackTest.h"
 
-#include "ui/calibration/CalibrationDrawing.h"
+#include "audio/ui/calibration/CalibrationDrawing.h"
 
 #include <cmath>
 

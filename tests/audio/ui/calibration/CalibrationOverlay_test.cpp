@@ -1,12 +1,12 @@
 // The calibration overlay on a real processor: the microphone setup driven by a scripted clock
 // with audio sent through processBlock, every way out, the feedback test's tick and verdicts,
 // and the card's layout.
-#include "ui/calibration/CalibrationOverlay.h"
+#include "audio/ui/calibration/CalibrationOverlay.h"
 
 #include "ModernLookAndFeel.h"
 #include "PluginProcessor.h"
-#include "ui/I18n.h"
-#include "ui/calibration/CalibrationDrawing.h"
+#include "I18n.h"
+#include "audio/ui/calibration/CalibrationDrawing.h"
 
 #include "MessagePump.h"
 #include "PrivateXServer.h"

@@ -1,10 +1,10 @@
 // The speaker feedback test: the ramp, howl handling and verdicts with scripted howl reports,
 // and the overlay's test on a real processor (test mode, saved notches, every way out).
-#include "ui/calibration/CalibrationOverlay.h"
+#include "audio/ui/calibration/CalibrationOverlay.h"
 
 #include "ModernLookAndFeel.h"
 #include "PluginProcessor.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include "MessagePump.h"
 #include "PrivateXServer.h"
