@@ -250,6 +250,11 @@ CURLcode perform (Transfer& t, const Hop& hop, double deadlineMs, const juce::Fi
     curl_easy_setopt (easy, CURLOPT_CONNECTTIMEOUT_MS,
                       static_cast<long> (juce::jmin (remaining, (double) juce::jmax (1, t.request->connectTimeoutMs))));
     curl_easy_setopt (easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t> (t.request->maxBodyBytes));
+    if (t.request->lowSpeedBytesPerSecond > 0 && t.request->lowSpeedSeconds > 0)
+    {
+        curl_easy_setopt (easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long> (t.request->lowSpeedBytesPerSecond));
+        curl_easy_setopt (easy, CURLOPT_LOW_SPEED_TIME, static_cast<long> (t.request->lowSpeedSeconds));
+    }
     if (t.request->bodySink)
         curl_easy_setopt (easy, CURLOPT_BUFFERSIZE, 65536L);
 

@@ -111,6 +111,8 @@ TEST_F (StudioPresetCatalogFetch, FailedRepliesKeepSnapshotAndCache)
     stall.hang = false;
     const Case cases[] = {
         { "404", { 404, catalogue (5) } },
+        { "201", { 201, catalogue (5) } },
+        { "203", { 203, catalogue (5) } },
         { "bad JSON", { 200, "{\"rev\": 5, \"presets\": [" } },
         { "no presets array", { 200, "{\"rev\": 5, \"presets\": {}}" } },
         { "rev not an integer", { 200, "{\"rev\": 5.5, \"presets\": []}" } },
@@ -207,6 +209,26 @@ TEST_F (StudioPresetCatalogFetch, BasesAgainstTheRuleSendNothing)
 
     // plain http to this computer is fine
     catalog->requestRevision (plain.baseUrl(), 5);
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return changes.count > 0; }, 3000));
+    EXPECT_EQ (catalog->getSnapshot()->rev, 5);
+}
+
+TEST_F (StudioPresetCatalogFetch, FileAddressesAreReadWithoutAStatus)
+{
+    const auto root = cache.getParentDirectory().getChildFile ("served");
+    const auto reply = root.getChildFile ("api/v1/public/studio-presets");
+    ASSERT_TRUE (reply.getParentDirectory().createDirectory());
+    const auto base = juce::URL (root).toString (false);
+    ASSERT_TRUE (base.startsWith ("file:")) << base;
+
+    ASSERT_TRUE (reply.replaceWithText ("{\"rev\": 5, \"presets\": ["));
+    catalog->requestRevision (base, 5);
+    mireltest::pumpUntil ([] { return false; }, 300);
+    EXPECT_EQ (catalog->getSnapshot()->rev, 2);
+    EXPECT_EQ (catalog->getWantedRevision(), 0);
+
+    ASSERT_TRUE (reply.replaceWithText (catalogue (5)));
+    catalog->requestRevision (base, 5);
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return changes.count > 0; }, 3000));
     EXPECT_EQ (catalog->getSnapshot()->rev, 5);
 }

@@ -9,6 +9,9 @@
 #include "I18n.h"
 #include "ProcessorParameters.h"
 #include "ProcessorHarness.h"
+#include "SyntheticMouse.h"
+#include "quick/ui/QuickControlsPanel.h"
+#include "services/UpdateManager.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +279,62 @@ TEST_F (EditorTest, ExactLayoutValues)
     editor.resized();
     EXPECT_GE (editor.getLayout().presetCell.getWidth(), 0);
     EXPECT_EQ (editor.getLayout().musicKeyCell.getWidth(), 0);
+}
+
+TEST_F (EditorTest, LevelAdviceChipSitsOnTheMusicMicBorderAndIsClicked)
+{
+    Editor editor (*processor, {});
+    auto* panel = editor.getQuickControlsPanel();
+    ASSERT_NE (panel, nullptr);
+    for (int W : { 760, 920, 1440 })
+        for (bool card : { true, false })
+        {
+            const auto where = std::to_string (W) + (card ? " card" : " no card");
+            panel->setExpanded (card);
+            editor.setSize (W, editor.getHeight());
+            editor.layoutInputs().levelAdviceShown = false;
+            editor.resized();
+            const auto& L = editor.getLayout();
+            EXPECT_TRUE (L.levelAdviceChip.isEmpty()) << where;
+
+            editor.layoutInputs().levelAdviceShown = true;
+            editor.resized();
+            const auto chip = L.levelAdviceChip;
+            const auto& area = L.quickControlsArea;
+            ASSERT_EQ (card, ! L.knobCard.isEmpty()) << where;
+            // centred on the Music cell's right edge, or on the gap between the Music and Mic slots
+            const int border = card ? L.knobCells[0].getRight() : area.getX() + 8 + (area.getWidth() - 56) / 6 + 4;
+            EXPECT_LE (std::abs (chip.getCentreX() - border), 1) << where << " " << chip.toString();
+            EXPECT_EQ (chip.getY(), area.getBottom() - (card ? 5 : 7)) << where;
+            EXPECT_EQ (chip.getHeight(), 18) << where;
+            EXPECT_GT (chip.getWidth(), 29 + 100) << where;
+            EXPECT_FALSE (chip.expanded (6, 0).intersects (L.quickControlsHandle)) << where;
+            EXPECT_TRUE (panel->passThroughAreas.contains (chip - area.getPosition())) << where;
+            EXPECT_FALSE (panel->hitTest (chip.getCentreX() - area.getX(), chip.getCentreY() - area.getY())) << where;
+
+            editor.mouseMove (mireltest::mouseEventAt (editor, chip.getCentre().toFloat()));
+            EXPECT_EQ (editor.hoverState().target, 24) << where;
+            editor.mouseDown (mireltest::mouseEventAt (editor, chip.getCentre().toFloat()));
+            EXPECT_FALSE (editor.layoutInputs().levelAdviceShown) << where;
+            EXPECT_TRUE (editor.getLayout().levelAdviceChip.isEmpty()) << where;
+        }
+}
+
+TEST_F (EditorTest, VersionChipShowsTheLatestKnownVersion)
+{
+    processor->updateManager = std::make_unique<UpdateManager>();
+    Editor editor (*processor, {});
+    const auto running = "v" + juce::String (JUCE_APPLICATION_VERSION_STRING);
+    EXPECT_EQ (editor.versionChipText(), running);
+    const int before = editor.getLayout().versionChip.getWidth();
+
+    auto* manifest = new juce::DynamicObject();
+    manifest->setProperty ("latest_version", "141.112.170");
+    processor->updateManager->applyManifest (juce::var (manifest), false);
+    ASSERT_TRUE (processor->updateManager->hasUpdate.load());
+    editor.resized();
+    EXPECT_EQ (editor.versionChipText(), "v141.112.170");
+    EXPECT_GT (editor.getLayout().versionChip.getWidth(), before + 26) << "a longer text and the update dot";
 }
 
 TEST_F (EditorTest, ToolRowCompactsInOrderAndTheRecordButtonKeepsItsWidth)
