@@ -222,6 +222,18 @@ HttpClient::Response failed (HttpClient::Failure failure, const char* reason = n
     return r;
 }
 
+// Headers that carry a credential never follow a redirect to another host.
+void dropCredentialHeaders (juce::StringPairArray& headers)
+{
+    for (const auto& name : juce::StringArray (headers.getAllKeys()))
+    {
+        const auto lower = name.toLowerCase();
+        if (lower == "authorization" || lower == "proxy-authorization" || lower == "cookie" || lower.contains ("key")
+            || lower.contains ("token") || lower.contains ("secret"))
+            headers.remove (juce::StringRef (name));
+    }
+}
+
 struct Hop
 {
     juce::String method, url;
@@ -427,10 +439,7 @@ HttpClient::Response HttpClient::send (const Request& request)
             hop.headers.remove ("Content-Type");
         }
         if (hostChanged)
-        {
-            hop.headers.remove ("Authorization");
-            hop.headers.remove ("Cookie");
-        }
+            dropCredentialHeaders (hop.headers);
         hop.url = target;
     }
 }
