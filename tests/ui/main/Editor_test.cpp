@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 namespace
@@ -318,6 +319,57 @@ TEST_F (EditorTest, LevelAdviceChipSitsOnTheMusicMicBorderAndIsClicked)
             EXPECT_FALSE (editor.layoutInputs().levelAdviceShown) << where;
             EXPECT_TRUE (editor.getLayout().levelAdviceChip.isEmpty()) << where;
         }
+}
+
+// The layout's thresholds and sizes, one row per number that a slip of one or a swapped side changes.
+TEST_F (EditorTest, LayoutNumbers)
+{
+    Editor editor (*processor, {});
+    const int K = editor.getLayout().aiKeyButton.getWidth();
+    ASSERT_GE (K, 64);
+    struct KeyRow { int iwMinusK, a, b, r; };
+    for (const auto& row : { KeyRow { 817, 179, 132, 0 }, KeyRow { 818, 180, 132, 0 }, KeyRow { 828, 180, 132, 3 } })
+    {
+        editor.setSize (row.iwMinusK + K + 20, editor.getHeight());
+        const auto& L = editor.getLayout();
+        SCOPED_TRACE (row.iwMinusK);
+        EXPECT_EQ (L.musicKeyValue.getWidth(), row.b);
+        EXPECT_FALSE (L.detectedKeyChip.isEmpty()) << "IW - K - A - B is 506 or more";
+        EXPECT_EQ (L.keyCell.getWidth(), row.r + 28 + K + 304);
+        EXPECT_EQ (L.presetCell.getWidth(), row.r + 28 + row.a);
+    }
+
+    // Knob sizes: min (cell height - 44, cell width - 6) within 46..72.
+    struct Knobs { int W; std::array<int, 9> sizes; };
+    for (const auto& row : { Knobs { 760, { 67, 67, 68, 68, 68, 68, 72, 72, 72 } },
+                             Knobs { 1440, { 72, 72, 72, 72, 72, 72, 72, 72, 72 } } })
+    {
+        editor.setSize (row.W, editor.getHeight());
+        for (int j = 0; j < 9; ++j)
+        {
+            EXPECT_EQ (editor.knobSlider (j)->getWidth(), row.sizes[(size_t) j]) << row.W << " knob " << j;
+            EXPECT_EQ (editor.knobSlider (j)->getHeight(), row.sizes[(size_t) j]) << row.W << " knob " << j;
+        }
+    }
+
+    // Tool row (the program's, with Sing Karaoke and Score): Make video and Takes carry their labels at level 0 only.
+    Editor program (*processor, { true, false });
+    std::set<int> levels;
+    for (int W = 1440; W >= 760; W -= 10)
+    {
+        program.setSize (W, program.getHeight());
+        const auto& L = program.getLayout();
+        const int level = L.toolRowLevel;
+        if (level > 1 || ! levels.insert (level).second)
+            continue;
+        SCOPED_TRACE ("level " + std::to_string (level) + " at " + std::to_string (W));
+        EXPECT_EQ (L.makeVideoButton.getWidth() == 34, level == 1);
+        EXPECT_EQ (L.takesButton.getWidth() == 34, level == 1);
+        EXPECT_EQ (L.makeVideoButton.getHeight(), 28);
+        EXPECT_EQ (L.takesButton.getX(), L.makeVideoButton.getRight());
+        EXPECT_GE (L.karaokeButton.getX(), L.tuneButton.getRight() + 16) << "the row fits at this level";
+    }
+    EXPECT_EQ (levels, (std::set<int> { 0, 1 }));
 }
 
 TEST_F (EditorTest, VersionChipShowsTheLatestKnownVersion)
