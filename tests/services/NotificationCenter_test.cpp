@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 namespace juce
 {
@@ -311,6 +312,38 @@ TEST_F (NotificationCenterTest, ReadingStatesOnlyRiseAndRecordEventsOnce)
     c->markClicked ("local:x");
     EXPECT_EQ (c->pendingEvents().count ("local:x"), 0u);
     c->removeChangeListener (&counter);
+}
+
+// A worker merges feeds while the message thread marks, reads and adds: every change goes through
+// the one lock and the store that is left reads back whole.
+TEST_F (NotificationCenterTest, AWorkerAndTheMessageThreadChangeTheStoreAtOnce)
+{
+    auto c = make();
+    std::atomic<bool> started { false };
+    std::thread worker ([&] {
+        started = true;
+        for (int i = 0; i < 60; ++i)
+            c->mergeServerItems (feed ({ feedItem ("s" + juce::String (i % 5)), feedItem ("t") }), i + 1);
+    });
+    while (! started)
+        std::this_thread::yield();
+    for (int i = 0; i < 60; ++i)
+    {
+        c->markRead ("s" + juce::String (i % 5));
+        c->visibleItems (NC::Category::All, false);
+        NC::Item local;
+        local.id = "local:" + juce::String (i % 3);
+        local.title = juce::String (i);
+        c->upsertLocal (local);
+        c->takeToasts();
+    }
+    worker.join();
+    pump();
+    c->markClicked ("t");
+    const auto before = ids (c->storedItems());
+    c.reset();
+    EXPECT_EQ (ids (make()->storedItems()), before);
+    EXPECT_EQ (before.size(), 5) << "the last feed's two and the three local notices";
 }
 
 TEST_F (NotificationCenterTest, LocalNoticesAndTheUpdateNotice)
