@@ -8,4 +8,5 @@ TEST (StoresAndRepliesCorpus, EverySeedPassesTheFuzzChecks)
 {
     ASSERT_EQ (LLVMFuzzerInitialize (nullptr, nullptr), 0);
     EXPECT_GE (mireltest::replayFuzzSeeds ({ "storesandreplies" }, LLVMFuzzerTestOneInput), 20);
+    home.deleteRecursively(); // this test's process ends without exit handlers
 }
