@@ -313,6 +313,33 @@ TEST_F (EditorPaintingTest, AiLightStaysOffWhileAModalCovers)
     editor->removeChildComponent (&backdrop);
 }
 
+TEST_F (EditorPaintingTest, LevelAdviceChipWarnsAndHidesUnderAModal)
+{
+    auto overlay = [this] {
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        juce::Graphics g (image);
+        editor->paintOverChildren (g);
+        return image;
+    };
+    editor->layoutInputs().levelAdviceShown = true;
+    editor->resized();
+    const auto chip = editor->getLayout().levelAdviceChip;
+    ASSERT_FALSE (chip.isEmpty());
+    // Before any audio the figure is 0 LU: a warning, outlined and written in amber.
+    const auto amber = palette().accentAmber;
+    const int drawn = countNear (overlay(), chip, amber, 40);
+    EXPECT_GT (drawn, chip.getWidth());
+
+    ModalBackdrop backdrop (&editor->getModernLookAndFeel());
+    editor->addAndMakeVisible (backdrop);
+    EXPECT_EQ (countNear (overlay(), chip, amber, 40), 0);
+    editor->removeChildComponent (&backdrop);
+
+    editor->layoutInputs().levelAdviceShown = false;
+    editor->resized();
+    EXPECT_EQ (countNear (overlay(), chip, amber, 40), 0);
+}
+
 TEST_F (EditorPaintingTest, UndecodableLogoGivesTheCyanSquare)
 {
     const char junk[] = "not a picture";
