@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -94,6 +95,15 @@ void VoiceReverb::DelayLine::clear() noexcept
     write = 0;
 }
 
+bool VoiceReverb::DelayLine::newestAreZero (int n) const noexcept
+{
+    n = std::min (n, mask + 1);
+    for (int i = 1; i <= n; ++i)
+        if (data[(size_t) ((write - i) & mask)] != 0.0f)
+            return false;
+    return true;
+}
+
 //==============================================================================
 void VoiceReverb::prepare (double newRate)
 {
@@ -123,6 +133,12 @@ void VoiceReverb::prepare (double newRate)
 
 void VoiceReverb::reset() noexcept
 {
+    clearNetwork();
+    sendSmoothed = send;
+}
+
+void VoiceReverb::clearNetwork() noexcept
+{
     preDelay.clear();
     for (auto& d : diffusion)
         d.line.clear();
@@ -133,10 +149,26 @@ void VoiceReverb::reset() noexcept
     }
     highPass.reset();
     lowPass.reset();
-    sendSmoothed = send;
     inputEnv = 0.0f;
     duckGain = 1.0f;
     duckDb = 0.0f;
+    quietSamples = std::numeric_limits<int>::max();
+    frozen = false;
+}
+
+bool VoiceReverb::networkIsQuiet() const noexcept
+{
+    return quietSamples >= quietReach && inputEnv == 0.0f && duckDb == 0.0f;
+}
+
+void VoiceReverb::glideSend (int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        sendSmoothed += (send - sendSmoothed) * sendCoef;
+        if (std::abs (send - sendSmoothed) < 1e-7f)
+            sendSmoothed = send;
+    }
 }
 
 void VoiceReverb::setMode (int m) noexcept
@@ -189,6 +221,13 @@ void VoiceReverb::design() noexcept
         f.rate = (0.8 + 0.4 * u3) * twoPi * settings.modRateHz / fs;
     }
 
+    // The farthest any read reaches back: the modulated read of the longest line.
+    quietReach = preDelaySamples + 1;
+    for (const auto& d : diffusion)
+        quietReach = std::max (quietReach, d.length + 1);
+    for (const auto& f : fdn)
+        quietReach = std::max (quietReach, (int) std::ceil (f.length) + 3);
+
     modDepthSamples = (float) (settings.modDepthMs * fs / 1000.0);
     dampCoef = (float) (1.0 - std::exp (-twoPi * settings.dampingHz / fs));
 
@@ -223,6 +262,37 @@ void VoiceReverb::process (float* left, float* right, int n) noexcept
         return;
     if (! prepared || left == nullptr || n <= 0)
         return;
+
+    // No send: the output is the input. The network stops and starts again empty.
+    resting = false;
+    if (restingAllowed && send == 0.0f && sendSmoothed == 0.0f)
+    {
+        advanceOscillators (n);
+        frozen = frozen || ! networkIsQuiet();
+        resting = true;
+        return;
+    }
+    if (frozen)
+        clearNetwork();
+
+    auto isSilent = [n] (const float* x) {
+        for (int i = 0; i < n; ++i)
+            if (x[i] != 0.0f)
+                return false;
+        return true;
+    };
+    const bool silentInput = isSilent (left) && (right == nullptr || isSilent (right));
+    if (restingAllowed && silentInput && networkIsQuiet())
+    {
+        // Silence in and nothing ringing: every line would take in and give out zeros.
+        advanceOscillators (n);
+        glideSend (n);
+        std::fill (left, left + n, 0.0f);
+        if (right != nullptr)
+            std::fill (right, right + n, 0.0f);
+        resting = true;
+        return;
+    }
 
     const juce::ScopedNoDenormals noDenormals;
     const float duckDepth = settings.duckDepthDb;
@@ -318,4 +388,11 @@ void VoiceReverb::process (float* left, float* right, int n) noexcept
             left[i] = 0.5f * (wetL + wetR) * w * sendSmoothed + dry * inL;
         }
     }
+
+    bool quiet = silentInput && preDelay.newestAreZero (n);
+    for (size_t k = 0; quiet && k < diffusion.size(); ++k)
+        quiet = diffusion[k].line.newestAreZero (n);
+    for (size_t k = 0; quiet && k < fdn.size(); ++k)
+        quiet = fdn[k].damp == 0.0f && fdn[k].line.newestAreZero (n);
+    quietSamples = quiet ? quietSamples + n : 0;
 }

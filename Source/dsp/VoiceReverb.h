@@ -58,6 +58,12 @@ public:
     // In place; right may be null (mono).
     void process (float* left, float* right, int n) noexcept;
 
+    // True while the last block did no work: no send (the output is the input; the network
+    // starts again empty), or silence in with nothing left ringing (the output is silence).
+    bool isResting() const noexcept { return resting; }
+    // Off: the network always runs, for comparisons with a resting instance.
+    void setRestingAllowed (bool allowed) noexcept { restingAllowed = allowed; }
+
     int getMode() const noexcept { return mode; }
     double getSampleRate() const noexcept { return sampleRate; }
     float getDuckDb() const noexcept { return duckDb; }
@@ -94,6 +100,8 @@ private:
         }
         // The value stored d samples before the newest one.
         float ago (int d) const noexcept { return data[(size_t) ((write - 1 - d) & mask)]; }
+        // Whether the newest n values are all zero.
+        bool newestAreZero (int n) const noexcept;
     };
 
     struct DiffusionLine
@@ -124,4 +132,13 @@ private:
     float inputEnv = 0.0f, inputAttack = 1.0f, inputRelease = 1.0f;
     float duckDb = 0.0f, duckGain = 1.0f, duckAttack = 1.0f, duckRelease = 1.0f;
     bool prepared = false;
+
+    // Resting: samples in a row in which every line took in only zeros, the read reach of the
+    // longest line, and whether the lines were left as they were when the send went to 0.
+    int64_t quietSamples = 0;
+    int quietReach = 1;
+    bool frozen = false, resting = false, restingAllowed = true;
+    bool networkIsQuiet() const noexcept;
+    void clearNetwork() noexcept;
+    void glideSend (int n) noexcept;
 };
