@@ -2,9 +2,11 @@
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -68,6 +70,8 @@ void BM_ProcessorBlock_AllStages (benchmark::State& state)
     }
 
     double worst = 0.0, total = 0.0;
+    std::vector<double> blocks;
+    blocks.reserve ((size_t) state.max_iterations);
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -78,6 +82,7 @@ void BM_ProcessorBlock_AllStages (benchmark::State& state)
         p.processBlock (buffer, midi);
         const double seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
         worst = juce::jmax (worst, seconds);
+        blocks.push_back (seconds);
         total += seconds;
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -86,6 +91,9 @@ void BM_ProcessorBlock_AllStages (benchmark::State& state)
     state.counters["worst_block_ms"] = worst * 1000.0;
     state.counters["deadline_ms"] = deadline * 1000.0;
     state.counters["worst_of_deadline_pct"] = worst / deadline * 100.0;
+    std::sort (blocks.begin(), blocks.end());
+    if (! blocks.empty())
+        state.counters["p999_of_deadline_pct"] = blocks[std::min (blocks.size() - 1, blocks.size() * 999 / 1000)] / deadline * 100.0;
 }
 } // namespace
 
