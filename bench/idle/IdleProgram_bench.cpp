@@ -1,7 +1,6 @@
 // The built program at rest with audio running: its own CPU time (from /proc/PID/stat) over a
 // measuring period with the window shown, then minimised, on a private PulseAudio and on a private
-// PipeWire; on PipeWire easyeffects runs beside it when installed. Needs no display: it starts its
-// own X server with a window manager.
+// PipeWire. Needs no display: it starts its own X server with a window manager.
 //
 //   mirel_idle_bench [SECONDS]      (30 by default)
 #include "AppSettings.h"
@@ -159,9 +158,8 @@ void printRow (const char* server, const char* state, const char* program, const
 
 juce::File programFile() { return juce::File (MIREL_STANDALONE_PATH); }
 
-// The program shown for `seconds`, then minimised for as long; `beside` runs next to it.
-bool runProgram (const char* serverName, double seconds, const juce::File& home, const std::vector<int>& beside,
-                 const char* besideName)
+// The program shown for `seconds`, then minimised for as long.
+bool runProgram (const char* serverName, double seconds, const juce::File& home)
 {
     auto* d = xserver.connection();
     const auto log = home.getChildFile ("program.log");
@@ -177,21 +175,14 @@ bool runProgram (const char* serverName, double seconds, const juce::File& home,
     }
     // Start-up and the first audio settle.
     std::this_thread::sleep_for (std::chrono::seconds (5));
-    std::vector<int> pids { pid };
-    pids.insert (pids.end(), beside.begin(), beside.end());
-    auto shown = measure (pids, seconds);
-    printRow (serverName, "shown", "Mirel", shown[0]);
-    if (shown.size() > 1)
-        printRow (serverName, "shown", besideName, shown[1]);
+    const std::vector<int> pids { pid };
+    printRow (serverName, "shown", "Mirel", measure (pids, seconds)[0]);
 
     XIconifyWindow (d, w, DefaultScreen (d));
     XFlush (d);
     waitUntil ([&] { return cardinalProperty (d, w, "WM_STATE") == IconicState; }, 5000);
     std::this_thread::sleep_for (std::chrono::seconds (1));
-    auto hidden = measure (pids, seconds);
-    printRow (serverName, "minimised", "Mirel", hidden[0]);
-    if (hidden.size() > 1)
-        printRow (serverName, "minimised", besideName, hidden[1]);
+    printRow (serverName, "minimised", "Mirel", measure (pids, seconds)[0]);
     mireltest::terminate (pid);
     return true;
 }
@@ -223,7 +214,7 @@ int main (int argc, char** argv)
         mireltest::PrivatePulseServer pulse;
         juce::String error;
         if (pulse.start ({ { "speakers", "Speakers", "speaker" } }, error))
-            runProgram ("PulseAudio", seconds, home, {}, "");
+            runProgram ("PulseAudio", seconds, home);
         else
             std::printf ("| PulseAudio | - | - | - | %s |\n", error.toRawUTF8());
     }
@@ -235,21 +226,7 @@ int main (int argc, char** argv)
             std::printf ("| PipeWire | - | - | - | %s |\n", error.toRawUTF8());
         }
         else
-        {
-            std::vector<int> beside;
-            const auto easyeffects = mireltest::PrivatePulseServer::findProgram ("easyeffects");
-            if (easyeffects.existsAsFile())
-            {
-                const int pid = mireltest::spawn (easyeffects, { "--gapplication-service" }, pipewire.environment(),
-                                                  home.getChildFile ("easyeffects.log"));
-                if (pid > 0)
-                    beside.push_back (pid);
-                std::this_thread::sleep_for (std::chrono::seconds (3));
-            }
-            runProgram ("PipeWire", seconds, home, beside, "easyeffects");
-            for (int pid : beside)
-                mireltest::terminate (pid);
-        }
+            runProgram ("PipeWire", seconds, home);
     }
     home.deleteRecursively();
     return 0;

@@ -22,13 +22,6 @@ juce::String PrivatePipeWireServer::address() const
     return "unix:" + dir.getChildFile ("pulse/native").getFullPathName();
 }
 
-juce::StringArray PrivatePipeWireServer::environment() const
-{
-    return { "XDG_RUNTIME_DIR=" + dir.getFullPathName(), "PIPEWIRE_RUNTIME_DIR=" + dir.getFullPathName(),
-             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir.getChildFile ("bus").getFullPathName(),
-             "PULSE_SERVER=" + address() };
-}
-
 juce::String PrivatePipeWireServer::log() const
 {
     juce::String text;
@@ -53,9 +46,11 @@ bool PrivatePipeWireServer::start (juce::String& error)
     }
     dir = juce::File (pattern);
     const auto bus = "unix:path=" + dir.getChildFile ("bus").getFullPathName();
-    auto env = environment();
-    env.addArray ({ "HOME=" + dir.getFullPathName(), "XDG_CONFIG_HOME=" + dir.getChildFile ("config").getFullPathName(),
-                    "XDG_STATE_HOME=" + dir.getChildFile ("state").getFullPathName(), "DISPLAY=" });
+    const juce::StringArray env { "XDG_RUNTIME_DIR=" + dir.getFullPathName(), "PIPEWIRE_RUNTIME_DIR=" + dir.getFullPathName(),
+                                  "DBUS_SESSION_BUS_ADDRESS=" + bus, "HOME=" + dir.getFullPathName(),
+                                  "XDG_CONFIG_HOME=" + dir.getChildFile ("config").getFullPathName(),
+                                  "XDG_STATE_HOME=" + dir.getChildFile ("state").getFullPathName(),
+                                  "PULSE_SERVER=" + address(), "DISPLAY=" };
 
     auto launch = [&] (const juce::String& program, const juce::StringArray& args, const juce::String& logName) {
         const int pid = spawn (PrivatePulseServer::findProgram (program), args, env, dir.getChildFile (logName));

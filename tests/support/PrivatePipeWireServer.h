@@ -24,9 +24,6 @@ public:
     bool isRunning() const { return ! children.empty(); }
 
     juce::String address() const; // "unix:<folder>/pulse/native"
-    // "KEY=value" entries that put a started program on this server (PipeWire, its PulseAudio
-    // front and its D-Bus session).
-    juce::StringArray environment() const;
     juce::String log() const;
 
 private:
