@@ -215,12 +215,25 @@ void MultiBandEq::process (float* left, float* right, int numSamples) noexcept
             }
         }
 
+        // Silence through a band at rest stays silence: such bands are left out.
+        auto isSilent = [len] (const float* x) {
+            for (int i = 0; i < len; ++i)
+                if (x[i] != 0.0f)
+                    return false;
+            return true;
+        };
+        bool silent = isSilent (left + start) && (right == nullptr || isSilent (right + start));
         for (int b = 0; b < bandCount; ++b)
         {
             const auto& t = bands[(size_t) b];
             const auto& s = state.smoothed[(size_t) b];
             if (s.fade <= 1.0e-4f && s.activeType == t.type && ! t.on)
                 continue;
+            const auto& l = state.left[(size_t) b];
+            const auto& r = state.right[(size_t) b];
+            if (silent && l.s1 == 0.0f && l.s2 == 0.0f && (right == nullptr || (r.s1 == 0.0f && r.s2 == 0.0f)))
+                continue;
+            silent = false;
 
             if (right != nullptr)
                 filter (state.coeffs[(size_t) b], state.left[(size_t) b], state.right[(size_t) b], s.fade, left + start,

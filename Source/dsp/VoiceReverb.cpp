@@ -255,13 +255,23 @@ void VoiceReverb::design() noexcept
 
 void VoiceReverb::advanceOscillators (int64_t n) noexcept
 {
-    for (auto& f : fdn)
-        for (int64_t i = 0; i < n; ++i)
+    // All eight phases step together: eight independent chains instead of one long one.
+    std::array<double, numLines> phase, rate;
+    for (int k = 0; k < numLines; ++k)
+    {
+        phase[(size_t) k] = fdn[(size_t) k].phase;
+        rate[(size_t) k] = fdn[(size_t) k].rate;
+    }
+    for (int64_t i = 0; i < n; ++i)
+        for (int k = 0; k < numLines; ++k)
         {
-            f.phase += f.rate;
-            if (f.phase >= twoPi)
-                f.phase -= twoPi;
+            auto& p = phase[(size_t) k];
+            p += rate[(size_t) k];
+            if (p >= twoPi)
+                p -= twoPi;
         }
+    for (int k = 0; k < numLines; ++k)
+        fdn[(size_t) k].phase = phase[(size_t) k];
 }
 
 void VoiceReverb::process (float* left, float* right, int n) noexcept
