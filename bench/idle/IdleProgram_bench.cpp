@@ -2,7 +2,7 @@
 // measuring period with the window shown, then minimised, on a private PulseAudio and on a private
 // PipeWire. Needs no display: it starts its own X server with a window manager.
 //
-//   mirel_idle_bench [SECONDS]      (30 by default)
+//   mirel_idle_bench [SECONDS [PROGRAM...]]      (30 s, the program built beside it)
 #include "AppSettings.h"
 #include "ChildProcesses.h"
 #include "PrivatePipeWireServer.h"
@@ -143,7 +143,7 @@ bool waitUntil (const std::function<bool()>& done, int timeoutMs)
 
 void printRow (const char* server, const char* state, const char* program, const CpuSnapshot& s)
 {
-    std::printf ("| %-9s | %-9s | %-11s | %6.2f |", server, state, program, s.total);
+    std::printf ("| %-9s | %-9s | %s | %6.2f |", server, state, program, s.total);
     std::vector<std::pair<double, juce::String>> top;
     for (const auto& [name, t] : s.threads)
         top.push_back ({ t, name });
@@ -156,14 +156,12 @@ void printRow (const char* server, const char* state, const char* program, const
     std::fflush (stdout);
 }
 
-juce::File programFile() { return juce::File (MIREL_STANDALONE_PATH); }
-
 // The program shown for `seconds`, then minimised for as long.
-bool runProgram (const char* serverName, double seconds, const juce::File& home)
+bool runProgram (const char* serverName, double seconds, const juce::File& home, const juce::File& program)
 {
     auto* d = xserver.connection();
     const auto log = home.getChildFile ("program.log");
-    const int pid = mireltest::spawn (programFile(), {}, {}, log);
+    const int pid = mireltest::spawn (program, {}, {}, log);
     if (pid <= 0)
         return false;
     Window w = 0;
@@ -176,13 +174,14 @@ bool runProgram (const char* serverName, double seconds, const juce::File& home)
     // Start-up and the first audio settle.
     std::this_thread::sleep_for (std::chrono::seconds (5));
     const std::vector<int> pids { pid };
-    printRow (serverName, "shown", "Mirel", measure (pids, seconds)[0]);
+    const auto name = program.getParentDirectory().getFullPathName().getLastCharacters (24);
+    printRow (serverName, "shown", name.toRawUTF8(), measure (pids, seconds)[0]);
 
     XIconifyWindow (d, w, DefaultScreen (d));
     XFlush (d);
     waitUntil ([&] { return cardinalProperty (d, w, "WM_STATE") == IconicState; }, 5000);
     std::this_thread::sleep_for (std::chrono::seconds (1));
-    printRow (serverName, "minimised", "Mirel", measure (pids, seconds)[0]);
+    printRow (serverName, "minimised", name.toRawUTF8(), measure (pids, seconds)[0]);
     mireltest::terminate (pid);
     return true;
 }
@@ -191,6 +190,11 @@ bool runProgram (const char* serverName, double seconds, const juce::File& home)
 int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? juce::jmax (1.0, juce::String (argv[1]).getDoubleValue()) : 30.0;
+    juce::Array<juce::File> programs;
+    for (int i = 2; i < argc; ++i)
+        programs.add (juce::File (juce::String (argv[i])));
+    if (programs.isEmpty())
+        programs.add (juce::File (MIREL_STANDALONE_PATH));
     if (! xserver.available())
     {
         std::printf ("no X server: %s\n", xserver.problem().toRawUTF8());
@@ -208,13 +212,14 @@ int main (int argc, char** argv)
     setSettingsValue ("textSize", 0);
 
     std::printf ("CPU of one core in %%, over %.0f s per row (audio running on the server)\n\n", seconds);
-    std::printf ("| server    | window    | program     | CPU %%  | busiest threads (%%) |\n");
+    std::printf ("| server    | window    | program (folder) | CPU %%  | busiest threads (%%) |\n");
     std::printf ("|---|---|---|---|---|\n");
     {
         mireltest::PrivatePulseServer pulse;
         juce::String error;
         if (pulse.start ({ { "speakers", "Speakers", "speaker" } }, error))
-            runProgram ("PulseAudio", seconds, home);
+            for (const auto& program : programs)
+                runProgram ("PulseAudio", seconds, home, program);
         else
             std::printf ("| PulseAudio | - | - | - | %s |\n", error.toRawUTF8());
     }
@@ -226,7 +231,8 @@ int main (int argc, char** argv)
             std::printf ("| PipeWire | - | - | - | %s |\n", error.toRawUTF8());
         }
         else
-            runProgram ("PipeWire", seconds, home);
+            for (const auto& program : programs)
+                runProgram ("PipeWire", seconds, home, program);
     }
     home.deleteRecursively();
     return 0;
