@@ -4,8 +4,8 @@
 // ours and of theirs is timed with the thread's CPU clock, alternately, so both share the machine.
 //
 //   mirel_lv2_chain_bench [SECONDS]      (20 by default)
+#include "../VoiceChainBench.h"
 #include "dsp/PeakLimiter.h"
-#include "dsp/VoiceChain.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -34,25 +34,6 @@ double threadCpuSeconds()
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
-}
-
-// A sung-like tone (harmonics of 220 Hz with vibrato) with a little noise and pauses.
-std::vector<float> voiceSignal (int n)
-{
-    std::mt19937 rng (7);
-    std::uniform_real_distribution<float> d (-0.01f, 0.01f);
-    std::vector<float> x ((size_t) n);
-    double phase = 0.0;
-    for (int i = 0; i < n; ++i)
-    {
-        phase += 2.0 * M_PI * 220.0 * (1.0 + 0.01 * std::sin (2.0 * M_PI * 5.5 * i / rate)) / rate;
-        double s = 0.0;
-        for (int h = 1; h <= 6; ++h)
-            s += std::sin (h * phase) / h;
-        const bool sung = (i / 24000) % 4 != 3;
-        x[(size_t) i] = (sung ? 0.2f * (float) s : 0.0f) + d (rng);
-    }
-    return x;
 }
 
 struct UridMap
@@ -215,27 +196,14 @@ std::unique_ptr<Plugin> load (LilvWorld* world, const char* uri, const LV2_Featu
     return p;
 }
 
+// The stages the peers have: no harmony, voice effect, echo or short reverb.
 VoiceChainParams comparableStages()
 {
-    VoiceChainParams p;
-    p.autotuneAmount = 80.0f;
-    p.scaleMask = 0xAB5;
-    p.compAmount = 60.0f;
-    p.deEssAmount = 50.0f;
-    p.reverbMix = 35.0f;
-    p.reverbMode = 1;
-    for (int i = 0; i < 6; ++i)
-        p.eqBands[(size_t) i] = MultiBandEq::defaultVoiceBand (i);
-    return p;
-}
-
-VoiceChainParams everyStageOn()
-{
-    auto p = comparableStages();
-    p.harmonyOn = true;
-    p.voiceFxMode = 4;
-    p.echoMix = 20.0f;
-    p.reverbShortMix = 15.0f;
+    auto p = benchsupport::everyStageOn();
+    p.harmonyOn = false;
+    p.voiceFxMode = 0;
+    p.echoMix = 0.0f;
+    p.reverbShortMix = 0.0f;
     return p;
 }
 
@@ -308,7 +276,7 @@ int main (int argc, char** argv)
     // The second compressor listens to the highs, as a de-esser does.
     chain[3]->set ("shpm", 4.0f);
 
-    const auto x = voiceSignal ((int) (rate * 8));
+    const auto x = benchsupport::voiceSignal ((int) (rate * 8), rate);
     const int blocks = (int) (x.size() / blockSize);
     std::vector<float> a (blockSize), b (blockSize), l (blockSize), r (blockSize), l2 (blockSize), r2 (blockSize);
 
@@ -316,7 +284,7 @@ int main (int argc, char** argv)
     PeakLimiter limiter, limiterAll; // the processor's limiter after the chain, as the peers' last stage
     limiter.prepare (rate);
     limiterAll.prepare (rate);
-    const auto params = comparableStages(), all = everyStageOn();
+    const auto params = comparableStages(), all = benchsupport::everyStageOn();
     ours.prepare (rate, params.eqBands);
     oursAll.prepare (rate, all.eqBands);
     Times mine, mineAll, theirs;
