@@ -157,7 +157,8 @@ void printRow (const char* server, const char* state, const char* program, const
 }
 
 // The program shown for `seconds`, then minimised for as long.
-bool runProgram (const char* serverName, double seconds, const juce::File& home, const juce::File& program)
+bool runProgram (const char* serverName, double seconds, const juce::File& home, const juce::File& program,
+                 const juce::String& name)
 {
     auto* d = xserver.connection();
     const auto log = home.getChildFile ("program.log");
@@ -174,7 +175,6 @@ bool runProgram (const char* serverName, double seconds, const juce::File& home,
     // Start-up and the first audio settle.
     std::this_thread::sleep_for (std::chrono::seconds (5));
     const std::vector<int> pids { pid };
-    const auto name = program.getParentDirectory().getFullPathName().getLastCharacters (24);
     printRow (serverName, "shown", name.toRawUTF8(), measure (pids, seconds)[0]);
 
     XIconifyWindow (d, w, DefaultScreen (d));
@@ -212,14 +212,16 @@ int main (int argc, char** argv)
     setSettingsValue ("textSize", 0);
 
     std::printf ("CPU of one core in %%, over %.0f s per row (audio running on the server)\n\n", seconds);
-    std::printf ("| server    | window    | program (folder) | CPU %%  | busiest threads (%%) |\n");
+    for (int i = 0; i < programs.size(); ++i)
+        std::printf ("program %d: %s\n", i + 1, programs[i].getFullPathName().toRawUTF8());
+    std::printf ("\n| server    | window    | program | CPU %%  | busiest threads (%%) |\n");
     std::printf ("|---|---|---|---|---|\n");
     {
         mireltest::PrivatePulseServer pulse;
         juce::String error;
         if (pulse.start ({ { "speakers", "Speakers", "speaker" } }, error))
-            for (const auto& program : programs)
-                runProgram ("PulseAudio", seconds, home, program);
+            for (int i = 0; i < programs.size(); ++i)
+                runProgram ("PulseAudio", seconds, home, programs[i], juce::String (i + 1));
         else
             std::printf ("| PulseAudio | - | - | - | %s |\n", error.toRawUTF8());
     }
@@ -231,8 +233,8 @@ int main (int argc, char** argv)
             std::printf ("| PipeWire | - | - | - | %s |\n", error.toRawUTF8());
         }
         else
-            for (const auto& program : programs)
-                runProgram ("PipeWire", seconds, home, program);
+            for (int i = 0; i < programs.size(); ++i)
+                runProgram ("PipeWire", seconds, home, programs[i], juce::String (i + 1));
     }
     home.deleteRecursively();
     return 0;
