@@ -83,6 +83,14 @@ struct EditorPaintingTest : ::testing::Test
         mireltest::runMessageLoopFor (10);
     }
     juce::Image shot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+    // What paintOverChildren alone draws, on a clear image.
+    juce::Image overlay()
+    {
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        juce::Graphics g (image);
+        editor->paintOverChildren (g);
+        return image;
+    }
     const ThemePalette& palette() { return editor->getModernLookAndFeel().palette; }
 
     std::unique_ptr<LarimonAudioProcessor> processor;
@@ -287,12 +295,6 @@ TEST_F (EditorPaintingTest, StatusLineDropsTheChipThenSegmentsAsItNarrows)
 
 TEST_F (EditorPaintingTest, AiLightStaysOffWhileAModalCovers)
 {
-    auto overlay = [this] {
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        juce::Graphics g (image);
-        editor->paintOverChildren (g);
-        return image;
-    };
     const auto s = editor->getLayout().keySelector;
     auto lightPixels = [&] (const juce::Image& image) {
         int n = 0;
@@ -315,12 +317,6 @@ TEST_F (EditorPaintingTest, AiLightStaysOffWhileAModalCovers)
 
 TEST_F (EditorPaintingTest, LevelAdviceChipWarnsAndHidesUnderAModal)
 {
-    auto overlay = [this] {
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        juce::Graphics g (image);
-        editor->paintOverChildren (g);
-        return image;
-    };
     editor->layoutInputs().levelAdviceShown = true;
     editor->resized();
     const auto chip = editor->getLayout().levelAdviceChip;
