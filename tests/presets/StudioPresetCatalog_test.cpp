@@ -239,11 +239,23 @@ TEST (StudioPresetCatalog, FailedCacheWriteKeepsTheOldFile)
     const auto cache = folder.getChildFile ("studio_presets.json");
     ASSERT_TRUE (cache.replaceWithText (catalogue (1)));
     StudioPresetCatalog catalog (cache);
-    ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
-    EXPECT_TRUE (catalog.applyCatalogText (json (catalogue (2)), true));
-    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
-    EXPECT_EQ (catalog.getSnapshot()->rev, 2);
-    EXPECT_TRUE (cache.loadFileAsString() == juce::String (catalogue (1)) || ::geteuid() == 0);
+    if (::geteuid() != 0) // root writes a read-only folder anyway
+    {
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
+        EXPECT_TRUE (catalog.applyCatalogText (json (catalogue (2)), true));
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+        EXPECT_EQ (catalog.getSnapshot()->rev, 2);
+        EXPECT_EQ (cache.loadFileAsString(), juce::String (catalogue (1)));
+    }
+
+    // A folder in the cache's place fails the write for root too; the catalogue is adopted all the same.
+    const auto taken = mireltest::freshStoreFolder ("catalog-cache-taken").getChildFile ("studio_presets.json");
+    ASSERT_TRUE (taken.getChildFile ("inside").create().wasOk());
+    StudioPresetCatalog blocked (taken);
+    EXPECT_TRUE (blocked.applyCatalogText (json (catalogue (3)), true));
+    EXPECT_EQ (blocked.getSnapshot()->rev, 3);
+    EXPECT_TRUE (taken.getChildFile ("inside").existsAsFile());
+    EXPECT_EQ (taken.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").size(), 0) << "no temporary file left";
 
     // a broken cache reads as the built-in presets
     ASSERT_TRUE (cache.replaceWithText ("{\"rev\": 3,"));
