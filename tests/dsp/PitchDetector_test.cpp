@@ -384,3 +384,95 @@ TEST (PitchDetector, VoiceOverABackingChordReadsOnTheVoiceInMostFrames)
                                                    << onVoice << " of " << frames << " frames on the voice";
         }
 }
+
+TEST (PitchDetector, CloseMidVowelIsNotReadAnOctaveUp)
+{
+    // "eh" at 180-300 Hz: the second harmonic on the low first formant dips under the absolute
+    // threshold at half the period, while the period itself repeats almost perfectly.
+    constexpr double rate = 48000.0;
+    PitchDetector detector;
+    for (double f0 : { 180.0, 220.0, 260.0, 300.0 })
+    {
+        mireltest::SungVoice voice;
+        voice.f0 = f0;
+        voice.vibratoCents = 40.0;
+        voice.vowel = mireltest::closeMidVowelE;
+        const auto x = voice.render ((int) rate, rate, 3);
+
+        detector.prepare (rate);
+        int frames = 0, onVoice = 0, up = 0;
+        for (const auto& r : runDetector (detector, x))
+        {
+            if (r.endSample < PitchDetector::ringSize)
+                continue;
+            ++frames;
+            const double truth = voice.hzAt ((r.endSample - PitchDetector::ringSize + 600) / rate);
+            const double cents = r.voiced ? centsBetween (r.hz, truth) : 0.0;
+            if (r.voiced && std::abs (cents) <= 50.0)
+                ++onVoice;
+            if (r.voiced && cents > 1150.0)
+                ++up;
+        }
+        EXPECT_LE (up, frames * 2 / 100) << f0 << " Hz: " << up << " of " << frames << " an octave up";
+        EXPECT_GE (onVoice, frames * 97 / 100) << f0 << " Hz: " << onVoice << " of " << frames << " on the voice";
+    }
+}
+
+TEST (PitchDetector, VoiceHiddenInBackingMusicIsStillFound)
+{
+    // Music 6-10 dB below the voice keeps the plain difference at the voice's own period above
+    // the voicing limit, or above the dip where voice and music repeat together, in many frames:
+    // a tone a minor sixth, a fourth or a major third away (eight partials), or a chord the voice
+    // sings a note of. The weighted difference finds the voice there.
+    struct Case
+    {
+        double voiceHz;
+        std::vector<double> backingHz;
+        int partials;
+    };
+    const double sixthDown = std::pow (2.0, -8.0 / 12.0), thirdUp = std::pow (2.0, 4.0 / 12.0);
+    const Case cases[] = {
+        { 330.0, { 247.2 }, 8 },              // a tone a fourth below
+        { 247.0, { 164.8 }, 8 },              // a fifth below
+        { 262.0, { 262.0 * sixthDown }, 8 },  // a minor sixth below
+        { 196.0, { 196.0 * thirdUp }, 8 },    // a major third above
+        { 440.0, { 110.0, 130.8, 164.8 }, 3 }, // the root of A minor, two octaves up
+        { 349.0, { 87.3, 110.0, 130.8 }, 3 },  // the root of F major, two octaves up
+        { 294.0, { 98.0, 123.5, 146.8 }, 3 },  // the fifth of G major, an octave up
+        { 196.0, { 65.4, 82.4, 98.0 }, 3 },    // the fifth of C major, an octave up
+    };
+    constexpr double rate = 48000.0;
+    PitchDetector detector;
+    int allFrames = 0, allOnVoice = 0;
+    for (const auto& c : cases)
+        for (double below : { 6.0, 8.0, 10.0 })
+        {
+            mireltest::SungVoice voice;
+            voice.f0 = c.voiceHz;
+            voice.vibratoCents = 60.0;
+            voice.breathDb = -22.0;
+            auto x = voice.render ((int) rate, rate, 11);
+            mireltest::addBacking (x, c.backingHz, c.partials, below, rate);
+
+            detector.prepare (rate);
+            int frames = 0, onVoice = 0, unvoiced = 0;
+            for (const auto& r : runDetector (detector, x))
+            {
+                if (r.endSample < PitchDetector::ringSize)
+                    continue;
+                ++frames;
+                const double truth = voice.hzAt ((r.endSample - PitchDetector::ringSize + 600) / rate);
+                if (! r.voiced)
+                    ++unvoiced;
+                else if (std::abs (centsBetween (r.hz, truth)) <= 50.0)
+                    ++onVoice;
+            }
+            allFrames += frames;
+            allOnVoice += onVoice;
+            EXPECT_LE (unvoiced, frames * 2 / 100) << c.voiceHz << " Hz voice, " << below << " dB: " << unvoiced
+                                                   << " of " << frames << " unvoiced";
+            EXPECT_GE (onVoice, frames * 75 / 100) << c.voiceHz << " Hz voice, " << below << " dB: " << onVoice
+                                                   << " of " << frames << " on the voice";
+        }
+    EXPECT_GE (allOnVoice, allFrames * 93 / 100) << allOnVoice << " of " << allFrames << " on the voice";
+}
