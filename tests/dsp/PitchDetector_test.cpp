@@ -119,6 +119,40 @@ double centsBetween (double a, double b)
 {
     return 1200.0 * std::log2 (a / b);
 }
+
+// How the readings of a sung voice fall, frame by frame, against the voice's pitch in the middle
+// of the compared part of each frame (frames that still hold the start are left out).
+struct VoiceReadings
+{
+    int frames = 0, onVoice = 0, octaveLow = 0, octaveUp = 0, unvoiced = 0;
+};
+
+VoiceReadings readVoice (PitchDetector& detector, const mireltest::SungVoice& voice, const std::vector<float>& x,
+                         double rate)
+{
+    detector.prepare (rate);
+    VoiceReadings v;
+    for (const auto& r : runDetector (detector, x))
+    {
+        if (r.endSample < PitchDetector::ringSize)
+            continue;
+        ++v.frames;
+        const double truth = voice.hzAt ((r.endSample - PitchDetector::ringSize + 600) / rate);
+        if (! r.voiced)
+        {
+            ++v.unvoiced;
+            continue;
+        }
+        const double cents = centsBetween (r.hz, truth);
+        if (std::abs (cents) <= 50.0)
+            ++v.onVoice;
+        if (cents < -1150.0)
+            ++v.octaveLow;
+        if (cents > 1150.0)
+            ++v.octaveUp;
+    }
+    return v;
+}
 } // namespace
 
 TEST (PitchDetector, TracksSinesSawsAndVoicesAcrossRatesWithinTenCents)
@@ -312,21 +346,8 @@ TEST (PitchDetector, BackingChordDoesNotPullTheReadingAnOctaveDown)
             auto x = voice.render ((int) rate, rate);
             mireltest::addBacking (x, c.chordHz, 3, below, rate);
 
-            detector.prepare (rate);
-            int frames = 0, onVoice = 0, low = 0;
-            for (const auto& r : runDetector (detector, x))
-            {
-                if (r.endSample < PitchDetector::ringSize)
-                    continue;
-                ++frames;
-                // The voice's pitch in the middle of the compared part of the frame.
-                const double truth = voice.hzAt ((r.endSample - PitchDetector::ringSize + 600) / rate);
-                const double cents = r.voiced ? centsBetween (r.hz, truth) : 0.0;
-                if (r.voiced && std::abs (cents) <= 50.0)
-                    ++onVoice;
-                if (r.voiced && cents < -1150.0)
-                    ++low;
-            }
+            const auto v = readVoice (detector, voice, x, rate);
+            const int frames = v.frames, onVoice = v.onVoice, low = v.octaveLow;
             allFrames += frames;
             allOnVoice += onVoice;
             allLow += low;
@@ -369,17 +390,8 @@ TEST (PitchDetector, VoiceOverABackingChordReadsOnTheVoiceInMostFrames)
             auto x = voice.render ((int) rate, rate, 7);
             mireltest::addBacking (x, c.chordHz, 3, below, rate);
 
-            detector.prepare (rate);
-            int frames = 0, onVoice = 0;
-            for (const auto& r : runDetector (detector, x))
-            {
-                if (r.endSample < PitchDetector::ringSize)
-                    continue;
-                ++frames;
-                const double truth = voice.hzAt ((r.endSample - PitchDetector::ringSize + 600) / rate);
-                if (r.voiced && std::abs (centsBetween (r.hz, truth)) <= 50.0)
-                    ++onVoice;
-            }
+            const auto v = readVoice (detector, voice, x, rate);
+            const int frames = v.frames, onVoice = v.onVoice;
             EXPECT_GE (onVoice, frames * 90 / 100) << c.voiceHz << " Hz voice, chord " << below << " dB below: "
                                                    << onVoice << " of " << frames << " frames on the voice";
         }
@@ -399,20 +411,8 @@ TEST (PitchDetector, CloseMidVowelIsNotReadAnOctaveUp)
         voice.vowel = mireltest::closeMidVowelE;
         const auto x = voice.render ((int) rate, rate, 3);
 
-        detector.prepare (rate);
-        int frames = 0, onVoice = 0, up = 0;
-        for (const auto& r : runDetector (detector, x))
-        {
-            if (r.endSample < PitchDetector::ringSize)
-                continue;
-            ++frames;
-            const double truth = voice.hzAt ((r.endSample - PitchDetector::ringSize + 600) / rate);
-            const double cents = r.voiced ? centsBetween (r.hz, truth) : 0.0;
-            if (r.voiced && std::abs (cents) <= 50.0)
-                ++onVoice;
-            if (r.voiced && cents > 1150.0)
-                ++up;
-        }
+        const auto v = readVoice (detector, voice, x, rate);
+        const int frames = v.frames, onVoice = v.onVoice, up = v.octaveUp;
         EXPECT_LE (up, frames * 2 / 100) << f0 << " Hz: " << up << " of " << frames << " an octave up";
         EXPECT_GE (onVoice, frames * 97 / 100) << f0 << " Hz: " << onVoice << " of " << frames << " on the voice";
     }
@@ -454,19 +454,8 @@ TEST (PitchDetector, VoiceHiddenInBackingMusicIsStillFound)
             auto x = voice.render ((int) rate, rate, 11);
             mireltest::addBacking (x, c.backingHz, c.partials, below, rate);
 
-            detector.prepare (rate);
-            int frames = 0, onVoice = 0, unvoiced = 0;
-            for (const auto& r : runDetector (detector, x))
-            {
-                if (r.endSample < PitchDetector::ringSize)
-                    continue;
-                ++frames;
-                const double truth = voice.hzAt ((r.endSample - PitchDetector::ringSize + 600) / rate);
-                if (! r.voiced)
-                    ++unvoiced;
-                else if (std::abs (centsBetween (r.hz, truth)) <= 50.0)
-                    ++onVoice;
-            }
+            const auto v = readVoice (detector, voice, x, rate);
+            const int frames = v.frames, onVoice = v.onVoice, unvoiced = v.unvoiced;
             allFrames += frames;
             allOnVoice += onVoice;
             EXPECT_LE (unvoiced, frames * 2 / 100) << c.voiceHz << " Hz voice, " << below << " dB: " << unvoiced
