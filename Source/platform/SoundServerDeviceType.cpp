@@ -18,10 +18,19 @@ juce::StringArray shownNames (const SoundServerDeviceList& list, bool input, con
         names.insert (0, defaultName);
     return names;
 }
+
+// The name in every language the program speaks: as written, and its Vietnamese translation.
+bool isNameOf (const juce::String& name, const char* fixedName)
+{
+    if (name == fixedName)
+        return true;
+    static const juce::LocalisedStrings vietnamese (i18n::embeddedTranslationText(), false);
+    return name.isNotEmpty() && name == vietnamese.translate (fixedName);
+}
 } // namespace
 
 SoundServerDeviceType::SoundServerDeviceType()
-    : juce::AudioIODeviceType (displayName()), juce::Thread ("Sound server watcher"), defaultName (defaultDeviceName())
+    : juce::AudioIODeviceType (typeId), juce::Thread ("Sound server watcher"), defaultName (defaultDeviceId)
 {
 }
 
@@ -36,6 +45,36 @@ SoundServerDeviceType::~SoundServerDeviceType()
 juce::String SoundServerDeviceType::displayName() { return TRANS ("Sound server"); }
 juce::String SoundServerDeviceType::defaultDeviceName() { return TRANS ("Default"); }
 juce::String SoundServerDeviceType::noServerMessage() { return TRANS ("No sound server is running"); }
+
+juce::String SoundServerDeviceType::fixedTypeName (const juce::String& name)
+{
+    return isNameOf (name, typeId) ? juce::String (typeId) : name;
+}
+
+juce::String SoundServerDeviceType::fixedDeviceName (const juce::String& typeName, const juce::String& name)
+{
+    return fixedTypeName (typeName) == typeId && isNameOf (name, defaultDeviceId) ? juce::String (defaultDeviceId) : name;
+}
+
+juce::String SoundServerDeviceType::shownName (const juce::String& name)
+{
+    if (name == typeId)
+        return displayName();
+    if (name == defaultDeviceId)
+        return defaultDeviceName();
+    return name;
+}
+
+void SoundServerDeviceType::useFixedNames (juce::XmlElement& deviceSetup)
+{
+    const auto type = fixedTypeName (deviceSetup.getStringAttribute ("deviceType"));
+    if (type != typeId)
+        return;
+    deviceSetup.setAttribute ("deviceType", type);
+    for (auto* key : { "audioOutputDeviceName", "audioInputDeviceName" })
+        if (deviceSetup.hasAttribute (key))
+            deviceSetup.setAttribute (key, fixedDeviceName (type, deviceSetup.getStringAttribute (key)));
+}
 
 void SoundServerDeviceType::scanForDevices()
 {
@@ -81,7 +120,7 @@ juce::AudioIODevice* SoundServerDeviceType::createDevice (const juce::String& ou
         if (wanted.isEmpty())
             return true;
         const SoundServerEndpoint* found = nullptr;
-        if (wanted == defaultName || wanted == "Default")
+        if (isNameOf (wanted, defaultDeviceId))
         {
             found = list.defaultEndpoint (input);
             e.shownName = defaultName;
