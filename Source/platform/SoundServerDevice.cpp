@@ -138,6 +138,8 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     inputFlowing = false;
     drainRequested = false;
     quickWindows = startWindows;
+    gapInWindow = false;
+    windowsWithoutGap = 0;
     lowestWaiting = std::numeric_limits<int>::max();
     windowBlocks = 0;
     wanted = 0;
@@ -147,6 +149,8 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     rate = pickRate (sampleRate, output.shownName.isNotEmpty() ? output.sampleRate : input.sampleRate);
     blockSize = pickBlock (bufferSizeSamples);
     blocksPerWindow = juce::jmax (2, (int) (rate / 4 / blockSize));
+    cushion = blockSize / 2;
+    cushionKeptWindows = juce::jmax (1, (int) (20.0 * rate / (blocksPerWindow * blockSize)));
 
     auto pickChannels = [] (const juce::BigInteger& wantedChannels, int available, juce::BigInteger& active, juce::Array<int>& map) {
         active.clear();
@@ -635,8 +639,8 @@ void SoundServerDevice::renderBlock()
     {
         // Input never queues: what stayed waiting beyond one block through a whole window (a quarter
         // of a second) is a standing queue left by a stall, a hiccup or clock drift, not the server's
-        // jitter; once it is more than half a block the oldest of it goes, so the round trip returns
-        // to its target. Input that comes in bursts is kept for the blocks that follow: dropping it
+        // jitter; once it is more than the cushion (half a block, more while blocks come up short)
+        // the oldest of it goes, so the round trip returns to its target. Input that comes in bursts is kept for the blocks that follow: dropping it
         // on arrival left the next blocks short, losing the audio twice.
         int waiting = fromCapture.readable();
         // At the start and after a move to another device the input that piled up meanwhile goes
@@ -650,14 +654,27 @@ void SoundServerDevice::renderBlock()
         lowestWaiting = juce::jmin (lowestWaiting, waiting);
         if (++windowBlocks >= (quickWindows > 0 ? 2 : blocksPerWindow))
         {
+            // Input that came late for a block is kept: what then stands is the cushion the
+            // server's timing needs, and it stays (up to two blocks) until no block has come up
+            // short for a while.
             const int standing = lowestWaiting - blockSize;
-            const int margin = blockSize / 2;
-            if (standing > margin)
+            if (gapInWindow)
+            {
+                cushion = juce::jlimit (blockSize / 2, 2 * blockSize, juce::jmax (cushion, standing + blockSize / 4));
+                windowsWithoutGap = 0;
+            }
+            else if (++windowsWithoutGap >= cushionKeptWindows && cushion > blockSize / 2)
+            {
+                cushion = juce::jmax (blockSize / 2, cushion - blockSize / 4);
+                windowsWithoutGap = 0;
+            }
+            if (standing > cushion && ! gapInWindow)
             {
                 const int skipped = fromCapture.skip (juce::jmin (standing, waiting - blockSize));
                 dropped += skipped;
                 waiting -= skipped;
             }
+            gapInWindow = false;
             lowestWaiting = std::numeric_limits<int>::max();
             windowBlocks = 0;
             if (quickWindows > 0 && inputFlowing)
@@ -668,7 +685,10 @@ void SoundServerDevice::renderBlock()
         if (got == blockSize)
             inputFlowing = true;
         else if (inputFlowing && playback != nullptr)
+        {
             gaps.fetch_add (1);
+            gapInWindow = true;
+        }
         for (int c = 0; c < numIn; ++c)
         {
             auto* dest = inputBuffer.getWritePointer (c);

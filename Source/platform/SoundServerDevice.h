@@ -127,6 +127,8 @@ private:
     std::vector<float> interleaved;
     // The audio thread's own: the least input found waiting over the current window of blocks.
     int lowestWaiting = 0, windowBlocks = 0, blocksPerWindow = 2, quickWindows = 0;
+    int cushion = 0, windowsWithoutGap = 0, cushionKeptWindows = 1; // input frames kept beyond a block
+    bool gapInWindow = false;
     static constexpr int startWindows = 4;
     std::unique_ptr<AudioThread> thread;
 

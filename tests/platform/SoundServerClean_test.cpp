@@ -1,0 +1,299 @@
+// The sound-server device against the server's own loopback, on a private PulseAudio and a private
+// PipeWire: a steady sine comes through without clicks or inserted samples at every block size,
+// and every start, stall and move of the microphone keeps the round trip short.
+#include "support/PrivatePipeWireServer.h"
+#include "support/PrivatePulseServer.h"
+#include "support/RoundTripRig.h"
+#include "support/SoundServerTools.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <signal.h>
+#include <thread>
+
+using mireltest::RoundTripRig;
+
+namespace
+{
+// The processor's own delay at its defaults (768 samples at 48 kHz), added to the device's.
+constexpr double processorSeconds = 768.0 / 48000.0;
+constexpr double toneHz = 997.0;
+constexpr float toneLevel = 0.5f;
+
+enum class Server
+{
+    pulseAudio,
+    pipeWire
+};
+
+// Runs a private server of the kind asked for; empty when it is not installed.
+struct RunningServer
+{
+    explicit RunningServer (Server kind)
+    {
+        juce::String error;
+        if (kind == Server::pulseAudio && mireltest::PrivatePulseServer::isInstalled())
+        {
+            pulse = std::make_unique<mireltest::PrivatePulseServer>();
+            started = pulse->start ({}, error);
+        }
+        else if (kind == Server::pipeWire && mireltest::PrivatePipeWireServer::isInstalled())
+        {
+            pipeWire = std::make_unique<mireltest::PrivatePipeWireServer>();
+            started = pipeWire->start (error);
+        }
+        startError = error;
+    }
+    bool installed() const { return pulse != nullptr || pipeWire != nullptr; }
+    juce::String address() const { return pulse != nullptr ? pulse->address() : pipeWire->address(); }
+
+    std::unique_ptr<mireltest::PrivatePulseServer> pulse;
+    std::unique_ptr<mireltest::PrivatePipeWireServer> pipeWire;
+    bool started = false;
+    juce::String startError;
+};
+
+const char* nameOf (Server kind) { return kind == Server::pulseAudio ? "PulseAudio" : "PipeWire"; }
+
+// PipeWire's remapped source is a loopback that reads the sink back in bursts; a desktop's
+// microphone is a node on the graph's clock, as the sink's monitor is.
+juce::String microphoneOf (Server kind) { return kind == Server::pulseAudio ? "mic" : "feed.monitor"; }
+
+void sleepUntil (const RoundTripRig& rig, double seconds)
+{
+    while (rig.secondsSinceRecordingStart() < seconds)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+}
+
+// Clicks of a steady tone: samples whose second difference is far beyond the tone's own
+// (A (2 pi f / rate)^2, 0.0085 here); one click per 5 ms at most. From `from` seconds on, after
+// the first sound, up to `seconds` long.
+int countClicks (const std::vector<float>& x, double rate, double from, double seconds)
+{
+    size_t first = 0;
+    while (first < x.size() && std::abs (x[first]) < 0.05f)
+        ++first;
+    const size_t begin = first + (size_t) (from * rate), end = std::min (x.size() - 1, begin + (size_t) (seconds * rate));
+    int clicks = 0;
+    size_t last = 0;
+    for (size_t i = begin + 1; i < end; ++i)
+        if (std::abs (x[i + 1] - 2.0f * x[i] + x[i - 1]) > 0.06f && (last == 0 || i - last > (size_t) (0.005 * rate)))
+        {
+            ++clicks;
+            last = i;
+        }
+    return clicks;
+}
+
+// The tone's frequency from the time between the first and the last rising zero crossing,
+// interpolated between samples.
+double measuredFrequency (const std::vector<float>& x, double rate, double from, double seconds)
+{
+    size_t first = 0;
+    while (first < x.size() && std::abs (x[first]) < 0.05f)
+        ++first;
+    const size_t begin = first + (size_t) (from * rate), end = std::min (x.size(), begin + (size_t) (seconds * rate));
+    double firstCrossing = -1, lastCrossing = -1;
+    int count = 0;
+    for (size_t i = begin + 1; i < end; ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (double) (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+            if (firstCrossing < 0)
+                firstCrossing = t;
+            else
+                ++count;
+            lastCrossing = t;
+        }
+    return count > 0 ? count * rate / (lastCrossing - firstCrossing) : 0.0;
+}
+
+// Lone zero samples inside the tone, where its neighbours are far from zero: a sample inserted.
+int insertedZeros (const std::vector<float>& x, double rate, double from, double seconds)
+{
+    size_t first = 0;
+    while (first < x.size() && std::abs (x[first]) < 0.05f)
+        ++first;
+    const size_t begin = first + (size_t) (from * rate), end = std::min (x.size() - 1, begin + (size_t) (seconds * rate));
+    int zeros = 0;
+    for (size_t i = begin + 1; i < end; ++i)
+        zeros += x[i] == 0.0f && std::abs (x[i - 1]) > 0.1f && std::abs (x[i + 1]) > 0.1f ? 1 : 0;
+    return zeros;
+}
+
+class SoundServerClean : public ::testing::TestWithParam<Server>
+{
+};
+
+// The tone plays into "feed", whose monitor is the microphone. The device sends it to "ours"
+// while the server's module-loopback takes the same microphone to "theirs"; both are recorded at
+// once for 10 s at each block size.
+TEST_P (SoundServerClean, SineComesThroughWithoutClicksOrInsertedSamples)
+{
+    const auto kind = GetParam();
+    RunningServer server (kind);
+    if (! server.installed())
+        GTEST_SKIP() << nameOf (kind) << " is not installed";
+    ASSERT_TRUE (server.started) << server.startError;
+
+    RoundTripRig rig (server.address()), second (server.address());
+    juce::String error;
+    ASSERT_GE (rig.addSink ("feed", 48000, error), 0) << error;
+    ASSERT_GE (rig.addSink ("ours", 48000, error), 0) << error;
+    ASSERT_GE (rig.addSink ("theirs", 48000, error), 0) << error;
+    // Loaded either way: the device lists "Default" only beside a source that is not a monitor.
+    ASSERT_GE (rig.addMic ("feed", error), 0) << error;
+    ASSERT_EQ (rig.pactl ({ "set-default-source", microphoneOf (kind) }), 0);
+    ASSERT_EQ (rig.pactl ({ "set-default-sink", "ours" }), 0);
+
+    const auto tone = mireltest::soundserver::writeTone (toneHz, 60.0, toneLevel);
+    ASSERT_TRUE (rig.startFeed (tone, "feed"));
+
+    for (int block : { 128, 256, 512 })
+    {
+        SCOPED_TRACE (juce::String (nameOf (kind)) + ", " + juce::String (block) + " frames");
+        juce::String out;
+        ASSERT_EQ (rig.pactl ({ "load-module", "module-loopback", "source=" + microphoneOf (kind), "sink=theirs",
+                                "latency_msec=" + juce::String (juce::jmax (1, block * 1000 / 48000)),
+                                "source_dont_move=true", "sink_dont_move=true" },
+                              &out),
+                   0)
+            << out;
+        const auto loopback = out.trim();
+        const int loop = rig.startLoop ({ "sound-server", "-", "-", "48000", juce::String (block) });
+        ASSERT_GT (loop, 0) << rig.loopOutput();
+        ASSERT_TRUE (rig.startRecording ("ours", 48000));
+        ASSERT_TRUE (second.startRecording ("theirs", 48000));
+        sleepUntil (rig, 12.5);
+        std::vector<float> oursLeft, ours, theirs, theirsRight;
+        double rate = 0, theirRate = 0;
+        ASSERT_TRUE (rig.finishRecording (oursLeft, ours, rate));
+        ASSERT_TRUE (second.finishRecording (theirs, theirsRight, theirRate));
+        rig.stopLoop();
+        const auto figures = rig.loopOutput();
+        rig.pactl ({ "unload-module", loopback });
+
+        // The first second is the start of both paths.
+        const int ourClicks = countClicks (ours, rate, 1.0, 10.0), theirClicks = countClicks (theirs, theirRate, 1.0, 10.0);
+        const double frequency = measuredFrequency (ours, rate, 1.0, 10.0);
+        const int zeros = insertedZeros (ours, rate, 1.0, 10.0);
+        std::printf ("%s %d frames: clicks in 10 s: device %d, module-loopback %d; tone %.2f Hz; inserted zeros %d\n",
+                     nameOf (kind), block, ourClicks, theirClicks, frequency, zeros);
+        std::printf ("%s\n", figures.trim().replace ("\n", "; ").toRawUTF8());
+        ASSERT_GT (ours.size(), (size_t) (11.0 * rate)) << figures;
+        EXPECT_LE (ourClicks, theirClicks + 1) << figures;
+        EXPECT_NEAR (frequency, toneHz, 0.3) << figures;
+        EXPECT_EQ (zeros, 0) << figures;
+    }
+}
+
+std::vector<double> delaysBetween (const std::vector<RoundTripRig::Delay>& delays, double from, double to)
+{
+    std::vector<double> out;
+    for (auto& d : delays)
+        if (d.time >= from && d.time < to)
+            out.push_back (d.seconds);
+    return out;
+}
+
+double largest (const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element (v.begin(), v.end()); }
+
+juce::String describe (const std::vector<double>& v)
+{
+    juce::String s;
+    for (auto d : v)
+        s << juce::String (d * 1000.0, 1) << " ";
+    return s;
+}
+
+// Clicks into the microphone, echoes at the speakers, five starts: the first seconds, a second
+// after a 1 s stall of the whole process, and 5 s after the microphone went away and came back
+// (the default source moved to another device and back, as an unplug and a replug move it).
+void runStarts (Server kind, int block, int starts, double limitSeconds)
+{
+    RunningServer server (kind);
+    if (! server.installed())
+        GTEST_SKIP() << nameOf (kind) << " is not installed";
+    ASSERT_TRUE (server.started) << server.startError;
+
+    RoundTripRig rig (server.address());
+    juce::String error;
+    ASSERT_GE (rig.addSink ("feed", 48000, error), 0) << error;
+    ASSERT_GE (rig.addSink ("spare", 48000, error), 0) << error;
+    // Loaded either way: the device lists "Default" only beside a source that is not a monitor.
+    ASSERT_GE (rig.addMic ("feed", error), 0) << error;
+    ASSERT_EQ (rig.pactl ({ "set-default-sink", "feed" }), 0);
+    ASSERT_EQ (rig.pactl ({ "set-default-source", microphoneOf (kind) }), 0);
+    const auto clickFile = rig.folder().getChildFile ("clicks.wav");
+    RoundTripRig::writeClickTrain (clickFile, 20.0 * starts + 10.0, 48000);
+    ASSERT_TRUE (rig.startRecording ("feed", 48000));
+    ASSERT_TRUE (rig.startFeed (clickFile, "feed"));
+
+    struct Window
+    {
+        double from, to;
+        juce::String what;
+    };
+    std::vector<Window> windows;
+    juce::String figures;
+    for (int run = 0; run < starts; ++run)
+    {
+        const int loop = rig.startLoop ({ "sound-server", "-", "-", "48000", juce::String (block) });
+        ASSERT_GT (loop, 0) << rig.loopOutput();
+        const double started = rig.secondsSinceRecordingStart();
+        windows.push_back ({ started, started + 3.0, "start " + juce::String (run + 1) });
+        sleepUntil (rig, started + 3.0);
+
+        ::kill (loop, SIGSTOP);
+        std::this_thread::sleep_for (std::chrono::seconds (1));
+        ::kill (loop, SIGCONT);
+        const double continued = rig.secondsSinceRecordingStart();
+        windows.push_back ({ continued + 1.0, continued + 3.0, "after the stall of start " + juce::String (run + 1) });
+        sleepUntil (rig, continued + 3.0);
+        ::kill (loop, SIGUSR1);
+
+        ASSERT_EQ (rig.pactl ({ "set-default-source", "spare.monitor" }), 0);
+        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        ASSERT_EQ (rig.pactl ({ "set-default-source", microphoneOf (kind) }), 0);
+        const double back = rig.secondsSinceRecordingStart();
+        windows.push_back ({ back + 5.0, back + 7.0, "after the move of start " + juce::String (run + 1) });
+        sleepUntil (rig, back + 7.0);
+        ::kill (loop, SIGUSR1);
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        figures << rig.loopOutput();
+        rig.stopLoop();
+    }
+    sleepUntil (rig, rig.secondsSinceRecordingStart() + 1.0);
+    std::vector<float> left, right;
+    double rate = 0;
+    ASSERT_TRUE (rig.finishRecording (left, right, rate));
+    const auto heardClicks = RoundTripRig::onsets (left, rate), echoes = RoundTripRig::onsets (right, rate);
+    const auto delays = RoundTripRig::matchDelays (heardClicks, echoes, 0.5);
+
+    juce::String table;
+    for (auto& w : windows)
+    {
+        const auto part = delaysBetween (delays, w.from, w.to);
+        table << w.what << ": " << describe (part) << "ms; ";
+        EXPECT_GE (part.size(), 3u) << w.what << "\n" << figures;
+        EXPECT_LE (largest (part) + processorSeconds, limitSeconds) << w.what << ": " << describe (part) << "\n" << figures;
+    }
+    std::printf ("%s %d frames, round trip of the device (ms): %s\n%s\n", nameOf (kind), block, table.toRawUTF8(),
+                 figures.trim().replace ("\n", "; ").toRawUTF8());
+}
+
+TEST_P (SoundServerClean, FiveStartsAt256FramesStayWithin30Milliseconds)
+{
+    runStarts (GetParam(), 256, 5, 0.030);
+}
+
+TEST_P (SoundServerClean, StartsAt128FramesStayWithin25Milliseconds)
+{
+    runStarts (GetParam(), 128, 2, 0.025);
+}
+
+INSTANTIATE_TEST_SUITE_P (Servers, SoundServerClean, ::testing::Values (Server::pulseAudio, Server::pipeWire),
+                          [] (const auto& info) { return std::string (nameOf (info.param)); });
+} // namespace
