@@ -543,7 +543,12 @@ void SoundServerDevice::feedPlayback()
     const size_t writable = pa_stream_writable_size (playback);
     if (writable == (size_t) -1)
         return;
-    const int want = (int) (writable / frameBytes);
+    // After an underflow the server asks for all it played meanwhile; no more than the target is
+    // made, so that the input is not spent faster than it comes.
+    int want = (int) (writable / frameBytes), target = std::numeric_limits<int>::max();
+    if (const auto* attr = pa_stream_get_buffer_attr (playback); attr != nullptr && attr->tlength != (uint32_t) -1)
+        target = (int) (attr->tlength / frameBytes);
+    want = juce::jmin (want, target);
     int n = juce::jmin (want, toPlayback.readable());
     if (n > 0)
     {
@@ -560,9 +565,15 @@ void SoundServerDevice::feedPlayback()
             n = 0;
         }
     }
-    const int stillWanted = want - n - toPlayback.readable();
-    wanted.store (juce::jmax (0, stillWanted));
-    if (stillWanted > 0)
+    // A block is made when a whole one is wanted, or when the server would otherwise hold less
+    // than a block: a target the server rounded up past whole blocks would else keep most of a
+    // block standing in the ring.
+    const int waiting = toPlayback.readable();
+    const int stillWanted = want - n - waiting;
+    const int held = target - want + waiting;
+    const bool due = stillWanted >= blockSize || (stillWanted > 0 && held < blockSize);
+    wanted.store (due ? stillWanted : 0);
+    if (due)
         ::sem_post (&clock);
 }
 
