@@ -213,7 +213,7 @@ juce::String describe (const std::vector<double>& v)
 
 // Clicks into the microphone, echoes at the speakers, five starts: the first seconds, a second
 // after a 1 s stall of the whole process, and 5 s after the microphone went away and came back
-// (the default source moved to another device and back, as an unplug and a replug move it).
+// (on PipeWire, whose microphone here is a monitor, the default source moves away and back).
 void runStarts (Server kind, int block, int starts, double limitSeconds)
 {
     RunningServer server (kind);
@@ -226,7 +226,8 @@ void runStarts (Server kind, int block, int starts, double limitSeconds)
     ASSERT_GE (rig.addSink ("feed", 48000, error), 0) << error;
     ASSERT_GE (rig.addSink ("spare", 48000, error), 0) << error;
     // Loaded either way: the device lists "Default" only beside a source that is not a monitor.
-    ASSERT_GE (rig.addMic ("feed", error), 0) << error;
+    int mic = rig.addMic ("feed", error);
+    ASSERT_GE (mic, 0) << error;
     ASSERT_EQ (rig.pactl ({ "set-default-sink", "feed" }), 0);
     ASSERT_EQ (rig.pactl ({ "set-default-source", microphoneOf (kind) }), 0);
     const auto clickFile = rig.folder().getChildFile ("clicks.wav");
@@ -257,11 +258,22 @@ void runStarts (Server kind, int block, int starts, double limitSeconds)
         sleepUntil (rig, continued + 3.0);
         ::kill (loop, SIGUSR1);
 
-        ASSERT_EQ (rig.pactl ({ "set-default-source", "spare.monitor" }), 0);
-        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        if (kind == Server::pulseAudio)
+        {
+            // The microphone goes away for half a second and comes back.
+            ASSERT_EQ (rig.pactl ({ "unload-module", juce::String (mic) }), 0);
+            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+            ASSERT_GE (mic = rig.addMic ("feed", error), 0) << error;
+        }
+        else
+        {
+            // A monitor cannot be unplugged: the default moves to another device and back.
+            ASSERT_EQ (rig.pactl ({ "set-default-source", "spare.monitor" }), 0);
+            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        }
         ASSERT_EQ (rig.pactl ({ "set-default-source", microphoneOf (kind) }), 0);
         const double back = rig.secondsSinceRecordingStart();
-        windows.push_back ({ back + 5.0, back + 7.0, "after the move of start " + juce::String (run + 1) });
+        windows.push_back ({ back + 5.0, back + 7.0, "after the replug of start " + juce::String (run + 1) });
         sleepUntil (rig, back + 7.0);
         ::kill (loop, SIGUSR1);
         std::this_thread::sleep_for (std::chrono::milliseconds (100));

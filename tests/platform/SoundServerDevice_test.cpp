@@ -83,9 +83,9 @@ protected:
 TEST_F (SoundServerDeviceTest, ListsTheServersDevicesAndFollowsChanges)
 {
     SoundServerDeviceType type;
-    EXPECT_EQ (type.getTypeName(), SoundServerDeviceType::displayName());
+    EXPECT_EQ (type.getTypeName(), SoundServerDeviceType::typeId);
     type.scanForDevices();
-    const auto defaultName = SoundServerDeviceType::defaultDeviceName();
+    const juce::String defaultName = SoundServerDeviceType::defaultDeviceId;
     EXPECT_EQ (type.getDeviceNames (false), Names (juce::StringArray { defaultName, speakersName, "Headset" }));
     // Sink monitors are not microphones; only "Default" would be left, so the input list is empty.
     EXPECT_TRUE (type.getDeviceNames (true).isEmpty());
@@ -117,7 +117,7 @@ TEST_F (SoundServerDeviceTest, OpeningAgainAndAgainNeverAborts)
 {
     SoundServerDeviceType type;
     type.scanForDevices();
-    std::unique_ptr<juce::AudioIODevice> device (type.createDevice (SoundServerDeviceType::defaultDeviceName(), {}));
+    std::unique_ptr<juce::AudioIODevice> device (type.createDevice (SoundServerDeviceType::defaultDeviceId, {}));
     ASSERT_NE (device, nullptr);
     for (int i = 0; i < 150; ++i)
     {
@@ -140,7 +140,7 @@ TEST_F (SoundServerDeviceTest, OpensAtEachRateAndBlockSize)
                     Case { 48000, 0, 256 } })
     {
         SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.asked) + " frames");
-        std::unique_ptr<juce::AudioIODevice> device (type.createDevice (SoundServerDeviceType::defaultDeviceName(), {}));
+        std::unique_ptr<juce::AudioIODevice> device (type.createDevice (SoundServerDeviceType::defaultDeviceId, {}));
         ASSERT_NE (device, nullptr);
         EXPECT_EQ (device->getOutputChannelNames().size(), 2);
         ASSERT_EQ (device->open ({}, channels (2), c.rate, c.asked), "");
@@ -180,7 +180,7 @@ TEST_F (SoundServerDeviceTest, CallbackThreadAllocatesNothingFor10Seconds)
                         "source_properties=device.description=Microphone" }, &out), 0);
     SoundServerDeviceType type;
     type.scanForDevices();
-    std::unique_ptr<juce::AudioIODevice> device (type.createDevice (SoundServerDeviceType::defaultDeviceName(), "Microphone"));
+    std::unique_ptr<juce::AudioIODevice> device (type.createDevice (SoundServerDeviceType::defaultDeviceId, "Microphone"));
     ASSERT_NE (device, nullptr);
     ASSERT_EQ (device->open (channels (2), channels (2), 48000, 256), "");
     Recorder rec;
@@ -204,11 +204,11 @@ TEST_F (SoundServerDeviceTest, RemovedSinkStopsTheDeviceAndDefaultPlaysAgain)
 
     juce::AudioDeviceManager manager;
     mirel::platform::installProgramAudioDeviceTypes (manager);
-    ASSERT_EQ (manager.getAvailableDeviceTypes()[0]->getTypeName(), SoundServerDeviceType::displayName());
+    ASSERT_EQ (manager.getAvailableDeviceTypes()[0]->getTypeName(), SoundServerDeviceType::typeId);
     EXPECT_EQ (manager.getAvailableDeviceTypes()[1]->getTypeName(), "ALSA");
     EXPECT_EQ (manager.getAvailableDeviceTypes()[2]->getTypeName(), "JACK");
     ASSERT_EQ (manager.initialise (0, 2, nullptr, false), "");
-    EXPECT_EQ (manager.getCurrentAudioDeviceType(), SoundServerDeviceType::displayName());
+    EXPECT_EQ (manager.getCurrentAudioDeviceType(), SoundServerDeviceType::typeId);
     auto setup = manager.getAudioDeviceSetup();
     setup.outputDeviceName = "Only";
     ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
@@ -225,7 +225,7 @@ TEST_F (SoundServerDeviceTest, RemovedSinkStopsTheDeviceAndDefaultPlaysAgain)
     pactl ({ "set-default-sink", "only" });
     EXPECT_TRUE (mireltest::pumpUntil ([&] { return manager.getAvailableDeviceTypes()[0]->getDeviceNames (false).contains ("Only"); }, 5000));
     setup = manager.getAudioDeviceSetup();
-    setup.outputDeviceName = SoundServerDeviceType::defaultDeviceName();
+    setup.outputDeviceName = SoundServerDeviceType::defaultDeviceId;
     ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
     EXPECT_TRUE (mireltest::pumpUntil ([&] { return rec.blocks.load() > stoppedAt + 10; }, 3000));
     // It plays into the sink that came back.
@@ -291,12 +291,12 @@ TEST (SoundServerWithoutServer, ListsNothingQuicklyAndSaysSo)
         EXPECT_TRUE (type.getDeviceNames (false).isEmpty());
         EXPECT_TRUE (type.getDeviceNames (true).isEmpty());
         EXPECT_FALSE (type.isServerRunning());
-        EXPECT_EQ (type.createDevice (SoundServerDeviceType::defaultDeviceName(), {}), nullptr);
+        EXPECT_EQ (type.createDevice (SoundServerDeviceType::defaultDeviceId, {}), nullptr);
 
         juce::AudioDeviceManager manager;
         mirel::platform::installProgramAudioDeviceTypes (manager);
         manager.initialise (0, 2, nullptr, true);
-        EXPECT_NE (manager.getCurrentAudioDeviceType(), SoundServerDeviceType::displayName());
+        EXPECT_NE (manager.getCurrentAudioDeviceType(), SoundServerDeviceType::typeId);
         AudioSettingsPanel panel (manager);
         EXPECT_EQ (panel.noticeText(), SoundServerDeviceType::noServerMessage());
     }
