@@ -211,9 +211,9 @@ juce::String describe (const std::vector<double>& v)
     return s;
 }
 
-// Clicks into the microphone, echoes at the speakers, five starts: the first seconds, a second
-// after a 1 s stall of the whole process, and 5 s after the microphone went away and came back
-// (on PipeWire, whose microphone here is a monitor, the default source moves away and back).
+// Clicks into the microphone, echoes at the speakers, five starts: the first seconds, and 5 s
+// after the microphone went away and came back (on PipeWire, whose microphone here is a monitor,
+// the default source moves away and back). The stall is the soak test's.
 void runStarts (Server kind, int block, int starts, double limitSeconds)
 {
     RunningServer server (kind);
@@ -224,14 +224,17 @@ void runStarts (Server kind, int block, int starts, double limitSeconds)
     RoundTripRig rig (server.address());
     juce::String error;
     ASSERT_GE (rig.addSink ("feed", 48000, error), 0) << error;
-    ASSERT_GE (rig.addSink ("spare", 48000, error), 0) << error;
+    if (kind == Server::pipeWire)
+    {
+        ASSERT_GE (rig.addSink ("spare", 48000, error), 0) << error;
+    }
     // Loaded either way: the device lists "Default" only beside a source that is not a monitor.
     int mic = rig.addMic ("feed", error);
     ASSERT_GE (mic, 0) << error;
     ASSERT_EQ (rig.pactl ({ "set-default-sink", "feed" }), 0);
     ASSERT_EQ (rig.pactl ({ "set-default-source", microphoneOf (kind) }), 0);
     const auto clickFile = rig.folder().getChildFile ("clicks.wav");
-    RoundTripRig::writeClickTrain (clickFile, 20.0 * starts + 10.0, 48000);
+    RoundTripRig::writeClickTrain (clickFile, 12.0 * starts + 10.0, 48000);
     ASSERT_TRUE (rig.startRecording ("feed", 48000));
     ASSERT_TRUE (rig.startFeed (clickFile, "feed"));
 
@@ -249,13 +252,6 @@ void runStarts (Server kind, int block, int starts, double limitSeconds)
         const double started = rig.secondsSinceRecordingStart();
         windows.push_back ({ started, started + 3.0, "start " + juce::String (run + 1) });
         sleepUntil (rig, started + 3.0);
-
-        ::kill (loop, SIGSTOP);
-        std::this_thread::sleep_for (std::chrono::seconds (1));
-        ::kill (loop, SIGCONT);
-        const double continued = rig.secondsSinceRecordingStart();
-        windows.push_back ({ continued + 1.0, continued + 3.0, "after the stall of start " + juce::String (run + 1) });
-        sleepUntil (rig, continued + 3.0);
         ::kill (loop, SIGUSR1);
 
         if (kind == Server::pulseAudio)

@@ -192,6 +192,42 @@ TEST_F (SoundServerDeviceTest, CallbackThreadAllocatesNothingFor10Seconds)
     pactl ({ "unload-module", out.trim() });
 }
 
+// Input that stops coming while playback goes on leaves blocks short: each counts as an xrun,
+// which the device manager (and so the audio-health figures) reports.
+TEST_F (SoundServerDeviceTest, BlocksShortOfInputCountAsXruns)
+{
+    juce::String out;
+    ASSERT_EQ (pactl ({ "load-module", "module-remap-source", "source_name=mic", "master=speakers.monitor",
+                        "source_properties=device.description=Microphone" }, &out), 0);
+    const auto module = out.trim();
+    juce::AudioDeviceManager manager;
+    mirel::platform::installProgramAudioDeviceTypes (manager);
+    ASSERT_EQ (manager.initialise (2, 2, nullptr, false), "");
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return manager.getAvailableDeviceTypes()[0]->getDeviceNames (true).contains ("Microphone"); }, 5000));
+    auto setup = manager.getAudioDeviceSetup();
+    setup.outputDeviceName = speakersName;
+    setup.inputDeviceName = "Microphone";
+    setup.bufferSize = 256;
+    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = true;
+    ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
+    Recorder rec;
+    manager.addAudioCallback (&rec);
+    // A null sink that sat idle has rendered up to two seconds ahead.
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return rec.blocks.load() > 100; }, 8000));
+    auto* device = dynamic_cast<mirel::platform::SoundServerDevice*> (manager.getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr);
+    const auto before = device->inputGaps();
+
+    ASSERT_EQ (pactl ({ "suspend-source", "mic", "1" }), 0);
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return device->inputGaps() > before + 10; }, 5000));
+    EXPECT_EQ (device->getXRunCount(), (int) (device->inputGaps() + device->playbackUnderflows()));
+    EXPECT_GE (manager.getXRunCount(), (int) device->inputGaps());
+    pactl ({ "suspend-source", "mic", "0" });
+    manager.removeAudioCallback (&rec);
+    manager.closeAudioDevice();
+    pactl ({ "unload-module", module });
+}
+
 // A sink that goes away stops the callback and the device manager lets go of the device; when it
 // comes back, "Default" plays again.
 TEST_F (SoundServerDeviceTest, RemovedSinkStopsTheDeviceAndDefaultPlaysAgain)
