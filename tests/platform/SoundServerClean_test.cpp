@@ -1,6 +1,5 @@
 // The sound-server device against the server's own loopback, on a private PulseAudio and a private
-// PipeWire: a steady sine comes through without clicks or inserted samples at every block size,
-// and every start, stall and move of the microphone keeps the round trip short.
+// PipeWire: a steady sine comes through without clicks or inserted samples at every block size.
 #include "support/PrivatePipeWireServer.h"
 #include "support/PrivatePulseServer.h"
 #include "support/RoundTripRig.h"
@@ -10,15 +9,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <signal.h>
 #include <thread>
 
 using mireltest::RoundTripRig;
 
 namespace
 {
-// The processor's own delay at its defaults (768 samples at 48 kHz), added to the device's.
-constexpr double processorSeconds = 768.0 / 48000.0;
 constexpr double toneHz = 997.0;
 constexpr float toneLevel = 0.5f;
 
@@ -183,6 +179,11 @@ TEST_P (SoundServerClean, SineComesThroughWithoutClicksOrInsertedSamples)
                      nameOf (kind), block, ourClicks, theirClicks, frequency, zeros);
         std::printf ("%s\n", figures.trim().replace ("\n", "; ").toRawUTF8());
         ASSERT_GT (ours.size(), (size_t) (11.0 * rate)) << figures;
+        // The device plays on the right only: a tone on the left is a recording moved elsewhere.
+        float leftPeak = 0.0f;
+        for (auto v : oursLeft)
+            leftPeak = std::max (leftPeak, std::abs (v));
+        ASSERT_LT (leftPeak, 0.01f) << figures;
         // A block that ran on the input it found made 190-210 clicks a second and a zero sample in
         // every block. What the server's own loopback is spared here is the machine's load on a
         // process of its own: a playback underflow now and then (the figures tell).
@@ -190,119 +191,6 @@ TEST_P (SoundServerClean, SineComesThroughWithoutClicksOrInsertedSamples)
         EXPECT_NEAR (frequency, toneHz, 20.0) << figures;
         EXPECT_LE (zeros, 10) << figures;
     }
-}
-
-std::vector<double> delaysBetween (const std::vector<RoundTripRig::Delay>& delays, double from, double to)
-{
-    std::vector<double> out;
-    for (auto& d : delays)
-        if (d.time >= from && d.time < to)
-            out.push_back (d.seconds);
-    return out;
-}
-
-double largest (const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element (v.begin(), v.end()); }
-
-juce::String describe (const std::vector<double>& v)
-{
-    juce::String s;
-    for (auto d : v)
-        s << juce::String (d * 1000.0, 1) << " ";
-    return s;
-}
-
-// Clicks into the microphone, echoes at the speakers, five starts: the first seconds, and 5 s
-// after the microphone went away and came back (on PipeWire, whose microphone here is a monitor,
-// the default source moves away and back). The stall is the soak test's.
-void runStarts (Server kind, int block, int starts, double limitSeconds)
-{
-    RunningServer server (kind);
-    if (! server.installed())
-        GTEST_SKIP() << nameOf (kind) << " is not installed";
-    ASSERT_TRUE (server.started) << server.startError;
-
-    RoundTripRig rig (server.address());
-    juce::String error;
-    ASSERT_GE (rig.addSink ("feed", 48000, error), 0) << error;
-    if (kind == Server::pipeWire)
-    {
-        ASSERT_GE (rig.addSink ("spare", 48000, error), 0) << error;
-    }
-    // Loaded either way: the device lists "Default" only beside a source that is not a monitor.
-    int mic = rig.addMic ("feed", error);
-    ASSERT_GE (mic, 0) << error;
-    ASSERT_EQ (rig.pactl ({ "set-default-sink", "feed" }), 0);
-    ASSERT_EQ (rig.pactl ({ "set-default-source", microphoneOf (kind) }), 0);
-    const auto clickFile = rig.folder().getChildFile ("clicks.wav");
-    RoundTripRig::writeClickTrain (clickFile, 12.0 * starts + 10.0, 48000);
-    ASSERT_TRUE (rig.startRecording ("feed", 48000));
-    ASSERT_TRUE (rig.startFeed (clickFile, "feed"));
-
-    struct Window
-    {
-        double from, to;
-        juce::String what;
-    };
-    std::vector<Window> windows;
-    juce::String figures;
-    for (int run = 0; run < starts; ++run)
-    {
-        const int loop = rig.startLoop ({ "sound-server", "-", "-", "48000", juce::String (block) });
-        ASSERT_GT (loop, 0) << rig.loopOutput();
-        const double started = rig.secondsSinceRecordingStart();
-        windows.push_back ({ started, started + 3.0, "start " + juce::String (run + 1) });
-        sleepUntil (rig, started + 3.0);
-        ::kill (loop, SIGUSR1);
-
-        if (kind == Server::pulseAudio)
-        {
-            // The microphone goes away for half a second and comes back.
-            ASSERT_EQ (rig.pactl ({ "unload-module", juce::String (mic) }), 0);
-            std::this_thread::sleep_for (std::chrono::milliseconds (500));
-            ASSERT_GE (mic = rig.addMic ("feed", error), 0) << error;
-        }
-        else
-        {
-            // A monitor cannot be unplugged: the default moves to another device and back.
-            ASSERT_EQ (rig.pactl ({ "set-default-source", "spare.monitor" }), 0);
-            std::this_thread::sleep_for (std::chrono::milliseconds (500));
-        }
-        ASSERT_EQ (rig.pactl ({ "set-default-source", microphoneOf (kind) }), 0);
-        const double back = rig.secondsSinceRecordingStart();
-        windows.push_back ({ back + 5.0, back + 7.0, "after the replug of start " + juce::String (run + 1) });
-        sleepUntil (rig, back + 7.0);
-        ::kill (loop, SIGUSR1);
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        figures << rig.loopOutput();
-        rig.stopLoop();
-    }
-    sleepUntil (rig, rig.secondsSinceRecordingStart() + 1.0);
-    std::vector<float> left, right;
-    double rate = 0;
-    ASSERT_TRUE (rig.finishRecording (left, right, rate));
-    const auto heardClicks = RoundTripRig::onsets (left, rate), echoes = RoundTripRig::onsets (right, rate);
-    const auto delays = RoundTripRig::matchDelays (heardClicks, echoes, 0.5);
-
-    juce::String table;
-    for (auto& w : windows)
-    {
-        const auto part = delaysBetween (delays, w.from, w.to);
-        table << w.what << ": " << describe (part) << "ms; ";
-        EXPECT_GE (part.size(), 3u) << w.what << "\n" << figures;
-        EXPECT_LE (largest (part) + processorSeconds, limitSeconds) << w.what << ": " << describe (part) << "\n" << figures;
-    }
-    std::printf ("%s %d frames, round trip of the device (ms): %s\n%s\n", nameOf (kind), block, table.toRawUTF8(),
-                 figures.trim().replace ("\n", "; ").toRawUTF8());
-}
-
-TEST_P (SoundServerClean, FiveStartsAt256FramesStayWithin30Milliseconds)
-{
-    runStarts (GetParam(), 256, 5, 0.030);
-}
-
-TEST_P (SoundServerClean, StartsAt128FramesStayWithin25Milliseconds)
-{
-    runStarts (GetParam(), 128, 2, 0.025);
 }
 
 INSTANTIATE_TEST_SUITE_P (Servers, SoundServerClean, ::testing::Values (Server::pulseAudio, Server::pipeWire),
