@@ -2,7 +2,6 @@
 #include "platform/JackMessages.h"
 #include "platform/SoundServerDevice.h"
 #include "platform/SystemAudioPulse.h"
-#include "ui/I18n.h"
 
 namespace mirel::platform
 {
@@ -19,13 +18,15 @@ juce::StringArray shownNames (const SoundServerDeviceList& list, bool input, con
     return names;
 }
 
-// The name in every language the program speaks: as written, and its Vietnamese translation.
+// The name as written, in the language now shown, or as older versions stored it in Vietnamese.
 bool isNameOf (const juce::String& name, const char* fixedName)
 {
-    if (name == fixedName)
+    if (name.isEmpty())
+        return false;
+    if (name == fixedName || name == TRANS (fixedName))
         return true;
-    static const juce::LocalisedStrings vietnamese (i18n::embeddedTranslationText(), false);
-    return name.isNotEmpty() && name == vietnamese.translate (fixedName);
+    const bool type = juce::String (fixedName) == SoundServerDeviceType::typeId;
+    return name == juce::String::fromUTF8 (type ? "M\xc3\xa1y ch\xe1\xbb\xa7 \xc3\xa2m thanh" : "M\xe1\xba\xb7" "c \xc4\x91\xe1\xbb\x8bnh");
 }
 } // namespace
 

@@ -9,7 +9,7 @@
 #include "support/PrivatePipeWireServer.h"
 #include "support/PrivatePulseServer.h"
 #include "support/RoundTripRig.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_utils/juce_audio_utils.h>
