@@ -162,7 +162,7 @@ TEST_P (SoundServerClean, SineComesThroughWithoutClicksOrInsertedSamples)
         ASSERT_GT (loop, 0) << rig.loopOutput();
         ASSERT_TRUE (rig.startRecording ("ours", 48000));
         ASSERT_TRUE (second.startRecording ("theirs", 48000));
-        sleepUntil (rig, 12.5);
+        sleepUntil (rig, 14.0);
         std::vector<float> oursLeft, ours, theirs, theirsRight;
         double rate = 0, theirRate = 0;
         ASSERT_TRUE (rig.finishRecording (oursLeft, ours, rate));

@@ -79,6 +79,11 @@ bool savedSetupIsPresent (juce::AudioDeviceManager& devices)
 }
 } // namespace
 
+juce::String LarimonAudioProcessorEditor::deviceTypeShown() const
+{
+    return mirel::platform::SoundServerDeviceType::shownName (currentDeviceTypeName);
+}
+
 juce::AudioDeviceManager* LarimonAudioProcessorEditor::audioDevices() const
 {
     if (watch.devicesForTesting != nullptr)
