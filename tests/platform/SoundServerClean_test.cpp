@@ -63,18 +63,32 @@ void sleepUntil (const RoundTripRig& rig, double seconds)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
 }
 
-// Clicks of a steady tone: samples whose second difference is far beyond the tone's own
-// (A (2 pi f / rate)^2, 0.0085 here); one click per 5 ms at most. From `from` seconds on, after
-// the first sound, up to `seconds` long.
-int countClicks (const std::vector<float>& x, double rate, double from, double seconds)
+// The samples from `from` seconds after the tone's first sound, up to `seconds` long (one sample
+// kept at each end for the neighbours).
+struct Span
 {
+    size_t begin, end;
+};
+
+Span toneSpan (const std::vector<float>& x, double rate, double from, double seconds)
+{
+    if (x.size() < 2)
+        return { 0, 0 };
     size_t first = 0;
     while (first < x.size() && std::abs (x[first]) < 0.05f)
         ++first;
-    const size_t begin = first + (size_t) (from * rate), end = std::min (x.size() - 1, begin + (size_t) (seconds * rate));
+    const size_t begin = first + (size_t) (from * rate) + 1;
+    return { begin, std::max (begin, std::min (x.size() - 1, begin + (size_t) (seconds * rate))) };
+}
+
+// Clicks of a steady tone: samples whose second difference is far beyond the tone's own
+// (A (2 pi f / rate)^2, 0.0085 here); one click per 5 ms at most.
+int countClicks (const std::vector<float>& x, double rate, double from, double seconds)
+{
+    const auto span = toneSpan (x, rate, from, seconds);
     int clicks = 0;
     size_t last = 0;
-    for (size_t i = begin + 1; i < end; ++i)
+    for (size_t i = span.begin; i < span.end; ++i)
         if (std::abs (x[i + 1] - 2.0f * x[i] + x[i - 1]) > 0.06f && (last == 0 || i - last > (size_t) (0.005 * rate)))
         {
             ++clicks;
@@ -87,13 +101,10 @@ int countClicks (const std::vector<float>& x, double rate, double from, double s
 // interpolated between samples.
 double measuredFrequency (const std::vector<float>& x, double rate, double from, double seconds)
 {
-    size_t first = 0;
-    while (first < x.size() && std::abs (x[first]) < 0.05f)
-        ++first;
-    const size_t begin = first + (size_t) (from * rate), end = std::min (x.size(), begin + (size_t) (seconds * rate));
+    const auto span = toneSpan (x, rate, from, seconds);
     double firstCrossing = -1, lastCrossing = -1;
     int count = 0;
-    for (size_t i = begin + 1; i < end; ++i)
+    for (size_t i = span.begin; i < span.end; ++i)
         if (x[i - 1] < 0.0f && x[i] >= 0.0f)
         {
             const double t = (double) (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
@@ -109,12 +120,9 @@ double measuredFrequency (const std::vector<float>& x, double rate, double from,
 // Lone zero samples inside the tone, where its neighbours are far from zero: a sample inserted.
 int insertedZeros (const std::vector<float>& x, double rate, double from, double seconds)
 {
-    size_t first = 0;
-    while (first < x.size() && std::abs (x[first]) < 0.05f)
-        ++first;
-    const size_t begin = first + (size_t) (from * rate), end = std::min (x.size() - 1, begin + (size_t) (seconds * rate));
+    const auto span = toneSpan (x, rate, from, seconds);
     int zeros = 0;
-    for (size_t i = begin + 1; i < end; ++i)
+    for (size_t i = span.begin; i < span.end; ++i)
         zeros += x[i] == 0.0f && std::abs (x[i - 1]) > 0.1f && std::abs (x[i + 1]) > 0.1f ? 1 : 0;
     return zeros;
 }
