@@ -517,13 +517,17 @@ void SoundServerDevice::playbackUnderflow (pa_stream* s, void* user)
 }
 
 // Two underflows within two seconds are the machine's timing, not a stall: the target grows by
-// half a block, up to three blocks, and comes back half a block after each 20 s without one.
+// half a block, up to three blocks, and comes back half a block after each 20 s without one. A
+// server that granted three blocks already (PipeWire's floor) is left as it is: a change there
+// rebuilds the stream.
 void SoundServerDevice::raisePlaybackTarget (pa_stream* s)
 {
     const double now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
     const bool again = now - lastUnderflowTime < 2.0;
     lastUnderflowTime = now;
-    if (again && targetHalves < 6)
+    const auto* granted = pa_stream_get_buffer_attr (s);
+    const auto frameBytes = sizeof (float) * (size_t) streamOutChannels;
+    if (again && targetHalves < 6 && granted != nullptr && granted->tlength < 3 * blockSize * frameBytes)
         setPlaybackTarget (s, targetHalves + 1);
 }
 
