@@ -133,7 +133,6 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     dropped = 0;
     gaps = 0;
     underflows = 0;
-    lastUnderflowTime = lastTargetChange = -1.0e9;
     awaitingInput = false;
     inputFlowing = false;
     drainRequested = false;
@@ -332,7 +331,6 @@ pa_stream* SoundServerDevice::makeStream (bool forInput, juce::String& error)
         attr.minreq = blockBytes;
         attr.prebuf = 0;
         askedPlaybackTarget = 2 * blockSize;
-        targetHalves = 4;
         pa_stream_set_write_callback (s, playbackWanted, this);
         pa_stream_set_underflow_callback (s, playbackUnderflow, this);
         result = pa_stream_connect_playback (s, deviceName, &attr, flags, nullptr, nullptr);
@@ -433,7 +431,7 @@ int SoundServerDevice::getInputLatencyInSamples()
 
 SoundServerDevice::StreamFigures SoundServerDevice::playbackFigures()
 {
-    return figuresOf (playback, toPlayback, askedPlaybackTarget.load(), -1);
+    return figuresOf (playback, toPlayback, askedPlaybackTarget, -1);
 }
 
 SoundServerDevice::StreamFigures SoundServerDevice::captureFigures()
@@ -509,49 +507,11 @@ void SoundServerDevice::latencyChanged (pa_stream* s, void* user)
     static_cast<SoundServerDevice*> (user)->updateLatency (s);
 }
 
-void SoundServerDevice::playbackUnderflow (pa_stream* s, void* user)
+void SoundServerDevice::playbackUnderflow (pa_stream*, void* user)
 {
-    auto* device = static_cast<SoundServerDevice*> (user);
-    device->underflows.fetch_add (1);
-    device->raisePlaybackTarget (s);
+    static_cast<SoundServerDevice*> (user)->underflows.fetch_add (1);
 }
 
-// Two underflows within two seconds are the machine's timing, not a stall: the target grows by
-// half a block, up to three blocks, and comes back half a block after each 20 s without one. A
-// server that granted three blocks already (PipeWire's floor) is left as it is: a change there
-// rebuilds the stream.
-void SoundServerDevice::raisePlaybackTarget (pa_stream* s)
-{
-    const double now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
-    const bool again = now - lastUnderflowTime < 2.0;
-    lastUnderflowTime = now;
-    const auto* granted = pa_stream_get_buffer_attr (s);
-    const auto frameBytes = sizeof (float) * (size_t) streamOutChannels;
-    if (again && targetHalves < 6 && granted != nullptr && granted->tlength < 3 * blockSize * frameBytes)
-        setPlaybackTarget (s, targetHalves + 1);
-}
-
-void SoundServerDevice::lowerPlaybackTarget()
-{
-    const double now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
-    if (targetHalves > 4 && now - juce::jmax (lastUnderflowTime, lastTargetChange) >= 20.0)
-        setPlaybackTarget (playback, targetHalves - 1);
-}
-
-void SoundServerDevice::setPlaybackTarget (pa_stream* s, int halves)
-{
-    const auto* current = pa_stream_get_buffer_attr (s);
-    if (current == nullptr)
-        return;
-    pa_buffer_attr attr = *current;
-    attr.tlength = (uint32_t) (sizeof (float) * (size_t) streamOutChannels * (size_t) (halves * blockSize / 2));
-    attr.prebuf = 0;
-    if (auto* op = pa_stream_set_buffer_attr (s, &attr, nullptr, nullptr))
-        pa_operation_unref (op);
-    targetHalves = halves;
-    askedPlaybackTarget = halves * blockSize / 2;
-    lastTargetChange = juce::Time::getMillisecondCounterHiRes() / 1000.0;
-}
 
 void SoundServerDevice::streamMoved (pa_stream*, void* user)
 {
@@ -579,7 +539,6 @@ void SoundServerDevice::feedPlayback()
 {
     if (playback == nullptr || pa_stream_get_state (playback) != PA_STREAM_READY)
         return;
-    lowerPlaybackTarget();
     const size_t frameBytes = sizeof (float) * (size_t) streamOutChannels;
     const size_t writable = pa_stream_writable_size (playback);
     if (writable == (size_t) -1)

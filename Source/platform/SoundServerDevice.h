@@ -102,9 +102,6 @@ private:
     static void streamMoved (pa_stream*, void*);
     StreamFigures figuresOf (pa_stream* s, const SoundServerRing& ring, int askedTarget, int askedFragment);
     void waitForInput();
-    void raisePlaybackTarget (pa_stream* s);
-    void lowerPlaybackTarget();
-    void setPlaybackTarget (pa_stream* s, int halves);
     static void wakeRequested (pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void*);
 
     Endpoint output, input;
@@ -145,11 +142,7 @@ private:
     // A move to another server device leaves the rings holding the old device's timing: the
     // audio thread drains them to their target at its next block.
     std::atomic<bool> drainRequested { false };
-    std::atomic<int> askedPlaybackTarget { 0 }; // frames, set by the loop thread
-    int askedCaptureFragment = 0;
-    // The loop thread's: the playback target in half blocks, and when it last changed.
-    int targetHalves = 4;
-    double lastUnderflowTime = 0, lastTargetChange = 0;
+    int askedPlaybackTarget = 0, askedCaptureFragment = 0; // frames
     std::atomic<int> playbackLatency { -1 }, captureLatency { -1 };
 
     JUCE_DECLARE_NON_COPYABLE (SoundServerDevice)
