@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -239,12 +240,4 @@ juce::String writeJson (const juce::var& value, JsonLayout layout, int maxDecima
     Writer writer { layout, maxDecimals, lineEnd == JsonLineEnd::crlf ? "\r\n" : "\n", {} };
     writer.value (value, 0);
     return writer.out.toUTF8();
-}
-
-juce::String jsonNumberText (double value, int maxDecimals)
-{
-    if (! std::isfinite (value))
-        return "null";
-    char text[64];
-    return juce::String::fromUTF8 (text, (int) (writeNumber (value, maxDecimals, text) - text));
 }
