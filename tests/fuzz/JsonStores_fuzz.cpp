@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <unistd.h>
 
 namespace juce
@@ -53,6 +55,12 @@ inline juce::File folder()
         const auto base = shm.isDirectory() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory);
         auto f = base.getChildFile ("mirel-json-stores-fuzz-" + juce::String ((int) getpid()));
         f.createDirectory();
+        // gone at exit, without JUCE, whose statics may be gone by then
+        static const std::string path = f.getFullPathName().toStdString();
+        std::atexit ([] {
+            std::error_code ignored;
+            std::filesystem::remove_all (path, ignored);
+        });
         return f;
     }();
     return made;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -319,20 +318,26 @@ TEST (JsonReader, TheParserCountsTheNestingWhileItReads)
     objects += "1" + std::string (65, '}');
     EXPECT_EQ (parseBytes (objects, v).getErrorMessage(), "JSON nested too deeply");
 
-    // What hid the brackets from the old guard hides nothing now: refused, fast, on a small stack.
-    const std::string hidden[] = {
-        "{\"x\":'\"',\"y\":" + std::string (200000, '['),
-        "{\"ok\":-" + std::string (1, '\0') + std::string (200000, '['),
-        "{\"x\":\"\\\\\",\"y\":" + nested (100000), // an escaped backslash before the quote
-        "[\"" + std::string ("\xB0") + "\"," + nested (100000) + "]",
-        std::string (1000000, '[') + "1" + std::string (1000000, ']'),
-        std::string (500000, '{') ,
-    };
-    for (const auto& text : hidden)
+    // What hid the brackets from the old guard hides nothing now: the parse stops where the text
+    // goes wrong, or at the 65th level.
+    struct Hidden
     {
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE (parseBytes (text, v).wasOk());
-        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
+        std::string text;
+        const char* error;
+    };
+    const Hidden hidden[] = {
+        { "{\"x\":'\"',\"y\":" + std::string (200000, '['), "JSON not readable at byte 6: " },
+        { "{\"ok\":-" + std::string (1, '\0') + std::string (200000, '['), "JSON not readable: the text holds a NUL byte" },
+        { "{\"x\":\"\\\\\",\"y\":" + nested (100000), "JSON nested too deeply" }, // an escaped backslash before the quote
+        { "[\"" + std::string ("\xB0") + "\"," + nested (100000) + "]", "JSON not readable at byte 3: " },
+        { std::string (1000000, '[') + "1" + std::string (1000000, ']'), "JSON nested too deeply" },
+        { std::string (500000, '{'), "JSON not readable at byte 2: " },
+    };
+    for (const auto& h : hidden)
+    {
+        const auto r = parseBytes (h.text, v);
+        EXPECT_FALSE (r.wasOk());
+        EXPECT_TRUE (r.getErrorMessage().startsWith (h.error)) << r.getErrorMessage();
         EXPECT_TRUE (v.isVoid());
     }
 }

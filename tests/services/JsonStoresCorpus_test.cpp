@@ -7,5 +7,4 @@
 TEST (JsonStoresCorpus, EverySeedPassesTheFuzzChecks)
 {
     EXPECT_GE (mireltest::replayFuzzSeeds ({ "jsonstores" }, LLVMFuzzerTestOneInput), 20);
-    jsonstoresfuzz::folder().deleteRecursively();
 }
