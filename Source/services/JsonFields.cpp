@@ -119,9 +119,9 @@ public:
         if (! deeper())
             return false;
         auto* object = new juce::DynamicObject();
-        if (! add (juce::var (object)))
-            return false;
-        open.push_back ({ object, nullptr, {}, false });
+        juce::var held (object);
+        add (juce::var (held));
+        open.push_back ({ std::move (held), object, nullptr, {}, false });
         return true;
     }
 
@@ -146,11 +146,10 @@ public:
     {
         if (! deeper())
             return false;
-        juce::var list { juce::Array<juce::var>() };
-        auto* items = list.getArray(); // shared by every copy of the var, so it stays where it is
-        if (! add (std::move (list)))
-            return false;
-        open.push_back ({ nullptr, items, {}, false });
+        juce::var held { juce::Array<juce::var>() };
+        auto* items = held.getArray(); // shared by every copy of the var, so it stays where it is
+        add (juce::var (held));
+        open.push_back ({ std::move (held), nullptr, items, {}, false });
         return true;
     }
 
@@ -166,8 +165,10 @@ public:
     }
 
 private:
+    // An open container, held here too: the member it fills may be one that is skipped.
     struct Open
     {
+        juce::var held;
         juce::DynamicObject* object;
         juce::Array<juce::var>* items;
         juce::Identifier key;

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#if defined(__SSE2__)
+    #include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -29,6 +34,27 @@ int utf8SequenceLength (const unsigned char* p)
     return 0;
 }
 
+std::uint64_t bitsOf (double v)
+{
+    std::uint64_t bits = 0;
+    std::memcpy (&bits, &v, sizeof (v));
+    return bits;
+}
+
+// By its bits: with denormals taken as zero (a flag that a library loaded with the program may
+// set for the whole process), 5e-324 == 0.0 holds.
+bool isZero (double v) { return (bitsOf (v) << 1) == 0; }
+
+// Lets a denormal be printed as itself while the flags that take denormals for zero are set.
+struct ExactDenormals
+{
+#if defined(__SSE2__)
+    const unsigned int saved = _mm_getcsr();
+    ExactDenormals() { _mm_setcsr (saved & ~0x8040u); } // flush-to-zero and denormals-are-zero off
+    ~ExactDenormals() { _mm_setcsr (saved); }
+#endif
+};
+
 // Writes a finite double into text (64 bytes) and returns the end.
 char* writeNumber (double v, int decimals, char* text)
 {
@@ -40,13 +66,13 @@ char* writeNumber (double v, int decimals, char* text)
         double rounded = v;
         if (r.ec == std::errc() && std::from_chars (fixed, r.ptr, rounded).ec == std::errc())
             v = rounded;
-        if (v == 0.0)
+        if (isZero (v))
         {
             *text = '0';
             return text + 1;
         }
     }
-    if (v == 0.0)
+    if (isZero (v))
     {
         // "-0" would read back as the integer 0
         const char* zero = std::signbit (v) ? "-0.0" : "0";
@@ -59,7 +85,14 @@ char* writeNumber (double v, int decimals, char* text)
         return std::to_chars (text, end, v, std::chars_format::fixed).ptr;
 
     // d.ddde+XX as d.dddeX, d.ddde-0X as d.ddde-X
-    char* p = std::to_chars (text, end, v, std::chars_format::scientific).ptr;
+    char* p = nullptr;
+    if ((bitsOf (v) & 0x7FF0000000000000ull) == 0)
+    {
+        const ExactDenormals exact;
+        p = std::to_chars (text, end, v, std::chars_format::scientific).ptr;
+    }
+    else
+        p = std::to_chars (text, end, v, std::chars_format::scientific).ptr;
     char* e = std::find (text, p, 'e');
     if (e == p)
         return p;

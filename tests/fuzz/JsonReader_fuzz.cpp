@@ -175,8 +175,12 @@ inline void run (const uint8_t* data, size_t size)
     {
         const auto written = writeJson (ours, layout);
         juce::var again;
-        check (parseJsonSafely (written, again, maxDepth).wasOk(), "the reader refuses what the writer wrote");
-        check (same (ours, again), "a value changed on its way out and in");
+        const auto reread = parseJsonSafely (written, again, maxDepth);
+        const bool kept = reread.wasOk() && same (ours, again);
+        if (! kept || writeJson (again, layout) != written)
+            std::fprintf (stderr, "written: %s\nread back: %s\n", written.toRawUTF8(), reread.getErrorMessage().toRawUTF8());
+        check (reread.wasOk(), "the reader refuses what the writer wrote");
+        check (kept, "a value changed on its way out and in");
         check (writeJson (again, layout) == written, "the text changed in a second round");
         const auto utf8 = written.toStdString();
         check (Json::accept (utf8), "the reference refuses what the writer wrote");

@@ -291,6 +291,12 @@ TEST (JsonReader, TextsMembersAndTheStringOverload)
     EXPECT_EQ (v["nul"].toString(), "ab");           // a string's text ends at \u0000
     EXPECT_TRUE ((bool) v[juce::Identifier (juce::String (juce::CharPointer_UTF8 ("\xC3\xA9")))]);
 
+    // what a skipped member holds is read and dropped, containers too
+    const auto skipped = read ("{\"\": [1, {\"a\": [2, []]}], \"x\\u0000\": {\"b\": [{}]}, \"k\": 3}");
+    ASSERT_NE (skipped.getDynamicObject(), nullptr);
+    EXPECT_EQ (skipped.getDynamicObject()->getProperties().size(), 1);
+    EXPECT_EQ ((int) skipped["k"], 3);
+
     // The String overload reads the same grammar.
     juce::var fromText;
     EXPECT_TRUE (parseJsonSafely (juce::String ("{\"a\": [1, 2]}"), fromText).wasOk());
@@ -388,6 +394,11 @@ TEST (JsonRoundTrip, TheEdgesOneByOne)
         juce::var back;
         ASSERT_TRUE (parseJsonSafely (text, back).wasOk());
         EXPECT_EQ ((juce::int64) back[0], n);
+    }
+    {
+        // as a library loaded with the program may leave the process: denormals taken for zero
+        const juce::ScopedNoDenormals denormalsAsZero;
+        EXPECT_EQ (writeJson (juce::Array<juce::var> { 5e-324, -1e-310, 0.0 }, JsonLayout::compact), "[5e-324,-1e-310,0]");
     }
     // never NaN or an infinity: null
     EXPECT_EQ (writeJson (juce::Array<juce::var> { std::nan (""), HUGE_VAL, -HUGE_VAL }, JsonLayout::compact),
