@@ -5,6 +5,7 @@
 #include "services/JsonWriter.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
