@@ -15,22 +15,8 @@ ReadResult read (const juce::File& file)
     if (file == juce::File() || ! file.existsAsFile())
         return r;
 
-    if (file.getSize() > maxStoreBytes)
-    {
-        r.broken = true;
-        r.error = "the file is too large";
-        return r;
-    }
-
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-    {
-        r.broken = true;
-        r.error = "the file cannot be read";
-        return r;
-    }
     juce::var parsed;
-    const auto parse = parseJsonSafely (bytes, parsed);
+    const auto parse = parseJsonFile (file, parsed, maxStoreBytes);
     if (parse.failed() || ! isJsonObject (parsed))
     {
         r.broken = true;

@@ -164,6 +164,22 @@ public:
         return fail ("JSON not readable at byte " + juce::String ((juce::int64) position) + ": " + reasonOf (e.what()));
     }
 
+    // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error while parsing
+    // value - invalid literal; last read: '...'" without the library's tag, place and quoted input.
+    static juce::String reasonOf (const char* what)
+    {
+        juce::String text (juce::CharPointer_UTF8 (what));
+        if (text.startsWithChar ('['))
+            text = text.fromFirstOccurrenceOf ("] ", false, false);
+        if (text.contains (": "))
+            text = text.fromFirstOccurrenceOf (": ", false, false);
+        text = text.upToFirstOccurrenceOf ("; last read", false, false);
+        juce::String ascii;
+        for (auto c : text)
+            ascii += juce::String::charToString (c >= 0x20 && c < 0x7f ? c : (juce::juce_wchar) '?');
+        return ascii;
+    }
+
 private:
     // An open container, held here too: the member it fills may be one that is skipped.
     struct Open
@@ -214,22 +230,6 @@ private:
         const auto size = nul != nullptr ? (size_t) (nul - text.data()) : text.size();
         return juce::String::fromUTF8 (text.data(), (int) size);
     }
-
-    // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error while parsing
-    // value - invalid literal; last read: '...'" without the library's tag, place and quoted input.
-    static juce::String reasonOf (const char* what)
-    {
-        juce::String text (what);
-        if (text.startsWithChar ('['))
-            text = text.fromFirstOccurrenceOf ("] ", false, false);
-        if (text.contains (": "))
-            text = text.fromFirstOccurrenceOf (": ", false, false);
-        text = text.upToFirstOccurrenceOf ("; last read", false, false);
-        juce::String ascii;
-        for (auto c : text)
-            ascii += juce::String::charToString (c >= 0x20 && c < 0x7f ? c : (juce::juce_wchar) '?');
-        return ascii;
-    }
 };
 } // namespace
 
@@ -257,7 +257,7 @@ juce::Result parseJsonSafely (const void* data, size_t size, juce::var& result, 
     }
     catch (const std::exception& e)
     {
-        builder.error = "JSON not readable: " + juce::String (e.what()).substring (0, 200);
+        builder.error = "JSON not readable: " + VarBuilder::reasonOf (e.what()).substring (0, 200);
         ok = false;
     }
     if (! ok)
