@@ -168,7 +168,7 @@ public:
     // value - invalid literal; last read: '...'" without the library's tag, place and quoted input.
     static juce::String reasonOf (const char* what)
     {
-        juce::String text (juce::CharPointer_UTF8 (what));
+        juce::String text { juce::CharPointer_UTF8 (what) };
         if (text.startsWithChar ('['))
             text = text.fromFirstOccurrenceOf ("] ", false, false);
         if (text.contains (": "))
