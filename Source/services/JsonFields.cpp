@@ -168,16 +168,19 @@ public:
     // value - invalid literal; last read: '...'" without the library's tag, place and quoted input.
     static juce::String reasonOf (const char* what)
     {
-        juce::String text { juce::CharPointer_UTF8 (what) };
-        if (text.startsWithChar ('['))
-            text = text.fromFirstOccurrenceOf ("] ", false, false);
-        if (text.contains (": "))
-            text = text.fromFirstOccurrenceOf (": ", false, false);
-        text = text.upToFirstOccurrenceOf ("; last read", false, false);
-        juce::String ascii;
-        for (auto c : text)
-            ascii += juce::String::charToString (c >= 0x20 && c < 0x7f ? c : (juce::juce_wchar) '?');
-        return ascii;
+        // as bytes: the quoted input may be no UTF-8
+        std::string text (what);
+        if (! text.empty() && text[0] == '[')
+            if (const auto tag = text.find ("] "); tag != std::string::npos)
+                text.erase (0, tag + 2);
+        if (const auto place = text.find (": "); place != std::string::npos)
+            text.erase (0, place + 2);
+        if (const auto quoted = text.find ("; last read"); quoted != std::string::npos)
+            text.erase (quoted);
+        for (auto& c : text)
+            if ((unsigned char) c < 0x20 || (unsigned char) c >= 0x7f)
+                c = '?';
+        return juce::String (text.c_str());
     }
 
 private:
