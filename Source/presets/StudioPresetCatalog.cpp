@@ -101,10 +101,8 @@ private:
     juce::var readLocal() const
     {
         const auto file = juce::URL (url.upToFirstOccurrenceOf ("?", false, false)).getLocalFile();
-        if (! file.existsAsFile() || file.getSize() > maxReplyBytes)
-            return {};
         juce::var parsed;
-        if (parseJsonSafely (file.loadFileAsString(), parsed).failed())
+        if (parseJsonFile (file, parsed, maxReplyBytes).failed())
             return {};
         return parsed;
     }

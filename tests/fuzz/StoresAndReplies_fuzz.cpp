@@ -97,7 +97,7 @@ void fuzzEdgeBar (const juce::MemoryBlock& bytes)
     static const char* const keys[] = { "edgeBarEdge",   "edgeBarAlign",   "edgeBarFree",    "edgeBarSize",  "edgeBarLabels",
                                         "edgeBarOpacity", "edgeBarButtons", "edgeBarWheel", "edgeBarScreen" };
     auto& state = processor->parameters.state;
-    const auto lines = juce::StringArray::fromLines (juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize()));
+    const auto lines = juce::StringArray::fromLines (textFromUtf8Bytes (bytes.getData(), bytes.getSize()));
     for (int i = 0; i < (int) std::size (keys); ++i)
         if (i < lines.size())
             state.setProperty (keys[i], lines[i], nullptr);
@@ -126,6 +126,10 @@ void fuzzEdgeBar (const juce::MemoryBlock& bytes)
     if (placement.edge == edgebar::Free)
         check (area.contains (at), "a free bar left its screen");
     edgeBarScreenArea (state.getProperty ("edgeBarScreen").toString(), {});
+
+    // Texts no state file could carry (control characters) stay out of the next entry's state.
+    for (const auto* key : keys)
+        state.removeProperty (key, nullptr);
 }
 
 void fuzzSessionFile (const juce::MemoryBlock& bytes)
@@ -142,7 +146,7 @@ void fuzzSessionFile (const juce::MemoryBlock& bytes)
 void fuzzUpdateReply (const juce::MemoryBlock& bytes)
 {
     juce::var reply;
-    if (parseJsonSafely (bytes.toString(), reply).failed() || reply.getDynamicObject() == nullptr)
+    if (parseJsonSafely (bytes, reply).failed() || reply.getDynamicObject() == nullptr)
         return;
     // as the check takes the service's reply: its "update" member, or the whole reply
     const auto manifest = reply.getDynamicObject()->hasProperty ("update") ? reply["update"] : reply;
@@ -170,7 +174,7 @@ void fuzzSupportAnswer (const juce::MemoryBlock& bytes)
         return;
     const auto* b = static_cast<const unsigned char*> (bytes.getData());
     static const int statuses[] = { 0, 200, 201, 400, 413, 429, 500 };
-    const auto body = juce::String::fromUTF8 ((const char*) b + 1, (int) bytes.getSize() - 1);
+    const auto body = textFromUtf8Bytes (b + 1, bytes.getSize() - 1);
     const auto result = support::readReportAnswer (statuses[b[0] % std::size (statuses)], body, (b[0] & 0x80) == 0);
     juce::ignoreUnused (result);
     support::parseSupportCodes (body);
