@@ -96,8 +96,12 @@ void fuzzEdgeBar (const juce::MemoryBlock& bytes)
 {
     static const char* const keys[] = { "edgeBarEdge",   "edgeBarAlign",   "edgeBarFree",    "edgeBarSize",  "edgeBarLabels",
                                         "edgeBarOpacity", "edgeBarButtons", "edgeBarWheel", "edgeBarScreen" };
+    // The texts come from a state file's XML, which holds valid UTF-8 only.
+    const auto text = textFromUtf8Bytes (bytes.getData(), bytes.getSize());
+    if (! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
+        return;
     auto& state = processor->parameters.state;
-    const auto lines = juce::StringArray::fromLines (textFromUtf8Bytes (bytes.getData(), bytes.getSize()));
+    const auto lines = juce::StringArray::fromLines (text);
     for (int i = 0; i < (int) std::size (keys); ++i)
         if (i < lines.size())
             state.setProperty (keys[i], lines[i], nullptr);
