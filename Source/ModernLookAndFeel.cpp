@@ -141,6 +141,9 @@ void ModernLookAndFeel::applyPalette (const ThemePalette& p)
         { ResizableWindow::backgroundColourId, p.sectionBg },
         { DocumentWindow::textColourId, p.textPrimary },
         { Slider::rotarySliderFillColourId, p.accentCyan },
+        // Selected text of every field: the scheme's white on blue vanishes over a light field.
+        { TextEditor::highlightColourId, withAlphaByte (p.accentBlue, 0x4C) },
+        { TextEditor::highlightedTextColourId, p.textPrimary },
     };
     for (auto& [id, colour] : ids)
         setColour (id, colour);
@@ -531,6 +534,21 @@ void ModernLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
 juce::Font ModernLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
     return juce::Font (juce::jmin (0.54f * (float) box.getHeight(), 13.0f));
+}
+
+void ModernLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
+{
+    const auto font = getLabelFont (label);
+    const auto area = label.getBorderSize().subtractedFrom (label.getBounds());
+    g.setColour (placeholderTextColour());
+    g.setFont (font);
+    g.drawFittedText (box.getTextWhenNothingSelected(), area, label.getJustificationType(),
+                      juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())), label.getMinimumHorizontalScale());
+}
+
+juce::Colour ModernLookAndFeel::placeholderTextColour() const
+{
+    return palette.textSecondary;
 }
 
 void ModernLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)

@@ -146,8 +146,10 @@ TEST (ModernLookAndFeel, ApplyPaletteSetsTheColourIds)
             { ResizableWindow::backgroundColourId, p.sectionBg },
             { DocumentWindow::textColourId, p.textPrimary },
             { Slider::rotarySliderFillColourId, p.accentCyan },
+            { TextEditor::highlightColourId, p.accentBlue.withAlpha ((uint8) 0x4C) },
+            { TextEditor::highlightedTextColourId, p.textPrimary },
         };
-        EXPECT_EQ (std::size (expected), 29u);
+        EXPECT_EQ (std::size (expected), 31u);
         for (auto& [id, colour] : expected)
             EXPECT_EQ (lf.findColour (id).getARGB(), colour.getARGB()) << "colour id 0x" << String::toHexString (id);
 
@@ -160,6 +162,27 @@ TEST (ModernLookAndFeel, ApplyPaletteSetsTheColourIds)
     ThemePalette dark;
     makeDarkFactoryPalette (dark);
     EXPECT_TRUE (ModernLookAndFeel().palette == dark);
+}
+
+// Texts whose colour the kit chooses itself read at 4.5:1 or better in every theme preset.
+TEST (ModernLookAndFeel, KitTextColoursReadOnTheirBackgrounds)
+{
+    using namespace juce;
+    for (auto& preset : loadThemePresets())
+    {
+        SCOPED_TRACE (preset.key.toStdString());
+        ModernLookAndFeel lf;
+        lf.applyPalette (preset.palette);
+        const auto field = lf.findColour (TextEditor::backgroundColourId);
+        const std::tuple<const char*, Colour, Colour> pairs[] = {
+            { "selected text", lf.findColour (TextEditor::highlightedTextColourId),
+              field.overlaidWith (lf.findColour (TextEditor::highlightColourId)) },
+            { "empty picker", lf.placeholderTextColour(), lf.findColour (ComboBox::backgroundColourId) },
+        };
+        for (auto& [what, text, background] : pairs)
+            EXPECT_GE (themeContrastRatio (text, background), 4.5)
+                << what << ": #" << text.toDisplayString (true) << " on #" << background.toDisplayString (true);
+    }
 }
 
 // ---------------------------------------------------------------- registry
