@@ -2,6 +2,7 @@
 
 #include "Resources.h"
 #include "ui/Icons.h"
+#include "ui/KitText.h"
 
 #include <atomic>
 #include <cmath>
@@ -467,7 +468,7 @@ void ModernLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
     {
         g.setColour (c);
         g.setFont (font);
-        g.drawFittedText (text, { textX, y, textWidth, h }, juce::Justification::centredLeft, 1);
+        mrlive::kit::drawTextWithTildes (g, text, { textX, y, textWidth, h }, juce::Justification::centredLeft, 1, 0.0f);
     }
 
     if (shortcutKeyText.isNotEmpty())

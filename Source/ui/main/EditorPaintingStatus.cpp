@@ -4,6 +4,7 @@
 #include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "ui/main/EditorPaintKit.h"
+#include "ui/KitText.h"
 #include "ui/main/EffectChoices.h"
 #include "ui/main/MainWindowFunctions.h"
 
@@ -315,8 +316,12 @@ void LarimonAudioProcessorEditor::paintStatusLine (juce::Graphics& g)
         const bool hovered = paintState.hoveredStatusSegment == (int) i;
         if (hovered)
             fill (g, r.toFloat(), p.controlHover, 5.0f);
-        text (g, s.texts[i], r.reduced (6, 0), 11.5f, hovered ? p.textPrimary : p.textSecondary,
-              juce::Justification::centredLeft, s.twoLines[i] ? 2 : 1);
+        g.setColour (hovered ? p.textPrimary : p.textSecondary);
+        g.setFont (bold (11.5f));
+        if (s.twoLines[i])
+            mrlive::kit::drawTextWithTildes (g, s.texts[i], r.reduced (6, 0), juce::Justification::centredLeft, 2, 1.0f);
+        else
+            mrlive::kit::drawTextWithTildes (g, s.texts[i], r.reduced (6, 0), juce::Justification::centredLeft);
     }
 
     if (aiKeyActive && visible (g, L.aiStatusArea))
