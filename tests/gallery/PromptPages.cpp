@@ -103,15 +103,15 @@ MIREL_GALLERY_PAGE ("prompts/silent-driver-1440", 1440, 500) { return std::make_
 MIREL_GALLERY_PAGE ("prompts/device-lost-760", 760, 510) { return std::make_unique<PromptPage> (4, 760); }
 MIREL_GALLERY_PAGE ("prompts/device-lost-1440", 1440, 500) { return std::make_unique<PromptPage> (4, 1440); }
 
-MIREL_GALLERY_PAGE ("prompts/confirm-speakers", 920, 456)
+MIREL_GALLERY_PAGE ("prompts/confirm-speakers", 920, 476)
 {
     return confirmationPage ([] (LarimonAudioProcessorEditor& e) { e.confirmSpeakerMode(); });
 }
-MIREL_GALLERY_PAGE ("prompts/confirm-blocked-frequencies", 920, 456)
+MIREL_GALLERY_PAGE ("prompts/confirm-blocked-frequencies", 920, 476)
 {
     return confirmationPage ([] (LarimonAudioProcessorEditor& e) { e.confirmRemoveBlockedFrequencies(); });
 }
-MIREL_GALLERY_PAGE ("prompts/confirm-camera-off", 920, 456)
+MIREL_GALLERY_PAGE ("prompts/confirm-camera-off", 920, 476)
 {
     return confirmationPage ([] (LarimonAudioProcessorEditor& e) { e.confirmCameraOff(); });
 }

@@ -4,6 +4,8 @@
 #include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "ui/main/EditorPaintKit.h"
+#include "karaoke/ui/KaraokeWindow.h"
+#include "sfx/ui/SoundEffectsWindow.h"
 #include "ui/KitText.h"
 #include "ui/main/EffectChoices.h"
 #include "ui/main/MainWindowFunctions.h"
@@ -172,13 +174,14 @@ void LarimonAudioProcessorEditor::paintToolRow (juce::Graphics& g)
                p.accentCyan);
     if (context.application && ! L.karaokeButton.isEmpty() && scoreHub != nullptr)
         drawGroup (g, p,
-                   { seg (L.karaokeButton, 153, TRANS ("Sing Karaoke"), hoveredTool == 7, false),
+                   { seg (L.karaokeButton, 153, TRANS ("Sing Karaoke"), hoveredTool == 7,
+                       karaokeWindow != nullptr && karaokeWindow->isVisible()),
                      seg (L.scoreButton, 103, L.scoreLabelShown ? TRANS ("Score") : juce::String(), hoveredTool == 8,
                        scoreHub->isScoringOn(), {}, 22) },
                    p.accentAmber);
     drawGroup (g, p,
                { seg (L.pkEffectsButton, 87, L.pkEffectsLabelShown ? TRANS ("PK Effects") : juce::String(),
-                   hoveredTool == 4) },
+                   hoveredTool == 4, soundEffectsWindow != nullptr && soundEffectsWindow->isVisible()) },
                p.catSpace);
 }
 
@@ -357,7 +360,8 @@ void LarimonAudioProcessorEditor::paintStatusLine (juce::Graphics& g)
         }
     }
 
-    const juce::Rectangle<int> cpu (getWidth() - 76, L.statusBar.getY(), 64, L.statusBar.getHeight());
+    // Ends left of the window's 16-px resize grip, whose dots start 15 px from the edge.
+    const juce::Rectangle<int> cpu (getWidth() - 82, L.statusBar.getY(), 64, L.statusBar.getHeight());
     if (g.clipRegionIntersects (cpu))
         text (g, "CPU: " + juce::String (juce::roundToInt (processor.meters.dspLoad.load())) + "%", cpu, 11.5f,
               p.textSecondary, juce::Justification::centredRight);
