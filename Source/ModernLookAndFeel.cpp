@@ -3,6 +3,7 @@
 #include "Resources.h"
 #include "ui/Icons.h"
 #include "ui/KitText.h"
+#include "platform/WindowUtilities.h"
 
 #include <atomic>
 #include <cmath>
@@ -12,6 +13,9 @@ namespace
 {
 using juce::Colour;
 using juce::Rectangle;
+
+// Corner radius of the popup menus' background, and of their window without a compositor.
+constexpr float popupCornerRadius = 9.0f;
 
 // Alpha byte multiplied by k, nearest whole number, at most 255.
 Colour alphaTimes (Colour c, float k)
@@ -317,13 +321,50 @@ void ModernLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int
 
 // ---------------------------------------------------------------- popup menus
 
+namespace
+{
+// Keeps a menu window cut to its rounded background while it lives; deletes itself with it.
+class PopupCornerCutter : private juce::ComponentListener
+{
+public:
+    explicit PopupCornerCutter (juce::Component& w) : window (w)
+    {
+        window.addComponentListener (this);
+        cut();
+    }
+
+private:
+    void cut() { mirel::platform::cutRoundedCornersOf (window, popupCornerRadius); }
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    {
+        if (wasResized)
+            cut();
+    }
+    void componentVisibilityChanged (juce::Component&) override { cut(); }
+    void componentBeingDeleted (juce::Component&) override
+    {
+        window.removeComponentListener (this);
+        delete this;
+    }
+
+    juce::Component& window;
+};
+} // namespace
+
+void ModernLookAndFeel::preparePopupMenuWindow (juce::Component& window)
+{
+    // Without a compositor the transparent corners of a menu would show as a solid colour.
+    if (window.isOnDesktop())
+        new PopupCornerCutter (window);
+}
+
 void ModernLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
     const Rectangle<float> r (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f);
     g.setColour (palette.popupBg);
-    g.fillRoundedRectangle (r, 9.0f);
+    g.fillRoundedRectangle (r, popupCornerRadius);
     g.setColour (palette.popupBorder);
-    g.drawRoundedRectangle (r, 9.0f, 1.0f);
+    g.drawRoundedRectangle (r, popupCornerRadius, 1.0f);
 }
 
 int ModernLookAndFeel::getPopupMenuBorderSize() { return 6; }

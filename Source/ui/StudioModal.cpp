@@ -447,15 +447,7 @@ void StudioModal::resized()
 
 void StudioModal::cutCorners()
 {
-    if (! isOnDesktop() || mirel::platform::hasCompositingManager())
-        return;
-    auto* peer = getPeer();
-    if (peer == nullptr || getWidth() <= 0)
-        return;
-    const double scale = peer->getPlatformScaleFactor();
-    const auto physical = (peer->getBounds().toDouble() * scale).toNearestInt();
-    const int radius = juce::roundToInt (12.0 * (double) physical.getWidth() / (double) getWidth());
-    mirel::platform::cutRoundedCorners (getWindowHandle(), physical.getWidth(), physical.getHeight(), radius);
+    mirel::platform::cutRoundedCornersOf (*this, 12.0f);
 }
 
 void StudioModal::paintOverChildren (juce::Graphics& g)
