@@ -399,7 +399,9 @@ void StudioModal::updateLayout (bool centre)
         }
         else
         {
-            const int W = juce::jmin (preferredWidth, area.getWidth() - 40);
+            // A small box widens until its header's texts show whole.
+            const int wanted = compact ? juce::jmax (preferredWidth, modalHeaderWidthFor (title, subtitle)) : preferredWidth;
+            const int W = juce::jmin (wanted, area.getWidth() - 40);
             const int hMax = juce::jmax (120, juce::jmin (area.getHeight() - 60, 860) - 74);
             int contentH = 0;
             if (content != nullptr)

@@ -6,6 +6,7 @@
 #include "SyntheticMouse.h"
 #include "platform/WindowUtilities.h"
 #include "ui/ConfirmDialog.h"
+#include "ui/ModalHeader.h"
 #include "I18n.h"
 
 #include <gtest/gtest.h>
@@ -382,6 +383,31 @@ TEST_F (ModalTest, CompactDimsTheAnchorAndKeysClose)
     EXPECT_TRUE (modal->keyPressed (juce::KeyPress ('x')));
     EXPECT_TRUE (modal->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (modal->isVisible());
+    modal->anchor = nullptr;
+}
+
+TEST_F (ModalTest, CompactBoxWidensUntilItsHeaderShowsWhole)
+{
+    juce::Component anchor;
+    anchor.setBounds (100, 100, 920, 476);
+    anchor.addToDesktop (0);
+    anchor.setVisible (true);
+    modal->anchor = &anchor;
+
+    const juce::String longSubtitle = "Saved under My presets in the Preset list - up to 24 characters";
+    struct Case { const char* title; juce::String subtitle; int width; };
+    const Case cases[] = {
+        { "Save preset", longSubtitle, modalHeaderWidthFor ("Save preset", longSubtitle) },
+        { "Rename", "Short", 460 },
+    };
+    ASSERT_GT (cases[0].width, 460);
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        modal->showCompact (c.title, c.subtitle, 7, std::make_unique<Sized> (420, 44), 460);
+        EXPECT_EQ (modal->getWidth(), c.width);
+        modal->close();
+    }
     modal->anchor = nullptr;
 }
 
