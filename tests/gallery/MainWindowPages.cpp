@@ -63,6 +63,7 @@ MIREL_GALLERY_PAGE ("main/sing-plugin-1440", 1440, 476) { return std::make_uniqu
 MIREL_GALLERY_PAGE ("main/sing-920-busy", 920, 476)
 {
     return std::make_unique<MainWindowPage> (true, 920, [] (LarimonAudioProcessor& p, LarimonAudioProcessorEditor& e) {
+        static_cast<juce::Timer&> (p).stopTimer();   // its AI Key step would change the key at a random moment
         p.recorder.recording.store (true);
         p.meters.micMeter.store (0.7f);
         p.meters.outputMeterLeft.store (0.95f);
@@ -70,6 +71,7 @@ MIREL_GALLERY_PAGE ("main/sing-920-busy", 920, 476)
         p.meters.limiterGain.store (4.2f);
         p.meters.pitchHz.store (220.0f);
         e.paintInputs().unreadNotifications = 3;
+        e.paintInputs().clock = [] { return 12000.25; };
         e.paintInputs().voiceRowPage = 1;
         e.setAiKey (true);
         e.resized();

@@ -150,7 +150,7 @@ void LarimonAudioProcessorEditor::paintToolRow (juce::Graphics& g)
         const juce::Rectangle<float> square ((float) L.recordButton.getX() + 10.0f,
                                              (float) L.recordButton.getCentreY() - 7.0f, 14.0f, 14.0f);
         const auto centre = square.getCentre();
-        const double now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+        const double now = paintNow() / 1000.0;
         const float ph = (float) std::fmod (now, 1.0);
         const float w = std::cos (juce::MathConstants<float>::twoPi * ph) * 0.5f + 0.5f;
         // The pulse covers the record icon.
@@ -261,7 +261,7 @@ void LarimonAudioProcessorEditor::computeStatusLine()
 float LarimonAudioProcessorEditor::heldLimiterReduction()
 {
     // The hold decays by 0.85 per 33 ms refresh tick, measured in time so extra paints change nothing.
-    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double now = paintNow();
     const double ticks = limiterHoldMs > 0.0 ? (now - limiterHoldMs) / 33.0 : 0.0;
     limiterHoldMs = now;
     limiterHold = juce::jmax (limiterHold * (float) std::pow (0.85, juce::jlimit (0.0, 1000.0, ticks)),
