@@ -199,6 +199,17 @@ juce::String renderPage (const gallery::PageInfo& info, ModernLookAndFeel& lf, c
         gallery::runMessageLoopFor (300);
     }
 
+    // The page shows its windows whole: a part that reaches past its edge is a page too small.
+    if (window.content != nullptr)
+        for (auto* part : window.content->getChildren())
+            if (part->isVisible() && ! window.content->getLocalBounds().contains (part->getBounds()))
+            {
+                const auto reach = part->getBounds().getUnion (window.content->getLocalBounds());
+                juce::PopupMenu::dismissAllActiveMenus();
+                return "a part of the page (" + part->getBounds().toString() + ") reaches beyond it: it needs "
+                       + juce::String (reach.getRight()) + "x" + juce::String (reach.getBottom());
+            }
+
     hideCarets (window);
     auto* extra = page.capture ? page.capture() : nullptr;
     if (extra != nullptr)
@@ -220,6 +231,14 @@ juce::String renderPage (const gallery::PageInfo& info, ModernLookAndFeel& lf, c
             }
             // Painted into an image with alpha: a window's rounded corners show what is behind.
             const auto at = extra->getScreenPosition() - window.getScreenPosition();
+            const auto reach = extra->getBounds().withPosition (at).getUnion ({ info.width, info.height });
+            if (reach.getRight() > info.width || reach.getBottom() > info.height)
+            {
+                juce::PopupMenu::dismissAllActiveMenus();
+                return "the captured window (" + extra->getBounds().withPosition (at).toString()
+                       + ") reaches beyond the page: it needs " + juce::String (reach.getRight()) + "x"
+                       + juce::String (reach.getBottom());
+            }
             juce::Image shot (juce::Image::ARGB, juce::jmax (1, extra->getWidth()), juce::jmax (1, extra->getHeight()), true);
             {
                 juce::Graphics wg (shot);

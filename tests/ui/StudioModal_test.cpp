@@ -61,6 +61,17 @@ bool isManaged (::Window w)
     return found;
 }
 
+// A window on the desktop at (100, 100) for a modal to centre on.
+struct DesktopAnchor : juce::Component
+{
+    DesktopAnchor (int w, int h)
+    {
+        setBounds (100, 100, w, h);
+        addToDesktop (0);
+        setVisible (true);
+    }
+};
+
 struct Sized : juce::Component
 {
     Sized (int w, int h) { setSize (w, h); }
@@ -357,10 +368,7 @@ TEST_F (ModalTest, TallModalHangsFromTheAnchorWindowTop)
 
 TEST_F (ModalTest, CompactDimsTheAnchorAndKeysClose)
 {
-    juce::Component anchor;
-    anchor.setBounds (100, 100, 900, 600);
-    anchor.addToDesktop (0);
-    anchor.setVisible (true);
+    DesktopAnchor anchor (900, 600);
     modal->anchor = &anchor;
 
     modal->show ("Normal", {}, 1, std::make_unique<Sized> (440, 100));
@@ -388,10 +396,7 @@ TEST_F (ModalTest, CompactDimsTheAnchorAndKeysClose)
 
 TEST_F (ModalTest, CompactBoxWidensUntilItsHeaderShowsWhole)
 {
-    juce::Component anchor;
-    anchor.setBounds (100, 100, 920, 476);
-    anchor.addToDesktop (0);
-    anchor.setVisible (true);
+    DesktopAnchor anchor (920, 476);
     modal->anchor = &anchor;
 
     const juce::String longSubtitle = "Saved under My presets in the Preset list - up to 24 characters";
