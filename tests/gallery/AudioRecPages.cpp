@@ -128,7 +128,7 @@ MIREL_GALLERY_PAGE ("rec/saved-take-karaoke", 920, 520)
 {
     return withModal (false, [] (RecPage& p) { p.editor->showSavedTake (fixtureTake(), 183.0, true); });
 }
-MIREL_GALLERY_PAGE ("rec/delete-confirm", 920, 476)
+MIREL_GALLERY_PAGE ("rec/delete-confirm", 920, 518)
 {
     return withModal (false, [] (RecPage& p) { p.editor->confirmDeleteTake (fixtureTake(), 183.0, false); });
 }

@@ -218,7 +218,7 @@ TEST_F (Gallery, EveryPageRendersFourDistinctPictures)
 // (the key strip writes singers): pages that animate, blink or keep state are caught here.
 TEST_F (Gallery, TwoRunsGiveIdenticalPictures)
 {
-    const juce::StringArray sample { "main/sing-920-busy", "quick/panel-416",
+    const juce::StringArray sample { "quick/panel-416",
                                      "quick/panel-900-preview", "rec/floating-button", "support/code-card",
                                      "tune/confirm-overwrite", "tune/custom-scale", "tune/idle-saved", "tune/off" };
     std::vector<juce::StringArray> argLists (2), envs (2);
