@@ -287,7 +287,7 @@ void AudioRoutingPanel::rebuildCombos (bool asio, const juce::String& inputName,
     }
     if (const int at = inputNames.indexOf (inputName); at >= 0)
         micCombo.setSelectedId (at + 1, juce::dontSendNotification);
-    micCombo.setTextWhenNothingSelected (nothingOpenText (open, inputName, TRANS ("Default Microphone")));
+    micCombo.setTextWhenNothingSelected (nothingOpenText (open, shown (inputName), TRANS ("Default Microphone")));
 
     // Music source: automatic, the capture endpoints, then DAW mode through a virtual cable.
     musicCombo.clear (juce::dontSendNotification);
@@ -358,7 +358,7 @@ void AudioRoutingPanel::rebuildCombos (bool asio, const juce::String& inputName,
     }
     if (const int at = outputNames.indexOf (outputName); at >= 0)
         monitorCombo.setSelectedId (at + 1, juce::dontSendNotification);
-    monitorCombo.setTextWhenNothingSelected (nothingOpenText (open, outputName, TRANS ("Default Speakers / Headphones")));
+    monitorCombo.setTextWhenNothingSelected (nothingOpenText (open, shown (outputName), TRANS ("Default Speakers / Headphones")));
 
     // Livestream output: virtual cables first. A sink is the headphones when the device output's
     // stream plays into it: the sound server's names never equal the audio framework's.
