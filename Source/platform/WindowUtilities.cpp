@@ -266,6 +266,19 @@ void cutRoundedCorners (void* nativeWindowHandle, int width, int height, int rad
     });
 }
 
+void cutRoundedCornersOf (juce::Component& window, float radius)
+{
+    if (! window.isOnDesktop() || window.getWidth() <= 0 || hasCompositingManager())
+        return;
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return;
+    const double scale = peer->getPlatformScaleFactor();
+    const auto physical = (peer->getBounds().toDouble() * scale).toNearestInt();
+    const int r = juce::roundToInt (radius * (double) physical.getWidth() / (double) window.getWidth());
+    cutRoundedCorners (window.getWindowHandle(), physical.getWidth(), physical.getHeight(), r);
+}
+
 void passMouseThrough (void* nativeWindowHandle)
 {
     withExistingWindow (nativeWindowHandle, [] (::Display* display, ::Window window, X11ErrorTrap& trap) {

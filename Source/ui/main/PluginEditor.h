@@ -398,8 +398,12 @@ public:
         int voiceRowPage = 0, hoveredVoiceChoice = -1, hoveredVoiceRowTab = -1, hoveredStatusSegment = -1;
         bool quickControlsHandleHovered = false, micSetupHovered = false, updatePopoverShown = false,
              notificationsShown = false;
+        // Milliseconds of the clock the recording pulse and the limiter hold follow; the
+        // high-resolution counter when empty.
+        std::function<double()> clock;
     };
     PaintInputs& paintInputs() { return paintState; }
+    double paintNow() const { return paintState.clock ? paintState.clock() : juce::Time::getMillisecondCounterHiRes(); }
 
 private:
     void paintTitleRow (juce::Graphics&);
