@@ -177,7 +177,7 @@ void UpdateManager::runCheck (Life life, std::shared_ptr<Shared> s, bool manual,
     if (serviceReply.succeeded())
     {
         juce::var reply;
-        if (parseJsonSafely (serviceReply.bodyText(), reply).wasOk() && reply.getDynamicObject() != nullptr
+        if (parseJsonSafely (serviceReply.body, reply).wasOk() && reply.getDynamicObject() != nullptr
             && jsonBool (reply, "ok", false))
         {
             serviceAnswered = true;
@@ -200,7 +200,7 @@ void UpdateManager::runCheck (Life life, std::shared_ptr<Shared> s, bool manual,
         const auto ghReply = HttpClient::send (gh);
 
         juce::var release;
-        if (ghReply.succeeded() && parseJsonSafely (ghReply.bodyText(), release).wasOk()
+        if (ghReply.succeeded() && parseJsonSafely (ghReply.body, release).wasOk()
             && release.getDynamicObject() != nullptr && jsonString (release, "tag_name", {}).isNotEmpty())
         {
             const auto tag = jsonString (release, "tag_name", {});
@@ -385,7 +385,7 @@ void UpdateManager::loadSkipState()
     if (! file.existsAsFile())
         return;
     juce::var parsed;
-    if (! parseJsonSafely (file.loadFileAsString(), parsed).wasOk() || parsed.getDynamicObject() == nullptr)
+    if (! parseJsonFile (file, parsed).wasOk() || parsed.getDynamicObject() == nullptr)
         return;
     const juce::ScopedLock sl (lock);
     skippedVersion = normalizeVersion (jsonString (parsed, "skipped_version", {}));
