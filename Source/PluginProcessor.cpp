@@ -28,12 +28,6 @@ std::shared_ptr<StudioPresetCatalog> sharedStudioPresetCatalog()
     return made;
 }
 
-void setRealValueNotifyingHost (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
-{
-    if (auto* p = tree.getParameter (id))
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
-
 // By LarimonAudioProcessor::MusicParam.
 const char* const musicParamIds[LarimonAudioProcessor::numMusicParams] = {
     ParamIDs::MUSIC_EQ_ON,      ParamIDs::MUSIC_SPACE_ON, ParamIDs::MUSIC_SPACE_DB,   ParamIDs::MUSIC_LEVEL_ON,
@@ -80,7 +74,7 @@ LarimonAudioProcessor::LarimonAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "Parameters", createParameterLayout()),
+      parameters (*this, nullptr, "Parameters", createParameterLayout (wrapperType != wrapperType_Undefined)),
       studioPresets (sharedStudioPresetCatalog())
 {
     cameraLink = std::make_unique<CameraAudioLink> (*this);
@@ -91,11 +85,9 @@ LarimonAudioProcessor::LarimonAudioProcessor()
     parameters.state.setProperty ("recordStemsDryV1", true, nullptr);
     parameters.state.setProperty ("masterGainV2", true, nullptr);
 
-    // Inside a host or the program: room defaults and the music capture.
+    // Inside a host or the program: the music capture.
     if (madeByWrapper())
     {
-        setRealValueNotifyingHost (parameters, ParamIDs::REVERB_SHORT_MIX, 15.0f);
-        setRealValueNotifyingHost (parameters, ParamIDs::ECHO_MIX, 20.0f);
         if (musicCapture == nullptr)
         {
             musicCapture = std::make_unique<SystemAudioLoopbackCapture> (*this);
