@@ -154,7 +154,7 @@ void UpdateManager::checkAsync (bool manual, CheckCompletion completion)
 void UpdateManager::finishCheckWithoutAnswer()
 {
     if (! isInstallerState (state.load()))
-        state.store (hasUpdate.load() ? UpdateAvailable : UpToDate);
+        state.store (hasUpdate.load() ? UpdateAvailable : CheckFailed);
 }
 
 // Runs on its own thread: touches the manager only through the alive guard.
