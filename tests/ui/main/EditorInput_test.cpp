@@ -595,20 +595,27 @@ TEST_F (EditorInputTest, PairedThemeSpotComesAfterTheRegions)
     EXPECT_EQ (theme::ensureLoaded().current.load(), themeBefore);
     EXPECT_FALSE (e.isWindowDragActive());
 
-    // Fixed zones, in empty body only.
-    struct Zone { juce::Point<int> p; std::function<bool()> effect; };
-    const Zone zones[] = {
-        { { 5, 300 }, [this] { return communityPage() != nullptr; } },
-    };
-    for (const auto& z : zones)
-    {
-        bool inRegion = e.isClickableAt (z.p);
-        if (inRegion)
-            continue;
-        clickAt (z.p);
-        EXPECT_TRUE (z.effect()) << z.p.toString();
-        resetWindows();
-    }
+    resetWindows(); // the Settings button's page
+
+    // Empty space opens nothing: the window's left margin, and spots where older layouts had
+    // buttons. Right clicks too.
+    const juce::Point<int> empty[] = { { 5, 300 }, { 60, 261 }, { 1160 - 200, 40 }, { 235, 390 }, { 400, 390 }, { 300, 200 } };
+    for (const auto& p : empty)
+        for (const bool right : { false, true })
+        {
+            SCOPED_TRACE (p.toString() + (right ? " right" : ""));
+            if (e.isClickableAt (p))
+                continue;
+            clickAt (p, right);
+            EXPECT_EQ (communityPage(), nullptr);
+            EXPECT_EQ (e.getShownSettingsPanel(), nullptr);
+            EXPECT_EQ (modalContent(), nullptr);
+            EXPECT_FALSE (menuShowing());
+            EXPECT_EQ (theme::ensureLoaded().current.load(), themeBefore);
+            resetWindows();
+        }
+    const juce::Point<int> margin { 5, 300 };
+    EXPECT_FALSE (e.isClickableAt (margin));
 }
 
 // Under openbox: the frameless window's drag, pin and minimise, and a key through XTest.
