@@ -693,6 +693,29 @@ TEST_F (EditorInputTest, WindowOperationsUnderAWindowManager)
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return hasState (*frame, "_NET_WM_STATE_HIDDEN"); }, 3000));
 }
 
+// Under openbox: Escape on the quit question, as a real key, stays (twice: the second question
+// takes the keys again).
+TEST_F (EditorInputTest, EscapeClosesTheQuitQuestion)
+{
+    if (! xserver.hasWindowManager())
+        GTEST_SKIP() << xserver.problem();
+    auto& e = open (true, 1000, 700);
+    mireltest::runMessageLoopFor (300);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        int done = 0;
+        e.confirmQuit ([&] { ++done; });
+        ASSERT_NE (e.getQuitDialog(), nullptr);
+        ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return e.getModal().isShowing(); }, 3000));
+        mireltest::runMessageLoopFor (200);
+        xserver.tapKey (XK_Escape);
+        EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return e.getQuitDialog() == nullptr; }, 3000));
+        EXPECT_EQ (done, 0);
+        resetWindows();
+    }
+}
+
 // In the plug-in the host owns the window: no drag, no minimise, no close.
 TEST_F (EditorInputTest, PluginLeavesTheHostWindowAlone)
 {
