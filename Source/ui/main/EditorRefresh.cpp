@@ -78,6 +78,17 @@ void LarimonAudioProcessorEditor::timerCallback()
     // the music key suggestion: its chip appears, changes or animates
     refreshKeyStrip();
 
+    // a settings file that could not be read, and one that cannot be written, are told once
+    if (const auto keptFile = takeSettingsResetNotice(); keptFile.isNotEmpty())
+        StudioToast::show (StudioToast::headsUp, TRANS ("Settings were reset"),
+                           TRANS ("The settings file could not be read. It was kept as %file% and Mirel Studio started with the defaults.")
+                               .replace ("%file%", keptFile),
+                           9000, nullptr);
+    if (const auto unsavedFile = takeSettingsSaveFailure(); unsavedFile.isNotEmpty())
+        StudioToast::show (StudioToast::headsUp, TRANS ("Settings can't be saved"),
+                           TRANS ("Mirel Studio can't write %file%. Your choices stay until you quit.").replace ("%file%", unsavedFile),
+                           9000, nullptr);
+
     // 4. device picture about every 5 s
     if (++r.slowTick >= 150)
     {
