@@ -16,9 +16,10 @@ juce::String defaultNoteLine (int index)
 {
     switch (index)
     {
-        case 0: return TRANS ("Faster, very low latency pitch & Autotune processing.");
-        case 1: return TRANS ("AI Key, a graphic EQ and community preset sharing.");
-        default: return TRANS ("Your settings and presets are kept when you update.");
+        // English: the dialog translates them when it shows them.
+        case 0: return NEEDS_TRANS ("Faster, very low latency pitch & Autotune processing.");
+        case 1: return NEEDS_TRANS ("AI Key, a graphic EQ and community preset sharing.");
+        default: return NEEDS_TRANS ("Your settings and presets are kept when you update.");
     }
 }
 

@@ -137,7 +137,8 @@ int UpdateModal::stateKey() const
 void UpdateModal::refreshNotes()
 {
     const auto info = manager.getReleaseInfo();
-    auto key = info.notesText + "\n\x1f" + info.noteLines.joinIntoString ("\n\x1f");
+    auto key = info.notesText + "\n\x1f" + info.noteLines.joinIntoString ("\n\x1f")
+               + TRANS ("Check for updates"); // the language
     if (notesKeySet && key == notesKey)
         return;
     notesKey = key;
@@ -150,6 +151,9 @@ void UpdateModal::refreshNotes()
     if (noteLines.empty())
         for (const auto& entry : info.noteLines)
             noteLines.push_back ({ NoteLine::Bullet, cleanNoteMarkdown (entry) });
+    // The running version's own notes are English texts with translations; a service's stay as sent.
+    for (auto& l : noteLines)
+        l.text = TRANS (l.text);
     scroll = 0;
 }
 

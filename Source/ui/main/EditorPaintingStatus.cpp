@@ -187,7 +187,9 @@ void LarimonAudioProcessorEditor::computeStatusLine()
     s = StatusLine();
     const double rate = deviceSampleRate;
     const double ms = rate > 0.0 ? 1000.0 * deviceBufferSize / rate : 2.6;
-    s.texts[0] = currentDeviceTypeName + ": " + outputDisplayName;
+    // In the language shown now, whichever the device type was made in.
+    const bool soundServer = i18n::sourceTextOf (currentDeviceTypeName, { "Sound server" }) == "Sound server";
+    s.texts[0] = (soundServer ? TRANS ("Sound server") : currentDeviceTypeName) + ": " + outputDisplayName;
     s.texts[1] = juce::String (juce::roundToInt (rate / 1000.0)) + " kHz";
     s.texts[2] = juce::String (deviceBufferSize) + " spls (~" + juce::String (ms, 1) + " ms)";
     const int mode = processor.controls.inputChannelMode.load();
