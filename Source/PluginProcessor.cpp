@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "AppSettings.h"
+#include "platform/X11ErrorGuard.h"
 #include "LifecycleTrace.h"
 #include "ParameterLayout.h"
 #include "services/ServiceAddress.h"
@@ -271,6 +272,9 @@ juce::AudioProcessorParameter* LarimonAudioProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* LarimonAudioProcessor::createEditor()
 {
+    // Kept until the processor goes: the host tears the editor's windows down after the editor.
+    if (! madeByStandalone() && hostXErrorGuard == nullptr)
+        hostXErrorGuard = std::make_shared<juce::SharedResourcePointer<mirel::platform::X11ErrorGuard>>();
     return new LarimonAudioProcessorEditor (*this);
 }
 
