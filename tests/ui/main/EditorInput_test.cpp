@@ -725,17 +725,17 @@ TEST_F (EditorInputTest, PluginLeavesTheHostWindowAlone)
     EXPECT_FALSE (e.isWindowDragActive());
     clickAt ({ 5, L.statusBar.getY() - 4 });
     EXPECT_FALSE (e.isWindowDragActive());
-    if (! L.closeButton.isEmpty())
-    {
-        click (L.closeButton);
-        EXPECT_EQ (frame->closeRequests, 0);
-    }
-    if (! L.minimiseButton.isEmpty())
-    {
-        click (L.minimiseButton);
-        mireltest::runMessageLoopFor (200);
-        EXPECT_FALSE (frame->isMinimised());
-    }
+    // What the program alone has: window buttons, the audio menu, device menus and the audio
+    // setup welcome; the status line names no device of its own.
+    for (const auto* r : { &L.closeButton, &L.minimiseButton, &L.compactModeButton, &L.pinButton, &L.audioStatusChip })
+        EXPECT_TRUE (r->isEmpty()) << r->toString();
+    EXPECT_EQ (e.getStatusLine().texts[0], "Audio from the host");
+    EXPECT_FALSE (e.getStatusLine().texts[0].contains ("Sound server"));
+    EXPECT_EQ (L.notificationsButton.getRight() + 12, e.getWidth() - 70);
+    clickAt (e.getStatusLine().segments[0].getCentre());
+    EXPECT_FALSE (menuShowing());
+    EXPECT_EQ (frame->closeRequests, 0);
+    EXPECT_NE (e.promptKindShown(), mainwindow::promptWelcome);
 }
 
 // Hover: set by moves, cleared by leaving; leaving with nothing hovered repaints nothing.
