@@ -64,6 +64,7 @@ void LarimonAudioProcessorEditor::setLogoForTesting (const juce::Image* image) {
 //==================================================================== paint
 void LarimonAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    ++counts.paints;
     const auto& p = lookAndFeel->palette;
     g.setGradientFill (juce::ColourGradient (p.windowBgTop, 0.0f, 0.0f, p.windowBgBottom, 0.0f, (float) getHeight(),
                                              false));
