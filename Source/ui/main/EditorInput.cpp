@@ -385,7 +385,7 @@ bool LarimonAudioProcessorEditor::dispatchFallback (const juce::MouseEvent&, juc
         return true;
     }
 
-    const int segment = context.deviceHolder ? statusSegmentAt (p) : -1;
+    const int segment = context.application || context.deviceHolder ? statusSegmentAt (p) : -1;
     if (segment >= 0)
     {
         setAudioMenuAnchor (localAreaToGlobal (statusLine.segments[(size_t) segment]));

@@ -278,7 +278,7 @@ void LarimonAudioProcessorEditor::layoutStatusAndTools (int W, int H, int CW, in
     const int rightLimit = aiKeyActive ? layout.aiStatusArea.getX() : layout.shareButton.getX();
     layout.statusTextArea = { 0, layout.statusBar.getY(), juce::jmax (0, rightLimit - 10), 32 };
     // The audio menu belongs to the program's own devices.
-    layout.audioStatusChip = { 8, s, context.deviceHolder ? 22 : 0, 20 };
+    layout.audioStatusChip = { 8, s, context.application || context.deviceHolder ? 22 : 0, 20 };
 
     // 17. tool row
     layout.toolRow = { 10, layout.statusBar.getY() - 40, IW, 32 };

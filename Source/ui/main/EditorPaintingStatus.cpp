@@ -190,7 +190,7 @@ void LarimonAudioProcessorEditor::computeStatusLine()
     // In the language shown now, whichever the device type was made in.
     const bool soundServer = i18n::sourceTextOf (currentDeviceTypeName, { "Sound server" }) == "Sound server";
     s.texts[0] = (soundServer ? TRANS ("Sound server") : currentDeviceTypeName) + ": " + outputDisplayName;
-    if (! context.deviceHolder)
+    if (! context.application && ! context.deviceHolder)
         s.texts[0] = TRANS ("Audio from the host"); // the host owns the devices
     s.texts[1] = juce::String (juce::roundToInt (rate / 1000.0)) + " kHz";
     s.texts[2] = juce::String (deviceBufferSize) + " spls (~" + juce::String (ms, 1) + " ms)";

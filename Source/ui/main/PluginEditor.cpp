@@ -192,7 +192,7 @@ void LarimonAudioProcessorEditor::construct()
     if (auto settings = openSettingsFile())
     {
         // The audio setup of the welcome is the program's: a host sets up its own devices.
-        welcomePending = context.deviceHolder && ! settings->containsKey ("audioSetup");
+        welcomePending = (context.application || context.deviceHolder) && ! settings->containsKey ("audioSetup");
         // 31. always on top, program only
         alwaysOnTop = context.application && settings->getBoolValue ("windowAlwaysOnTop", false);
     }
