@@ -62,8 +62,8 @@ TEST (MainWindowFunctions, KeyAndScaleNames)
 // The AI key chip follows the detector: its listening progress, then the key and confidence.
 TEST (MainWindowFunctions, AiKeyStatusFollowsTheDetector)
 {
+    auto processor = ProcessorHarness::make(); // loads the language first
     i18n::applyTranslation (true);
-    auto processor = ProcessorHarness::make();
     auto& k = processor->keyAnalysis;
     const struct { int status; float progress, confidence; int key, scale; const char* text; } cases[] = {
         { 1, 0.0f, 0.0f, 0, 0, "AI: listening... 0%" },
