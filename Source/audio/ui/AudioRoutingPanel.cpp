@@ -9,6 +9,7 @@
 #include "PluginProcessor.h"
 #include "audio/DeviceRouting.h"
 #include "audio/MixOutSink.h"
+#include "platform/SoundServerDeviceType.h"
 #include "platform/SystemAudio.h"
 #include "services/ServiceAddress.h"
 #include "platform/Process.h"
@@ -246,19 +247,20 @@ void AudioRoutingPanel::rebuildCombos (bool asio, const juce::String& inputName,
 {
     ++rebuilds;
     const auto feedsBack = NEEDS_TRANS ("%name% (Mirel's output - would feed back)");
+    const auto shown = [] (const juce::String& name) { return mirel::platform::SoundServerDeviceType::shownName (name); };
 
     // Microphone: physical devices first, the rest under a warning heading.
     micCombo.clear (juce::dontSendNotification);
     if (asio)
     {
         for (int i = 0; i < inputNames.size(); ++i)
-            micCombo.addItem (inputNames[i], i + 1);
+            micCombo.addItem (shown (inputNames[i]), i + 1);
     }
     else
     {
         for (int i = 0; i < inputNames.size(); ++i)
             if (routing::classifyDevice (inputNames[i]) == routing::DeviceClass::ordinary)
-                micCombo.addItem (inputNames[i], i + 1);
+                micCombo.addItem (shown (inputNames[i]), i + 1);
         bool headed = false;
         for (int i = 0; i < inputNames.size(); ++i)
         {
@@ -269,7 +271,7 @@ void AudioRoutingPanel::rebuildCombos (bool asio, const juce::String& inputName,
                 micCombo.addSectionHeading (TRANS ("Virtual devices (not recommended as a microphone)"));
             headed = true;
             const bool own = processor.isDeviceInUseAsOutput (n);
-            micCombo.addItem (own ? withName (TRANS (feedsBack), n) : n, i + 1);
+            micCombo.addItem (own ? withName (TRANS (feedsBack), n) : shown (n), i + 1);
             micCombo.setItemEnabled (i + 1, ! own);
         }
     }
@@ -324,7 +326,7 @@ void AudioRoutingPanel::rebuildCombos (bool asio, const juce::String& inputName,
     for (int i = 0; i < outputNames.size(); ++i)
     {
         const auto& n = outputNames[i];
-        auto text = n;
+        auto text = shown (n);
         bool enabled = true;
         if (n == mixOut)
         {

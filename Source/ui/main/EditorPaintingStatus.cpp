@@ -187,9 +187,7 @@ void LarimonAudioProcessorEditor::computeStatusLine()
     s = StatusLine();
     const double rate = deviceSampleRate;
     const double ms = rate > 0.0 ? 1000.0 * deviceBufferSize / rate : 2.6;
-    // In the language shown now, whichever the device type was made in.
-    const bool soundServer = i18n::sourceTextOf (currentDeviceTypeName, { "Sound server" }) == "Sound server";
-    s.texts[0] = (soundServer ? TRANS ("Sound server") : currentDeviceTypeName) + ": " + outputDisplayName;
+    s.texts[0] = deviceTypeShown() + ": " + outputDisplayName;
     if (! context.application && ! context.deviceHolder)
         s.texts[0] = TRANS ("Audio from the host"); // the host owns the devices
     s.texts[1] = juce::String (juce::roundToInt (rate / 1000.0)) + " kHz";

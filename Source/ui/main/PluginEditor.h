@@ -541,7 +541,7 @@ public:
         int namesRequested = 0, namesAnswered = 0; // reads of the server asked for / handed back
     };
     const DeviceWatch& deviceWatch() const { return watch; }
-    juce::String deviceTypeShown() const { return currentDeviceTypeName; }
+    juce::String deviceTypeShown() const;
     juce::String inputNameShown() const { return inputDisplayName; }
     juce::String outputNameShown() const { return outputDisplayName; }
     juce::String livestreamNameShown() const { return livestreamDeviceName; }

@@ -427,7 +427,7 @@ struct SpeakerGuardServer : mireltest::PrivatePulseSuite<SpeakerGuardServer>
     {
         devices = std::make_unique<juce::AudioDeviceManager>();
         devices->addAudioDeviceType (std::make_unique<mirel::platform::SoundServerDeviceType>());
-        devices->setCurrentAudioDeviceType (mirel::platform::SoundServerDeviceType::displayName(), true);
+        devices->setCurrentAudioDeviceType (mirel::platform::SoundServerDeviceType::typeId, true);
         devices->getCurrentDeviceTypeObject()->scanForDevices();
         auto setup = devices->getAudioDeviceSetup();
         setup.inputDeviceName = micName;
