@@ -340,4 +340,17 @@ void setThemeVariant (void* nativeWindowHandle, bool dark)
         trap.sync();
     });
 }
+
+void setWindowTitle (void* nativeWindowHandle, const juce::String& title)
+{
+    withExistingWindow (nativeWindowHandle, [&title] (::Display* display, ::Window window, X11ErrorTrap& trap) {
+        const auto utf8 = title.toRawUTF8();
+        const auto bytes = (int) std::strlen (utf8);
+        const Atom utf8String = atom (display, "UTF8_STRING");
+        for (const char* name : { "_NET_WM_NAME", "_NET_WM_ICON_NAME" })
+            XChangeProperty (display, window, atom (display, name), utf8String, 8, PropModeReplace,
+                             reinterpret_cast<const unsigned char*> (utf8), bytes);
+        trap.sync();
+    });
+}
 } // namespace mirel::platform

@@ -61,4 +61,9 @@ void setKeptAbove (void* nativeWindowHandle, bool above);
 // Sets _GTK_THEME_VARIANT ("dark" or "light") on the window, which window managers and
 // compositors read to draw a dark or light frame. A null or vanished window does nothing.
 void setThemeVariant (void* nativeWindowHandle, bool dark);
+
+// Writes the title as UTF-8 into _NET_WM_NAME and _NET_WM_ICON_NAME, which task bars and window
+// lists read before WM_NAME (JUCE sets only that). A null or vanished window does nothing.
+// Message thread only.
+void setWindowTitle (void* nativeWindowHandle, const juce::String& title);
 } // namespace mirel::platform

@@ -167,8 +167,12 @@ MIREL_GALLERY_PAGE ("rec/video-maker", 920, 520)
     result.afterShown = [raw] {
         raw->editor->openVideoMaker (fixtureTake(), raw->editor.get());
         if (auto* w = openVideoMakerWindow())
+        {
+            // Larger than the page: its top left corner, where the list is, over the page's.
+            w->setTopLeftPosition (raw->getScreenPosition());
             if (auto* list = dynamic_cast<TakeListPage*> (w->getContentComponent()))
                 list->setTakes (fixtureTakes(), 1);
+        }
     };
     result.capture = [] () -> juce::Component* { return openVideoMakerWindow(); };
     return result;

@@ -21,6 +21,8 @@ const std::vector<transcheck::ListedFile> juceFilesShown = {
     { "juce_gui_basics/windows/juce_AlertWindow.cpp", "the selector reports a device that fails to open in a message box" },
     { "juce_gui_basics/widgets/juce_ComboBox.cpp", "an empty drop-down of the selector says \"(no choices)\"" },
     { "juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h", "the session file is saved through the standalone holder's chooser and alert" },
+    { "juce_gui_basics/filebrowser/juce_FileChooserDialogBox.cpp", "the session file chooser, its \"New Folder\" and overwrite question" },
+    { "juce_gui_basics/filebrowser/juce_FileBrowserComponent.cpp", "the session file chooser's buttons and places" },
 };
 
 juce::File juceModulesDir()

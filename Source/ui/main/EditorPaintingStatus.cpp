@@ -192,6 +192,8 @@ void LarimonAudioProcessorEditor::computeStatusLine()
     const double rate = deviceSampleRate;
     const double ms = rate > 0.0 ? 1000.0 * deviceBufferSize / rate : 2.6;
     s.texts[0] = deviceTypeShown() + ": " + outputDisplayName;
+    if (! context.application && ! context.deviceHolder)
+        s.texts[0] = TRANS ("Audio from the host"); // the host owns the devices
     s.texts[1] = juce::String (juce::roundToInt (rate / 1000.0)) + " kHz";
     s.texts[2] = juce::String (deviceBufferSize) + " spls (~" + juce::String (ms, 1) + " ms)";
     const int mode = processor.controls.inputChannelMode.load();
@@ -329,11 +331,10 @@ void LarimonAudioProcessorEditor::paintStatusLine (juce::Graphics& g)
 
     if (aiKeyActive && visible (g, L.aiStatusArea))
     {
-        // The processor publishes no detector yet: it is listening from the start.
-        const int progress = 0;
-        box (g, L.aiStatusArea, p.emerald.withAlpha (0.1f), p.emerald.withAlpha (0.4f), 5.5f);
-        text (g, TRANS ("AI: listening...") + " " + juce::String (progress) + "%", L.aiStatusArea.reduced (6, 0), 10.5f,
-              p.mint, juce::Justification::centred);
+        const bool found = processor.keyAnalysis.keyStatus.load() == 2;
+        box (g, L.aiStatusArea, p.emerald.withAlpha (found ? 0.22f : 0.1f), p.emerald.withAlpha (found ? 0.75f : 0.4f), 5.5f);
+        text (g, mainwindow::aiKeyStatusText (processor), L.aiStatusArea.reduced (6, 0), 10.5f, found ? p.okText : p.mint,
+              juce::Justification::centred);
     }
 
     if (visible (g, L.shareButton))

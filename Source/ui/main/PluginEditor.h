@@ -22,6 +22,7 @@
 #include "services/UpdateManager.h"
 #include "ui/ChangeGlow.h"
 #include "platform/FileStamp.h"
+#include "platform/WindowTitleKeeper.h"
 #include "presets/ServerPresets.h"
 #include "presets/UserPresets.h"
 
@@ -278,6 +279,7 @@ private:
     //==================================================================== 1. borrowed
     LarimonAudioProcessor& processor;
     const Context context;
+    juce::SharedResourcePointer<mirel::platform::WindowTitleKeeper> windowTitles; // every window's whole title
 
     //==================================================================== 2. look and feel
     std::unique_ptr<ModernLookAndFeel> lookAndFeel;
