@@ -16,9 +16,10 @@ juce::String defaultNoteLine (int index)
 {
     switch (index)
     {
-        case 0: return TRANS ("Faster, very low latency pitch & Autotune processing.");
-        case 1: return TRANS ("AI Key, a graphic EQ and community preset sharing.");
-        default: return TRANS ("Your settings and presets are kept when you update.");
+        // English: the dialog translates them when it shows them.
+        case 0: return NEEDS_TRANS ("Faster, very low latency pitch & Autotune processing.");
+        case 1: return NEEDS_TRANS ("AI Key, a graphic EQ and community preset sharing.");
+        default: return NEEDS_TRANS ("Your settings and presets are kept when you update.");
     }
 }
 
@@ -154,7 +155,7 @@ void UpdateManager::checkAsync (bool manual, CheckCompletion completion)
 void UpdateManager::finishCheckWithoutAnswer()
 {
     if (! isInstallerState (state.load()))
-        state.store (hasUpdate.load() ? UpdateAvailable : UpToDate);
+        state.store (hasUpdate.load() ? UpdateAvailable : CheckFailed);
 }
 
 // Runs on its own thread: touches the manager only through the alive guard.

@@ -242,10 +242,20 @@ void AudioRoutingPanel::refreshDeviceLists (bool force)
     repaint();
 }
 
+// What a device picker shows with no item selected: with no device open, the one the setup
+// names or that none is; with one open, the name in use or the default device's.
+static juce::String nothingOpenText (bool open, const juce::String& named, const juce::String& defaultName)
+{
+    if (! open)
+        return named.isEmpty() ? TRANS ("No device open") : withName (TRANS ("Could not open %name%"), named);
+    return named.isEmpty() ? defaultName : named;
+}
+
 void AudioRoutingPanel::rebuildCombos (bool asio, const juce::String& inputName, const juce::String& outputName,
                                        const juce::String& mixOut, int requested, const juce::String& dawCable)
 {
     ++rebuilds;
+    const bool open = devices.getCurrentAudioDevice() != nullptr && devices.getCurrentAudioDevice()->isOpen();
     const auto feedsBack = NEEDS_TRANS ("%name% (Mirel's output - would feed back)");
     const auto shown = [] (const juce::String& name) { return mirel::platform::SoundServerDeviceType::shownName (name); };
 
@@ -277,6 +287,7 @@ void AudioRoutingPanel::rebuildCombos (bool asio, const juce::String& inputName,
     }
     if (const int at = inputNames.indexOf (inputName); at >= 0)
         micCombo.setSelectedId (at + 1, juce::dontSendNotification);
+    micCombo.setTextWhenNothingSelected (nothingOpenText (open, shown (inputName), TRANS ("Default Microphone")));
 
     // Music source: automatic, the capture endpoints, then DAW mode through a virtual cable.
     musicCombo.clear (juce::dontSendNotification);
@@ -347,6 +358,7 @@ void AudioRoutingPanel::rebuildCombos (bool asio, const juce::String& inputName,
     }
     if (const int at = outputNames.indexOf (outputName); at >= 0)
         monitorCombo.setSelectedId (at + 1, juce::dontSendNotification);
+    monitorCombo.setTextWhenNothingSelected (nothingOpenText (open, shown (outputName), TRANS ("Default Speakers / Headphones")));
 
     // Livestream output: virtual cables first. A sink is the headphones when the device output's
     // stream plays into it: the sound server's names never equal the audio framework's.

@@ -106,6 +106,17 @@ void LarimonAudioProcessorEditor::refreshTick (int steps)
     // prompts and the Livestream switch about every second
     if (secondDue)
     {
+        // a settings file that could not be read, and one that cannot be written, are told once
+        if (const auto keptFile = takeSettingsResetNotice(); keptFile.isNotEmpty())
+            StudioToast::show (StudioToast::headsUp, TRANS ("Settings were reset"),
+                               TRANS ("The settings file could not be read. It was kept as %file% and Mirel Studio started with the defaults.")
+                                   .replace ("%file%", keptFile),
+                               9000, nullptr);
+        if (const auto unsavedFile = takeSettingsSaveFailure(); unsavedFile.isNotEmpty())
+            StudioToast::show (StudioToast::headsUp, TRANS ("Settings can't be saved"),
+                               TRANS ("Mirel Studio can't write %file%. Your choices stay until you quit.").replace ("%file%", unsavedFile),
+                               9000, nullptr);
+
         ++counts.promptRefreshes;
         refreshPrompt();
         ++counts.liveSwitchChecks;

@@ -22,6 +22,7 @@
 #include "services/UpdateManager.h"
 #include "ui/ChangeGlow.h"
 #include "platform/FileStamp.h"
+#include "platform/WindowTitleKeeper.h"
 #include "presets/ServerPresets.h"
 #include "presets/UserPresets.h"
 
@@ -278,6 +279,7 @@ private:
     //==================================================================== 1. borrowed
     LarimonAudioProcessor& processor;
     const Context context;
+    juce::SharedResourcePointer<mirel::platform::WindowTitleKeeper> windowTitles; // every window's whole title
 
     //==================================================================== 2. look and feel
     std::unique_ptr<ModernLookAndFeel> lookAndFeel;
@@ -398,8 +400,12 @@ public:
         int voiceRowPage = 0, hoveredVoiceChoice = -1, hoveredVoiceRowTab = -1, hoveredStatusSegment = -1;
         bool quickControlsHandleHovered = false, micSetupHovered = false, updatePopoverShown = false,
              notificationsShown = false;
+        // Milliseconds of the clock the recording pulse and the limiter hold follow; the
+        // high-resolution counter when empty.
+        std::function<double()> clock;
     };
     PaintInputs& paintInputs() { return paintState; }
+    double paintNow() const { return paintState.clock ? paintState.clock() : juce::Time::getMillisecondCounterHiRes(); }
 
 private:
     void paintTitleRow (juce::Graphics&);
