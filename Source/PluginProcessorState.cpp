@@ -143,11 +143,19 @@ void LarimonAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const juce::ScopedLock sl (stateFollow.keyLock);
 
     parameters.replaceState (state);
-    // JUCE leaves a parameter the tree lacks as it was; a restored state has it at its default.
+    // JUCE leaves a parameter the tree lacks as it was; a restored state has it at its default,
+    // and the tree holds that value, so the next saved state carries it (JUCE writes a value only
+    // when it changes).
     for (auto* p : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
             if (xml->getChildByAttribute ("id", withId->paramID) == nullptr)
+            {
                 p->setValueNotifyingHost (p->getDefaultValue());
+                auto child = parameters.state.getChildWithProperty ("id", withId->paramID);
+                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && child.isValid()
+                                                                               && ! child.hasProperty ("value"))
+                    child.setProperty ("value", ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+            }
 
     feedbackSuppressor.postSavedNotches (notches);
     stateFollow.stateRestored.store (true);

@@ -53,6 +53,8 @@ public:
 private:
     juce::var download()
     {
+        if (url.startsWith ("file:"))
+            return readLocal();
         const auto origin = originOf (url);
         const double deadline = juce::Time::getMillisecondCounterHiRes() + totalTimeoutMs;
         auto address = url;
@@ -93,6 +95,16 @@ private:
             return parsed;
         }
         return {}; // one redirect too many
+    }
+
+    // A file: test address has no status (0): its whole text is the reply.
+    juce::var readLocal() const
+    {
+        const auto file = juce::URL (url.upToFirstOccurrenceOf ("?", false, false)).getLocalFile();
+        juce::var parsed;
+        if (parseJsonFile (file, parsed, maxReplyBytes).failed())
+            return {};
+        return parsed;
     }
 
     StudioPresetCatalog& catalogue;
@@ -190,7 +202,7 @@ void StudioPresetCatalog::handleAsyncUpdate()
     if (wanted <= getSnapshot()->rev)
         return;
     const auto base = getServiceBase();
-    if (! isAllowedServiceUrl (base))
+    if (! isAllowedServiceUrl (base) && ! base.startsWith ("file:"))
         return;
     fetch = std::make_unique<Fetch> (*this, base + "/api/v1/public/studio-presets?rev=" + juce::String (wanted));
     fetch->startThread();

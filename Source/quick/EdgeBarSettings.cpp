@@ -31,18 +31,34 @@ juce::ValueTree root (LarimonAudioProcessor& processor)
 }
 } // namespace
 
+namespace
+{
+// Splits at every separator; two in a row give an empty token. One pass: indexing a UTF-8 text
+// walks it from its start each time.
+juce::StringArray splitAt (const juce::String& text, juce::juce_wchar separator)
+{
+    juce::StringArray tokens;
+    auto p = text.getCharPointer(), start = p;
+    for (;;)
+    {
+        const auto c = *p;
+        if (c != 0 && c != separator)
+        {
+            ++p;
+            continue;
+        }
+        tokens.add (juce::String (start, p));
+        if (c == 0)
+            return tokens;
+        start = ++p;
+    }
+}
+} // namespace
+
 // Splits at every blank; two blanks in a row give an empty token.
 juce::StringArray splitAtBlanks (const juce::String& text)
 {
-    juce::StringArray tokens;
-    int start = 0;
-    for (int i = 0; i <= text.length(); ++i)
-        if (i == text.length() || text[i] == ' ')
-        {
-            tokens.add (text.substring (start, i));
-            start = i + 1;
-        }
-    return tokens;
+    return splitAt (text, ' ');
 }
 
 // The leading integer, as C's atoi reads it, kept in range.
@@ -123,14 +139,7 @@ const char* edgeBarKey (int kind)
 
 std::vector<int> parseEdgeBarButtons (const juce::String& text)
 {
-    juce::StringArray tokens;
-    int start = 0;
-    for (int i = 0; i <= text.length(); ++i)
-        if (i == text.length() || text[i] == ',')
-        {
-            tokens.add (text.substring (start, i));
-            start = i + 1;
-        }
+    const auto tokens = splitAt (text, ',');
     std::vector<int> kinds;
     for (int kind = 0; kind < numButtonKinds; ++kind)
         if (tokens.contains (edgeBarKey (kind)))

@@ -222,6 +222,18 @@ HttpClient::Response failed (HttpClient::Failure failure, const char* reason = n
     return r;
 }
 
+// Headers that carry a credential never follow a redirect to another host.
+void dropCredentialHeaders (juce::StringPairArray& headers)
+{
+    for (const auto& name : juce::StringArray (headers.getAllKeys()))
+    {
+        const auto lower = name.toLowerCase();
+        if (lower == "authorization" || lower == "proxy-authorization" || lower == "cookie" || lower.contains ("key")
+            || lower.contains ("token") || lower.contains ("secret"))
+            headers.remove (juce::StringRef (name));
+    }
+}
+
 struct Hop
 {
     juce::String method, url;
@@ -250,6 +262,11 @@ CURLcode perform (Transfer& t, const Hop& hop, double deadlineMs, const juce::Fi
     curl_easy_setopt (easy, CURLOPT_CONNECTTIMEOUT_MS,
                       static_cast<long> (juce::jmin (remaining, (double) juce::jmax (1, t.request->connectTimeoutMs))));
     curl_easy_setopt (easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t> (t.request->maxBodyBytes));
+    if (t.request->lowSpeedBytesPerSecond > 0 && t.request->lowSpeedSeconds > 0)
+    {
+        curl_easy_setopt (easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long> (t.request->lowSpeedBytesPerSecond));
+        curl_easy_setopt (easy, CURLOPT_LOW_SPEED_TIME, static_cast<long> (t.request->lowSpeedSeconds));
+    }
     if (t.request->bodySink)
         curl_easy_setopt (easy, CURLOPT_BUFFERSIZE, 65536L);
 
@@ -422,10 +439,7 @@ HttpClient::Response HttpClient::send (const Request& request)
             hop.headers.remove ("Content-Type");
         }
         if (hostChanged)
-        {
-            hop.headers.remove ("Authorization");
-            hop.headers.remove ("Cookie");
-        }
+            dropCredentialHeaders (hop.headers);
         hop.url = target;
     }
 }

@@ -31,6 +31,9 @@ public:
         int maxRedirects = 5;       // 0: a redirect reply is returned as it is
         bool redirectMayChangeHost = true;
         juce::int64 maxBodyBytes = 1024 * 1024; // a larger reply is refused, not read whole
+        // Below lowSpeedBytesPerSecond for lowSpeedSeconds the call times out; 0: no such limit.
+        int lowSpeedBytesPerSecond = 0;
+        int lowSpeedSeconds = 0;
 
         juce::File bodyFile; // when set, the reply body goes there (whole, or not at all)
 

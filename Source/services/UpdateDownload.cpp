@@ -29,6 +29,8 @@ HttpClient::Response openDownloadStream (const juce::String& url, juce::int64 ma
     request.totalTimeoutMs = 30 * 60 * 1000;
     request.maxRedirects = 5;
     request.maxBodyBytes = maxBytes;
+    request.lowSpeedBytesPerSecond = endpoints.stallBytesPerSecond;
+    request.lowSpeedSeconds = endpoints.stallSeconds;
     request.bodySink = sink;
     request.cancel = std::move (cancel);
     return HttpClient::send (request);

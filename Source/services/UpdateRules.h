@@ -12,6 +12,9 @@ struct UpdateEndpoints
     juce::String repositoryOwner, repositoryName;
     juce::String githubApiBaseUrl; // REST interface of the repository's host
     juce::String mirrorBaseUrl;    // the product's download mirror
+    // An installer download slower than this many bytes a second for this many seconds fails.
+    int stallBytesPerSecond = 1024;
+    int stallSeconds = 60;
 
     static UpdateEndpoints builtIn();
 

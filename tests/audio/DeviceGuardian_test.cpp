@@ -7,6 +7,9 @@
 #include "PrivateJackServer.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <cmath>
 #include <map>
@@ -387,6 +390,45 @@ TEST (DeviceGuardian, KeepsThePreferredSetupAcrossUnplugStallAndUserChoices)
     EXPECT_EQ (rig.guardian->state, 0);
     EXPECT_EQ (rig.guardian->preferred.output, cable);
     EXPECT_EQ (rig.guardian->preferred.input, "Laptop Mic");
+}
+
+// The device calls back on its own thread while the guardian checks on the message thread: the
+// setup is stored while blocks arrive, and a stall is seen once the thread stops.
+TEST (DeviceGuardian, ChecksWhileTheDeviceCallsBackOnItsOwnThread)
+{
+    clearStoredSetup();
+    Rig rig;
+    ASSERT_NE (rig.type->device, nullptr);
+    rig.makeGuardian();
+    auto* device = rig.type->device;
+    std::atomic<bool> quit { false };
+    std::thread audio ([&] {
+        double phase = 0.0;
+        while (! quit.load())
+        {
+            rig.feedMusic();
+            device->pump (phase);
+        }
+    });
+    auto check = [&] {
+        const int blocks = rig.processor->blockStatus.blockCounter.load();
+        while (! quit.load() && rig.processor->blockStatus.blockCounter.load() == blocks)
+            std::this_thread::yield();
+        rig.now += 0.25;
+        rig.flushMessages();
+        rig.guardian->timerCallback();
+    };
+    for (int i = 0; i < 12; ++i)
+        check();
+    EXPECT_EQ (DeviceGuardian::Setup::fromXmlText (rig.stored()).output, "Interface");
+    EXPECT_EQ (rig.guardian->state, 0);
+    EXPECT_FALSE (rig.processor->controls.outputMutedByGuardian.load());
+
+    quit = true;
+    audio.join();
+    for (int i = 0; i < 8; ++i)
+        check();
+    EXPECT_EQ (rig.guardian->state, 2) << "stalled";
 }
 
 TEST (DeviceGuardian, PreferredDeviceMissingAtStartAndTheDefaultInput)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <clocale>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using mireltest::freshStoreFolder;
 
@@ -144,18 +145,32 @@ TEST (PresetStores, BrokenFileIsKeptAsideAndTheNextSaveWritesBesideIt)
 
 TEST (PresetStores, ReadOnlyFolderGivesFalseAndKeepsTheFile)
 {
+    // A folder in the store's place fails every save, also for root (CI runs as root).
+    {
+        const auto folder = freshStoreFolder ("taken");
+        const auto presets = folder.getChildFile ("user_presets.json");
+        const auto favourites = folder.getChildFile ("preset_favorites.json");
+        for (const auto& f : { presets, favourites })
+            ASSERT_TRUE (f.getChildFile ("inside").create().wasOk());
+        EXPECT_FALSE (preset ("Other", {}).saveTo (presets));
+        EXPECT_FALSE (toggleFavorite ("user:New", favourites));
+        EXPECT_FALSE (saveFavorites ({ "a" }, favourites));
+        for (const auto& f : { presets, favourites })
+        {
+            EXPECT_TRUE (f.getChildFile ("inside").existsAsFile()) << f.getFileName();
+            EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 0) << "no temporary file left";
+        }
+    }
+
+    // A read-only folder keeps the files that are there; root writes it anyway.
+    if (::geteuid() == 0)
+        return;
     const auto folder = freshStoreFolder ("readonly");
     const auto presets = folder.getChildFile ("user_presets.json");
     const auto favourites = folder.getChildFile ("preset_favorites.json");
     ASSERT_TRUE (preset ("Old", {}).saveTo (presets));
     ASSERT_TRUE (toggleFavorite ("user:Old", favourites));
     ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
-    if (const auto probe = folder.getChildFile ("probe"); probe.create().wasOk())
-    {
-        probe.deleteFile();
-        ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
-        GTEST_SKIP() << "running as root: the folder stays writable";
-    }
 
     EXPECT_FALSE (preset ("Other", {}).saveTo (presets));
     EXPECT_FALSE (deleteUserPreset ("Old", presets));

@@ -111,6 +111,8 @@ TEST_F (StudioPresetCatalogFetch, FailedRepliesKeepSnapshotAndCache)
     stall.hang = false;
     const Case cases[] = {
         { "404", { 404, catalogue (5) } },
+        { "201", { 201, catalogue (5) } },
+        { "203", { 203, catalogue (5) } },
         { "bad JSON", { 200, "{\"rev\": 5, \"presets\": [" } },
         { "no presets array", { 200, "{\"rev\": 5, \"presets\": {}}" } },
         { "rev not an integer", { 200, "{\"rev\": 5.5, \"presets\": []}" } },
@@ -211,17 +213,49 @@ TEST_F (StudioPresetCatalogFetch, BasesAgainstTheRuleSendNothing)
     EXPECT_EQ (catalog->getSnapshot()->rev, 5);
 }
 
+TEST_F (StudioPresetCatalogFetch, FileAddressesAreReadWithoutAStatus)
+{
+    const auto root = cache.getParentDirectory().getChildFile ("served");
+    const auto reply = root.getChildFile ("api/v1/public/studio-presets");
+    ASSERT_TRUE (reply.getParentDirectory().createDirectory());
+    const auto base = juce::URL (root).toString (false);
+    ASSERT_TRUE (base.startsWith ("file:")) << base;
+
+    ASSERT_TRUE (reply.replaceWithText ("{\"rev\": 5, \"presets\": ["));
+    catalog->requestRevision (base, 5);
+    mireltest::pumpUntil ([] { return false; }, 300);
+    EXPECT_EQ (catalog->getSnapshot()->rev, 2);
+    EXPECT_EQ (catalog->getWantedRevision(), 0);
+
+    ASSERT_TRUE (reply.replaceWithText (catalogue (5)));
+    catalog->requestRevision (base, 5);
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return changes.count > 0; }, 3000));
+    EXPECT_EQ (catalog->getSnapshot()->rev, 5);
+}
+
 TEST (StudioPresetCatalog, FailedCacheWriteKeepsTheOldFile)
 {
     const auto folder = mireltest::freshStoreFolder ("catalog-cache");
     const auto cache = folder.getChildFile ("studio_presets.json");
     ASSERT_TRUE (cache.replaceWithText (catalogue (1)));
     StudioPresetCatalog catalog (cache);
-    ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
-    EXPECT_TRUE (catalog.applyCatalogText (json (catalogue (2)), true));
-    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
-    EXPECT_EQ (catalog.getSnapshot()->rev, 2);
-    EXPECT_TRUE (cache.loadFileAsString() == juce::String (catalogue (1)) || ::geteuid() == 0);
+    if (::geteuid() != 0) // root writes a read-only folder anyway
+    {
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
+        EXPECT_TRUE (catalog.applyCatalogText (json (catalogue (2)), true));
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+        EXPECT_EQ (catalog.getSnapshot()->rev, 2);
+        EXPECT_EQ (cache.loadFileAsString(), juce::String (catalogue (1)));
+    }
+
+    // A folder in the cache's place fails the write for root too; the catalogue is adopted all the same.
+    const auto taken = mireltest::freshStoreFolder ("catalog-cache-taken").getChildFile ("studio_presets.json");
+    ASSERT_TRUE (taken.getChildFile ("inside").create().wasOk());
+    StudioPresetCatalog blocked (taken);
+    EXPECT_TRUE (blocked.applyCatalogText (json (catalogue (3)), true));
+    EXPECT_EQ (blocked.getSnapshot()->rev, 3);
+    EXPECT_TRUE (taken.getChildFile ("inside").existsAsFile());
+    EXPECT_EQ (taken.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").size(), 0) << "no temporary file left";
 
     // a broken cache reads as the built-in presets
     ASSERT_TRUE (cache.replaceWithText ("{\"rev\": 3,"));

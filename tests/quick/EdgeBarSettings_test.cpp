@@ -96,6 +96,23 @@ TEST_F (EdgeBarSettingsTest, WritesStoreTheirTextForms)
     EXPECT_STREQ (edgeBarKey (-1), "");
 }
 
+// The settings travel with the processor state: a second processor given the saved state reads them.
+TEST_F (EdgeBarSettingsTest, WritesAreInTheSavedStateAfterwards)
+{
+    const Placement free { Free, End, 300, 200, false };
+    writeEdgeBarPlacement (p(), free);
+    writeEdgeBarButtons (p(), { Rec, Talk, Score });
+    tree().setProperty ("edgeBarOpacity", 0.4, nullptr);
+
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    auto second = ProcessorHarness::make();
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (readEdgeBarPlacement (*second), free);
+    EXPECT_EQ (readEdgeBarButtons (*second), (std::vector<int> { Talk, Score, Rec }));
+    EXPECT_FLOAT_EQ (readEdgeBarOpacity (*second), 0.4f);
+}
+
 TEST_F (EdgeBarSettingsTest, AnEqualWriteSendsNoChange)
 {
     struct Counter : juce::ValueTree::Listener

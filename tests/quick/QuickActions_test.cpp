@@ -642,3 +642,55 @@ TEST_F (QuickActionsTest, ABrokenFileIsKeptAside)
     EXPECT_TRUE (QuickActions::quickControlsFile().existsAsFile());
 }
 } // namespace
+
+// Each operation that changes what "QuickControls.xml" holds writes the file itself: a second
+// processor reading the same file sees the change without any further save.
+TEST_F (QuickActionsTest, EachChangeIsInTheFileAfterwards)
+{
+    const auto sound = writeSound (elsewhere.getChildFile ("intro.wav"), 0.2);
+    const auto other = writeSound (elsewhere.getChildFile ("outro.wav"), 0.2);
+    const KeyPress key (KeyPress::F7Key, ctrl | shift, 0);
+    struct Row
+    {
+        const char* what;
+        std::function<void (QuickActions&)> change;
+        std::function<bool (const QuickActions&)> seen;
+    };
+    const Row rows[] = {
+        { "addLibraryPad", [] (QuickActions& q) { ASSERT_GE (q.addLibraryPad ("cuoi-c-nit"), 0); },
+          [] (const QuickActions& q) { return q.pads.back().source == "lib:cuoi-c-nit"; } },
+        { "addPadFromFile", [&] (QuickActions& q) { juce::String e; ASSERT_GE (q.addPadFromFile (sound, e), 0) << e; },
+          [] (const QuickActions& q) { return q.pads.back().source.endsWith ("intro.wav"); } },
+        { "setPadSound", [&] (QuickActions& q) { juce::String e; ASSERT_TRUE (q.setPadSound (1, other, e)) << e; },
+          [] (const QuickActions& q) { return q.pads[1].source.endsWith ("outro.wav"); } },
+        { "setPadLibrarySound", [] (QuickActions& q) { q.setPadLibrarySound (0, "cuoi-c-nit"); },
+          [] (const QuickActions& q) { return q.pads[0].source == "lib:cuoi-c-nit"; } },
+        { "removePad", [] (QuickActions& q) { q.removePad (0); },
+          [] (const QuickActions& q) { return q.pads.size() == 7 && q.pads[0].source == "lib:cuoi-2"; } },
+        { "setToggleShortcut", [&] (QuickActions& q) { q.setToggleShortcut (QuickActions::Echo, key); },
+          [&] (const QuickActions& q) { return q.toggleKeys[QuickActions::Echo] == key; } },
+        { "setPadShortcut", [&] (QuickActions& q) { q.setPadShortcut (2, key); },
+          [&] (const QuickActions& q) { return q.pads[2].key == key; } },
+        { "setStopAllShortcut", [&] (QuickActions& q) { q.setStopAllShortcut (key); },
+          [&] (const QuickActions& q) { return q.stopAllKey == key; } },
+        { "setTalkShortcut", [&] (QuickActions& q) { q.setTalkShortcut (key); },
+          [&] (const QuickActions& q) { return q.talkKey == key; } },
+        { "options", [] (QuickActions& q) { q.talkMusic = QuickActions::Leave; q.fxTab = 3; q.saveAndNotify(); },
+          [] (const QuickActions& q) { return q.talkMusic == QuickActions::Leave && q.fxTab == 3; } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        processor.reset();
+        QuickActions::quickControlsFile().deleteFile();
+        processor = ProcessorHarness::make(); // the default pads and keys
+        quick().globalHotkeys = false;
+        quick().registerHotkeys();
+        ASSERT_EQ (quick().pads.size(), 8u);
+        ASSERT_FALSE (row.seen (quick()));
+        row.change (quick());
+        ASSERT_TRUE (row.seen (quick()));
+        reopen();
+        EXPECT_TRUE (row.seen (quick()));
+    }
+}

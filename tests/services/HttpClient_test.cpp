@@ -183,6 +183,33 @@ TEST_F (HttpClientTest, RedirectRules)
     EXPECT_EQ (last.path, "/hop6");
 }
 
+TEST_F (HttpClientTest, CredentialsFollowARedirectOnlyToTheSameHost)
+{
+    const auto port = std::to_string (https.port());
+    https.reply ("/same", { 307, "", "text/plain", 0, false, "https://127.0.0.1:" + port + "/landing" });
+    https.reply ("/other", { 307, "", "text/plain", 0, false, "https://localhost:" + port + "/landing" });
+    https.reply ("/landing", { 200, "arrived" });
+    struct Case { const char* path; bool kept; };
+    for (const auto& c : { Case { "/same", true }, Case { "/other", false } })
+    {
+        SCOPED_TRACE (c.path);
+        auto request = get (https.baseUrl() + c.path);
+        request.headers.set ("Authorization", "Bearer secret-1");
+        request.headers.set ("Proxy-Authorization", "Basic secret-2");
+        request.headers.set ("Cookie", "session=secret-3");
+        request.headers.set ("X-Api-Key", "secret-4");
+        request.headers.set ("X-Upload-Token", "secret-5");
+        request.headers.set ("X-Trace", "plain");
+        ASSERT_EQ (HttpClient::send (request).status, 200);
+        const auto first = https.requests()[https.requests().size() - 2], last = https.requests().back();
+        ASSERT_EQ (last.path, "/landing");
+        EXPECT_EQ (first.headers.count ("authorization"), 1u);
+        for (const char* name : { "authorization", "proxy-authorization", "cookie", "x-api-key", "x-upload-token" })
+            EXPECT_EQ (last.headers.count (name), c.kept ? 1u : 0u) << name;
+        EXPECT_EQ (last.headers.count ("x-trace"), 1u);
+    }
+}
+
 TEST_F (HttpClientTest, TimeOutsEndOnTime)
 {
     TestWebServer::Reply hang;

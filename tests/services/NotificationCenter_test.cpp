@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <thread>
 
 namespace juce
 {
@@ -311,6 +314,80 @@ TEST_F (NotificationCenterTest, ReadingStatesOnlyRiseAndRecordEventsOnce)
     c->markClicked ("local:x");
     EXPECT_EQ (c->pendingEvents().count ("local:x"), 0u);
     c->removeChangeListener (&counter);
+}
+
+// A worker merges feeds while the message thread marks, reads and adds: every change goes through
+// the one lock and the store that is left reads back whole.
+TEST_F (NotificationCenterTest, AWorkerAndTheMessageThreadChangeTheStoreAtOnce)
+{
+    auto c = make();
+    std::atomic<bool> started { false };
+    std::thread worker ([&] {
+        started = true;
+        for (int i = 0; i < 60; ++i)
+            c->mergeServerItems (feed ({ feedItem ("s" + juce::String (i % 5)), feedItem ("t") }), i + 1);
+    });
+    while (! started)
+        std::this_thread::yield();
+    for (int i = 0; i < 60; ++i)
+    {
+        c->markRead ("s" + juce::String (i % 5));
+        c->visibleItems (NC::Category::All, false);
+        NC::Item local;
+        local.id = "local:" + juce::String (i % 3);
+        local.title = juce::String (i);
+        c->upsertLocal (local);
+        c->takeToasts();
+    }
+    worker.join();
+    pump();
+    c->markClicked ("t");
+    const auto before = ids (c->storedItems());
+    c.reset();
+    EXPECT_EQ (ids (make()->storedItems()), before);
+    EXPECT_EQ (before.size(), 5) << "the last feed's two and the three local notices";
+}
+
+// Each change is in the file afterwards: a second centre reading the same file sees it while the
+// first one still runs.
+TEST_F (NotificationCenterTest, EachChangeIsInTheFileAfterwards)
+{
+    using Items = std::vector<NC::Item>;
+    struct Row
+    {
+        const char* what;
+        std::function<void (NC&)> change;
+        std::function<bool (const Items&)> seen;
+    };
+    auto stateOf = [] (const Items& items, const char* id) { auto* i = find (items, id); return i != nullptr ? i->state : NC::State::New; };
+    const Row rows[] = {
+        { "mergeServerItems", [] (NC& c) { c.mergeServerItems (feed ({ feedItem ("a"), feedItem ("b"), feedItem ("n") }), 2); },
+          [] (const Items& i) { return find (i, "n") != nullptr; } },
+        { "mergeAccountItems", [] (NC& c) { c.mergeAccountItems (feed ({ feedItem ("acct") })); },
+          [] (const Items& i) { return find (i, "acct") != nullptr; } },
+        { "markSeen", [] (NC& c) { c.markSeen ({ "a" }); }, [&] (const Items& i) { return stateOf (i, "a") == NC::State::Seen; } },
+        { "markRead", [] (NC& c) { c.markRead ("a"); }, [&] (const Items& i) { return stateOf (i, "a") == NC::State::Read; } },
+        { "markAllRead", [] (NC& c) { c.markAllRead (NC::Category::All); },
+          [&] (const Items& i) { return stateOf (i, "a") == NC::State::Read && stateOf (i, "b") == NC::State::Read; } },
+        { "markClicked", [] (NC& c) { c.markClicked ("b"); }, [&] (const Items& i) { return stateOf (i, "b") == NC::State::Clicked; } },
+        { "dismissItem", [] (NC& c) { c.dismissItem ("b"); }, [&] (const Items& i) { return stateOf (i, "b") == NC::State::Dismissed; } },
+        { "upsertLocal", [] (NC& c) { NC::Item l; l.id = "local:x"; l.title = "x"; c.upsertLocal (l); },
+          [] (const Items& i) { return find (i, "local:x") != nullptr; } },
+        { "postUpdateNotice", [] (NC& c) { c.postUpdateNotice (true, false, "9.1.0", "Faster"); },
+          [] (const Items& i) { return std::any_of (i.begin(), i.end(), [] (const NC::Item& x) { return x.id.endsWith ("9.1.0"); }); } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        store.getParentDirectory().deleteRecursively();
+        auto c = make();
+        c->mergeServerItems (feed ({ feedItem ("a"), feedItem ("b") }), 1);
+        pump();
+        ASSERT_FALSE (row.seen (c->storedItems()));
+        row.change (*c);
+        ASSERT_TRUE (row.seen (c->storedItems()));
+        EXPECT_TRUE (row.seen (make()->storedItems()));
+    }
 }
 
 TEST_F (NotificationCenterTest, LocalNoticesAndTheUpdateNotice)

@@ -190,6 +190,21 @@ TEST_F (SupportUploadTest, SamplesAndTheirLimit)
     EXPECT_EQ (sendFile (small).second, "Sample already received");
 }
 
+TEST_F (SupportUploadTest, TheSampleTokenNeverReachesASecondHost)
+{
+    auto away = answer (307, "");
+    away.location = "https://localhost:" + std::to_string (server.port()) + "/landing";
+    server.reply (samplePath, away);
+    server.reply ("/landing", answer (200, R"({"ok": true})"));
+    const auto small = fileOfSize (100);
+    EXPECT_TRUE (sendFile (small, "tok-secret-9").first);
+    ASSERT_EQ (server.requestCount ("/landing"), 1u);
+    const auto requests = server.requests();
+    EXPECT_EQ (requests[requests.size() - 2].headers.at ("authorization"), "Bearer tok-secret-9");
+    EXPECT_EQ (requests.back().headers.count ("authorization"), 0u);
+    small.deleteFile();
+}
+
 TEST (SupportCodes, FiveAtMostMovedToTheFrontAndKeptByTheProgramSave)
 {
     settingsFileLocation().deleteFile();

@@ -114,6 +114,8 @@ TEST (UpdateDownload, SourcesAreTriedUntilOneGivesTheRightFile)
         { { "/good" }, 40000, false, false, {} }, // over twice the announced size
         { { "/to-http" }, 100000, false, false, {} },
         { { "/to-good" }, 100000, true, false, "/to-good" },
+        // the stand-in below announces 100000 bytes and delivers 70000 through a finished call
+        { { "/announced-short", "/good" }, 100000, true, false, "/good" },
     };
     const auto folder = mireltest::testHome().getChildFile ("dl");
     folder.createDirectory();
@@ -129,6 +131,14 @@ TEST (UpdateDownload, SourcesAreTriedUntilOneGivesTheRightFile)
         const auto outcome = updatedownload::downloadFromSources (
             sources, UpdateTestRig::sha (good), partial, target, c.sizeBytes,
             [&] (const juce::String& url, juce::int64 cap, const auto& sink) {
+                if (url.endsWith ("/announced-short"))
+                {
+                    HttpClient::Response r;
+                    r.status = 200;
+                    if (! sink (200, (juce::int64) good.size(), good.data(), 70000))
+                        r.failure = HttpClient::Failure::cancelled;
+                    return r;
+                }
                 return updatedownload::openDownloadStream (url, cap, sink, ep, nullptr);
             },
             [] { return false; }, [&] (juce::int64, juce::int64) { ++written; });
@@ -148,6 +158,34 @@ TEST (UpdateDownload, SourcesAreTriedUntilOneGivesTheRightFile)
             EXPECT_EQ (written, 0) << "a larger announced length is refused before anything is written";
         }
     }
+}
+
+TEST (UpdateDownload, AStalledDownloadFailsAndLeavesTheFolderClean)
+{
+    UpdateTestRig rig;
+    XdgOpenStub stub (0);
+    auto ep = rig.endpoints();
+    ep.stallBytesPerSecond = 1024;
+    ep.stallSeconds = 1;
+    UpdateManager m (ep);
+    const auto body = UpdateTestRig::bytes (100000, 7);
+    auto drip = UpdateTestRig::binary (body);
+    drip.dripIntervalMs = 50; // 20 bytes a second
+    rig.server.reply (packagePath, drip);
+    m.applyManifest (UpdateTestRig::object ({ { "latest_version", "1.14.0" },
+                                              { "installer_url", rig.server.baseUrl() + packagePath },
+                                              { "installer_sha256", UpdateTestRig::sha (body) },
+                                              { "installer_size_bytes", (juce::int64) body.size() } }),
+                     false);
+
+    DownloadResult r;
+    startAndWait (m, r);
+    EXPECT_FALSE (r.ok);
+    EXPECT_EQ (r.message, "Couldn't download the installer automatically. Press \"View on GitHub\" to download it yourself.");
+    EXPECT_EQ (m.state.load(), UpdateManager::DownloadFailed);
+    EXPECT_TRUE (stub.calls().isEmpty());
+    const auto folder = mirel::platform::localAppDataProductFolder().getChildFile ("updates");
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").isEmpty());
 }
 
 TEST (UpdateDownload, DownloadedPackageIsHandedToTheDesktopOnce)

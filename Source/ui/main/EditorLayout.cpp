@@ -91,6 +91,8 @@ void LarimonAudioProcessorEditor::resized()
     // 15. quick controls
     layout.quickControlsArea = { 10, layout.keyRow.getBottom() + 10, IW, quickControlsPanel != nullptr ? 82 : 62 };
     layout.quickControlsHandle = { IW / 2 - 7, layout.quickControlsArea.getBottom() - 3, 34, 14 };
+    if (quickControlsPanel != nullptr)
+        quickControlsPanel->setBounds (layout.quickControlsArea);
 
     layoutStatusAndTools (W, H, CW, IW);
     layoutKnobCard (IW);
@@ -119,16 +121,14 @@ void LarimonAudioProcessorEditor::layoutHeader (int W)
 
     // 4. title and version chip
     const int titleWidth = textWidth ("Mirel", 15.0f) + textWidth (" ", 15.0f) + textWidth ("Studio", 15.0f);
-    juce::String version = JUCE_APPLICATION_VERSION_STRING;
     updateAvailable = false;
     updateRequired = false;
     if (auto* updates = mainwindow::updateManager (processor))
     {
-        version = updates->getReleaseInfo().currentVersion;
         updateAvailable = updates->hasUpdate.load();
         updateRequired = updateAvailable && updates->mandatory.load();
     }
-    const int v = textWidth ("v" + version, 11.0f);
+    const int v = textWidth (versionChipText(), 11.0f);
     layout.versionChip = { titleWidth + 51, 9, v + (updateAvailable ? 26 : 10), 20 };
 
     if (! layout.tabBar.isEmpty())
@@ -389,8 +389,34 @@ void LarimonAudioProcessorEditor::layoutKnobCard (int IW)
 
 void LarimonAudioProcessorEditor::layoutLevelAdvice()
 {
-    // 20, 21. The level advice chip sits on the quick-controls panel; without the panel there is none.
+    // 20. level advice chip, centred on the border between Music and Mic
     layout.levelAdviceChip = {};
+    if (quickControlsPanel == nullptr)
+        return;
+    const auto& area = layout.quickControlsArea;
+    if (inputs.levelAdviceShown && ! area.isEmpty())
+    {
+        const int w = juce::jmax (textWidth (TRANS ("Voice too loud: needs %db% dB"), 10.5f),
+                                  textWidth (TRANS ("Voice too quiet: needs %db% dB"), 10.5f)) + 29;
+        const bool card = ! layout.knobCard.isEmpty();
+        int centre = layout.knobCells[0].getRight();
+        if (! card)
+            for (int kind = 0; kind < 6; ++kind)
+                if (QuickControlsPanel::positionOf (kind) == 1) // Mic: its slot starts 4 px past the gap's middle
+                    centre = area.getX() + quickControlsPanel->getCardBounds (kind).getX() - 4;
+        Rect chip { centre - w / 2, area.getBottom() - (card ? 5 : 7), w, 18 };
+        const auto& handle = layout.quickControlsHandle;
+        if (chip.getRight() > handle.getX() - 6 && chip.getX() < handle.getRight() + 6
+            && chip.getY() < handle.getBottom() && handle.getY() < chip.getBottom())
+            chip.setX (handle.getX() - w - 6);
+        layout.levelAdviceChip = chip;
+    }
+
+    // 21. what the panel keeps clear
+    quickControlsPanel->passThroughAreas.clearQuick();
+    for (auto r : { layout.quickControlsHandle, layout.levelAdviceChip })
+        if (! r.isEmpty())
+            quickControlsPanel->passThroughAreas.add (r - area.getPosition());
 }
 
 void LarimonAudioProcessorEditor::layoutChildren (int W, int H, int T)
@@ -408,11 +434,6 @@ void LarimonAudioProcessorEditor::layoutChildren (int W, int H, int T)
             if (liveTabActive)
                 liveResizeBorder->toFront (false);
         }
-    }
-    if (quickControlsPanel != nullptr)
-    {
-        quickControlsPanel->setBounds (layout.quickControlsArea);
-        quickControlsPanel->passThroughAreas = { layout.quickControlsHandle - layout.quickControlsArea.getPosition() };
     }
     layoutAssistantPanel();
 }

@@ -87,7 +87,7 @@ juce::String LarimonAudioProcessorEditor::versionChipText() const
 {
     juce::String version = JUCE_APPLICATION_VERSION_STRING;
     if (auto* updates = mainwindow::updateManager (processor))
-        version = updates->getReleaseInfo().currentVersion;
+        version = updates->getReleaseInfo().latestVersion;
     return "v" + version;
 }
 

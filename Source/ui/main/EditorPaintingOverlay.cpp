@@ -147,7 +147,8 @@ void LarimonAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
             icon (g, knobsShown ? 9 : 8, centred (L.quickControlsHandle, 10.0f),
                   hovered ? p.accentCyan : p.textSecondary, 1.8f);
         }
-        // The level advice chip is drawn by the level advice part.
+        if (free && visible (g, L.levelAdviceChip))
+            paintLevelAdvice (g);
     }
     g.setColour (p.sectionBorder);
     g.drawRect (getLocalBounds(), 1);

@@ -420,7 +420,6 @@ private:
     void paintToolRow (juce::Graphics&);
     void paintStatusLine (juce::Graphics&);
     void paintAiKeyLight (juce::Graphics&);
-    juce::String versionChipText() const;
     float heldLimiterReduction();
 
     StatusLine statusLine;
@@ -662,6 +661,8 @@ public:
         bool micSetup = false, quickControlsHandle = false;
     };
     HoverState hoverState() const;
+    // "v" and the latest version the update manager knows.
+    juce::String versionChipText() const;
     bool isWindowDragActive() const { return windowDragActive; }
     bool isAlwaysOnTop() const { return alwaysOnTop; }
 

@@ -146,6 +146,32 @@ TEST (EdgeBarSnapping, NearestEdgeAndAlignmentTables)
     EXPECT_EQ (snapTarget ({ 600, 795 }, { 70, 300, 500, 50 }, area), std::pair (edgebar::Bottom, edgebar::Start));
 }
 
+// A free bar stays 8 px inside every edge of its screen, upright (60 x 300) or horizontal (300 x 60).
+TEST (EdgeBarSnapping, AFreeBarIsClampedInsideEachScreenEdge)
+{
+    const juce::Rectangle<int> screen (1280, 0, 1024, 768);
+    struct Case { const char* what; int freeX, freeY, w, h; juce::Point<int> at; };
+    const Case cases[] = {
+        { "upright, left", 0, 300, 60, 300, { 1288, 300 } },
+        { "upright, right", 4000, 300, 60, 300, { 2304 - 8 - 60, 300 } },
+        { "upright, top", 1500, -50, 60, 300, { 1500, 8 } },
+        { "upright, bottom", 1500, 700, 60, 300, { 1500, 768 - 8 - 300 } },
+        { "horizontal, left", 0, 300, 300, 60, { 1288, 300 } },
+        { "horizontal, right", 4000, 300, 300, 60, { 2304 - 8 - 300, 300 } },
+        { "horizontal, top", 1500, -50, 300, 60, { 1500, 8 } },
+        { "horizontal, bottom", 1500, 760, 300, 60, { 1500, 768 - 8 - 60 } },
+        { "horizontal, inside", 1500, 500, 300, 60, { 1500, 500 } },
+    };
+    for (const auto& c : cases)
+    {
+        edgebar::Placement p;
+        p.edge = edgebar::Free;
+        p.freeX = c.freeX;
+        p.freeY = c.freeY;
+        EXPECT_EQ (edgeBarPosition (p, c.w, c.h, screen), c.at) << c.what;
+    }
+}
+
 TEST_F (EdgeBarDockingTest, AGripDragStartsAtThreePixelsTurnsTheBarAndSnapsOnRelease)
 {
     bar->showBar();

@@ -84,6 +84,14 @@ struct EditorPaintingTest : ::testing::Test
         mireltest::runMessageLoopFor (10);
     }
     juce::Image shot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+    // What paintOverChildren alone draws, on a clear image.
+    juce::Image overlay()
+    {
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        juce::Graphics g (image);
+        editor->paintOverChildren (g);
+        return image;
+    }
     const ThemePalette& palette() { return editor->getModernLookAndFeel().palette; }
 
     std::unique_ptr<LarimonAudioProcessor> processor;
@@ -288,12 +296,6 @@ TEST_F (EditorPaintingTest, StatusLineDropsTheChipThenSegmentsAsItNarrows)
 
 TEST_F (EditorPaintingTest, AiLightStaysOffWhileAModalCovers)
 {
-    auto overlay = [this] {
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        juce::Graphics g (image);
-        editor->paintOverChildren (g);
-        return image;
-    };
     const auto s = editor->getLayout().keySelector;
     auto lightPixels = [&] (const juce::Image& image) {
         int n = 0;
@@ -312,6 +314,27 @@ TEST_F (EditorPaintingTest, AiLightStaysOffWhileAModalCovers)
     // The border still is drawn.
     EXPECT_GT (covered.getPixelAt (editor->getWidth() / 2, 0).getAlpha(), 200);
     editor->removeChildComponent (&backdrop);
+}
+
+TEST_F (EditorPaintingTest, LevelAdviceChipWarnsAndHidesUnderAModal)
+{
+    editor->layoutInputs().levelAdviceShown = true;
+    editor->resized();
+    const auto chip = editor->getLayout().levelAdviceChip;
+    ASSERT_FALSE (chip.isEmpty());
+    // Before any audio the figure is 0 LU: a warning, outlined and written in amber.
+    const auto amber = palette().accentAmber;
+    const int drawn = countNear (overlay(), chip, amber, 40);
+    EXPECT_GT (drawn, chip.getWidth());
+
+    ModalBackdrop backdrop (&editor->getModernLookAndFeel());
+    editor->addAndMakeVisible (backdrop);
+    EXPECT_EQ (countNear (overlay(), chip, amber, 40), 0);
+    editor->removeChildComponent (&backdrop);
+
+    editor->layoutInputs().levelAdviceShown = false;
+    editor->resized();
+    EXPECT_EQ (countNear (overlay(), chip, amber, 40), 0);
 }
 
 // A tool button whose window shows is filled in its group's tint; closing the window unlights it.

@@ -9,9 +9,13 @@
 #include "I18n.h"
 #include "ProcessorParameters.h"
 #include "ProcessorHarness.h"
+#include "SyntheticMouse.h"
+#include "quick/ui/QuickControlsPanel.h"
+#include "services/UpdateManager.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 namespace
@@ -276,6 +280,113 @@ TEST_F (EditorTest, ExactLayoutValues)
     editor.resized();
     EXPECT_GE (editor.getLayout().presetCell.getWidth(), 0);
     EXPECT_EQ (editor.getLayout().musicKeyCell.getWidth(), 0);
+}
+
+TEST_F (EditorTest, LevelAdviceChipSitsOnTheMusicMicBorderAndIsClicked)
+{
+    Editor editor (*processor, {});
+    auto* panel = editor.getQuickControlsPanel();
+    ASSERT_NE (panel, nullptr);
+    for (int W : { 760, 920, 1440 })
+        for (bool card : { true, false })
+        {
+            const auto where = std::to_string (W) + (card ? " card" : " no card");
+            panel->setExpanded (card);
+            editor.setSize (W, editor.getHeight());
+            editor.layoutInputs().levelAdviceShown = false;
+            editor.resized();
+            const auto& L = editor.getLayout();
+            EXPECT_TRUE (L.levelAdviceChip.isEmpty()) << where;
+
+            editor.layoutInputs().levelAdviceShown = true;
+            editor.resized();
+            const auto chip = L.levelAdviceChip;
+            const auto& area = L.quickControlsArea;
+            ASSERT_EQ (card, ! L.knobCard.isEmpty()) << where;
+            // centred on the Music cell's right edge, or on the gap between the Music and Mic slots
+            const int border = card ? L.knobCells[0].getRight() : area.getX() + 8 + (area.getWidth() - 56) / 6 + 4;
+            EXPECT_LE (std::abs (chip.getCentreX() - border), 1) << where << " " << chip.toString();
+            EXPECT_EQ (chip.getY(), area.getBottom() - (card ? 5 : 7)) << where;
+            EXPECT_EQ (chip.getHeight(), 18) << where;
+            EXPECT_GT (chip.getWidth(), 29 + 100) << where;
+            EXPECT_FALSE (chip.expanded (6, 0).intersects (L.quickControlsHandle)) << where;
+            EXPECT_TRUE (panel->passThroughAreas.contains (chip - area.getPosition())) << where;
+            EXPECT_FALSE (panel->hitTest (chip.getCentreX() - area.getX(), chip.getCentreY() - area.getY())) << where;
+
+            editor.mouseMove (mireltest::mouseEventAt (editor, chip.getCentre().toFloat()));
+            EXPECT_EQ (editor.hoverState().target, 24) << where;
+            editor.mouseDown (mireltest::mouseEventAt (editor, chip.getCentre().toFloat()));
+            EXPECT_FALSE (editor.layoutInputs().levelAdviceShown) << where;
+            EXPECT_TRUE (editor.getLayout().levelAdviceChip.isEmpty()) << where;
+        }
+}
+
+// The layout's thresholds and sizes, one row per number that a slip of one or a swapped side changes.
+TEST_F (EditorTest, LayoutNumbers)
+{
+    Editor editor (*processor, {});
+    const int K = editor.getLayout().aiKeyButton.getWidth();
+    ASSERT_GE (K, 64);
+    struct KeyRow { int iwMinusK, a, b, r; };
+    for (const auto& row : { KeyRow { 817, 179, 132, 0 }, KeyRow { 818, 180, 132, 0 }, KeyRow { 828, 180, 132, 3 } })
+    {
+        editor.setSize (row.iwMinusK + K + 20, editor.getHeight());
+        const auto& L = editor.getLayout();
+        SCOPED_TRACE (row.iwMinusK);
+        EXPECT_EQ (L.musicKeyValue.getWidth(), row.b);
+        EXPECT_FALSE (L.detectedKeyChip.isEmpty()) << "IW - K - A - B is 506 or more";
+        EXPECT_EQ (L.keyCell.getWidth(), row.r + 28 + K + 304);
+        EXPECT_EQ (L.presetCell.getWidth(), row.r + 28 + row.a);
+    }
+
+    // Knob sizes: min (cell height - 44, cell width - 6) within 46..72.
+    struct Knobs { int W; std::array<int, 9> sizes; };
+    for (const auto& row : { Knobs { 760, { 67, 67, 68, 68, 68, 68, 72, 72, 72 } },
+                             Knobs { 1440, { 72, 72, 72, 72, 72, 72, 72, 72, 72 } } })
+    {
+        editor.setSize (row.W, editor.getHeight());
+        for (int j = 0; j < 9; ++j)
+        {
+            EXPECT_EQ (editor.knobSlider (j)->getWidth(), row.sizes[(size_t) j]) << row.W << " knob " << j;
+            EXPECT_EQ (editor.knobSlider (j)->getHeight(), row.sizes[(size_t) j]) << row.W << " knob " << j;
+        }
+    }
+
+    // Tool row (the program's, with Sing Karaoke and Score): Make video and Takes carry their labels at level 0 only.
+    Editor program (*processor, { true, false });
+    std::set<int> levels;
+    for (int W = 1440; W >= 760; W -= 10)
+    {
+        program.setSize (W, program.getHeight());
+        const auto& L = program.getLayout();
+        const int level = L.toolRowLevel;
+        if (level > 1 || ! levels.insert (level).second)
+            continue;
+        SCOPED_TRACE ("level " + std::to_string (level) + " at " + std::to_string (W));
+        EXPECT_EQ (L.makeVideoButton.getWidth() == 34, level == 1);
+        EXPECT_EQ (L.takesButton.getWidth() == 34, level == 1);
+        EXPECT_EQ (L.makeVideoButton.getHeight(), 28);
+        EXPECT_EQ (L.takesButton.getX(), L.makeVideoButton.getRight());
+        EXPECT_GE (L.karaokeButton.getX(), L.tuneButton.getRight() + 16) << "the row fits at this level";
+    }
+    EXPECT_EQ (levels, (std::set<int> { 0, 1 }));
+}
+
+TEST_F (EditorTest, VersionChipShowsTheLatestKnownVersion)
+{
+    processor->updateManager = std::make_unique<UpdateManager>();
+    Editor editor (*processor, {});
+    const auto running = "v" + juce::String (JUCE_APPLICATION_VERSION_STRING);
+    EXPECT_EQ (editor.versionChipText(), running);
+    const int before = editor.getLayout().versionChip.getWidth();
+
+    auto* manifest = new juce::DynamicObject();
+    manifest->setProperty ("latest_version", "141.112.170");
+    processor->updateManager->applyManifest (juce::var (manifest), false);
+    ASSERT_TRUE (processor->updateManager->hasUpdate.load());
+    editor.resized();
+    EXPECT_EQ (editor.versionChipText(), "v141.112.170");
+    EXPECT_GT (editor.getLayout().versionChip.getWidth(), before + 26) << "a longer text and the update dot";
 }
 
 TEST_F (EditorTest, ToolRowCompactsInOrderAndTheRecordButtonKeepsItsWidth)
