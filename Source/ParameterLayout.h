@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "dsp/VoiceChainParams.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

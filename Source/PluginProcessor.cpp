@@ -7,8 +7,8 @@
 #include "platform/Folders.h"
 #include "platform/XmlReader.h"
 #include "services/StatusExchange.h"
-#include "ui/I18n.h"
-#include "ui/PluginEditor.h"
+#include "I18n.h"
+#include "ui/main/PluginEditor.h"
 #include <cmath>
 #include <mutex>
 

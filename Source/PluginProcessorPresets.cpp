@@ -1,7 +1,7 @@
 #include "PluginProcessor.h"
 #include "PresetParameterLists.h"
 #include "presets/PresetReference.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <cmath>
 

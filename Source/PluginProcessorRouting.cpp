@@ -2,7 +2,7 @@
 #include "PluginProcessor.h"
 #include "AppSettings.h"
 #include "audio/DeviceRouting.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 void LarimonAudioProcessor::storeKeptSetting (const juce::String& key, const juce::var& value)
 {

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "presets/PresetNames.h"
+#include "presets/SingerRangeFit.h"
 
 #include <cmath>
 

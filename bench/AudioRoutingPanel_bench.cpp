@@ -3,7 +3,7 @@
 
 #include "ModernLookAndFeel.h"
 #include "PluginProcessor.h"
-#include "ui/AudioRoutingPanel.h"
+#include "audio/ui/AudioRoutingPanel.h"
 
 #include <benchmark/benchmark.h>
 

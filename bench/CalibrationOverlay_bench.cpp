@@ -3,7 +3,7 @@
 
 #include "ModernLookAndFeel.h"
 #include "PluginProcessor.h"
-#include "ui/calibration/CalibrationOverlay.h"
+#include "audio/ui/calibration/CalibrationOverlay.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // rectangle (what the periodic refresh repaints) against the whole window.
 
 #include "PluginProcessor.h"
-#include "ui/I18n.h"
-#include "ui/PluginEditor.h"
+#include "I18n.h"
+#include "ui/main/PluginEditor.h"
 #include "ui/Theme.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // One tick of the main window's 33 ms refresh with the level meters moving (needs a display:
 // run under xvfb-run). Reports the median and 99th percentile of a tick.
 #include "PluginProcessor.h"
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include <benchmark/benchmark.h>
 

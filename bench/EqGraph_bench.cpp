@@ -2,9 +2,9 @@
 // the overlays) painted into a software image, the same for the voice graph with feedback
 // notches, and one keystroke of the preset picker over 100 entries.
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
-#include "ui/PresetPicker.h"
+#include "presets/ui/PresetPicker.h"
 #include "ui/pages/EqGraph.h"
 
 #include <benchmark/benchmark.h>

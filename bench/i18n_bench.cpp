@@ -1,8 +1,8 @@
 // Cost of one text translation with a full-size Vietnamese translation installed. The framework
 // looks texts up linearly under its lock, and every paint translates its labels again; TRANS
-// (ui/I18n.h) uses a hashed copy of the same mappings.
+// (I18n.h) uses a hashed copy of the same mappings.
 
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "LiveStudioHooks.h"
 #include "LivestreamProbe.h"
 #include "support/CapturedLog.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include <gtest/gtest.h>
 
 #include <thread>

@@ -1,7 +1,7 @@
 #include "app/FramelessStandaloneWindow.h"
 #include "platform/JackMessages.h"
 #include "platform/SoundServerDeviceType.h"
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "assistant/ParameterDisplayName.h"
 
-#include "ui/I18n.h"
+#include "I18n.h"
 
 namespace assistant
 {

@@ -1,6 +1,6 @@
 #include "assistant/ParameterValueText.h"
 
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <cmath>
 

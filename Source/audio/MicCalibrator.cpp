@@ -1,5 +1,5 @@
 #include "audio/MicCalibrator.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 
 #include <algorithm>

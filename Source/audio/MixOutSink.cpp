@@ -2,7 +2,7 @@
 #include "MixOutRing.h"
 #include "audio/MixOutReader.h"
 #include "platform/SystemAudioPlayback.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <atomic>
 #include <vector>

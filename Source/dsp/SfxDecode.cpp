@@ -1,5 +1,5 @@
 #include "dsp/SfxEngine.h"
-#include "audio/CheckedAudioReader.h"
+#include "dsp/CheckedAudioReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <cmath>

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "presets/VoiceProfiles.h"
-
 #include <array>
+#include <cstddef>
 
 // Seconds spent on each sung pitch, in quarter semitones from MIDI 24 (C1) up to 96 (C7).
 class VoiceRangeHistogram
@@ -28,12 +27,3 @@ private:
     std::array<float, numBins> bins {};
     float total = 0.0f;
 };
-
-// Cost of singing a song range (MIDI low..high) moved by t semitones, for the singer's range.
-// The song may also move by whole octaves: 0, -12, +12 (and -24, +24 with looseOctaves, where
-// octaves are almost free). overshoot, when given, receives the best placement's overshoot.
-float transpositionCost (const SingerProfile& singer, float songLow, float songHigh, int t, bool looseOctaves,
-                         float* overshoot = nullptr) noexcept;
-
-// The singer whose id is the main id, or null.
-const SingerProfile* findMainSinger (const VoiceProfiles& profiles) noexcept;

@@ -1,5 +1,4 @@
 #include "platform/SoundServerDevice.h"
-#include "ui/I18n.h"
 
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>

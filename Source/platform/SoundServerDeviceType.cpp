@@ -2,7 +2,6 @@
 #include "platform/JackMessages.h"
 #include "platform/SoundServerDevice.h"
 #include "platform/SystemAudioPulse.h"
-#include "ui/I18n.h"
 
 namespace mirel::platform
 {

@@ -2,7 +2,7 @@
 #include "presets/CommunityPresets.h"
 #include "services/JsonFields.h"
 #include "services/JsonWriter.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 namespace
 {

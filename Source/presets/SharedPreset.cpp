@@ -1,12 +1,12 @@
 #include "presets/SharedPreset.h"
 #include "AppVersion.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PresetParameterLists.h"
 #include "presets/CommunityPresets.h"
 #include "presets/JsonStoreFile.h"
 #include "presets/PresetNames.h"
 #include "services/JsonFields.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <cmath>
 

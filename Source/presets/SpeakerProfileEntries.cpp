@@ -2,16 +2,16 @@
 
 #include "dsp/MusicEqProfiles.h"
 #include "presets/PresetNames.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
-std::vector<PresetPicker::Entry> buildSpeakerProfileEntries (const juce::File& favourites)
+std::vector<PresetPickerEntry> buildSpeakerProfileEntries (const juce::File& favourites)
 {
     const auto starred = loadFavorites (favourites);
-    std::vector<PresetPicker::Entry> entries;
+    std::vector<PresetPickerEntry> entries;
     for (int i = 0; i < numMusicEqProfiles; ++i)
     {
         const auto& row = musicEqProfiles[(size_t) i];
-        PresetPicker::Entry e;
+        PresetPickerEntry e;
         e.index = 100 + i;
         e.group = row.group + 1;
         e.name = TRANS (row.name);

@@ -1,10 +1,10 @@
 #include "presets/StudioPresets.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "PresetParameterLists.h"
 #include "presets/PresetNames.h"
 #include "presets/PresetReference.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <cmath>
 
@@ -168,12 +168,12 @@ bool applyPresetByIndex (LarimonAudioProcessor& processor, int index, const User
     return false;
 }
 
-std::vector<PresetPicker::Entry> buildStudioPresetEntries (const LarimonAudioProcessor& processor,
+std::vector<PresetPickerEntry> buildStudioPresetEntries (const LarimonAudioProcessor& processor,
                                                            const UserPresetList& users,
                                                            const juce::StringArray& favourites,
                                                            const serverpresets::Catalog& catalog, bool english)
 {
-    std::vector<PresetPicker::Entry> entries;
+    std::vector<PresetPickerEntry> entries;
     const auto add = [&] (int index, int group, juce::String name, juce::String detail, juce::String id) {
         const bool star = indexOfIgnoringCase (favourites, id) >= 0;
         entries.push_back ({ index, group, std::move (name), std::move (detail), std::move (id), star });

@@ -2,7 +2,7 @@
 
 #include "presets/ServerPresets.h"
 #include "presets/UserPresets.h"
-#include "ui/PresetPicker.h"
+#include "presets/PresetPickerEntry.h"
 
 #include <juce_core/juce_core.h>
 #include <memory>
@@ -55,7 +55,7 @@ bool applyPresetByIndex (LarimonAudioProcessor& processor, int index, const User
 
 // The main window's entries: built-in rows (hidden ones only while current), visible online
 // presets, user presets; stars from the favourites (any case).
-std::vector<PresetPicker::Entry> buildStudioPresetEntries (const LarimonAudioProcessor& processor,
+std::vector<PresetPickerEntry> buildStudioPresetEntries (const LarimonAudioProcessor& processor,
                                                            const UserPresetList& users,
                                                            const juce::StringArray& favourites,
                                                            const serverpresets::Catalog& catalog, bool english);

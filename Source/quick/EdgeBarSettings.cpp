@@ -1,6 +1,6 @@
 #include "quick/EdgeBarSettings.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "quick/QuickActions.h"
 

@@ -1,7 +1,7 @@
 #include "quick/QuickActions.h"
 
 #include "LifecycleTrace.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "sfx/PkLibrary.h"
 

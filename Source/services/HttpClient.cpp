@@ -1,7 +1,7 @@
 #include "services/HttpClient.h"
 #include "services/ServiceAddress.h"
 #include "platform/Files.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <curl/curl.h>
 

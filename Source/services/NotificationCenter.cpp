@@ -4,7 +4,7 @@
 #include "platform/Files.h"
 #include "services/JsonFields.h"
 #include "services/JsonWriter.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <algorithm>
 #include <limits>

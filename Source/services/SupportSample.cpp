@@ -2,7 +2,7 @@
 #include "PluginProcessor.h"
 #include "platform/Folders.h"
 #include "services/JsonFields.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cmath>

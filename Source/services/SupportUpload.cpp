@@ -5,7 +5,7 @@
 #include "services/JsonFields.h"
 #include "services/JsonWriter.h"
 #include "services/ServiceAddress.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include <juce_events/juce_events.h>
 #include <algorithm>
 #include <sys/stat.h>

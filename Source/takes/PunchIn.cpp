@@ -1,5 +1,5 @@
 #include "takes/PunchIn.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 PunchInRequest& pendingPunchIn()
 {

@@ -3,7 +3,7 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "services/JsonWriter.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 SessionRecorder::SessionRecorder()
 {

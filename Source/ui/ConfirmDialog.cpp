@@ -1,6 +1,6 @@
 #include "ui/ConfirmDialog.h"
 
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 #include "ui/KitText.h"
 

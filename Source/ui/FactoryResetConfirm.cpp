@@ -1,7 +1,7 @@
 #include "ui/FactoryResetConfirm.h"
 
 #include "ModernLookAndFeel.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 #include "ui/KitText.h"
 

@@ -3,7 +3,7 @@
 #include "ModernLookAndFeel.h"
 #include "services/ServiceAddress.h"
 #include "platform/Process.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "ui/LaterVersionPage.h"
 
 #include "ModernLookAndFeel.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 LaterVersionPage::LaterVersionPage (ModernLookAndFeel& l, juce::String t, juce::String m)
     : lookAndFeel (l), title (std::move (t)), message (std::move (m))

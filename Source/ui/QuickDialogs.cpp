@@ -1,6 +1,6 @@
 #include "ui/QuickDialogs.h"
 
-#include "ui/I18n.h"
+#include "I18n.h"
 
 namespace QuickDialogs
 {

@@ -1,7 +1,7 @@
 #include "ui/SettingsPanel.h"
 
 #include "ModernLookAndFeel.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/TextMeasure.h"
 
 #include <cmath>

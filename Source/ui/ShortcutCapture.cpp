@@ -2,7 +2,7 @@
 
 #include "GlobalHotkeys.h"
 #include "quick/QuickActions.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/KitText.h"
 
 namespace QuickDialogs

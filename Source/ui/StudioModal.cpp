@@ -2,7 +2,7 @@
 
 #include "AppSettings.h"
 #include "platform/WindowUtilities.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/ModalHeader.h"
 #include "ui/StudioToast.h"
 

@@ -1,6 +1,6 @@
 #include "ui/StudioToast.h"
 
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 #include "ui/KitText.h"
 #include "ui/Theme.h"

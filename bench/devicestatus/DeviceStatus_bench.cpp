@@ -7,7 +7,7 @@
 
 #include "PluginProcessor.h"
 #include "platform/SoundServerDeviceType.h"
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 #include "ui/main/EditorAudioReader.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 #include "assistant/ParameterDisplayName.h"
 #include "assistant/ParameterValueText.h"
 #include "PluginProcessor.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <gtest/gtest.h>
 

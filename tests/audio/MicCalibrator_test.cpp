@@ -3,7 +3,7 @@
 #include "audio/MicCalibrator.h"
 #include "ParameterHost.h"
 #include "PluginProcessor.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "audio/MixOutSink.h"
 #include "support/PrivatePulseSuite.h"
 #include "support/SoundServerTools.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "dsp/VoiceRangeHistogram.h"
+#include "presets/SingerRangeFit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The whole-file reader of mirel-dsp on any file.
-#include "audio/CheckedAudioReader.h"
+#include "dsp/CheckedAudioReader.h"
 #include <cstdlib>
 #include <unistd.h>
 

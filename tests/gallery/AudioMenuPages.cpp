@@ -9,8 +9,8 @@
 
 #include "PluginProcessor.h"
 #include "platform/SoundServerDeviceType.h"
-#include "ui/AudioSettingsPanel.h"
-#include "ui/PluginEditor.h"
+#include "audio/ui/AudioSettingsPanel.h"
+#include "ui/main/PluginEditor.h"
 
 namespace
 {

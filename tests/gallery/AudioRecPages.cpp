@@ -6,9 +6,9 @@
 #include "support/MenuWindows.h"
 
 #include "PluginProcessor.h"
-#include "ui/FloatingRecorder.h"
-#include "ui/PluginEditor.h"
-#include "ui/TakeToolPages.h"
+#include "takes/ui/FloatingRecorder.h"
+#include "ui/main/PluginEditor.h"
+#include "takes/ui/TakeToolPages.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 
 #include "PluginProcessor.h"
 #include "support/StandInMixOutSink.h"
-#include "ui/AudioRoutingPanel.h"
-#include "ui/I18n.h"
+#include "audio/ui/AudioRoutingPanel.h"
+#include "I18n.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 

@@ -4,7 +4,7 @@
 #include "Gallery.h"
 
 #include "PluginProcessor.h"
-#include "ui/calibration/CalibrationOverlay.h"
+#include "audio/ui/calibration/CalibrationOverlay.h"
 
 namespace
 {

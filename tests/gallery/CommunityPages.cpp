@@ -6,7 +6,7 @@
 
 #include "PluginProcessor.h"
 #include "presets/PresetShareCodes.h"
-#include "ui/pages/CommunityPage.h"
+#include "presets/ui/CommunityPage.h"
 
 namespace
 {

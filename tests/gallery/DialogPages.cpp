@@ -4,7 +4,7 @@
 #include "Gallery.h"
 
 #include "ui/ConfirmDialog.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/KitDrawing.h"
 #include "ui/KitText.h"
 #include "ui/ModalHeader.h"

@@ -6,9 +6,9 @@
 #include "PluginProcessor.h"
 #include "quick/EdgeBarSettings.h"
 #include "quick/QuickActions.h"
-#include "ui/EdgeBar.h"
-#include "ui/EdgeBarDropGuide.h"
-#include "ui/EdgeBarFlyout.h"
+#include "quick/ui/EdgeBar.h"
+#include "quick/ui/EdgeBarDropGuide.h"
+#include "quick/ui/EdgeBarFlyout.h"
 
 namespace
 {

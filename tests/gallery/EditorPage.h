@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,10 +1,10 @@
 #include "Gallery.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "ParameterLayout.h"
 #include "presets/PresetFavorites.h"
-#include "ui/PresetPicker.h"
+#include "presets/ui/PresetPicker.h"
 #include "ui/pages/EqPage.h"
 #include "ui/pages/EqWindow.h"
 

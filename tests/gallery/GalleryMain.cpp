@@ -6,7 +6,7 @@
 #include "Gallery.h"
 
 #include "support/PrivateHome.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

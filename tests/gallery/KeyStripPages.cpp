@@ -5,7 +5,7 @@
 #include "support/MenuWindows.h"
 
 #include "PluginProcessor.h"
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 namespace
 {

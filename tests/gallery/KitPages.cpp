@@ -4,7 +4,7 @@
 
 #include "support/MenuWindows.h"
 #include "ui/ChoiceMenu.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 #include "ui/KitDrawing.h"
 #include "ui/KitLayout.h"

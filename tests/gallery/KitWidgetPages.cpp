@@ -5,7 +5,7 @@
 #include "support/MenuWindows.h"
 #include "ui/ChangeGlow.h"
 #include "ui/HelpFooter.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/KitButtons.h"
 #include "ui/KitControls.h"
 #include "ui/KitDrawing.h"

@@ -5,10 +5,10 @@
 #include "support/MenuWindows.h"
 
 #include "PluginProcessor.h"
-#include "ui/PluginEditor.h"
-#include "karaoke/KaraokeWindow.h"
-#include "quick/QuickControlsPanel.h"
-#include "sfx/SoundEffectsWindow.h"
+#include "ui/main/PluginEditor.h"
+#include "karaoke/ui/KaraokeWindow.h"
+#include "quick/ui/QuickControlsPanel.h"
+#include "sfx/ui/SoundEffectsWindow.h"
 
 namespace
 {

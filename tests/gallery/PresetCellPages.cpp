@@ -5,13 +5,13 @@
 #include "Gallery.h"
 #include "support/MenuWindows.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "presets/PresetFavorites.h"
 #include "presets/PresetReference.h"
 #include "presets/StudioPresetCatalog.h"
 #include "presets/UserPresets.h"
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "Gallery.h"
 
-#include "ui/PresetPicker.h"
+#include "presets/ui/PresetPicker.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "AppSettings.h"
 #include "PluginProcessor.h"
 #include "audio/DeviceGuardian.h"
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 namespace
 {

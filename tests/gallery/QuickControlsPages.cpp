@@ -3,9 +3,9 @@
 
 #include "Gallery.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
-#include "quick/QuickControlsPanel.h"
+#include "quick/ui/QuickControlsPanel.h"
 #include "ui/ShortcutCapture.h"
 #include "ui/StudioModal.h"
 

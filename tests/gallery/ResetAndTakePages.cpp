@@ -3,8 +3,8 @@
 #include "Gallery.h"
 
 #include "ui/FactoryResetConfirm.h"
-#include "ui/I18n.h"
-#include "ui/SavedTakeDialog.h"
+#include "I18n.h"
+#include "takes/ui/SavedTakeDialog.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "Gallery.h"
 
 #include "ui/AboutPage.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/KitDrawing.h"
 #include "ui/KitText.h"
 #include "ui/SettingsPanel.h"

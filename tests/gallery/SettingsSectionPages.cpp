@@ -3,9 +3,9 @@
 
 #include "Gallery.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 #include "Gallery.h"
 
 #include "PluginProcessor.h"
-#include "ui/I18n.h"
-#include "ui/pages/SupportReportPage.h"
+#include "I18n.h"
+#include "services/ui/SupportReportPage.h"
 
 #include <cmath>
 #include <cstdlib>

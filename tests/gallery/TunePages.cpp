@@ -3,7 +3,7 @@
 
 #include "Gallery.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "presets/VoiceProfiles.h"
 #include "ui/pages/TunePage.h"

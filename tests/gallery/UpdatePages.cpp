@@ -4,11 +4,11 @@
 
 #include "services/NotificationCenter.h"
 #include "services/UpdateManager.h"
-#include "ui/I18n.h"
-#include "ui/NotificationPanel.h"
+#include "I18n.h"
+#include "services/ui/NotificationPanel.h"
 #include "ui/StudioToast.h"
-#include "ui/UpdateModal.h"
-#include "ui/UpdatePopover.h"
+#include "services/ui/UpdateModal.h"
+#include "services/ui/UpdatePopover.h"
 
 #include <cstdlib>
 

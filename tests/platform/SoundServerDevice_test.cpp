@@ -3,7 +3,7 @@
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 #include "support/PrivatePulseSuite.h"
-#include "ui/AudioSettingsPanel.h"
+#include "audio/ui/AudioSettingsPanel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "presets/CommunityPresets.h"
 #include "presets/CommunityLibrary.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "StoreFiles.h"
 #include "audio/MicCalibrator.h"

@@ -1,9 +1,9 @@
 #include "presets/PresetShareCodes.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "ParameterHost.h"
 #include "presets/CommunityPresets.h"
 #include "services/JsonWriter.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "presets/SharedPreset.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "ParameterHost.h"
 #include "StoreFiles.h"
 #include "presets/PresetShareCodes.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <gtest/gtest.h>
 

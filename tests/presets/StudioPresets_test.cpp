@@ -1,8 +1,8 @@
 #include "presets/StudioPresets.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "presets/PresetReference.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ProcessorParameters.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "quick/EdgeBarSettings.h"
 
 #include "ProcessorHarness.h"
-#include "ui/EdgeBar.h"
+#include "quick/ui/EdgeBar.h"
 #include "ui/PopupCardDrawing.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "quick/QuickActions.h"
 
 #include "MessagePump.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "ProcessorHarness.h"
 #include "platform/Folders.h"
 #include "platform/XmlReader.h"

@@ -8,7 +8,7 @@
 #include "services/InstallationId.h"
 #include "services/SupportUpload.h"
 #include "platform/Folders.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

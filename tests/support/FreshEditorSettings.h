@@ -4,7 +4,7 @@
 
 #include "AppSettings.h"
 #include "ProcessorHarness.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 namespace mireltest
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ModernLookAndFeel.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <gtest/gtest.h>
 

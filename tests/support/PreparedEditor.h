@@ -4,7 +4,7 @@
 // the window goes first, then the processor releases its resources.
 
 #include "ProcessorHarness.h"
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "MessagePump.h"
 #include "PluginProcessor.h"
 #include "services/SupportSample.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include <cmath>
 
 namespace mireltest

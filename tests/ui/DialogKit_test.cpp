@@ -1,6 +1,6 @@
 // The card header, the overlay dialog, the rename box and the confirmation dialog.
 #include "ui/ConfirmDialog.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/ModalHeader.h"
 #include "ui/OverlayDialog.h"
 #include "ui/QuickDialogs.h"

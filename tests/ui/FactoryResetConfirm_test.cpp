@@ -1,6 +1,6 @@
 #include "ModernLookAndFeel.h"
 #include "ui/FactoryResetConfirm.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include "support/InstalledLookAndFeel.h"
 #include "support/ScreenInput.h"

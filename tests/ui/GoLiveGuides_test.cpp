@@ -1,5 +1,5 @@
 #include "ui/live/GoLiveGuides.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include <gtest/gtest.h>
 
 TEST (GoLiveGuides, NumberedStepsTranslatedWhenShown)

@@ -5,7 +5,7 @@
 #include "support/SyntheticMouse.h"
 #include "support/TestEnv.h"
 #include "ui/HelpFooter.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <gtest/gtest.h>
 

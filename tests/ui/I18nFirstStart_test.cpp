@@ -1,7 +1,7 @@
 // The first start writes "language" into the file and into the program's own settings copy,
 // which is written back whole later and must not drop the key again.
 #include "AppSettings.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include <gtest/gtest.h>
 
 TEST (I18nFirstStart, TheProgramsCopyKeepsTheLanguageItWrites)

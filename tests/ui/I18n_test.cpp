@@ -1,4 +1,4 @@
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "AppSettings.h"
 #include "support/TestEnv.h"
 #include "TranslationFile.h"

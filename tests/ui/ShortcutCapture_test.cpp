@@ -4,7 +4,7 @@
 #include "support/InstalledLookAndFeel.h"
 #include "support/ScreenInput.h"
 #include "ProcessorHarness.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/StudioModal.h"
 
 #include <gtest/gtest.h>

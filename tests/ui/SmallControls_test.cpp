@@ -6,7 +6,7 @@
 #include "ui/ChangeGlow.h"
 #include "ui/KitText.h"
 #include "ui/ModalComboBox.h"
-#include "ui/PresetStarButton.h"
+#include "presets/ui/PresetStarButton.h"
 #include "ui/TextFunctions.h"
 #include "ui/TextPanel.h"
 #include "ui/ThemeMenuItem.h"

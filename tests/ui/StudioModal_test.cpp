@@ -6,7 +6,7 @@
 #include "SyntheticMouse.h"
 #include "platform/WindowUtilities.h"
 #include "ui/ConfirmDialog.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ui/StudioToast.h"
 
 #include "PrivateXServer.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>

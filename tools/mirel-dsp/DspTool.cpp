@@ -1,5 +1,5 @@
 #include "DspTool.h"
-#include "audio/CheckedAudioReader.h"
+#include "dsp/CheckedAudioReader.h"
 #include <cmath>
 #include <iostream>
 #include <new>

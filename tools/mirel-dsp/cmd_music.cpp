@@ -1,6 +1,6 @@
 #include "DspTool.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "dsp/MusicEqStage.h"
 #include "dsp/MusicEqProfiles.h"
 #include "dsp/SmallSpeakers.h"

@@ -1,5 +1,5 @@
 #include "DspTool.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "dsp/Scales.h"
 #include "dsp/PitchCorrection.h"
 #include "dsp/PitchDetector.h"

@@ -1,6 +1,6 @@
 #include "DspTool.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "dsp/VoiceChain.h"
 #include "dsp/VoiceChainParams.h"
 

@@ -1,5 +1,5 @@
 // The About section's page: version, platform, publisher, the Livestream notice and the update line.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppVersion.h"
 #include "BuiltinTexts.h"

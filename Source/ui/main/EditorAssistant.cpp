@@ -1,12 +1,12 @@
 // The assistant panel's host: the hooks the assistant acts through, its snapshot of the
 // application and the panel docked at the window's right edge.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "PresetParameterLists.h"
-#include "assistant/AssistantController.h"
+#include "assistant/ui/AssistantController.h"
 #include "dsp/MusicEqProfiles.h"
 #include "presets/BuiltinStudioPresets.h"
 #include "ui/main/LambdaUiHost.h"

@@ -1,6 +1,6 @@
 // Audio devices: the device picture, the Focusrite preference, the virtual-output move and the
 // ways to the device settings.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
 #include "PluginProcessor.h"
@@ -11,8 +11,8 @@
 #include "platform/SoundServerDeviceType.h"
 #include "platform/SystemAudio.h"
 #include "platform/XmlReader.h"
-#include "ui/AudioRoutingPanel.h"
-#include "ui/AudioSettingsPanel.h"
+#include "audio/ui/AudioRoutingPanel.h"
+#include "audio/ui/AudioSettingsPanel.h"
 #include "ui/StudioToast.h"
 #include "ui/TextFunctions.h"
 #include "ui/TextPanel.h"

@@ -1,8 +1,8 @@
 // Device choices of the main window: the Audio Routing hooks plus the window's own steps.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "PluginProcessor.h"
-#include "ui/AudioRoutingPanel.h"
+#include "audio/ui/AudioRoutingPanel.h"
 #include "ui/StudioToast.h"
 
 namespace

@@ -1,9 +1,9 @@
 // The four audio menus: microphone, sound card, audio status and music source.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "PluginProcessor.h"
 #include "audio/DeviceRouting.h"
-#include "ui/AudioRoutingPanel.h"
+#include "audio/ui/AudioRoutingPanel.h"
 #include "ui/Icons.h"
 #include "ui/TextFunctions.h"
 #include "ui/main/EditorAudioNames.h"

@@ -5,7 +5,7 @@
 #include "platform/SoundServerDeviceList.h"
 #include "platform/SoundServerDeviceType.h"
 #include "platform/SystemAudio.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 namespace mainwindow
 {

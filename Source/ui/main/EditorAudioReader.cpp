@@ -1,6 +1,6 @@
 #include "ui/main/EditorAudioReader.h"
 
-#include "ui/AudioRoutingPanel.h"
+#include "audio/ui/AudioRoutingPanel.h"
 
 namespace mainwindow
 {

@@ -1,8 +1,8 @@
 // The glow over the controls of the parameters the assistant changed.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
-#include "ParamIDs.h"
-#include "quick/QuickControlsPanel.h"
+#include "dsp/ParamIDs.h"
+#include "quick/ui/QuickControlsPanel.h"
 
 namespace
 {

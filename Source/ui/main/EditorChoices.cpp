@@ -1,5 +1,5 @@
 // The effect row's combo boxes: their texts in the current language.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "PluginProcessor.h"
 #include "ui/main/EffectChoices.h"

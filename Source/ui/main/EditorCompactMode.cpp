@@ -1,14 +1,14 @@
 // Compact mode: the main window steps aside for the edge bar, which asks the window for the
 // rest through its callbacks.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
-#include "karaoke/KaraokeWindow.h"
+#include "karaoke/ui/KaraokeWindow.h"
 #include "quick/QuickActions.h"
-#include "ui/EdgeBar.h"
-#include "ui/EdgeBarDropGuide.h"
-#include "ui/FloatingRecorder.h"
+#include "quick/ui/EdgeBar.h"
+#include "quick/ui/EdgeBarDropGuide.h"
+#include "takes/ui/FloatingRecorder.h"
 #include "ui/HeaderPopover.h"
 #include "ui/SettingsPanel.h"
 

@@ -1,5 +1,5 @@
 // The File menu: the recordings, and in the program the session file and the factory reset.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
 #include "PluginProcessor.h"

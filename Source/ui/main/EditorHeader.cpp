@@ -1,5 +1,5 @@
 // The header's actions, the theme and the language.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "PluginProcessor.h"
 #include "platform/WindowUtilities.h"

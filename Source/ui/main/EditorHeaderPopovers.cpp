@@ -1,13 +1,13 @@
 // The version chip's and the bell's popovers, the update dialog, notification actions and the
 // periodic sync of the update and notification state.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "PluginProcessor.h"
 #include "platform/Process.h"
-#include "ui/NotificationPanel.h"
+#include "services/ui/NotificationPanel.h"
 #include "ui/StudioToast.h"
-#include "ui/UpdateModal.h"
-#include "ui/UpdatePopover.h"
+#include "services/ui/UpdateModal.h"
+#include "services/ui/UpdatePopover.h"
 #include "ui/main/MainWindowFunctions.h"
 
 namespace

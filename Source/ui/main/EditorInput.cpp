@@ -1,14 +1,14 @@
 // Pointer and keyboard input on the painted surface: hover, the click dispatch, the window drag,
 // the wheel on the knobs and the keyboard shortcuts.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "platform/WindowUtilities.h"
 #include "quick/QuickActions.h"
-#include "quick/QuickControlsPanel.h"
-#include "sfx/SoundEffectsWindow.h"
+#include "quick/ui/QuickControlsPanel.h"
+#include "sfx/ui/SoundEffectsWindow.h"
 #include "ui/StudioToast.h"
 #include "ui/TextMeasure.h"
 #include "ui/main/MainWindowFunctions.h"

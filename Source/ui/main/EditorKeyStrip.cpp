@@ -1,9 +1,9 @@
 // The knobs, their typed values and the singer buttons of the key row.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
-#include "quick/QuickControlsPanel.h"
+#include "quick/ui/QuickControlsPanel.h"
 
 juce::Slider* LarimonAudioProcessorEditor::knobSlider (int index)
 {

@@ -1,10 +1,10 @@
 // The strip over the music key cell: "Change music key for", the active singer's button and the
 // processor's transposition suggestion as a chip that fades in and rings when it changes.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
-#include "karaoke/KaraokeWindow.h"
+#include "karaoke/ui/KaraokeWindow.h"
 #include "ui/StudioToast.h"
 #include "ui/TextFunctions.h"
 #include "ui/main/EditorPaintKit.h"

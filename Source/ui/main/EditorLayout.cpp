@@ -1,11 +1,11 @@
 // The main window's layout: one rectangle for every drawn element, the page tabs and the size rules.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "LiveStudioHooks.h"
 #include "LivestreamKillSwitch.h"
 #include "PluginProcessor.h"
 #include "StandaloneHost.h"
-#include "quick/QuickControlsPanel.h"
+#include "quick/ui/QuickControlsPanel.h"
 #include "ui/TextMeasure.h"
 #include "ui/main/EditorAboutParts.h"
 #include "ui/main/MainWindowFunctions.h"

@@ -1,7 +1,7 @@
 // The voice-over-music advice chip and the audio menus' presenter.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "dsp/VoiceOverMusicMeter.h"
 #include "ui/ChoiceMenu.h"

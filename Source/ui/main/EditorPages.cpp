@@ -1,6 +1,6 @@
 // The two pages of the program's window: switching, the Livestream page's own window and the
 // window size each page keeps.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "LiveStudioHooks.h"
 #include "platform/WindowUtilities.h"

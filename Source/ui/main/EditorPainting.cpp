@@ -1,7 +1,7 @@
 // Painting of the main window: the order, the background, the title row and the key row.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "Resources.h"
 #include "ui/TextFunctions.h"

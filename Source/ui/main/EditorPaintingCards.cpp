@@ -1,7 +1,7 @@
 // Painting of the main window's quick-controls card, knob card, level meters and voice-colour row.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "ui/main/EditorPaintKit.h"
 #include "ui/main/MainWindowFunctions.h"

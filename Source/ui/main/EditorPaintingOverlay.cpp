@@ -1,5 +1,5 @@
 // Painting of the main window's page tabs and of what lies over its child components.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "ui/ModalBackdrop.h"
 #include "ui/StudioToast.h"

@@ -1,7 +1,7 @@
 // Painting of the main window's tool row and status line, and the status line's placement.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "ui/main/EditorPaintKit.h"
 #include "ui/main/EffectChoices.h"

@@ -1,5 +1,5 @@
 // Saving, renaming and deleting the user's own presets, in the window's modal.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "PluginProcessor.h"
 #include "presets/PresetFavorites.h"

@@ -1,7 +1,7 @@
 // The preset list in the key row and the described menus of the mode combos.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "presets/PresetFavorites.h"
 #include "presets/PresetNames.h"

@@ -1,8 +1,8 @@
 // The prompt card about the microphone and the sound card, and the speaker guard behind it.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "audio/DeviceGuardian.h"
 #include "audio/DeviceRouting.h"

@@ -1,7 +1,7 @@
 // The prompt card's rules: priority, texts, height and the loudspeaker test.
 #include "ui/main/EditorPrompts.h"
 
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/main/EditorAudioNames.h"
 #include "ui/TextMeasure.h"
 

@@ -1,8 +1,8 @@
 // Singing through the speakers, removing the blocked frequencies and turning the camera off: the
 // switch and the three questions that guard them.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "ui/ConfirmDialog.h"
 

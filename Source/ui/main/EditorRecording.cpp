@@ -1,5 +1,5 @@
 // Audio Rec, the tracks per take, the record menu and the take tools it opens.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "GlobalHotkeys.h"
 #include "PluginProcessor.h"
@@ -8,10 +8,10 @@
 #include "takes/FormatDuration.h"
 #include "takes/TakeFolders.h"
 #include "ui/ChoiceMenu.h"
-#include "ui/FloatingRecorder.h"
+#include "takes/ui/FloatingRecorder.h"
 #include "ui/Icons.h"
 #include "ui/StudioToast.h"
-#include "ui/TakeToolPages.h"
+#include "takes/ui/TakeToolPages.h"
 #include "ui/main/EditorMenus.h"
 #include "ui/main/MainWindowFunctions.h"
 

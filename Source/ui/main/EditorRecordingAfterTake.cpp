@@ -1,5 +1,5 @@
 // The tracks guide and what happens after a take: punch-in, the saved-take dialog, deleting.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "PluginProcessor.h"
 #include "platform/FileManager.h"
@@ -7,7 +7,7 @@
 #include "takes/PunchIn.h"
 #include "takes/TakeFolders.h"
 #include "ui/ConfirmDialog.h"
-#include "ui/SavedTakeDialog.h"
+#include "takes/ui/SavedTakeDialog.h"
 #include "ui/StudioToast.h"
 #include "ui/TextPanel.h"
 #include "ui/main/MainWindowFunctions.h"

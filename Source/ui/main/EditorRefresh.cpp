@@ -1,8 +1,8 @@
 // The 33 ms heartbeat and the AI Key switch.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "LivestreamKillSwitch.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "AppSettings.h"
 #include "services/UpdateManager.h"

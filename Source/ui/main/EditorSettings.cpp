@@ -1,5 +1,5 @@
 // File menu and the quit question.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "PluginProcessor.h"
 #include "ui/ConfirmDialog.h"

@@ -1,11 +1,11 @@
 // The Settings page's "Audio recording" and "Compact mode" sections: the floating record button's
 // and the edge bar's settings, stored on the processor's state tree.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "PluginProcessor.h"
 #include "quick/EdgeBarSettings.h"
-#include "ui/EdgeBar.h"
-#include "ui/FloatingRecorder.h"
+#include "quick/ui/EdgeBar.h"
+#include "takes/ui/FloatingRecorder.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // What the Settings page's rows do: a click, a choice and a slider move.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
-#include "ui/calibration/CalibrationOverlay.h"
+#include "audio/ui/calibration/CalibrationOverlay.h"
 #include "ui/main/MainWindowFunctions.h"
 
 namespace

@@ -1,13 +1,13 @@
 // The Settings page: opening it, its sections and the rows of "Audio", "Appearance", "Community"
 // and "Session", built afresh from the current state each time the panel asks.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
-#include "assistant/AssistantController.h"
+#include "assistant/ui/AssistantController.h"
 #include "assistant/ui/AssistantSettingsPage.h"
-#include "ui/FloatingRecorder.h"
+#include "takes/ui/FloatingRecorder.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The singers menu of the key strip: the suggestion, who is singing, measuring a range, adding a
 // singer, the main voice, renaming and removing. Choices act on the singer that was active when
 // the menu opened.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "PluginProcessor.h"
 #include "presets/PresetNames.h"

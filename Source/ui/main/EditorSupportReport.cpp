@@ -1,5 +1,5 @@
 // The support page in the Settings dialog and the technical content of the report it sends.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppVersion.h"
 #include "PluginProcessor.h"
@@ -8,7 +8,7 @@
 #include "platform/SystemAudio.h"
 #include "ui/SettingsPanel.h"
 #include "ui/main/SupportReportContent.h"
-#include "ui/pages/SupportReportPage.h"
+#include "services/ui/SupportReportPage.h"
 
 using Self = juce::Component::SafePointer<LarimonAudioProcessorEditor>;
 

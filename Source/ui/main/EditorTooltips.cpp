@@ -1,5 +1,5 @@
 // Tooltips of the main window's painted controls, chosen by the layout's rectangles.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "GlobalHotkeys.h"
 #include "ui/main/MainWindowFunctions.h"

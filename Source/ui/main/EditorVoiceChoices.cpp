@@ -1,7 +1,7 @@
 // The voice row's six choices, the key and scale menu and its short text.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "quick/QuickActions.h"
 #include "ui/main/EffectChoices.h"

@@ -1,6 +1,6 @@
 #include "ui/main/EffectChoices.h"
 
-#include "ui/I18n.h"
+#include "I18n.h"
 
 namespace effectchoices
 {

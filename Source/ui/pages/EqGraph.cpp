@@ -1,11 +1,11 @@
 #include "ui/pages/EqGraph.h"
 
 #include "ModernLookAndFeel.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "ParameterLayout.h"
 #include "PluginProcessor.h"
 #include "dsp/RealFft.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <cmath>
 

@@ -1,17 +1,17 @@
 #include "ui/pages/EqPage.h"
 
 #include "ModernLookAndFeel.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "ParameterLayout.h"
 #include "PluginProcessor.h"
 #include "dsp/MusicEqProfiles.h"
 #include "presets/PresetFavorites.h"
 #include "presets/SpeakerProfileEntries.h"
 #include "ui/HelpFooter.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 #include "ui/KitText.h"
-#include "ui/PresetPicker.h"
+#include "presets/ui/PresetPicker.h"
 #include "ui/pages/MusicTools.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "ui/pages/EqWindow.h"
 
 #include "ModernLookAndFeel.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 #include "ui/pages/EqPage.h"
 #include "ui/pages/MusicTools.h"

@@ -1,12 +1,12 @@
 #include "ui/pages/MusicTools.h"
 
 #include "ModernLookAndFeel.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "platform/Process.h"
 #include "services/ServiceAddress.h"
 #include "ui/HelpFooter.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 #include "ui/KitText.h"
 

@@ -2,8 +2,8 @@
 #include "ui/pages/TunePage.h"
 
 #include "ModernLookAndFeel.h"
-#include "ParamIDs.h"
-#include "ui/I18n.h"
+#include "dsp/ParamIDs.h"
+#include "I18n.h"
 
 #include <cmath>
 

@@ -2,9 +2,9 @@
 #include "ui/pages/TunePage.h"
 
 #include "ModernLookAndFeel.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "presets/VoiceProfiles.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 
 #include <cmath>
 

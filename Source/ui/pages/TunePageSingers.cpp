@@ -4,7 +4,7 @@
 #include "ModernLookAndFeel.h"
 #include "presets/PresetNames.h"
 #include "presets/VoiceProfiles.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/Icons.h"
 #include "ui/main/MainWindowFunctions.h"
 

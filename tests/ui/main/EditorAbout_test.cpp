@@ -1,7 +1,7 @@
 // The About page the main window makes: its information, the update line against the local
 // update server, the links that may reach the desktop's opener, the Livestream notice and the
 // report action.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "LiveStudioHooks.h"
 #include "MessagePump.h"
@@ -11,10 +11,10 @@
 #include "TestEnv.h"
 #include "services/UpdateTestRig.h"
 #include "ui/AboutPage.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/main/EditorAboutParts.h"
 #include "ui/SettingsPanel.h"
-#include "ui/pages/SupportReportPage.h"
+#include "services/ui/SupportReportPage.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The main window's audio devices: the device picture and its name rules, the audio menus, the
 // device choices, the virtual-output move on a private sound server, the settings panel's height
 // and the plug-in's host card.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
 #include "PluginProcessor.h"
@@ -12,9 +12,9 @@
 #include "support/SoundServerTools.h"
 #include "support/StandInMixOutSink.h"
 #include "audio/SystemAudioLoopbackCapture.h"
-#include "ui/AudioSettingsPanel.h"
+#include "audio/ui/AudioSettingsPanel.h"
 #include "ui/Icons.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/StudioToast.h"
 #include "ui/TextPanel.h"
 #include "ui/main/EditorAudioNames.h"

@@ -1,19 +1,19 @@
 // Compact mode under a real window manager: the main window unmapped while the edge bar shows,
 // entering and leaving once, the bar's callbacks and their effects, and modals opened from the
 // bar while the window stays hidden.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "PrivateXServer.h"
 #include "SyntheticMouse.h"
-#include "karaoke/KaraokeWindow.h"
+#include "karaoke/ui/KaraokeWindow.h"
 #include "quick/QuickActions.h"
-#include "ui/EdgeBar.h"
-#include "ui/FloatingRecorder.h"
+#include "quick/ui/EdgeBar.h"
+#include "takes/ui/FloatingRecorder.h"
 #include "ui/HeaderPopover.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/SettingsPanel.h"
 #include "ui/Theme.h"
 

@@ -1,7 +1,7 @@
 // The File menu: its items per build, the recordings folder, the session file saved and loaded
 // back through the flow (the file chooser's answer injected), refused files, and the factory reset
 // question (its confirmation runs in a child process: the request flag is process-wide).
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
 #include "PluginProcessor.h"
@@ -10,7 +10,7 @@
 #include "support/MessagePump.h"
 #include "support/PrivateXServer.h"
 #include "ui/FactoryResetConfirm.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/StudioToast.h"
 #include "ui/main/SessionStateFile.h"
 #include "support/ProcessorHarness.h"

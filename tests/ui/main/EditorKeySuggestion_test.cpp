@@ -1,16 +1,16 @@
 // The strip over the music key cell: what it lays out for a singer and a cell width, the chip's
 // text, its fade and ring on the strip's clock, clicks before the first paint, and applying the
 // suggestion to "MUSIC_TRANSPOSE" with its toast, on a real "voice_profiles.json".
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "MessagePump.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "ProcessorHarness.h"
 #include "SyntheticMouse.h"
-#include "karaoke/KaraokeWindow.h"
+#include "karaoke/ui/KaraokeWindow.h"
 #include "support/PrivateXServer.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/StudioToast.h"
 #include "ui/TextMeasure.h"
 

@@ -1,6 +1,6 @@
 // The main window's side of the notification and update services, against the local web server:
 // the bell, toasts, the update notice, the two header popovers and the actions that open links.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
 #include "MessagePump.h"
@@ -10,10 +10,10 @@
 #include "TestEnv.h"
 #include "services/ServiceAddress.h"
 #include "services/UpdateTestRig.h"
-#include "ui/I18n.h"
-#include "ui/NotificationPanel.h"
+#include "I18n.h"
+#include "services/ui/NotificationPanel.h"
 #include "ui/StudioToast.h"
-#include "ui/UpdatePopover.h"
+#include "services/ui/UpdatePopover.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>

@@ -1,17 +1,17 @@
 // The main window's pages and sizes, release-note summaries, the assistant dock and its hooks,
 // and the change glow.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
-#include "quick/QuickControlsPanel.h"
+#include "quick/ui/QuickControlsPanel.h"
 
 #include "AppSettings.h"
 #include "LiveStudioHooks.h"
 #include "MessagePump.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "PrivateXServer.h"
-#include "assistant/AssistantController.h"
-#include "ui/I18n.h"
+#include "assistant/ui/AssistantController.h"
+#include "I18n.h"
 #include "ui/main/MainWindowFunctions.h"
 #include "ProcessorHarness.h"
 #include "FreshEditorSettings.h"

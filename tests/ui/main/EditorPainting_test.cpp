@@ -1,12 +1,12 @@
 // The main window's painting, probed on snapshots at the layout's rectangles, and its tooltips.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
 #include "GlobalHotkeys.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "PrivateXServer.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/ModalBackdrop.h"
 #include "ui/TextFunctions.h"
 #include "ui/main/EditorPaintKit.h"

@@ -1,10 +1,10 @@
 // The main window's preset cell and list: which preset it shows, what choosing one does, the
 // cell's Save button and star, the described mode menus, and saving, renaming and deleting the
 // user's own presets on the real store files of the test home.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "PresetParameterLists.h"
 #include "PrivateXServer.h"
@@ -17,7 +17,7 @@
 #include "quick/QuickActions.h"
 #include "support/MenuWindows.h"
 #include "ui/ConfirmDialog.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/QuickDialogs.h"
 #include "ui/TextMeasure.h"
 #include "ui/StudioToast.h"

@@ -1,11 +1,11 @@
 // The main window's prompt card: its rules, the device guardian's prompts on a real device
 // manager, the speaker guard on a private sound server, the card's geometry and the three
 // confirmations of singing through speakers, removing blocked frequencies and turning the camera off.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
 #include "MessagePump.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "ProcessorHarness.h"
 #include "audio/DeviceGuardian.h"
@@ -13,7 +13,7 @@
 #include "support/PrivatePulseSuite.h"
 #include "support/PrivateXServer.h"
 #include "ui/ConfirmDialog.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/main/EditorPrompts.h"
 #include "support/ProcessorParameters.h"
 #include "support/FreshEditorSettings.h"

@@ -1,19 +1,19 @@
 // Audio Rec in the main window: the record menu and its results, the tracks guide and its
 // opt-out, a real take from start to the saved-take dialog, punch-in, deleting a take and the
 // take tools.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "PluginProcessor.h"
 #include "TestEnv.h"
 #include "support/MessagePump.h"
 #include "support/PrivateXServer.h"
 #include "takes/PunchIn.h"
-#include "ui/FloatingRecorder.h"
-#include "ui/I18n.h"
-#include "ui/SavedTakeDialog.h"
+#include "takes/ui/FloatingRecorder.h"
+#include "I18n.h"
+#include "takes/ui/SavedTakeDialog.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/StudioToast.h"
-#include "ui/TakeToolPages.h"
+#include "takes/ui/TakeToolPages.h"
 #include "support/ProcessorHarness.h"
 #include "PreparedEditor.h"
 

@@ -1,13 +1,13 @@
 // The main window's heartbeat, level advice, theme menu, audio menu headings and the quit question.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
 #include "MessagePump.h"
 #include "PrivateXServer.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "ui/ConfirmDialog.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/StudioToast.h"
 #include "ui/Theme.h"
 #include "ui/main/EditorMenus.h"

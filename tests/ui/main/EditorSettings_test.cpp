@@ -1,18 +1,18 @@
 // The main window's Settings page: its sections in the program and the plug-in, the rows that
 // follow the current state, and what every row does.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "quick/EdgeBarSettings.h"
 #include "support/MenuWindows.h"
 #include "support/MessagePump.h"
 #include "support/PrivateXServer.h"
 #include "ui/ConfirmDialog.h"
-#include "ui/FloatingRecorder.h"
-#include "ui/calibration/CalibrationOverlay.h"
-#include "ui/pages/CommunityPage.h"
+#include "takes/ui/FloatingRecorder.h"
+#include "audio/ui/calibration/CalibrationOverlay.h"
+#include "presets/ui/CommunityPage.h"
 #include "ui/pages/TunePage.h"
 #include "support/ProcessorHarness.h"
 #include "PreparedEditor.h"

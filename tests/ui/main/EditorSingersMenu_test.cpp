@@ -1,14 +1,14 @@
 // The singers menu: its entries by state, choices acting on the singer captured when it opened,
 // the rename and remove dialogs on a real "voice_profiles.json", and the suggestion entry.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "MessagePump.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "ProcessorHarness.h"
 #include "support/PrivateXServer.h"
 #include "ui/ConfirmDialog.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/QuickDialogs.h"
 #include "ui/StudioToast.h"
 #include "SyntheticMouse.h"

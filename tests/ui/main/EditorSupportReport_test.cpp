@@ -1,17 +1,17 @@
 // The support report's content as the main window gathers it, against the real processor in
 // the program's and the plug-in's form: the meta block, the platform, the last take, the
 // scrubbing of the home folder, and the copied text read back from the X clipboard.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "MessagePump.h"
 #include "PluginProcessor.h"
 #include "PrivateXServer.h"
 #include "TestEnv.h"
 #include "platform/Process.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/main/SupportReportContent.h"
 #include "ui/SettingsPanel.h"
-#include "ui/pages/SupportReportPage.h"
+#include "services/ui/SupportReportPage.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // A computer whose probe says the Livestream tab cannot run: the probe is asked once per process,
 // so this file holds only that case.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
 #include "CapturedLog.h"

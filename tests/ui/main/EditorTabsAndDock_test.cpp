@@ -1,6 +1,6 @@
 // The Livestream tab's offer and its narrow tab rows, and the assistant dock of a minimised,
 // full-screen or resized window, under a real window manager.
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
 #include "CapturedLog.h"
@@ -10,9 +10,9 @@
 #include "PluginProcessor.h"
 #include "PrivateXServer.h"
 #include "StillLivePage.h"
-#include "assistant/AssistantController.h"
+#include "assistant/ui/AssistantController.h"
 #include "camera/KillRules.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ProcessorHarness.h"
 #include "FreshEditorSettings.h"
 

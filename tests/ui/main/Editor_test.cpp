@@ -1,12 +1,12 @@
 // The main window object: attachments, first-open checks and the layout's rules, in the
 // plug-in's context and in the program's (application object present).
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 #include "AppSettings.h"
 #include "PrivateXServer.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ProcessorParameters.h"
 #include "ProcessorHarness.h"
 

@@ -2,7 +2,7 @@
 
 // A Livestream page that stays in the main window, for tests that only need the page to exist.
 #include "LiveStudioHooks.h"
-#include "ui/PluginEditor.h"
+#include "ui/main/PluginEditor.h"
 
 namespace mireltest
 {

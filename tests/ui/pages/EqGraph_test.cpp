@@ -1,4 +1,4 @@
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "ParameterLayout.h"
 #include "PluginProcessor.h"
 #include "support/PrivateXServer.h"

@@ -1,14 +1,14 @@
 // The Tune page driven through its component interface: layout, modes and knobs, key, scale and
 // A4, the readout and the pitch view, and the singer row's voice-range measurement.
 #include "AnalysisTick.h"
-#include "ParamIDs.h"
+#include "dsp/ParamIDs.h"
 #include "SungVoice.h"
 #include "services/ServiceAddress.h"
 #include "support/PrivateXServer.h"
 #include "support/TestEnv.h"
 #include "support/ScopedLookAndFeel.h"
 #include "support/SyntheticMouse.h"
-#include "ui/I18n.h"
+#include "I18n.h"
 #include "ui/main/MainWindowFunctions.h"
 #include "ui/pages/TunePage.h"
 

@@ -1,0 +1,166 @@
+#include "dsp/CheckedAudioReader.h"
+#include "dsp/Mpg123AudioFormat.h"
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace mirel::audio
+{
+namespace
+{
+enum class Container { uncompressed, compressed };
+
+Container containerOf (const juce::AudioFormatReader& reader)
+{
+    const auto& name = reader.getFormatName();
+    return name == juce::WavAudioFormat().getFormatName() || name == juce::AiffAudioFormat().getFormatName()
+               ? Container::uncompressed : Container::compressed;
+}
+
+// Uncompressed readers take their length from the header; the stream bounds how many frames
+// can really be there, so a lying header cannot make a caller allocate more.
+juce::int64 framesTheStreamCanHold (const juce::AudioFormatReader& reader)
+{
+    const auto& name = reader.getFormatName();
+    const juce::int64 smallestHeader = name == juce::WavAudioFormat().getFormatName() ? 44 : 54;
+    const auto total = reader.input != nullptr ? reader.input->getTotalLength() : -1;
+    const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
+    if (total < 0 || bytesPerFrame <= 0)
+        return 0;
+    return juce::jmax ((juce::int64) 0, total - smallestHeader) / bytesPerFrame;
+}
+// JUCE's AIFF reader reads as many markers and comments as their counts say, past the end of
+// the chunk and the file (65535 of each take seconds). A count the chunk cannot hold is refused.
+bool aiffCountsFitTheirChunks (juce::InputStream& in)
+{
+    const auto start = in.getPosition();
+    char head[12] = {};
+    bool ok = true;
+    if (in.read (head, 12) == 12 && memcmp (head, "FORM", 4) == 0
+        && (memcmp (head + 8, "AIFF", 4) == 0 || memcmp (head + 8, "AIFC", 4) == 0))
+    {
+        const auto total = in.getTotalLength();
+        for (int chunks = 0; chunks < 4096 && ! in.isExhausted(); ++chunks)
+        {
+            char type[4] = {};
+            if (in.read (type, 4) != 4)
+                break;
+            const auto length = (juce::int64) (juce::uint32) in.readIntBigEndian();
+            const auto body = in.getPosition();
+            if (memcmp (type, "COMT", 4) == 0 || memcmp (type, "MARK", 4) == 0)
+            {
+                // A comment takes at least 8 bytes (time, marker, length), a marker 8 (id, position, name).
+                const auto count = (juce::int64) (juce::uint16) in.readShortBigEndian();
+                if (2 + count * 8 > length || (total >= 0 && body + length > total))
+                {
+                    ok = false;
+                    break;
+                }
+            }
+            if (! in.setPosition (body + length + (length & 1)))
+                break;
+        }
+    }
+    in.setPosition (start);
+    return ok;
+}
+} // namespace
+
+void registerReadableFormats (juce::AudioFormatManager& formats)
+{
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
+    formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+    formats.registerFormat (new Mpg123AudioFormat(), false);
+}
+
+CheckedAudioReader openCheckedAudioReader (std::unique_ptr<juce::InputStream> input)
+{
+    CheckedAudioReader result;
+    if (input == nullptr || ! aiffCountsFitTheirChunks (*input))
+        return result;
+
+    juce::AudioFormatManager formats;
+    registerReadableFormats (formats);
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (input)));
+    if (reader == nullptr)
+        return result;
+
+    const double rate = reader->sampleRate;
+    const auto bits = reader->bitsPerSample;
+    if (! (rate >= minReadableRate && rate <= maxReadableRate)
+        || reader->numChannels < 1 || reader->numChannels > maxReadableChannels
+        || reader->lengthInSamples < 1)
+        return result;
+
+    auto frames = reader->lengthInSamples;
+    if (containerOf (*reader) == Container::uncompressed)
+    {
+        if (! (bits == 8 || bits == 16 || bits == 24 || bits == 32))
+            return result;
+        frames = juce::jmin (frames, framesTheStreamCanHold (*reader));
+    }
+    if (frames < 1)
+        return result;
+
+    result.reader = std::move (reader);
+    result.frames = frames;
+    return result;
+}
+
+CheckedAudioReader openCheckedAudioReader (const juce::File& file)
+{
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (! stream->openedOk())
+        return {};
+    return openCheckedAudioReader (std::move (stream));
+}
+
+bool readWholeAudioFile (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error)
+{
+    const auto name = file.getFullPathName();
+    if (! file.existsAsFile())
+    {
+        error = "cannot read " + name;
+        return false;
+    }
+    auto checked = openCheckedAudioReader (file);
+    auto& reader = checked.reader;
+    if (reader == nullptr)
+    {
+        error = "cannot read " + name + ": not a sound file with 1 to 8 channels at 8000 to 384000 Hz";
+        return false;
+    }
+    if (checked.frames < reader->lengthInSamples)
+    {
+        error = "cannot read " + name + ": the header gives " + juce::String (reader->lengthInSamples)
+                + " frames, the file holds " + juce::String (checked.frames);
+        return false;
+    }
+    const auto channels = (juce::int64) reader->numChannels;
+    if (checked.frames > ((juce::int64) 1 << 28) / channels)
+    {
+        error = "cannot read " + name + ": file too long";
+        return false;
+    }
+    const int frames = (int) checked.frames;
+    try
+    {
+        buffer.setSize ((int) channels, frames);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = "cannot read " + name + ": not enough memory";
+        return false;
+    }
+    if (! reader->read (&buffer, 0, frames, 0, true, true))
+    {
+        error = "cannot read " + name;
+        return false;
+    }
+    sampleRate = reader->sampleRate;
+    return true;
+}
+} // namespace mirel::audio

@@ -1,0 +1,110 @@
+#include "takes/ui/TakeToolPages.h"
+
+#include "takes/SessionRecorder.h"
+#include "takes/TakeFolders.h"
+#include "I18n.h"
+
+TakeListPage::TakeListPage (ModernLookAndFeel& lf, const juce::String& h, const juce::File& selected)
+    : lookAndFeel (lf), heading (h)
+{
+    takes = takes::listTakeFolders (getRecordingsFolder(), 0);
+    if (selected != juce::File())
+        selectedIndex = takes.indexOf (selected);
+    const int rows = juce::jmax (1, juce::jmin (12, takes.size()));
+    setSize (560, 64 + rows * 28 + 8);
+}
+
+void TakeListPage::setTakes (const juce::Array<juce::File>& list, int selected)
+{
+    takes = list;
+    selectedIndex = juce::isPositiveAndBelow (selected, takes.size()) ? selected : -1;
+    setSize (getWidth(), 64 + juce::jmax (1, juce::jmin (12, takes.size())) * 28 + 8);
+    repaint();
+}
+
+void TakeListPage::paint (juce::Graphics& g)
+{
+    const auto& pal = lookAndFeel.palette;
+    auto area = getLocalBounds().reduced (16, 8);
+    g.setColour (pal.textSecondary);
+    g.setFont (juce::Font (13.5f));
+    g.drawFittedText (heading, area.removeFromTop (40), juce::Justification::centredLeft, 2);
+    area.removeFromTop (8);
+    if (takes.isEmpty())
+    {
+        g.setColour (pal.textMuted);
+        g.drawText (TRANS ("No takes yet"), area.removeFromTop (28), juce::Justification::centredLeft, true);
+        return;
+    }
+    for (int i = 0; i < juce::jmin (12, takes.size()); ++i)
+    {
+        auto row = area.removeFromTop (28);
+        if (i == selectedIndex)
+        {
+            g.setColour (pal.accentBlue.withAlpha (0.18f));
+            g.fillRoundedRectangle (row.toFloat(), 6.0f);
+        }
+        g.setColour (i == selectedIndex ? pal.textPrimary : pal.textSecondary);
+        g.setFont (juce::Font (13.5f, i == selectedIndex ? juce::Font::bold : juce::Font::plain));
+        g.drawText (takes[i].getFileName(), row.reduced (10, 0), juce::Justification::centredLeft, true);
+    }
+}
+
+RecordingsBrowser::RecordingsBrowser (LarimonAudioProcessor&, ModernLookAndFeel& lf, const juce::File& takeToSelect)
+    : TakeListPage (lf, TRANS ("Your takes, newest first. Listening, renaming and sorting come later."), takeToSelect)
+{
+}
+
+TakeEditor::TakeEditor (LarimonAudioProcessor&, ModernLookAndFeel& lf, const juce::File& takeFolder)
+    : TakeListPage (lf, TRANS ("Editing \"%name%\": trimming and export come later.").replace ("%name%", takeFolder.getFileName()),
+                    takeFolder)
+{
+}
+
+namespace
+{
+juce::Component::SafePointer<VideoMakerWindow>& openWindow()
+{
+    static juce::Component::SafePointer<VideoMakerWindow> window;
+    return window;
+}
+} // namespace
+
+VideoMakerWindow::VideoMakerWindow (ModernLookAndFeel& lf, const juce::File& takeFolder,
+                                    std::function<void (const juce::File&)> edit)
+    : juce::DocumentWindow (TRANS ("Make a video"), lf.palette.windowBgTop, juce::DocumentWindow::closeButton),
+      onEditTake (std::move (edit))
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (new TakeListPage (lf, TRANS ("Video from \"%name%\": the video maker comes later.")
+                                               .replace ("%name%", takeFolder.getFileName()),
+                                       takeFolder),
+                     true);
+}
+
+void VideoMakerWindow::closeButtonPressed()
+{
+    delete this;
+}
+
+VideoMakerWindow* openVideoMakerWindow()
+{
+    return openWindow().getComponent();
+}
+
+bool openVideoMakerForTake (LarimonAudioProcessor&, ModernLookAndFeel& lf, const juce::File& takeFolder,
+                            juce::Component* anchor, std::function<void (const juce::File&)> onEditTake, bool)
+{
+    if (! takeFolder.isDirectory())
+        return false;
+    if (auto* old = openWindow().getComponent())
+        delete old;
+    auto* window = new VideoMakerWindow (lf, takeFolder, std::move (onEditTake));
+    openWindow() = window;
+    if (anchor != nullptr && anchor->isShowing())
+        window->setCentrePosition (anchor->getScreenBounds().getCentre());
+    else
+        window->centreWithSize (window->getWidth(), window->getHeight());
+    window->setVisible (true);
+    return true;
+}
