@@ -4,11 +4,31 @@
 #include "platform/Process.h"
 #include "platform/XmlReader.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <mutex>
 
 std::atomic<juce::PropertiesFile*> globalSettings { nullptr };
 std::atomic<bool> factoryResetRequested { false };
 
 static std::atomic<int> textSizeCache { -1 };
+
+namespace
+{
+// Values whose write failed, read into every settings object opened later.
+struct UnsavedValues
+{
+    std::mutex lock;
+    juce::StringPairArray values;
+    std::atomic<bool> failed { false }, told { false };
+    juce::String keptAside; // the first broken file of the session, until it was told
+    bool keptAsideTold = false;
+};
+
+UnsavedValues& unsaved()
+{
+    static UnsavedValues u;
+    return u;
+}
+} // namespace
 
 static juce::PropertiesFile::Options productOptions (const juce::String& name, const juce::String& suffix)
 {
@@ -59,25 +79,77 @@ juce::File keepBrokenSettingsFileAside (const juce::File& file)
     juce::MemoryBlock bytes;
     if (file.loadFileAsData (bytes) && isReadableSettingsText (bytes.getData(), bytes.getSize()))
         return {};
-    return mirel::platform::keepBrokenFileAside (file);
+    const auto kept = mirel::platform::keepBrokenFileAside (file);
+    if (kept != juce::File() && file == settingsFileLocation())
+    {
+        auto& u = unsaved();
+        const std::lock_guard<std::mutex> sl (u.lock);
+        if (u.keptAside.isEmpty() && ! u.keptAsideTold)
+            u.keptAside = kept.getFullPathName();
+    }
+    return kept;
+}
+
+juce::String takeSettingsResetNotice()
+{
+    auto& u = unsaved();
+    const std::lock_guard<std::mutex> sl (u.lock);
+    if (u.keptAsideTold || u.keptAside.isEmpty())
+        return {};
+    u.keptAsideTold = true;
+    return u.keptAside;
 }
 
 std::unique_ptr<juce::PropertiesFile> openSettingsFile()
 {
     auto options = settingsFileOptions();
     keepBrokenSettingsFileAside (options.getDefaultFile());
-    return std::make_unique<juce::PropertiesFile> (options);
+    auto settings = std::make_unique<juce::PropertiesFile> (options);
+    auto& u = unsaved();
+    const std::lock_guard<std::mutex> sl (u.lock);
+    settings->getAllProperties().addArray (u.values);
+    return settings;
 }
 
 void setSettingsValue (const juce::String& key, const juce::var& value)
 {
+    auto& u = unsaved();
     if (auto settings = openSettingsFile())
     {
         settings->setValue (key, value);
-        settings->saveIfNeeded();
+        bool pending = false;
+        {
+            const std::lock_guard<std::mutex> sl (u.lock);
+            pending = u.values.size() > 0;
+        }
+        // Values kept in memory are written along, so the file gets them once it can be written.
+        const bool saved = pending ? settings->save() : settings->saveIfNeeded();
+        const std::lock_guard<std::mutex> sl (u.lock);
+        if (saved)
+            u.values.clear();
+        else
+        {
+            u.values.set (key, settings->getValue (key));
+            u.failed = true;
+        }
     }
     if (auto* global = globalSettings.load())
         global->setValue (key, value);
+}
+
+bool settingsUnsaved()
+{
+    auto& u = unsaved();
+    const std::lock_guard<std::mutex> sl (u.lock);
+    return u.values.size() > 0;
+}
+
+juce::String takeSettingsSaveFailure()
+{
+    auto& u = unsaved();
+    if (! u.failed.load() || u.told.exchange (true))
+        return {};
+    return settingsFileLocation().getFullPathName();
 }
 
 float textScaleForSize (int size)

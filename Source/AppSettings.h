@@ -23,12 +23,20 @@ juce::File settingsFileLocation();
 std::unique_ptr<juce::PropertiesFile> openSettingsFile();
 
 // Writes one key through its own settings object, saves at once when it changed, and mirrors it
-// into globalSettings when that is set.
+// into globalSettings when that is set. When the file cannot be written the value is kept for the
+// rest of the session: every settings object opened later reads it.
 void setSettingsValue (const juce::String& key, const juce::var& value);
+
+// Whether a write of the settings file failed and values live only in memory.
+bool settingsUnsaved();
+// The settings file's path the first time a write failed, once per session; empty otherwise.
+juce::String takeSettingsSaveFailure();
 
 // A settings file that exists but is not a readable properties file is moved aside, so that the
 // program starts on defaults without overwriting it. Returns where it went (or an empty file).
 juce::File keepBrokenSettingsFileAside (const juce::File& file);
+// Where the first unreadable settings file of the session was kept, once; empty otherwise.
+juce::String takeSettingsResetNotice();
 
 // True when the bytes are a settings file the properties class reads safely.
 bool isReadableSettingsText (const void* data, size_t size);

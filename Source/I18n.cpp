@@ -61,6 +61,15 @@ juce::String embeddedTranslationText()
     return data != nullptr ? juce::String::fromUTF8 (data, size) : juce::String();
 }
 
+juce::String sourceTextOf (const juce::String& text, std::initializer_list<const char*> sources)
+{
+    static const juce::LocalisedStrings vietnamese (embeddedTranslationText(), false);
+    for (const char* source : sources)
+        if (text == source || text == vietnamese.translate (source))
+            return source;
+    return text;
+}
+
 void installTranslation (const juce::String& translationText)
 {
     auto* strings = new juce::LocalisedStrings (translationText, false);

@@ -38,6 +38,10 @@ void installTranslation (const juce::String& translationText);
 // The embedded Vietnamese translation text.
 juce::String embeddedTranslationText();
 
+// The English source text among `sources` that `text` is, in English or in Vietnamese; `text`
+// itself when it is none of them. For names made in one language and stored or shown in another.
+juce::String sourceTextOf (const juce::String& text, std::initializer_list<const char*> sources);
+
 // Same result as juce::translate for the translation installed above, but a hashed look-up
 // instead of the framework's linear one. Safe from any thread. A char* text is read as UTF-8.
 juce::String translate (const juce::String& text);

@@ -2,6 +2,8 @@
 
 #include "Resources.h"
 #include "ui/Icons.h"
+#include "ui/KitText.h"
+#include "platform/WindowUtilities.h"
 
 #include <atomic>
 #include <cmath>
@@ -11,6 +13,9 @@ namespace
 {
 using juce::Colour;
 using juce::Rectangle;
+
+// Corner radius of the popup menus' background, and of their window without a compositor.
+constexpr float popupCornerRadius = 9.0f;
 
 // Alpha byte multiplied by k, nearest whole number, at most 255.
 Colour alphaTimes (Colour c, float k)
@@ -141,6 +146,9 @@ void ModernLookAndFeel::applyPalette (const ThemePalette& p)
         { ResizableWindow::backgroundColourId, p.sectionBg },
         { DocumentWindow::textColourId, p.textPrimary },
         { Slider::rotarySliderFillColourId, p.accentCyan },
+        // Selected text of every field: the scheme's white on blue vanishes over a light field.
+        { TextEditor::highlightColourId, withAlphaByte (p.accentBlue, 0x4C) },
+        { TextEditor::highlightedTextColourId, p.textPrimary },
     };
     for (auto& [id, colour] : ids)
         setColour (id, colour);
@@ -313,13 +321,50 @@ void ModernLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int
 
 // ---------------------------------------------------------------- popup menus
 
+namespace
+{
+// Keeps a menu window cut to its rounded background while it lives; deletes itself with it.
+class PopupCornerCutter : private juce::ComponentListener
+{
+public:
+    explicit PopupCornerCutter (juce::Component& w) : window (w)
+    {
+        window.addComponentListener (this);
+        cut();
+    }
+
+private:
+    void cut() { mirel::platform::cutRoundedCornersOf (window, popupCornerRadius); }
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    {
+        if (wasResized)
+            cut();
+    }
+    void componentVisibilityChanged (juce::Component&) override { cut(); }
+    void componentBeingDeleted (juce::Component&) override
+    {
+        window.removeComponentListener (this);
+        delete this;
+    }
+
+    juce::Component& window;
+};
+} // namespace
+
+void ModernLookAndFeel::preparePopupMenuWindow (juce::Component& window)
+{
+    // Without a compositor the transparent corners of a menu would show as a solid colour.
+    if (window.isOnDesktop())
+        new PopupCornerCutter (window);
+}
+
 void ModernLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
     const Rectangle<float> r (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f);
     g.setColour (palette.popupBg);
-    g.fillRoundedRectangle (r, 9.0f);
+    g.fillRoundedRectangle (r, popupCornerRadius);
     g.setColour (palette.popupBorder);
-    g.drawRoundedRectangle (r, 9.0f, 1.0f);
+    g.drawRoundedRectangle (r, popupCornerRadius, 1.0f);
 }
 
 int ModernLookAndFeel::getPopupMenuBorderSize() { return 6; }
@@ -464,7 +509,7 @@ void ModernLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
     {
         g.setColour (c);
         g.setFont (font);
-        g.drawFittedText (text, { textX, y, textWidth, h }, juce::Justification::centredLeft, 1);
+        mrlive::kit::drawTextWithTildes (g, text, { textX, y, textWidth, h }, juce::Justification::centredLeft, 1, 0.0f);
     }
 
     if (shortcutKeyText.isNotEmpty())
@@ -531,6 +576,21 @@ void ModernLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
 juce::Font ModernLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
     return juce::Font (juce::jmin (0.54f * (float) box.getHeight(), 13.0f));
+}
+
+void ModernLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
+{
+    const auto font = getLabelFont (label);
+    const auto area = label.getBorderSize().subtractedFrom (label.getBounds());
+    g.setColour (placeholderTextColour());
+    g.setFont (font);
+    g.drawFittedText (box.getTextWhenNothingSelected(), area, label.getJustificationType(),
+                      juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())), label.getMinimumHorizontalScale());
+}
+
+juce::Colour ModernLookAndFeel::placeholderTextColour() const
+{
+    return palette.textSecondary;
 }
 
 void ModernLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)

@@ -68,7 +68,15 @@ juce::ParameterID pid (const juce::String& id)
 
 void addBool (Layout& layout, const juce::String& id, const juce::String& name, bool def)
 {
-    layout.add (std::make_unique<juce::AudioParameterBool> (pid (id), name, def));
+    // Hosts show these texts beside the English names, whatever the interface language.
+    const auto attributes = juce::AudioParameterBoolAttributes()
+                                .withStringFromValueFunction ([] (bool on, int) { return juce::String (on ? "On" : "Off"); })
+                                .withValueFromStringFunction ([] (const juce::String& text) {
+                                    const auto t = text.trim();
+                                    return t.equalsIgnoreCase ("On") || t.equalsIgnoreCase ("Yes") || t.equalsIgnoreCase ("True")
+                                           || t.getIntValue() != 0;
+                                });
+    layout.add (std::make_unique<juce::AudioParameterBool> (pid (id), name, def, attributes));
 }
 
 void addPlain (Layout& layout, const juce::String& id, const juce::String& name, float min, float max, float def)
@@ -110,7 +118,7 @@ void addEqBand (Layout& layout, const juce::String& idPrefix, const juce::String
 }
 } // namespace
 
-juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (bool roomDefaults)
 {
     using namespace ParamIDs;
     Layout layout;
@@ -187,8 +195,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addChoice (layout, STUDIO_PRESET, "Studio Preset", studioPresetChoices(), 0);
     addChoice (layout, THEME, "Theme", { "Light Studio", "Dark Studio" }, 1);
     addBool (layout, AI_KEY, "AI Key Detect", false);
-    addPlain (layout, REVERB_SHORT_MIX, "Short Reverb", 0.0f, 100.0f, 0.0f);
-    addPlain (layout, ECHO_MIX, "Echo Level", 0.0f, 100.0f, 0.0f);
+    addPlain (layout, REVERB_SHORT_MIX, "Short Reverb", 0.0f, 100.0f, roomDefaults ? 15.0f : 0.0f);
+    addPlain (layout, ECHO_MIX, "Echo Level", 0.0f, 100.0f, roomDefaults ? 20.0f : 0.0f);
     addChoice (layout, VOICE_FX_MODE, "Voice FX Mode",
                { "Original Voice", "Vocal Bright", "Warm Body", "De-Mud", "Lofi", "Remix", "Baby Voice", "Chipmunk",
                  "CEO Deep", "PK Megaphone", "Monster" },

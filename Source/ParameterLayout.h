@@ -60,8 +60,9 @@ juce::StringArray studioPresetChoices(); // names of the built-in studio presets
 // Logarithmic range without step (EQ frequencies and Qs): v = s * (e / s)^p.
 juce::NormalisableRange<float> makeLogRange (float start, float end);
 
-// The processor's full parameter layout, in host order.
-juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+// The processor's full parameter layout, in host order. roomDefaults: the program's and the
+// plug-in's start values of "Short Reverb" (15) and "Echo Level" (20), reported to hosts as defaults.
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (bool roomDefaults = false);
 
 // The raw (denormalised) value of the parameter in the tree; the tree must outlive the getter.
 ParamGetter makeParameterTreeGetter (const juce::AudioProcessorValueTreeState& tree);

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "AppSettings.h"
+#include "platform/X11ErrorGuard.h"
 #include "LifecycleTrace.h"
 #include "ParameterLayout.h"
 #include "services/ServiceAddress.h"
@@ -26,12 +27,6 @@ std::shared_ptr<StudioPresetCatalog> sharedStudioPresetCatalog()
     auto made = std::make_shared<StudioPresetCatalog>();
     catalogRef = made;
     return made;
-}
-
-void setRealValueNotifyingHost (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
-{
-    if (auto* p = tree.getParameter (id))
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
 
 // By LarimonAudioProcessor::MusicParam.
@@ -80,7 +75,7 @@ LarimonAudioProcessor::LarimonAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "Parameters", createParameterLayout()),
+      parameters (*this, nullptr, "Parameters", createParameterLayout (wrapperType != wrapperType_Undefined)),
       studioPresets (sharedStudioPresetCatalog())
 {
     cameraLink = std::make_unique<CameraAudioLink> (*this);
@@ -91,11 +86,9 @@ LarimonAudioProcessor::LarimonAudioProcessor()
     parameters.state.setProperty ("recordStemsDryV1", true, nullptr);
     parameters.state.setProperty ("masterGainV2", true, nullptr);
 
-    // Inside a host or the program: room defaults and the music capture.
+    // Inside a host or the program: the music capture.
     if (madeByWrapper())
     {
-        setRealValueNotifyingHost (parameters, ParamIDs::REVERB_SHORT_MIX, 15.0f);
-        setRealValueNotifyingHost (parameters, ParamIDs::ECHO_MIX, 20.0f);
         if (musicCapture == nullptr)
         {
             musicCapture = std::make_unique<SystemAudioLoopbackCapture> (*this);
@@ -279,6 +272,9 @@ juce::AudioProcessorParameter* LarimonAudioProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* LarimonAudioProcessor::createEditor()
 {
+    // Kept until the processor goes: the host tears the editor's windows down after the editor.
+    if (! madeByStandalone() && hostXErrorGuard == nullptr)
+        hostXErrorGuard = std::make_shared<juce::SharedResourcePointer<mirel::platform::X11ErrorGuard>>();
     return new LarimonAudioProcessorEditor (*this);
 }
 

@@ -415,6 +415,9 @@ public:
 
     std::unique_ptr<CameraAudioLink> cameraLink;
 
+    // In a host, from the first editor on: X errors of the plug-in's windows never end the host.
+    std::shared_ptr<void> hostXErrorGuard;
+
     std::unique_ptr<QuickActions> quickActions;
     std::unique_ptr<UpdateManager> updateManager;
     std::unique_ptr<NotificationCenter> notificationCenter;

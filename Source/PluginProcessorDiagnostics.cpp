@@ -2,6 +2,7 @@
 // routing snapshot kept with every take. Message thread; the audio thread's values are read once
 // each without locks, the names under the locks that guard them.
 #include "PluginProcessor.h"
+#include "I18n.h"
 #include "platform/SystemAudio.h"
 #include "platform/SystemAudioCapture.h"
 
@@ -158,7 +159,8 @@ juce::var LarimonAudioProcessor::buildRoutingSnapshot() const
     root->setProperty ("music", juce::var (music));
 
     auto* devices = new juce::DynamicObject();
-    devices->setProperty ("driver", getDeviceTypeName());
+    // Stored as the English name in either language.
+    devices->setProperty ("driver", i18n::sourceTextOf (getDeviceTypeName(), { "Sound server" }));
     devices->setProperty ("input", getInputDeviceName());
     devices->setProperty ("output", getOutputDeviceName());
     devices->setProperty ("systemOutput", getSystemOutputName());

@@ -21,8 +21,13 @@ int xrunCountOf (const juce::AudioDeviceManager* manager);
 // The holder's own "Save current state" chooser and write (through a temporary file). False without a holder.
 bool askStandaloneToSaveState();
 
-// The state file used last ("lastStateFile" of the holder's settings), else the Documents folder.
+// The state file used last ("lastStateFile" of the holder's settings) through suggestedStateFile.
 juce::File standaloneLastStateFile();
+
+// Where the state chooser starts: the last file when its folder exists and it is neither a folder
+// nor the Documents folder's path (JUCE's default when none was used),
+// else "Mirel Studio state" in the Documents folder, or in the home folder without one.
+juce::File suggestedStateFile (const juce::File& last, const juce::File& documents, const juce::File& home);
 
 // Keeps the file as the one used last.
 void rememberStandaloneStateFile (const juce::File& file);

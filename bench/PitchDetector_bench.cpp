@@ -241,8 +241,8 @@ void runComparison (benchmark::State& state, Run run)
 // 20-30 dB down; with breath and a sustained backing chord (three or four notes, three partials
 // each) 6-10 dB below the voice; with breath and a second harmonic tone 6-10 dB below. Each row
 // reports, for its class, the share of frames voiced on both sides that are more than 50 cents
-// off (gpe), the share of frames with the wrong voiced/unvoiced decision (vde) and the share of
-// voiced frames read an octave or an octave and a fifth low (f/2, f/3).
+// off (gpe), the share of frames with the wrong voiced/unvoiced decision (vde), the share of
+// voiced frames read an octave or an octave and a fifth low (f/2, f/3) and an octave high (2f).
 enum class MixClass { clean, breath, chord, tone };
 constexpr const char* mixClassNames[] = { "clean voice", "voice+breath", "voice+breath+chord", "voice+breath+tone" };
 
@@ -311,12 +311,12 @@ const TestSet& mixSet (MixClass mixClass)
 
 struct MixScores
 {
-    double gpe = 0.0, vde = 0.0, subharmonic = 0.0;
+    double gpe = 0.0, vde = 0.0, subharmonic = 0.0, octaveUp = 0.0;
 };
 
 MixScores scoreMix (const std::vector<Frame>& frames, const TestSet& set)
 {
-    int counted = 0, voicingErrors = 0, bothVoiced = 0, gross = 0, low = 0;
+    int counted = 0, voicingErrors = 0, bothVoiced = 0, gross = 0, low = 0, high = 0;
     for (const auto& f : frames)
     {
         bool usable = false;
@@ -337,10 +337,13 @@ MixScores scoreMix (const std::vector<Frame>& frames, const TestSet& set)
             ++gross;
         if (std::abs (cents + 1200.0) <= 50.0 || std::abs (cents + 1902.0) <= 50.0)
             ++low;
+        if (std::abs (cents - 1200.0) <= 50.0)
+            ++high;
     }
     MixScores s;
     s.gpe = bothVoiced > 0 ? 100.0 * gross / bothVoiced : 0.0;
     s.subharmonic = bothVoiced > 0 ? 100.0 * low / bothVoiced : 0.0;
+    s.octaveUp = bothVoiced > 0 ? 100.0 * high / bothVoiced : 0.0;
     s.vde = counted > 0 ? 100.0 * voicingErrors / counted : 0.0;
     return s;
 }
@@ -363,6 +366,7 @@ void runMixComparison (benchmark::State& state, Run run)
     state.counters["gpe_%"] = scores.gpe;
     state.counters["vde_%"] = scores.vde;
     state.counters["f/2,f/3_%"] = scores.subharmonic;
+    state.counters["2f_%"] = scores.octaveUp;
 }
 
 void BM_PitchMix_Mirel (benchmark::State& state)

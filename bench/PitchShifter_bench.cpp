@@ -22,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,8 +101,8 @@ const std::vector<float>& periods()
 
 // Moving voices, 4 s each: a held A3 with a +-50-cent vibrato at 5.5 Hz, and one gliding between
 // A3 and E4 (a fifth) in 200 ms, holding each for 300 ms.
-enum class Moving { vibrato, glide };
-constexpr const char* movingNames[] = { "vibrato", "glide" };
+enum class Moving { vibrato, glide, speech };
+constexpr const char* movingNames[] = { "vibrato", "glide", "speech" };
 
 double glideHz (double t)
 {
@@ -116,6 +117,72 @@ double glideHz (double t)
     else
         x = 0.5 + 0.5 * std::cos (M_PI * (cycle - 0.8) / 0.2);
     return voiceHz * std::pow (up, x);
+}
+
+// Speech: syllables of 150-250 ms whose pitch slides between 95 and 175 Hz, with a period-to-period
+// jitter of about 0.5 % and a pause of 150 ms after every sixth syllable.
+struct SpeechContour
+{
+    std::vector<double> start, from, to; // per syllable: start time (s), pitch at its ends (Hz)
+    std::vector<bool> pauseAfter;
+
+    SpeechContour()
+    {
+        std::mt19937 rng (5);
+        std::uniform_real_distribution<double> unit (0.0, 1.0);
+        double t = 0.0, last = 130.0;
+        for (int k = 0; t < 4.5; ++k)
+        {
+            start.push_back (t);
+            from.push_back (last);
+            last = 95.0 + 80.0 * unit (rng);
+            to.push_back (last);
+            pauseAfter.push_back (k % 6 == 5);
+            t += 0.15 + 0.1 * unit (rng) + (k % 6 == 5 ? 0.15 : 0.0);
+        }
+    }
+
+    int syllableAt (double t) const
+    {
+        int k = 0;
+        while (k + 1 < (int) start.size() && start[(size_t) k + 1] <= t)
+            ++k;
+        return k;
+    }
+
+    double hzAt (double t) const
+    {
+        const int k = syllableAt (t);
+        const double length = (k + 1 < (int) start.size() ? start[(size_t) k + 1] : t + 0.2) - start[(size_t) k];
+        const double x = std::clamp ((t - start[(size_t) k]) / length, 0.0, 1.0);
+        // The jitter: one value every 7 ms, from a fixed hash of its index.
+        const auto cell = (uint32_t) (t / 0.007);
+        const double jitter = ((cell * 2654435761u) >> 8 & 0xffff) / 65535.0 - 0.5;
+        return (from[(size_t) k] + (to[(size_t) k] - from[(size_t) k]) * x) * (1.0 + 0.01 * jitter);
+    }
+
+    // 0 inside a pause (the last 150 ms before a syllable that follows one), 1 elsewhere, with
+    // 10 ms ramps.
+    double gainAt (double t) const
+    {
+        double gain = 1.0;
+        for (size_t k = 0; k + 1 < start.size(); ++k)
+            if (pauseAfter[k])
+            {
+                const double pauseEnd = start[k + 1], pauseStart = pauseEnd - 0.15;
+                gain = std::min (gain, std::clamp (std::max (pauseStart - t, t - pauseEnd) / 0.01, 0.0, 1.0));
+            }
+        return gain;
+    }
+};
+
+std::vector<float> speech()
+{
+    const SpeechContour contour;
+    auto x = mireltest::renderVoice ([&] (double t) { return contour.hzAt (t); }, (int) (4.0 * rate), rate, false, -30.0, 9);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] *= (float) contour.gainAt ((double) i / rate);
+    return x;
 }
 
 struct MovingSignal
@@ -133,6 +200,7 @@ const MovingSignal& movingSignal (Moving which)
         held.vibratoHz = 5.5;
         all.push_back ({ held.render ((int) (4.0 * rate), rate), {} });
         all.push_back ({ mireltest::renderVoice (glideHz, (int) (4.0 * rate), rate, true), {} });
+        all.push_back ({ speech(), {} });
         for (auto& s : all)
             s.periods = detectorPeriods (s.x);
         return all;
@@ -376,6 +444,7 @@ void runMoving (benchmark::State& state, const MovingFactory& make)
     state.counters["err_cents"] = ours.medianCents;
     state.counters["lag_ms"] = ours.lagMs;
     state.counters["rms_at_lag_cents"] = ours.lagCents;
+    state.counters["err_at_lag_cents"] = ours.lagMedianCents;
     state.counters["yin_err_cents"] = yin.medianCents;
     state.counters["yin_lag_ms"] = yin.lagMs;
     state.SetItemsProcessed ((int64_t) samples);
@@ -386,6 +455,8 @@ void movingArgs (benchmark::internal::Benchmark* b)
     for (int which : { 0, 1 })
         for (int semitones : { 3, 7, -5, -12 })
             b->Args ({ which, semitones });
+    for (int semitones : { 3, 7, -5 })
+        b->Args ({ (int) Moving::speech, semitones });
 }
 } // namespace
 

@@ -2,13 +2,24 @@
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <random>
+#include <vector>
 
 namespace
 {
 constexpr double rate = 48000.0;
+
+// CPU time of the calling thread: what the block costs, without the time others take the core.
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
 constexpr int blockSize = 128;
 
 struct AllStagesOn
@@ -67,7 +78,9 @@ void BM_ProcessorBlock_AllStages (benchmark::State& state)
         p.processBlock (buffer, midi);
     }
 
-    double worst = 0.0, total = 0.0;
+    double worst = 0.0, total = 0.0, totalCpu = 0.0;
+    std::vector<double> blocks; // thread CPU time of each block
+    blocks.reserve ((size_t) state.max_iterations);
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -75,9 +88,13 @@ void BM_ProcessorBlock_AllStages (benchmark::State& state)
         p.writeMusicInput (music[0], music[1], blockSize, rate);
         state.ResumeTiming();
         const auto start = juce::Time::getHighResolutionTicks();
+        const double cpuStart = threadCpuSeconds();
         p.processBlock (buffer, midi);
+        const double cpu = threadCpuSeconds() - cpuStart;
         const double seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
         worst = juce::jmax (worst, seconds);
+        blocks.push_back (cpu);
+        totalCpu += cpu;
         total += seconds;
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -86,6 +103,10 @@ void BM_ProcessorBlock_AllStages (benchmark::State& state)
     state.counters["worst_block_ms"] = worst * 1000.0;
     state.counters["deadline_ms"] = deadline * 1000.0;
     state.counters["worst_of_deadline_pct"] = worst / deadline * 100.0;
+    state.counters["cpu_of_deadline_pct"] = totalCpu / ((double) state.iterations() * deadline) * 100.0;
+    std::sort (blocks.begin(), blocks.end());
+    if (! blocks.empty())
+        state.counters["cpu_p999_of_deadline_pct"] = blocks[std::min (blocks.size() - 1, blocks.size() * 999 / 1000)] / deadline * 100.0;
 }
 } // namespace
 

@@ -177,6 +177,43 @@ TEST (SettingsFile, BrokenFileIsKeptAsideAndDefaultsApply)
     // A good file is left where it is.
     auto settings = openSettingsFile();
     EXPECT_EQ (settings->getIntValue ("textSize"), 1);
+
+    // The reset is told once, with the first file kept aside.
+    const auto told = takeSettingsResetNotice();
+    EXPECT_TRUE (told.startsWith (file.getFullPathName() + ".broken-")) << told;
+    EXPECT_TRUE (juce::File (told).existsAsFile());
+    EXPECT_EQ (takeSettingsResetNotice(), "");
+}
+
+// A store that cannot be written (a folder where the file goes, which stops root too): the
+// session keeps its choices, the failure is told once with the path, and the file gets them all
+// with the first write that works.
+TEST (SettingsFile, UnwritableStoreKeepsTheSessionsChoices)
+{
+    const auto file = settingsFileLocation();
+    file.deleteRecursively();
+    ASSERT_TRUE (file.createDirectory());
+    EXPECT_EQ (takeSettingsSaveFailure(), "") << "nothing failed yet";
+    const std::pair<const char*, juce::var> values[] = {
+        { "speakerSafeOutputs", "Speakers" }, { "mixOutDevice", "Null Output" }, { "windowAlwaysOnTop", true }
+    };
+    for (const auto& [key, value] : values)
+    {
+        setSettingsValue (key, value);
+        EXPECT_EQ (openSettingsFile()->getValue (key), value.toString()) << key;
+    }
+    EXPECT_TRUE (settingsUnsaved());
+    EXPECT_TRUE (file.isDirectory());
+    EXPECT_EQ (takeSettingsSaveFailure(), file.getFullPathName());
+    EXPECT_EQ (takeSettingsSaveFailure(), "") << "told once";
+
+    ASSERT_TRUE (file.deleteRecursively());
+    setSettingsValue ("textSize", 1);
+    EXPECT_FALSE (settingsUnsaved());
+    juce::PropertiesFile onDisk (settingsFileOptions());
+    for (const auto& [key, value] : values)
+        EXPECT_EQ (onDisk.getValue (key), value.toString()) << key;
+    EXPECT_EQ (onDisk.getIntValue ("textSize"), 1);
 }
 
 TEST (SettingsFile, DamagedFilesFromFuzzingAreKeptAside)

@@ -1,6 +1,7 @@
 #include "ParameterLayout.h"
 #include "support/ParameterHost.h"
 
+#include "I18n.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -208,6 +209,56 @@ TEST (ParameterLayout, EveryParameterMatchesTheTableInOrder)
 
     EXPECT_EQ (params[29]->getName (100), "EQ 1 On");
     EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (params[108])->getParameterID(), "MEQ8_Q");
+}
+
+// The program and the plug-in start with room in the voice; a host's reset and an older session
+// without the two values give the same.
+TEST (ParameterLayout, RoomDefaultsAreReportedAsDefaults)
+{
+    LayoutHost plain, room (createParameterLayout (true));
+    const std::pair<const char*, float> changed[] = { { "REVERB_SHORT_MIX", 15.0f }, { "ECHO_MIX", 20.0f } };
+    for (const auto& [id, value] : changed)
+    {
+        auto* p = room.tree.getParameter (id);
+        EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getDefaultValue()), value) << id;
+        EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getValue()), value) << id;
+        EXPECT_FLOAT_EQ (plain.tree.getParameter (id)->getDefaultValue(), 0.0f) << id;
+    }
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (plain.getParameters()[i])->getParameterID();
+        if (id != "REVERB_SHORT_MIX" && id != "ECHO_MIX")
+        {
+            EXPECT_EQ (room.getParameters()[i]->getDefaultValue(), plain.getParameters()[i]->getDefaultValue()) << id;
+        }
+    }
+}
+
+// Hosts show the texts beside the English names: they stay English in a Vietnamese interface.
+TEST (ParameterLayout, HostTextsStayEnglishInEitherLanguage)
+{
+    for (bool english : { false, true })
+    {
+        i18n::setLanguage (english);
+        LayoutHost host;
+        for (auto* p : host.getParameters())
+        {
+            for (float norm : { 0.0f, 1.0f })
+            {
+                const auto text = p->getText (norm, 0);
+                EXPECT_TRUE (text.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,-+#&/()'"))
+                    << p->getName (100) << ": " << text;
+            }
+            if (p->isBoolean())
+            {
+                EXPECT_EQ (p->getText (0.0f, 0), "Off") << p->getName (100);
+                EXPECT_EQ (p->getText (1.0f, 0), "On") << p->getName (100);
+                EXPECT_EQ (p->getValueForText ("On"), 1.0f);
+                EXPECT_EQ (p->getValueForText ("off"), 0.0f);
+            }
+        }
+    }
+    i18n::setLanguage (false);
 }
 
 TEST (ParameterLayout, HostTextsOfPlainStepLogAndLabelledParameters)

@@ -442,6 +442,24 @@ TEST (PluginProcessorRoutingSnapshot, ShapeOfTheSnapshotAndItsSixObjects)
     p.setMixOutDevice ({}, error);
 }
 
+// Takes keep the snapshot in recording.json: the driver is stored in English whichever language
+// the device type was made in.
+TEST (PluginProcessorRoutingSnapshot, DriverIsStoredWithoutTranslation)
+{
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    const std::pair<const char*, const char*> cases[] = {
+        { "Sound server", "Sound server" },
+        { "M\xc3\xa1y ch\xe1\xbb\xa7 \xc3\xa2m thanh", "Sound server" },
+        { "JACK", "JACK" },
+        { "ALSA", "ALSA" },
+    };
+    for (const auto& [made, stored] : cases)
+    {
+        p->setAudioDeviceNames ("Mic", "Speakers", juce::String::fromUTF8 (made));
+        EXPECT_EQ (part (roundTrip (p->buildRoutingSnapshot()), "devices")["driver"].toString(), stored) << made;
+    }
+}
+
 TEST (PluginProcessorRoutingSnapshot, PickedDeviceAndSystemOutputTable)
 {
     struct Case

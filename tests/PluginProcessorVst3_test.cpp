@@ -165,6 +165,29 @@ TEST (PluginProcessorVst3, HostSeesOneBypassParameter)
     EXPECT_EQ (plugin->getParameters()[0]->getValue(), 1.0f);
 }
 
+// A host's reset gives what the plug-in started with.
+TEST (PluginProcessorVst3, HostDefaultsAreTheStartValues)
+{
+    juce::String error;
+    auto plugin = loadBuiltVst3 (48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    int roomParameters = 0;
+    for (auto* p : plugin->getParameters())
+    {
+        EXPECT_NEAR (p->getDefaultValue(), p->getValue(), 1e-6f) << p->getName (100);
+        if (p->getName (100) == "Short Reverb" || p->getName (100) == "Echo Level")
+        {
+            ++roomParameters;
+            EXPECT_GT (p->getDefaultValue(), 0.1f) << p->getName (100);
+        }
+        if (p->getName (100).endsWith (" On"))
+        {
+            EXPECT_EQ (p->getText (1.0f, 100), "On") << p->getName (100);
+        }
+    }
+    EXPECT_EQ (roomParameters, 2);
+}
+
 namespace
 {
 // A host knows the parameters by their names; the layout gives each ID's name.

@@ -13,6 +13,8 @@ std::shared_ptr<juce::XmlElement> holdBackAudioSetup (juce::PropertySet* setting
     if (settings == nullptr)
         return {};
     std::shared_ptr<juce::XmlElement> saved (settings->getXmlValue ("audioSetup").release());
+    if (saved != nullptr && saved->hasTagName ("DEVICESETUP"))
+        mirel::platform::SoundServerDeviceType::useFixedNames (*saved);
     juce::XmlElement empty ("DEVICESETUP");
     empty.setAttribute ("deviceType", "none");
     settings->setValue ("audioSetup", &empty);

@@ -55,9 +55,11 @@ DeviceGuardian::Setup DeviceGuardian::Setup::fromXmlText (const juce::String& te
     const auto e = mirel::platform::parseXmlSafely (text);
     if (e == nullptr || ! e->getTagName().equalsIgnoreCase ("PREFERREDAUDIO"))
         return s;
-    s.type = e->getStringAttribute ("type");
-    s.input = e->getStringAttribute ("input");
-    s.output = e->getStringAttribute ("output");
+    // Older versions stored the sound server's names in the language of the day.
+    using mirel::platform::SoundServerDeviceType;
+    s.type = SoundServerDeviceType::fixedTypeName (e->getStringAttribute ("type"));
+    s.input = SoundServerDeviceType::fixedDeviceName (s.type, e->getStringAttribute ("input"));
+    s.output = SoundServerDeviceType::fixedDeviceName (s.type, e->getStringAttribute ("output"));
     s.rate = e->getDoubleAttribute ("rate");
     s.buffer = e->getIntAttribute ("buffer");
     s.inChans = e->getStringAttribute ("inChans");
@@ -437,7 +439,8 @@ void DeviceGuardian::publishState()
 {
     const bool recovering = state == 1 || state == 2;
     processor.controls.inputMutedByGuardian.store (recovering && ! usingDefaultInput);
-    processor.controls.outputMutedByGuardian.store (recovering);
+    // The output is silenced only while the notice says why: an ignored notice leaves it playing.
+    processor.controls.outputMutedByGuardian.store (recovering && (! recoveryHidden || usingDefaultInput));
     reportShown();
 }
 

@@ -313,14 +313,19 @@ void SystemAudioLoopbackCapture::runPass()
     owner.captureStatus.store (statusOk);
 
     const double rate = capture.getSampleRate();
-    int iterations = 0, idle = 0;
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    double lastDawCheckMs = now(), lastDataMs = now(), lastDecayMs = now();
     while (! threadShouldExit() && ! reopenRequested.load())
     {
-        if (++iterations % dawCheckIterations == 0 && ! manualDevice.load() && isCubaseOrAsioLinkRunning() != dawRunning)
+        if (now() - lastDawCheckMs >= dawCheckMs)
         {
-            targetDeviceIndex.store (-1);
-            reopenRequested.store (true);
-            break;
+            lastDawCheckMs = now();
+            if (! manualDevice.load() && isCubaseOrAsioLinkRunning() != dawRunning)
+            {
+                targetDeviceIndex.store (-1);
+                reopenRequested.store (true);
+                break;
+            }
         }
 
         int size = capture.getNextPacketSize();
@@ -343,13 +348,18 @@ void SystemAudioLoopbackCapture::runPass()
             }
             if (failed)
                 break;
-            idle = 0;
+            lastDataMs = now();
             continue;
         }
 
-        if (++idle > 40)
-            decayMusicMeters();
-        juce::Thread::sleep (1);
+        // The meters fall by one step per millisecond without music.
+        if (now() - lastDataMs > musicQuietMs)
+            for (; lastDecayMs + 1.0 <= now(); lastDecayMs += 1.0)
+                decayMusicMeters();
+        else
+            lastDecayMs = now();
+        if (! capture.waitForServer (serverWaitMs))
+            break;
     }
 
     capture.close();

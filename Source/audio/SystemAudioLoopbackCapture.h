@@ -56,7 +56,9 @@ public:
     juce::String initialDefaultId, syncSpeakersId;
 
     static constexpr int maxPacketFrames = 16384;
-    static constexpr int dawCheckIterations = 2500;
+    static constexpr int dawCheckMs = 2500;
+    // Longest wait for the server while no packet comes; the meters fall after musicQuietMs.
+    static constexpr int serverWaitMs = 10, musicQuietMs = 40;
     static constexpr int leaveOutTimeoutMs = 3000;
 
 private:

@@ -132,6 +132,30 @@ void MultiBandEq::filter (const Coeffs& c, Filter& st, float fade, float* data, 
     st.s2 = flushTiny (s2);
 }
 
+void MultiBandEq::filter (const Coeffs& c, Filter& l, Filter& r, float fade, float* left, float* right, int n) noexcept
+{
+    float l1 = l.s1, l2 = l.s2, r1 = r.s1, r2 = r.s2;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = left[i], z = right[i];
+        const float d = x - l2, e = z - r2;
+        const float bp = c.a1 * l1 + c.a2 * d, bq = c.a1 * r1 + c.a2 * e;
+        const float lp = l2 + c.a2 * l1 + c.a3 * d, lq = r2 + c.a2 * r1 + c.a3 * e;
+        l1 = 2.0f * bp - l1;
+        l2 = 2.0f * lp - l2;
+        r1 = 2.0f * bq - r1;
+        r2 = 2.0f * lq - r2;
+        const float y = c.m0 * x + c.m1 * bp + c.m2 * lp;
+        const float w = c.m0 * z + c.m1 * bq + c.m2 * lq;
+        left[i] = x + (y - x) * fade;
+        right[i] = z + (w - z) * fade;
+    }
+    l.s1 = flushTiny (l1);
+    l.s2 = flushTiny (l2);
+    r.s1 = flushTiny (r1);
+    r.s2 = flushTiny (r2);
+}
+
 void MultiBandEq::process (float* left, float* right, int numSamples) noexcept
 {
     const mirel::dsp::FiniteBlockGuard guard (*this, left, right, numSamples);
@@ -164,24 +188,58 @@ void MultiBandEq::process (float* left, float* right, int numSamples) noexcept
                 }
             }
 
-            s.logFrequency += (std::log (std::max (t.frequency, minLogFrequency)) - s.logFrequency) * smoothCoef;
+            if (t.frequency != s.targetFrequency)
+            {
+                s.targetFrequency = t.frequency;
+                s.logTargetFrequency = std::log (std::max (t.frequency, minLogFrequency));
+            }
+            if (t.q != s.targetQ)
+            {
+                s.targetQ = t.q;
+                s.logTargetQ = std::log (std::max (t.q, 0.05f));
+            }
+            s.logFrequency += (s.logTargetFrequency - s.logFrequency) * smoothCoef;
             s.gainDb += (t.gain - s.gainDb) * smoothCoef;
-            s.logQ += (std::log (std::max (t.q, 0.05f)) - s.logQ) * smoothCoef;
+            s.logQ += (s.logTargetQ - s.logQ) * smoothCoef;
 
-            state.coeffs[(size_t) b] = toCoeffs (designBand (s.activeType, std::exp ((double) s.logFrequency),
-                                                       s.gainDb, std::exp ((double) s.logQ), sampleRate));
+            // The glides settle on fixed values: from then on the design stays as it is.
+            if (s.activeType != s.designedType || s.logFrequency != s.designedLogFrequency
+                || s.gainDb != s.designedGainDb || s.logQ != s.designedLogQ)
+            {
+                s.designedType = s.activeType;
+                s.designedLogFrequency = s.logFrequency;
+                s.designedGainDb = s.gainDb;
+                s.designedLogQ = s.logQ;
+                state.coeffs[(size_t) b] = toCoeffs (designBand (s.activeType, std::exp ((double) s.logFrequency),
+                                                           s.gainDb, std::exp ((double) s.logQ), sampleRate));
+            }
         }
 
+        // Silence through a band at rest stays silence: such bands are left out.
+        auto isSilent = [len] (const float* x) {
+            for (int i = 0; i < len; ++i)
+                if (x[i] != 0.0f)
+                    return false;
+            return true;
+        };
+        bool silent = isSilent (left + start) && (right == nullptr || isSilent (right + start));
         for (int b = 0; b < bandCount; ++b)
         {
             const auto& t = bands[(size_t) b];
             const auto& s = state.smoothed[(size_t) b];
             if (s.fade <= 1.0e-4f && s.activeType == t.type && ! t.on)
                 continue;
+            const auto& l = state.left[(size_t) b];
+            const auto& r = state.right[(size_t) b];
+            if (silent && l.s1 == 0.0f && l.s2 == 0.0f && (right == nullptr || (r.s1 == 0.0f && r.s2 == 0.0f)))
+                continue;
+            silent = false;
 
-            filter (state.coeffs[(size_t) b], state.left[(size_t) b], s.fade, left + start, len);
             if (right != nullptr)
-                filter (state.coeffs[(size_t) b], state.right[(size_t) b], s.fade, right + start, len);
+                filter (state.coeffs[(size_t) b], state.left[(size_t) b], state.right[(size_t) b], s.fade, left + start,
+                        right + start, len);
+            else
+                filter (state.coeffs[(size_t) b], state.left[(size_t) b], s.fade, left + start, len);
         }
     }
 }

@@ -66,6 +66,11 @@ private:
         float logFrequency = 0.0f, gainDb = 0.0f, logQ = 0.0f;
         float fade = 1.0f;
         int activeType = 2;
+        // What the band's coefficients were designed from (none yet: designedType -1), and
+        // the logarithms of the last targets.
+        float designedLogFrequency = 0.0f, designedGainDb = 0.0f, designedLogQ = 0.0f;
+        int designedType = -1;
+        float targetFrequency = -1.0f, targetQ = -1.0f, logTargetFrequency = 0.0f, logTargetQ = 0.0f;
     };
 
     struct Coeffs
@@ -87,6 +92,8 @@ private:
     static Design designBand (int type, double frequency, double gainDb, double q, double rate) noexcept;
     static Coeffs toCoeffs (const Design& d) noexcept;
     static void filter (const Coeffs& c, Filter& st, float fade, float* data, int n) noexcept;
+    // Both channels in one pass (the same arithmetic as filter() on each).
+    static void filter (const Coeffs& c, Filter& l, Filter& r, float fade, float* left, float* right, int n) noexcept;
 
     int bandCount = 1;
     double sampleRate = 48000.0;

@@ -61,18 +61,25 @@ float PeakLimiter::process (float* left, float* right, int numSamples) noexcept
         const float b = right != nullptr ? right[i] : a;
 
         const float peak = std::max (std::abs (a), std::abs (b));
-        req[state.index] = peak > thr ? thr / peak : 1.0f;
+        const float wanted = peak > thr ? thr / peak : 1.0f;
+        state.requestsBelowOne += (wanted != 1.0f ? 1 : 0) - (req[state.index] != 1.0f ? 1 : 0);
+        req[state.index] = wanted;
 
-        float m = req[0];
-        for (int j = 1; j < ring; ++j)
-            m = std::min (m, req[j]);
+        // The smallest request in the ring; 1 when all of them are.
+        float m = 1.0f;
+        if (state.requestsBelowOne > 0)
+        {
+            m = req[0];
+            for (int j = 1; j < ring; ++j)
+                m = std::min (m, req[j]);
+        }
 
         if (m < state.heldGain)
             state.heldGain = m;
         else
             state.heldGain += (m - state.heldGain) * releaseCoef;
 
-        const int slot = state.index % window;
+        const int slot = state.index == window ? 0 : state.index;
         state.averageSum += (double) state.heldGain - (double) average[(size_t) slot];
         average[(size_t) slot] = state.heldGain;
         const float g = (float) (state.averageSum / (double) window);
@@ -80,12 +87,12 @@ float PeakLimiter::process (float* left, float* right, int numSamples) noexcept
 
         delayLeft[(size_t) state.index] = a;
         delayRight[(size_t) state.index] = b;
-        const int oldest = (state.index + 1) % ring;
+        const int oldest = state.index + 1 == ring ? 0 : state.index + 1;
         left[i] = std::clamp (g * delayLeft[(size_t) oldest], -thr, thr);
         if (right != nullptr)
             right[i] = std::clamp (g * delayRight[(size_t) oldest], -thr, thr);
 
-        state.index = (state.index + 1) % ring;
+        state.index = oldest;
     }
 
     reductionDb.store (gmin > 0.0f ? std::clamp (-20.0f * std::log10 (gmin), 0.0f, 60.0f) : 60.0f,

@@ -43,6 +43,7 @@ private:
         int index = 0;
         double averageSum = 0.0; // reset() starts it at the window length (every gain 1)
         float heldGain = 1.0f;
+        int requestsBelowOne = 0; // entries of the request ring that are not 1
     } state;
     std::atomic<float> reductionDb { 0.0f };
 };

@@ -3,6 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+// The power weight of the A-weighting curve: a loudness-like emphasis of 0.5-5 kHz over the bass.
+float voiceBandWeight (double hz)
+{
+    const double f2 = hz * hz;
+    const double ra = 12194.0 * 12194.0 * f2 * f2
+                      / ((f2 + 20.6 * 20.6) * std::sqrt ((f2 + 107.7 * 107.7) * (f2 + 737.9 * 737.9))
+                         * (f2 + 12194.0 * 12194.0));
+    return (float) (ra * ra);
+}
+} // namespace
+
 PitchDetector::PitchDetector() = default;
 PitchDetector::~PitchDetector() = default;
 
@@ -21,6 +36,11 @@ void PitchDetector::prepare (double sampleRate)
     spectrumB.assign ((size_t) fftSize * 2, 0.0f);
     difference.assign ((size_t) window, 0.0f);
     normalised.assign ((size_t) window, 0.0f);
+    spectrumWeighted.assign ((size_t) fftSize * 2, 0.0f);
+    weightedNormalised.assign ((size_t) window, 0.0f);
+    binWeight.assign ((size_t) fftSize / 2 + 1, 0.0f);
+    for (int bin = 0; bin <= fftSize / 2; ++bin)
+        binWeight[(size_t) bin] = voiceBandWeight (bin * analysisRate / fftSize);
     energy.assign ((size_t) ringSize + 1, 0.0);
     reset();
 }
@@ -86,8 +106,11 @@ void PitchDetector::runAnalysis() noexcept
     fft->performRealOnlyForwardTransform (spectrumB.data(), true);
 
     // The product of two real signals' spectra is conjugate-symmetric: compute the lower half
-    // and mirror it, since some FFT engines read the whole spectrum in the inverse.
+    // and mirror it, since some FFT engines read the whole spectrum in the inverse. Beside it, the
+    // weighted power spectrum of the whole frame under a Hann window (applied in the spectrum:
+    // 0.5 X[k] - 0.25 (X[k-1] + X[k+1])).
     auto* a = spectrumA.data();
+    auto* w = spectrumWeighted.data();
     const auto* b = spectrumB.data();
     for (int bin = 0; bin <= fftSize / 2; ++bin)
     {
@@ -95,13 +118,25 @@ void PitchDetector::runAnalysis() noexcept
         const float br = b[bin * 2], bi = b[bin * 2 + 1];
         a[bin * 2] = ar * br + ai * bi;
         a[bin * 2 + 1] = ar * bi - ai * br;
+
+        // Neighbours past either end are the mirrored, conjugated bins.
+        const int below = std::abs (bin - 1), above = bin < fftSize / 2 ? bin + 1 : fftSize / 2 - 1;
+        const float belowIm = bin == 0 ? -b[below * 2 + 1] : b[below * 2 + 1];
+        const float aboveIm = bin == fftSize / 2 ? -b[above * 2 + 1] : b[above * 2 + 1];
+        const float hr = 0.5f * br - 0.25f * (b[below * 2] + b[above * 2]);
+        const float hi = 0.5f * bi - 0.25f * (belowIm + aboveIm);
+        w[bin * 2] = (hr * hr + hi * hi) * binWeight[(size_t) bin];
+        w[bin * 2 + 1] = 0.0f;
     }
     for (int bin = fftSize / 2 + 1; bin < fftSize; ++bin)
     {
         a[bin * 2] = a[(fftSize - bin) * 2];
         a[bin * 2 + 1] = -a[(fftSize - bin) * 2 + 1];
+        w[bin * 2] = w[(fftSize - bin) * 2];
+        w[bin * 2 + 1] = 0.0f;
     }
     fft->performRealOnlyInverseTransform (spectrumA.data());
+    fft->performRealOnlyInverseTransform (spectrumWeighted.data());
 
     const float* r = spectrumA.data();
     const double scale = std::abs ((double) r[0]) > 1e-20 ? e0 / (double) r[0] : 1.0;
@@ -126,62 +161,120 @@ void PitchDetector::runAnalysis() noexcept
         normalised[(size_t) tau] = runningSum > 0.0 ? (float) ((double) tau * d / runningSum) : 1.0f;
     }
 
-    int best = -1;
-    for (int tau = minLag; tau <= maxLag; ++tau)
+    // The weighted difference 2 (r(0) - r(tau)) of the windowed frame, normalised the same way.
+    // The window shrinks r(tau) as the lag grows, which keeps it off the long lags where a voice
+    // and the music around it repeat together.
+    const float* rw = spectrumWeighted.data();
+    weightedNormalised[0] = 1.0f;
+    double weightedSum = 0.0;
+    for (int tau = 1; tau <= maxLag; ++tau)
     {
-        if (normalised[(size_t) tau] < 0.15f)
-        {
-            best = tau;
-            while (best + 1 <= maxLag && normalised[(size_t) best + 1] < normalised[(size_t) best])
-                ++best;
-            break;
-        }
+        const double d = std::max (0.0, 2.0 * ((double) rw[0] - (double) rw[tau]));
+        weightedSum += d;
+        weightedNormalised[(size_t) tau] = weightedSum > 0.0 ? (float) ((double) tau * d / weightedSum) : 1.0f;
     }
-    if (best < 0)
-        best = shortestDeepDip (minLag, maxLag);
-    best = wholeFraction (best, minLag, maxLag);
 
-    const float dBest = normalised[(size_t) best];
-    if (dBest > voicedLimit)
+    const float* plain = normalised.data();
+    const float* weighted = weightedNormalised.data();
+    int best = plainLag (minLag, maxLag);
+    float dBest = plain[best];
+    float clarityValue = 1.0f - dBest;
+    // A voiced choice is weighed against shorter lags down to a sixth of it: music leaking in
+    // misleads it by small ratios, while far shorter weighted dips are formants ringing.
+    const bool plainVoiced = dBest <= voicedLimit;
+    const int shortest = plainVoiced ? std::max (minLag, best / shortestFraction) : minLag;
+    if (! plainVoiced || weightedPrefersShorter (best, shortest, maxLag))
     {
-        unvoiced (0.0f);
-        return;
+        // The weighted function decides: its deepest dip, voiced under its own limit, which grows
+        // with the window's shrinking of r(tau). The window also pulls the dip shorter, so the lag
+        // is the bottom of the plain function's dip that holds it.
+        int deepest = shortest;
+        for (int tau = shortest + 1; tau <= maxLag; ++tau)
+            if (weighted[tau] < weighted[deepest])
+                deepest = tau;
+        const auto shrink = (float) ((1.0 - std::cos (twoPi * deepest / fftSize)) / 3.0);
+        // A frame the plain function calls unvoiced is voiced only when it is steady (its halves
+        // within a few dB, so no onset or end) and the plain function at that lag stays under its
+        // limit (no change of note inside the frame).
+        const double older = energy[(size_t) window], newer = energy[(size_t) ringSize] - older;
+        const bool steady = std::abs (10.0 * std::log10 ((newer + 1e-20) / (older + 1e-20))) <= steadyDb;
+        if (weighted[deepest] > weightedVoicedLimit + shrink
+            || (! plainVoiced && (! steady || plain[deepest] > shorterPlainLimit)))
+        {
+            unvoiced (0.0f);
+            return;
+        }
+        best = deepest;
+        while (true)
+        {
+            const int next = best > minLag && plain[best - 1] < plain[best] ? best - 1
+                             : (best < maxLag && plain[best + 1] < plain[best] ? best + 1 : best);
+            if (next == best)
+                break;
+            best = next;
+        }
+        dBest = plain[best];
+        clarityValue = 1.0f - weighted[deepest];
     }
 
     double lag = best;
     if (best > minLag && best < maxLag)
     {
-        const double a = normalised[(size_t) best - 1], b = dBest, c = normalised[(size_t) best + 1];
+        const double a = plain[best - 1], b = dBest, c = plain[best + 1];
         const double den = a - 2.0 * b + c;
         if (std::abs (den) > 1e-9)
             lag = best + std::clamp (0.5 * (a - c) / den, -0.5, 0.5);
     }
 
     const auto hz = (float) (analysisRate / lag);
-    state.resultClarity = std::clamp (1.0f - dBest, 0.0f, 1.0f);
+    state.resultClarity = std::clamp (clarityValue, 0.0f, 1.0f);
     state.resultVoiced = hz >= minHz && hz <= maxHz;
     state.resultHz = state.resultVoiced ? hz : 0.0f;
 }
 
-bool PitchDetector::isDip (int tau, int minLag, int maxLag) const noexcept
+// The lag choice on the plain normalised difference: the first dip under the absolute threshold,
+// or the shortest deep dip, then a whole fraction of it where the voice's own period hides.
+int PitchDetector::plainLag (int minLag, int maxLag) const noexcept
 {
     const float* d = normalised.data();
+    for (int tau = minLag; tau <= maxLag; ++tau)
+    {
+        if (d[tau] < 0.15f)
+        {
+            int best = tau;
+            while (best + 1 <= maxLag && d[best + 1] < d[best])
+                ++best;
+            // A strong second harmonic on the first formant dips under the threshold at half the
+            // period, while the period itself repeats almost perfectly.
+            if (2 * best <= maxLag && d[best] > halfPeriodFloor)
+            {
+                const int twice = lowestNear (d, 2.0 * best, minLag, maxLag);
+                if (d[twice] < halfPeriodShare * d[best])
+                    best = twice;
+            }
+            return wholeFraction (best, minLag, maxLag);
+        }
+    }
+    return wholeFraction (shortestDeepDip (d, minLag, maxLag), minLag, maxLag);
+}
+
+bool PitchDetector::isDip (const float* d, int tau, int minLag, int maxLag) noexcept
+{
     return (tau == minLag || d[tau] <= d[tau - 1]) && (tau == maxLag || d[tau] < d[tau + 1]);
 }
 
 // No dip reaches the absolute threshold: the shortest dip nearly as deep as the deepest one.
 // Taking the deepest alone favours long lags, where a second periodic source in the frame
 // (music leaking into the microphone) repeats together with the voice.
-int PitchDetector::shortestDeepDip (int minLag, int maxLag) const noexcept
+int PitchDetector::shortestDeepDip (const float* d, int minLag, int maxLag) noexcept
 {
-    const float* d = normalised.data();
     int deepest = minLag;
     for (int tau = minLag + 1; tau <= maxLag; ++tau)
         if (d[tau] < d[deepest])
             deepest = tau;
 
     for (int tau = minLag; tau < deepest; ++tau)
-        if (d[tau] <= d[deepest] + dipTolerance && isDip (tau, minLag, maxLag))
+        if (d[tau] <= d[deepest] + dipTolerance && isDip (d, tau, minLag, maxLag))
             return tau;
     return deepest;
 }
@@ -189,18 +282,25 @@ int PitchDetector::shortestDeepDip (int minLag, int maxLag) const noexcept
 // A voice over a backing repeats at its own period, and both repeat together at a common
 // multiple of their periods, where the dip is deeper. When the chosen lag is close to k times
 // a shorter lag whose dip is nearly as deep and itself deep enough to count as voiced, that
-// shorter lag is the voice's period (largest k first, so the shortest such lag wins). Odd k
-// get more room: a chord or tone a fifth or a sixth away meets the voice at three or five of
-// its periods, and those frames suffer the voice's vibrato most.
+// shorter lag is the voice's period. Odd k get more room: a chord or tone a fifth or a sixth
+// away meets the voice at three or five of its periods, and those frames suffer the voice's
+// vibrato most. The smallest such k wins, and only where the weighted difference dips about as
+// deep there: a chosen lag that is itself a multiple of the voice's period also has fractions
+// below the period, where the weighted difference stays shallow. A lag that repeats almost
+// perfectly is the voice alone.
 int PitchDetector::wholeFraction (int chosen, int minLag, int maxLag) const noexcept
 {
     const float* d = normalised.data();
-    for (int k = chosen / minLag; k >= 2; --k)
+    const float* w = weightedNormalised.data();
+    const bool exact = d[chosen] < exactRepeat;
+    const float weightedAtChosen = w[lowestNear (w, chosen, minLag, maxLag)];
+    for (int k = exact ? 3 : 2; k <= chosen / minLag; k += exact ? 2 : 1)
     {
-        const int low = lowestNear ((double) chosen / k, minLag, maxLag);
+        const int low = lowestNear (d, (double) chosen / k, minLag, maxLag);
         const float limit = std::min (voicedLimit, k % 2 == 0 ? 1.5f * d[chosen] + evenFractionTolerance
                                                               : d[chosen] + oddFractionTolerance);
-        if (d[low] <= limit && isDip (low, minLag, maxLag) && repeatsAtTwice (low, minLag, maxLag))
+        if (d[low] <= limit && isDip (d, low, minLag, maxLag) && repeatsAtTwice (low, minLag, maxLag)
+            && w[lowestNear (w, low, minLag, maxLag)] <= weightedAtChosen + fractionWeightedSlack)
             return low;
     }
     return chosen;
@@ -212,13 +312,27 @@ int PitchDetector::wholeFraction (int chosen, int minLag, int maxLag) const noex
 // range pass.
 bool PitchDetector::repeatsAtTwice (int lag, int minLag, int maxLag) const noexcept
 {
-    return 2 * lag > maxLag || normalised[(size_t) lowestNear (2.0 * lag, minLag, maxLag)] <= voicedLimit;
+    const float* d = normalised.data();
+    return 2 * lag > maxLag || d[lowestNear (d, 2.0 * lag, minLag, maxLag)] <= voicedLimit;
+}
+
+// The weighted difference dips clearly deeper at a shorter lag that the plain one does not rule
+// out: music leaking in has pulled the plain choice to a lag where both repeat.
+bool PitchDetector::weightedPrefersShorter (int chosen, int minLag, int maxLag) const noexcept
+{
+    const float* d = normalised.data();
+    const float* w = weightedNormalised.data();
+    const float atChosen = w[lowestNear (w, chosen, minLag, maxLag)];
+    const int end = (int) (chosen * 0.97);
+    for (int tau = minLag; tau < end; ++tau)
+        if (w[tau] + shorterMargin < atChosen && d[tau] <= shorterPlainLimit && isDip (w, tau, minLag, maxLag))
+            return true;
+    return false;
 }
 
 // The lag of the lowest normalised difference within 3 % of a (fractional) lag.
-int PitchDetector::lowestNear (double centre, int minLag, int maxLag) const noexcept
+int PitchDetector::lowestNear (const float* d, double centre, int minLag, int maxLag) noexcept
 {
-    const float* d = normalised.data();
     const int reach = std::max (1, (int) std::ceil (centre * 0.03));
     const int from = std::max (minLag, (int) std::floor (centre) - reach);
     const int to = std::min (maxLag, (int) std::ceil (centre) + reach);

@@ -8,6 +8,8 @@
 
 // YIN pitch detector for the singing voice. The difference function comes from an FFT
 // cross-correlation of a 2048-sample frame; input above 60 kHz is box-averaged down first.
+// Beside it, a difference function of the Hann-windowed frame with its spectrum weighted toward
+// the voice's band decides the frames that music leaking in makes the plain one get wrong.
 // One analysis runs every hop (about 5.3 ms); the latest result persists between hops.
 class PitchDetector
 {
@@ -47,11 +49,13 @@ public:
 
 private:
     void runAnalysis() noexcept;
-    bool isDip (int tau, int minLag, int maxLag) const noexcept;
-    int shortestDeepDip (int minLag, int maxLag) const noexcept;
+    int plainLag (int minLag, int maxLag) const noexcept;
     int wholeFraction (int chosen, int minLag, int maxLag) const noexcept;
     bool repeatsAtTwice (int lag, int minLag, int maxLag) const noexcept;
-    int lowestNear (double centre, int minLag, int maxLag) const noexcept;
+    bool weightedPrefersShorter (int chosen, int minLag, int maxLag) const noexcept;
+    static bool isDip (const float* d, int tau, int minLag, int maxLag) noexcept;
+    static int shortestDeepDip (const float* d, int minLag, int maxLag) noexcept;
+    static int lowestNear (const float* d, double centre, int minLag, int maxLag) noexcept;
 
     // A frame is voiced when the normalised difference at the chosen lag is at most this.
     static constexpr float voicedLimit = 0.3f;
@@ -64,9 +68,35 @@ private:
     static constexpr float dipTolerance = 0.1f;
     static constexpr float evenFractionTolerance = 0.12f;
     static constexpr float oddFractionTolerance = 0.24f;
+    // A whole fraction is not taken below a chosen dip this deep, nor where the weighted
+    // difference there is shallower than at the chosen lag by more than the slack.
+    static constexpr float exactRepeat = 0.02f;
+    static constexpr float fractionWeightedSlack = 0.005f;
+    // In the threshold branch a dip above the floor gives way to twice its lag when the dip
+    // there is below this share of it.
+    static constexpr float halfPeriodFloor = 0.05f;
+    static constexpr float halfPeriodShare = 0.4f;
+    // The weighted function decides where the plain one finds no voice, and where its dip at a
+    // shorter lag (down to a sixth of the chosen one) is deeper than at the chosen one by the
+    // margin while the plain one there stays under its limit. It calls a frame voiced at its
+    // deepest dip up to its limit (plus the window's shrinking of the correlation); a frame the
+    // plain function calls unvoiced also needs halves within steadyDb of each other.
+    // All measured on sung voices 100-500 Hz, clean and with breath, a backing chord or a tone,
+    // and on sines, sawtooths and voices with noise: a smaller margin or a larger plain limit
+    // lets noisy sines and clean voices go an octave up, a larger margin or a smaller plain limit
+    // leaves voices over a backing chord an octave down, and a lower voicing limit calls low
+    // voices in noise unvoiced.
+    static constexpr float shorterMargin = 0.01f;
+    static constexpr float shorterPlainLimit = 0.45f;
+    static constexpr float weightedVoicedLimit = 0.5f;
+    static constexpr int shortestFraction = 6;
+    static constexpr double steadyDb = 3.0;
 
     std::unique_ptr<RealFft> fft;
     std::vector<float> ring, frame, spectrumA, spectrumB, difference, normalised;
+    // The weighted power spectrum (then its correlation), its normalised difference and the
+    // power weight of each bin.
+    std::vector<float> spectrumWeighted, weightedNormalised, binWeight;
     std::vector<double> energy;
     int hop = 254;
     int decimation = 1;

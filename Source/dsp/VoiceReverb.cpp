@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -94,6 +95,15 @@ void VoiceReverb::DelayLine::clear() noexcept
     write = 0;
 }
 
+bool VoiceReverb::DelayLine::newestAreZero (int n) const noexcept
+{
+    n = std::min (n, mask + 1);
+    for (int i = 1; i <= n; ++i)
+        if (data[(size_t) ((write - i) & mask)] != 0.0f)
+            return false;
+    return true;
+}
+
 //==============================================================================
 void VoiceReverb::prepare (double newRate)
 {
@@ -123,6 +133,12 @@ void VoiceReverb::prepare (double newRate)
 
 void VoiceReverb::reset() noexcept
 {
+    clearNetwork();
+    sendSmoothed = send;
+}
+
+void VoiceReverb::clearNetwork() noexcept
+{
     preDelay.clear();
     for (auto& d : diffusion)
         d.line.clear();
@@ -133,10 +149,26 @@ void VoiceReverb::reset() noexcept
     }
     highPass.reset();
     lowPass.reset();
-    sendSmoothed = send;
     inputEnv = 0.0f;
     duckGain = 1.0f;
     duckDb = 0.0f;
+    quietSamples = std::numeric_limits<int>::max();
+    frozen = false;
+}
+
+bool VoiceReverb::networkIsQuiet() const noexcept
+{
+    return quietSamples >= quietReach && inputEnv == 0.0f && duckDb == 0.0f;
+}
+
+void VoiceReverb::glideSend (int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        sendSmoothed += (send - sendSmoothed) * sendCoef;
+        if (std::abs (send - sendSmoothed) < 1e-7f)
+            sendSmoothed = send;
+    }
 }
 
 void VoiceReverb::setMode (int m) noexcept
@@ -189,8 +221,24 @@ void VoiceReverb::design() noexcept
         f.rate = (0.8 + 0.4 * u3) * twoPi * settings.modRateHz / fs;
     }
 
+    // The farthest any read reaches back: the modulated read of the longest line.
+    quietReach = preDelaySamples + 1;
+    for (const auto& d : diffusion)
+        quietReach = std::max (quietReach, d.length + 1);
+    for (const auto& f : fdn)
+        quietReach = std::max (quietReach, (int) std::ceil (f.length) + 3);
+
     modDepthSamples = (float) (settings.modDepthMs * fs / 1000.0);
     dampCoef = (float) (1.0 - std::exp (-twoPi * settings.dampingHz / fs));
+
+    // A chunk's reads of a feedback line lie before the chunk, and its pushes into a diffusion
+    // line overwrite nothing a read of the same chunk still needs.
+    chunkLength = maxChunk;
+    for (const auto& f : fdn)
+        chunkLength = std::min (chunkLength, (int) std::floor (f.length - 2.0f * modDepthSamples) - 1);
+    for (const auto& d : diffusion)
+        chunkLength = std::min (chunkLength, d.line.mask + 1 - d.length);
+    chunkLength = std::max (1, chunkLength);
 
     {
         const double k = std::tan (pi * settings.highPassHz / fs);
@@ -207,13 +255,23 @@ void VoiceReverb::design() noexcept
 
 void VoiceReverb::advanceOscillators (int64_t n) noexcept
 {
-    for (auto& f : fdn)
-        for (int64_t i = 0; i < n; ++i)
+    // All eight phases step together: eight independent chains instead of one long one.
+    std::array<double, numLines> phase, rate;
+    for (int k = 0; k < numLines; ++k)
+    {
+        phase[(size_t) k] = fdn[(size_t) k].phase;
+        rate[(size_t) k] = fdn[(size_t) k].rate;
+    }
+    for (int64_t i = 0; i < n; ++i)
+        for (int k = 0; k < numLines; ++k)
         {
-            f.phase += f.rate;
-            if (f.phase >= twoPi)
-                f.phase -= twoPi;
+            auto& p = phase[(size_t) k];
+            p += rate[(size_t) k];
+            if (p >= twoPi)
+                p -= twoPi;
         }
+    for (int k = 0; k < numLines; ++k)
+        fdn[(size_t) k].phase = phase[(size_t) k];
 }
 
 void VoiceReverb::process (float* left, float* right, int n) noexcept
@@ -224,17 +282,67 @@ void VoiceReverb::process (float* left, float* right, int n) noexcept
     if (! prepared || left == nullptr || n <= 0)
         return;
 
+    // No send: the output is the input. The network stops and starts again empty.
+    resting = false;
+    if (restingAllowed && send == 0.0f && sendSmoothed == 0.0f)
+    {
+        advanceOscillators (n);
+        frozen = frozen || ! networkIsQuiet();
+        resting = true;
+        return;
+    }
+    if (frozen)
+        clearNetwork();
+
+    auto isSilent = [n] (const float* x) {
+        for (int i = 0; i < n; ++i)
+            if (x[i] != 0.0f)
+                return false;
+        return true;
+    };
+    const bool silentInput = isSilent (left) && (right == nullptr || isSilent (right));
+    if (restingAllowed && silentInput && networkIsQuiet())
+    {
+        // Silence in and nothing ringing: every line would take in and give out zeros.
+        advanceOscillators (n);
+        glideSend (n);
+        std::fill (left, left + n, 0.0f);
+        if (right != nullptr)
+            std::fill (right, right + n, 0.0f);
+        resting = true;
+        return;
+    }
+
     const juce::ScopedNoDenormals noDenormals;
+    for (int done = 0; done < n;)
+    {
+        const int count = std::min (n - done, chunkLength);
+        processChunk (left + done, right != nullptr ? right + done : nullptr, count);
+        done += count;
+    }
+
+    bool quiet = silentInput && preDelay.newestAreZero (n);
+    for (size_t k = 0; quiet && k < diffusion.size(); ++k)
+        quiet = diffusion[k].line.newestAreZero (n);
+    for (size_t k = 0; quiet && k < fdn.size(); ++k)
+        quiet = fdn[k].damp == 0.0f && fdn[k].line.newestAreZero (n);
+    quietSamples = quiet ? quietSamples + n : 0;
+}
+
+// A chunk is never longer than the shortest reach of any line, so each stage runs over the
+// whole chunk at once with the arithmetic of the sample-by-sample network, in the same order.
+void VoiceReverb::processChunk (float* left, float* right, int n) noexcept
+{
     const float duckDepth = settings.duckDepthDb;
     const float lateLevel = settings.lateLevel;
     const float diffusionLevel = settings.diffusionLevel;
+    auto& b = chunk;
 
+    // Input level, ducking, band limit and pre-delay.
     for (int i = 0; i < n; ++i)
     {
         const float inL = left[i];
         const float inR = right != nullptr ? right[i] : inL;
-
-        // Input level and ducking.
         const float x = 0.5f * (inL + inR);
         const float power = x * x;
         inputEnv += (power - inputEnv) * (power > inputEnv ? inputAttack : inputRelease);
@@ -252,66 +360,106 @@ void VoiceReverb::process (float* left, float* right, int n) noexcept
             duckDb = snap (duckDb);
             duckGain = duckDb == 0.0f ? 1.0f : std::exp (-0.11512925f * duckDb); // 10^(-dB/20)
         }
+        b.duck[(size_t) i] = duckGain;
 
-        // Band limit and pre-delay.
         const float band = lowPass.processSingleSampleRaw (highPass.processSingleSampleRaw (x));
         preDelay.push (band);
-        const float u = preDelay.ago (preDelaySamples);
+        b.diffused[0][(size_t) i] = preDelay.ago (preDelaySamples);
+    }
 
-        // Diffusion.
-        float d[numLines];
-        std::fill (d, d + numLines, u);
-        for (int s = 0; s < numStages; ++s)
+    // Diffusion: each line delays its chunk, then the lines mix sample by sample.
+    for (int j = 1; j < numLines; ++j)
+        std::copy (b.diffused[0].begin(), b.diffused[0].begin() + n, b.diffused[(size_t) j].begin());
+    for (int st = 0; st < numStages; ++st)
+    {
+        for (int j = 0; j < numLines; ++j)
         {
-            auto* stage = diffusion.data() + s * numLines;
-            for (int j = 0; j < numLines; ++j)
-            {
-                auto& line = stage[j];
-                line.line.push (d[j]);
-                d[j] = line.line.ago (line.length) * line.sign;
-            }
-            hadamard8 (d);
+            auto& line = diffusion[(size_t) (st * numLines + j)];
+            auto* v = b.diffused[(size_t) j].data();
+            line.line.pushBlock (v, n);
+            line.line.readBlock (v, n, line.length, line.sign);
         }
+        for (int span = 1; span < 8; span <<= 1)
+            for (int i0 = 0; i0 < 8; i0 += span << 1)
+                for (int j = i0; j < i0 + span; ++j)
+                {
+                    auto* a = b.diffused[(size_t) j].data();
+                    auto* c = b.diffused[(size_t) (j + span)].data();
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float x = a[i], y = c[i];
+                        a[i] = x + y;
+                        c[i] = x - y;
+                    }
+                }
+        constexpr float scale = 0.35355339059327373f;
+        for (auto& v : b.diffused)
+            for (int i = 0; i < n; ++i)
+                v[(size_t) i] *= scale;
+    }
 
-        // Feedback delay network.
-        float late[numLines];
-        float sum = 0.0f;
-        for (int k = 0; k < numLines; ++k)
+    // Feedback delay network: every read lies before the chunk.
+    for (int k = 0; k < numLines; ++k)
+    {
+        auto& f = fdn[(size_t) k];
+        auto* late = b.late[(size_t) k].data();
+        const auto* data = f.line.data.data();
+        const int mask = f.line.mask, start = f.line.write;
+        double phase = f.phase;
+        float damp = f.damp;
+        for (int i = 0; i < n; ++i)
         {
-            auto& f = fdn[(size_t) k];
-            f.phase += f.rate;
-            if (f.phase >= twoPi)
-                f.phase -= twoPi;
-            const float delay = f.length - (sinOfPhase (f.phase) + 1.0f) * modDepthSamples;
+            phase += f.rate;
+            if (phase >= twoPi)
+                phase -= twoPi;
+            const float delay = f.length - (sinOfPhase (phase) + 1.0f) * modDepthSamples;
             const int whole = (int) delay;
             const float frac = delay - (float) whole;
-            const float read = f.line.ago (whole + 1) * (1.0f - frac) + f.line.ago (whole + 2) * frac;
-            f.damp = snap (f.damp + (read - f.damp) * dampCoef);
-            late[k] = f.damp * f.gain;
-            sum += late[k];
+            const float read = data[(size_t) ((start + i - 2 - whole) & mask)] * (1.0f - frac)
+                               + data[(size_t) ((start + i - 3 - whole) & mask)] * frac;
+            damp = snap (damp + (read - damp) * dampCoef);
+            late[i] = damp * f.gain;
         }
-        const float s = 0.25f * sum;
+        f.phase = phase;
+        f.damp = damp;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        float sum = 0.0f;
         for (int k = 0; k < numLines; ++k)
-            fdn[(size_t) k].line.push (late[k] - s + 0.5f * d[k]);
+            sum += b.late[(size_t) k][(size_t) i];
+        b.mix[(size_t) i] = 0.25f * sum;
+    }
+    for (int k = 0; k < numLines; ++k)
+    {
+        auto* in = b.feedback.data();
+        const auto* late = b.late[(size_t) k].data();
+        const auto* d = b.diffused[(size_t) k].data();
+        for (int i = 0; i < n; ++i)
+            in[i] = late[i] - b.mix[(size_t) i] + 0.5f * d[i];
+        fdn[(size_t) k].line.pushBlock (in, n);
+    }
 
+    for (int i = 0; i < n; ++i)
+    {
         float wetL = 0.0f, wetR = 0.0f;
         for (int k = 0; k < numLines; k += 2)
         {
-            wetL += lateLevel * late[k] + diffusionLevel * d[k];
-            wetR += lateLevel * late[k + 1] + diffusionLevel * d[k + 1];
+            wetL += lateLevel * b.late[(size_t) k][(size_t) i] + diffusionLevel * b.diffused[(size_t) k][(size_t) i];
+            wetR += lateLevel * b.late[(size_t) k + 1][(size_t) i] + diffusionLevel * b.diffused[(size_t) k + 1][(size_t) i];
         }
 
         // Send glide; it lands exactly on its target so a send of 0 is exactly dry.
         sendSmoothed += (send - sendSmoothed) * sendCoef;
         if (std::abs (send - sendSmoothed) < 1e-7f)
             sendSmoothed = send;
-        const float w = 0.275f * duckGain;
+        const float w = 0.275f * b.duck[(size_t) i];
         const float dry = 1.0f - 0.15f * sendSmoothed;
-
+        const float inL = left[i];
         if (right != nullptr)
         {
             left[i] = sendSmoothed * wetL * w + dry * inL;
-            right[i] = sendSmoothed * wetR * w + dry * inR;
+            right[i] = sendSmoothed * wetR * w + dry * right[i];
         }
         else
         {

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -58,6 +59,12 @@ public:
     // In place; right may be null (mono).
     void process (float* left, float* right, int n) noexcept;
 
+    // True while the last block did no work: no send (the output is the input; the network
+    // starts again empty), or silence in with nothing left ringing (the output is silence).
+    bool isResting() const noexcept { return resting; }
+    // Off: the network always runs, for comparisons with a resting instance.
+    void setRestingAllowed (bool allowed) noexcept { restingAllowed = allowed; }
+
     int getMode() const noexcept { return mode; }
     double getSampleRate() const noexcept { return sampleRate; }
     float getDuckDb() const noexcept { return duckDb; }
@@ -94,6 +101,26 @@ private:
         }
         // The value stored d samples before the newest one.
         float ago (int d) const noexcept { return data[(size_t) ((write - 1 - d) & mask)]; }
+        void pushBlock (const float* x, int n) noexcept
+        {
+            const int first = std::min (n, mask + 1 - write);
+            std::copy (x, x + first, data.data() + write);
+            std::copy (x + first, x + n, data.data());
+            write = (write + n) & mask;
+        }
+        // out[i] = sign * the value pushed `d` pushes before the i-th of the last n pushes.
+        void readBlock (float* out, int n, int d, float sign) const noexcept
+        {
+            const int from = (write - n - d) & mask;
+            const int first = std::min (n, mask + 1 - from);
+            const float* src = data.data() + from;
+            for (int i = 0; i < first; ++i)
+                out[i] = src[i] * sign;
+            for (int i = first; i < n; ++i)
+                out[i] = data[(size_t) (i - first)] * sign;
+        }
+        // Whether the newest n values are all zero.
+        bool newestAreZero (int n) const noexcept;
     };
 
     struct DiffusionLine
@@ -124,4 +151,23 @@ private:
     float inputEnv = 0.0f, inputAttack = 1.0f, inputRelease = 1.0f;
     float duckDb = 0.0f, duckGain = 1.0f, duckAttack = 1.0f, duckRelease = 1.0f;
     bool prepared = false;
+
+    // Resting: samples in a row in which every line took in only zeros, the read reach of the
+    // longest line, and whether the lines were left as they were when the send went to 0.
+    int64_t quietSamples = 0;
+    int quietReach = 1;
+    bool frozen = false, resting = false, restingAllowed = true;
+    bool networkIsQuiet() const noexcept;
+
+    // The network runs in chunks no longer than any line's shortest reach (set by design()).
+    static constexpr int maxChunk = 64;
+    int chunkLength = 1;
+    struct ChunkBuffers
+    {
+        std::array<std::array<float, maxChunk>, numLines> diffused {}, late {};
+        std::array<float, maxChunk> duck {}, mix {}, feedback {};
+    } chunk;
+    void processChunk (float* left, float* right, int n) noexcept;
+    void clearNetwork() noexcept;
+    void glideSend (int n) noexcept;
 };

@@ -1,4 +1,6 @@
 #include "karaoke/ScoreSettings.h"
+#include "services/JsonFields.h"
+#include "services/JsonWriter.h"
 
 #include <cmath>
 
@@ -77,13 +79,13 @@ ScoreSettings ScoreSettings::fromVar (const juce::var& value)
 
 juce::String ScoreSettings::toJsonText() const
 {
-    return juce::JSON::toString (toVar(), true);
+    return writeJson (toVar(), JsonLayout::oneLine);
 }
 
 ScoreSettings ScoreSettings::fromJsonText (const juce::String& text)
 {
     juce::var parsed;
-    if (juce::JSON::parse (text, parsed).failed())
+    if (parseJsonSafely (text, parsed).failed())
         return {};
     return fromVar (parsed);
 }

@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <cerrno>
 #include <limits>
 #include <pthread.h>
 #include <sched.h>
@@ -130,6 +131,14 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     lastError.clear();
     lost = false;
     dropped = 0;
+    gaps = 0;
+    underflows = 0;
+    awaitingInput = false;
+    inputFlowing = false;
+    drainRequested = false;
+    quickWindows = startWindows;
+    gapInWindow = false;
+    windowsWithoutGap = 0;
     lowestWaiting = std::numeric_limits<int>::max();
     windowBlocks = 0;
     wanted = 0;
@@ -139,6 +148,8 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     rate = pickRate (sampleRate, output.shownName.isNotEmpty() ? output.sampleRate : input.sampleRate);
     blockSize = pickBlock (bufferSizeSamples);
     blocksPerWindow = juce::jmax (2, (int) (rate / 4 / blockSize));
+    cushion = blockSize / 2;
+    cushionKeptWindows = juce::jmax (1, (int) (20.0 * rate / (blocksPerWindow * blockSize)));
 
     auto pickChannels = [] (const juce::BigInteger& wantedChannels, int available, juce::BigInteger& active, juce::Array<int>& map) {
         active.clear();
@@ -276,6 +287,8 @@ pa_stream* SoundServerDevice::makeStream (bool forInput, juce::String& error)
     pa_proplist_sets (props, PA_PROP_MEDIA_ROLE, "production");
     pa_proplist_sets (props, PA_PROP_MEDIA_NAME, forInput ? "Voice input" : "Voice output");
     pa_proplist_sets (props, PA_PROP_APPLICATION_NAME, "Mirel Studio");
+    // PipeWire's graph period: one block, so that no start lands on a longer one.
+    pa_proplist_sets (props, "node.latency", (juce::String (blockSize) + "/" + juce::String ((int) rate)).toRawUTF8());
     auto* s = pa_stream_new_with_proplist (context, forInput ? "Voice input" : "Voice output", &spec, &map, props);
     pa_proplist_free (props);
     if (s == nullptr)
@@ -285,6 +298,7 @@ pa_stream* SoundServerDevice::makeStream (bool forInput, juce::String& error)
     }
     pa_stream_set_state_callback (s, streamState, this);
     pa_stream_set_latency_update_callback (s, latencyChanged, this);
+    pa_stream_set_moved_callback (s, streamMoved, this);
 
     const uint32_t blockBytes = (uint32_t) (pa_frame_size (&spec) * (size_t) blockSize);
     pa_buffer_attr attr {};
@@ -306,15 +320,19 @@ pa_stream* SoundServerDevice::makeStream (bool forInput, juce::String& error)
     if (forInput)
     {
         attr.fragsize = blockBytes;
+        askedCaptureFragment = blockSize;
         pa_stream_set_read_callback (s, captureReady, this);
         result = pa_stream_connect_record (s, deviceName, &attr, flags);
     }
     else
     {
-        attr.tlength = 3 * blockBytes;
+        // Two blocks in the server: the one playing and the one asked for next.
+        attr.tlength = 2 * blockBytes;
         attr.minreq = blockBytes;
         attr.prebuf = 0;
+        askedPlaybackTarget = 2 * blockSize;
         pa_stream_set_write_callback (s, playbackWanted, this);
+        pa_stream_set_underflow_callback (s, playbackUnderflow, this);
         result = pa_stream_connect_playback (s, deviceName, &attr, flags, nullptr, nullptr);
     }
     if (result < 0)
@@ -348,6 +366,8 @@ void SoundServerDevice::close()
                 pa_stream_set_read_callback (*s, nullptr, nullptr);
                 pa_stream_set_write_callback (*s, nullptr, nullptr);
                 pa_stream_set_latency_update_callback (*s, nullptr, nullptr);
+                pa_stream_set_moved_callback (*s, nullptr, nullptr);
+                pa_stream_set_underflow_callback (*s, nullptr, nullptr);
                 pa_stream_disconnect (*s);
                 pa_stream_unref (*s);
                 *s = nullptr;
@@ -400,13 +420,54 @@ void SoundServerDevice::stop()
 int SoundServerDevice::getOutputLatencyInSamples()
 {
     const int measured = playbackLatency.load();
-    return (measured >= 0 ? measured : 3 * blockSize) + blockSize;
+    return (measured >= 0 ? measured : 2 * blockSize) + blockSize;
 }
 
 int SoundServerDevice::getInputLatencyInSamples()
 {
     const int measured = captureLatency.load();
     return (measured >= 0 ? measured : blockSize) + blockSize;
+}
+
+SoundServerDevice::StreamFigures SoundServerDevice::playbackFigures()
+{
+    return figuresOf (playback, toPlayback, askedPlaybackTarget, -1);
+}
+
+SoundServerDevice::StreamFigures SoundServerDevice::captureFigures()
+{
+    return figuresOf (capture, fromCapture, -1, askedCaptureFragment);
+}
+
+SoundServerDevice::StreamFigures SoundServerDevice::figuresOf (pa_stream* s, const SoundServerRing& ring, int askedTarget,
+                                                               int askedFragment)
+{
+    StreamFigures f;
+    if (loop == nullptr || s == nullptr)
+        return f;
+    f.askedTarget = askedTarget;
+    f.askedFragment = askedFragment;
+    pa_threaded_mainloop_lock (loop);
+    if (pa_stream_get_state (s) == PA_STREAM_READY)
+        if (const auto* attr = pa_stream_get_buffer_attr (s))
+        {
+            const auto frame = (uint32_t) (sizeof (float) * (size_t) ring.numChannels());
+            auto frames = [frame] (uint32_t bytes) { return bytes == (uint32_t) -1 ? -1 : (int) (bytes / frame); };
+            if (s == playback)
+            {
+                f.target = frames (attr->tlength);
+                f.prebuf = frames (attr->prebuf);
+                f.minreq = frames (attr->minreq);
+            }
+            else
+            {
+                f.fragment = frames (attr->fragsize);
+            }
+        }
+    pa_threaded_mainloop_unlock (loop);
+    f.serverLatency = (s == playback ? playbackLatency : captureLatency).load();
+    f.ring = ring.readable();
+    return f;
 }
 
 void SoundServerDevice::markLost()
@@ -446,6 +507,17 @@ void SoundServerDevice::latencyChanged (pa_stream* s, void* user)
     static_cast<SoundServerDevice*> (user)->updateLatency (s);
 }
 
+void SoundServerDevice::playbackUnderflow (pa_stream*, void* user)
+{
+    static_cast<SoundServerDevice*> (user)->underflows.fetch_add (1);
+}
+
+
+void SoundServerDevice::streamMoved (pa_stream*, void* user)
+{
+    static_cast<SoundServerDevice*> (user)->drainRequested.store (true);
+}
+
 void SoundServerDevice::wakeRequested (pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* user)
 {
     uint64_t count = 0;
@@ -471,7 +543,12 @@ void SoundServerDevice::feedPlayback()
     const size_t writable = pa_stream_writable_size (playback);
     if (writable == (size_t) -1)
         return;
-    const int want = (int) (writable / frameBytes);
+    // After an underflow the server asks for all it played meanwhile; no more than the target is
+    // made, so that the input is not spent faster than it comes.
+    int want = (int) (writable / frameBytes), target = std::numeric_limits<int>::max();
+    if (const auto* attr = pa_stream_get_buffer_attr (playback); attr != nullptr && attr->tlength != (uint32_t) -1)
+        target = (int) (attr->tlength / frameBytes);
+    want = juce::jmin (want, target);
     int n = juce::jmin (want, toPlayback.readable());
     if (n > 0)
     {
@@ -488,9 +565,15 @@ void SoundServerDevice::feedPlayback()
             n = 0;
         }
     }
-    const int stillWanted = want - n - toPlayback.readable();
-    wanted.store (juce::jmax (0, stillWanted));
-    if (stillWanted > 0)
+    // A block is made when a whole one is wanted, or when the server would otherwise hold less
+    // than a block: a target the server rounded up past whole blocks would else keep most of a
+    // block standing in the ring.
+    const int waiting = toPlayback.readable();
+    const int stillWanted = want - n - waiting;
+    const int held = target - want + waiting;
+    const bool due = stillWanted >= blockSize || (stillWanted > 0 && held < blockSize);
+    wanted.store (due ? stillWanted : 0);
+    if (due)
         ::sem_post (&clock);
 }
 
@@ -510,7 +593,7 @@ void SoundServerDevice::takeCapture()
         dropped += frames - stored;
         pa_stream_drop (capture);
     }
-    if (playback == nullptr && fromCapture.readable() >= blockSize)
+    if ((playback == nullptr || awaitingInput.load()) && fromCapture.readable() >= blockSize)
         ::sem_post (&clock);
 }
 
@@ -536,8 +619,28 @@ void SoundServerDevice::runAudio (AudioThread& self)
             ::sem_timedwait (&clock, &until);
             continue;
         }
+        if (capture != nullptr && playback != nullptr && fromCapture.readable() < blockSize)
+            waitForInput();
         renderBlock();
     }
+}
+
+// Playback asked for a block while its input is still on the way: waits for it, but no longer
+// than half a block, so that what the server still holds (the target less the block asked for)
+// covers the wait and the block.
+void SoundServerDevice::waitForInput()
+{
+    const long allowedNs = (long) (0.5e9 * blockSize / rate);
+    timespec until {};
+    ::clock_gettime (CLOCK_MONOTONIC, &until);
+    until.tv_nsec += allowedNs;
+    until.tv_sec += until.tv_nsec / 1000000000L;
+    until.tv_nsec %= 1000000000L;
+    awaitingInput.store (true);
+    while (fromCapture.readable() < blockSize && ! lost.load())
+        if (::sem_clockwait (&clock, CLOCK_MONOTONIC, &until) != 0 && errno == ETIMEDOUT)
+            break;
+    awaitingInput.store (false);
 }
 
 void SoundServerDevice::renderBlock()
@@ -547,25 +650,56 @@ void SoundServerDevice::renderBlock()
     {
         // Input never queues: what stayed waiting beyond one block through a whole window (a quarter
         // of a second) is a standing queue left by a stall, a hiccup or clock drift, not the server's
-        // jitter; once it is more than half a block the oldest of it goes, so the round trip returns
-        // to its target. Input that comes in bursts is kept for the blocks that follow: dropping it
+        // jitter; once it is more than the cushion (half a block, more while blocks come up short)
+        // the oldest of it goes, so the round trip returns to its target. Input that comes in bursts is kept for the blocks that follow: dropping it
         // on arrival left the next blocks short, losing the audio twice.
         int waiting = fromCapture.readable();
-        lowestWaiting = juce::jmin (lowestWaiting, waiting);
-        if (++windowBlocks >= blocksPerWindow)
+        // At the start and after a move to another device the input that piled up meanwhile goes
+        // at once, as a stall's does a window later: the first windows are two blocks long.
+        if (drainRequested.exchange (false))
         {
+            quickWindows = startWindows;
+            lowestWaiting = std::numeric_limits<int>::max();
+            windowBlocks = 0;
+        }
+        lowestWaiting = juce::jmin (lowestWaiting, waiting);
+        if (++windowBlocks >= (quickWindows > 0 ? 2 : blocksPerWindow))
+        {
+            // Input that came late for a block is kept: what then stands is the cushion the
+            // server's timing needs, and it stays (up to two blocks) until no block has come up
+            // short for a while.
             const int standing = lowestWaiting - blockSize;
-            const int margin = blockSize / 2;
-            if (standing > margin)
+            if (gapInWindow)
+            {
+                cushion = juce::jlimit (blockSize / 2, 2 * blockSize, juce::jmax (cushion, standing + blockSize / 4));
+                windowsWithoutGap = 0;
+            }
+            else if (++windowsWithoutGap >= cushionKeptWindows && cushion > blockSize / 2)
+            {
+                cushion = juce::jmax (blockSize / 2, cushion - blockSize / 4);
+                windowsWithoutGap = 0;
+            }
+            if (standing > cushion && ! gapInWindow)
             {
                 const int skipped = fromCapture.skip (juce::jmin (standing, waiting - blockSize));
                 dropped += skipped;
                 waiting -= skipped;
             }
+            gapInWindow = false;
             lowestWaiting = std::numeric_limits<int>::max();
             windowBlocks = 0;
+            if (quickWindows > 0 && inputFlowing)
+                --quickWindows;
         }
         const int got = fromCapture.read (interleaved.data(), juce::jmin (waiting, blockSize));
+        // A block short of input is a dropout once input is flowing; before, the stream is starting.
+        if (got == blockSize)
+            inputFlowing = true;
+        else if (inputFlowing && playback != nullptr)
+        {
+            gaps.fetch_add (1);
+            gapInWindow = true;
+        }
         for (int c = 0; c < numIn; ++c)
         {
             auto* dest = inputBuffer.getWritePointer (c);

@@ -11,7 +11,8 @@ namespace mirel::platform
 {
 // One duplex device on the sound server: a record stream and a playback stream with small buffers,
 // and one audio thread that runs the callback once per block, clocked by what the playback side
-// asks for (by the input when there is no output). libpulse's own loop thread moves the audio
+// asks for (by the input when there is no output); a block whose input is still on the way waits
+// for it as long as playback allows. libpulse's own loop thread moves the audio
 // between the streams and two lock-free rings; the audio thread never takes its lock.
 class SoundServerDevice : public juce::AudioIODevice
 {
@@ -61,6 +62,23 @@ public:
 
     // Input frames dropped so far: a standing queue beyond one block plus the margin, or a full ring.
     int64_t droppedInputFrames() const noexcept { return dropped.load(); }
+    // Blocks whose input the server had not delivered by the time playback needed them; the
+    // missing part was silence.
+    int64_t inputGaps() const noexcept { return gaps.load(); }
+    // Times the server found the playback stream empty.
+    int64_t playbackUnderflows() const noexcept { return underflows.load(); }
+    // Both of the above: what the device manager and the audio-health figures count as xruns.
+    int getXRunCount() const noexcept override { return (int) (gaps.load() + underflows.load()); }
+
+    // Where the delay of one stream sits, in frames (-1 where unknown): the buffer attributes
+    // asked for and those the server granted, the server's own latency and what stands in our ring.
+    struct StreamFigures
+    {
+        int askedTarget = -1, target = -1, prebuf = -1, minreq = -1, askedFragment = -1, fragment = -1;
+        int serverLatency = -1, ring = -1;
+    };
+    StreamFigures playbackFigures();
+    StreamFigures captureFigures();
 
 private:
     class AudioThread;
@@ -80,6 +98,10 @@ private:
     static void playbackWanted (pa_stream*, size_t, void*);
     static void captureReady (pa_stream*, size_t, void*);
     static void latencyChanged (pa_stream*, void*);
+    static void playbackUnderflow (pa_stream*, void*);
+    static void streamMoved (pa_stream*, void*);
+    StreamFigures figuresOf (pa_stream* s, const SoundServerRing& ring, int askedTarget, int askedFragment);
+    void waitForInput();
     static void wakeRequested (pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void*);
 
     Endpoint output, input;
@@ -104,13 +126,23 @@ private:
     juce::AudioBuffer<float> inputBuffer, outputBuffer;
     std::vector<float> interleaved;
     // The audio thread's own: the least input found waiting over the current window of blocks.
-    int lowestWaiting = 0, windowBlocks = 0, blocksPerWindow = 2;
+    int lowestWaiting = 0, windowBlocks = 0, blocksPerWindow = 2, quickWindows = 0;
+    int cushion = 0, windowsWithoutGap = 0, cushionKeptWindows = 1; // input frames kept beyond a block
+    bool gapInWindow = false;
+    static constexpr int startWindows = 4;
     std::unique_ptr<AudioThread> thread;
 
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
     std::atomic<bool> inCallback { false }, lost { false };
     std::atomic<int> wanted { 0 };        // frames the playback stream asks for beyond what is queued
-    std::atomic<int64_t> dropped { 0 };
+    std::atomic<int64_t> dropped { 0 }, gaps { 0 }, underflows { 0 };
+    // The audio thread waits for capture; the loop thread wakes it when input comes.
+    std::atomic<bool> awaitingInput { false };
+    bool inputFlowing = false; // the audio thread's own: input came once since the start
+    // A move to another server device leaves the rings holding the old device's timing: the
+    // audio thread drains them to their target at its next block.
+    std::atomic<bool> drainRequested { false };
+    int askedPlaybackTarget = 0, askedCaptureFragment = 0; // frames
     std::atomic<int> playbackLatency { -1 }, captureLatency { -1 };
 
     JUCE_DECLARE_NON_COPYABLE (SoundServerDevice)

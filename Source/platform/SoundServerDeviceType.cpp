@@ -17,10 +17,21 @@ juce::StringArray shownNames (const SoundServerDeviceList& list, bool input, con
         names.insert (0, defaultName);
     return names;
 }
+
+// The name as written, in the language now shown, or as older versions stored it in Vietnamese.
+bool isNameOf (const juce::String& name, const char* fixedName)
+{
+    if (name.isEmpty())
+        return false;
+    if (name == fixedName || name == TRANS (fixedName))
+        return true;
+    const bool type = juce::String (fixedName) == SoundServerDeviceType::typeId;
+    return name == juce::String::fromUTF8 (type ? "M\xc3\xa1y ch\xe1\xbb\xa7 \xc3\xa2m thanh" : "M\xe1\xba\xb7" "c \xc4\x91\xe1\xbb\x8bnh");
+}
 } // namespace
 
 SoundServerDeviceType::SoundServerDeviceType()
-    : juce::AudioIODeviceType (displayName()), juce::Thread ("Sound server watcher"), defaultName (defaultDeviceName())
+    : juce::AudioIODeviceType (typeId), juce::Thread ("Sound server watcher"), defaultName (defaultDeviceId)
 {
 }
 
@@ -35,6 +46,36 @@ SoundServerDeviceType::~SoundServerDeviceType()
 juce::String SoundServerDeviceType::displayName() { return TRANS ("Sound server"); }
 juce::String SoundServerDeviceType::defaultDeviceName() { return TRANS ("Default"); }
 juce::String SoundServerDeviceType::noServerMessage() { return TRANS ("No sound server is running"); }
+
+juce::String SoundServerDeviceType::fixedTypeName (const juce::String& name)
+{
+    return isNameOf (name, typeId) ? juce::String (typeId) : name;
+}
+
+juce::String SoundServerDeviceType::fixedDeviceName (const juce::String& typeName, const juce::String& name)
+{
+    return fixedTypeName (typeName) == typeId && isNameOf (name, defaultDeviceId) ? juce::String (defaultDeviceId) : name;
+}
+
+juce::String SoundServerDeviceType::shownName (const juce::String& name)
+{
+    if (name == typeId)
+        return displayName();
+    if (name == defaultDeviceId)
+        return defaultDeviceName();
+    return name;
+}
+
+void SoundServerDeviceType::useFixedNames (juce::XmlElement& deviceSetup)
+{
+    const auto type = fixedTypeName (deviceSetup.getStringAttribute ("deviceType"));
+    if (type != typeId)
+        return;
+    deviceSetup.setAttribute ("deviceType", type);
+    for (auto* key : { "audioOutputDeviceName", "audioInputDeviceName" })
+        if (deviceSetup.hasAttribute (key))
+            deviceSetup.setAttribute (key, fixedDeviceName (type, deviceSetup.getStringAttribute (key)));
+}
 
 void SoundServerDeviceType::scanForDevices()
 {
@@ -80,7 +121,7 @@ juce::AudioIODevice* SoundServerDeviceType::createDevice (const juce::String& ou
         if (wanted.isEmpty())
             return true;
         const SoundServerEndpoint* found = nullptr;
-        if (wanted == defaultName || wanted == "Default")
+        if (isNameOf (wanted, defaultDeviceId))
         {
             found = list.defaultEndpoint (input);
             e.shownName = defaultName;

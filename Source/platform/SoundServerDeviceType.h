@@ -16,10 +16,23 @@ public:
     SoundServerDeviceType();
     ~SoundServerDeviceType() override;
 
-    // The type's name in the current language, as given to the device manager.
+    // The names the device manager and every stored setup use, in no language: the type's, and
+    // that of the first entry of both lists, which follows the server's default device.
+    static constexpr const char* typeId = "Sound server";
+    static constexpr const char* defaultDeviceId = "Default";
+
+    // Both in the current language, for showing only.
     static juce::String displayName();
-    // The first entry of both lists.
     static juce::String defaultDeviceName();
+
+    // A fixed name for a type or device name in any of the program's languages (older versions
+    // stored them translated); other names are returned as they are.
+    static juce::String fixedTypeName (const juce::String& name);
+    static juce::String fixedDeviceName (const juce::String& typeName, const juce::String& name);
+    // What the interface shows for a fixed name; other names are returned as they are.
+    static juce::String shownName (const juce::String& name);
+    // Puts the fixed names into a device manager's stored setup ("DEVICESETUP").
+    static void useFixedNames (juce::XmlElement& deviceSetup);
     // What the device settings show when no sound server answers.
     static juce::String noServerMessage();
 

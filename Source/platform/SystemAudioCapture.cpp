@@ -436,6 +436,8 @@ double SystemAudioCapture::getSampleRate() const { return impl != nullptr ? (dou
 
 int SystemAudioCapture::getNextPacketSize() { return impl != nullptr ? impl->nextPacketSize() : -1; }
 
+bool SystemAudioCapture::waitForServer (int timeoutMs) { return impl != nullptr && impl->conn.iterate (timeoutMs); }
+
 int SystemAudioCapture::readPacket (float* left, float* right, int maxFrames)
 {
     if (impl == nullptr || left == nullptr || right == nullptr)

@@ -36,6 +36,10 @@ public:
     // 0 when none is waiting, -1 once the capture has failed (device removed, server gone).
     int getNextPacketSize();
 
+    // Waits until the sound server sends something (data, a state change) or timeoutMs has
+    // passed, and handles it. False once the capture is closed or its connection failed.
+    bool waitForServer (int timeoutMs);
+
     // Copies the next packet, at most maxFrames of it, into left and right and discards the whole
     // packet. Holes in the stream come back as silence. Returns the frames copied, 0 when no packet
     // is waiting, -1 once the capture has failed.

@@ -266,6 +266,19 @@ void cutRoundedCorners (void* nativeWindowHandle, int width, int height, int rad
     });
 }
 
+void cutRoundedCornersOf (juce::Component& window, float radius)
+{
+    if (! window.isOnDesktop() || window.getWidth() <= 0 || hasCompositingManager())
+        return;
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return;
+    const double scale = peer->getPlatformScaleFactor();
+    const auto physical = (peer->getBounds().toDouble() * scale).toNearestInt();
+    const int r = juce::roundToInt (radius * (double) physical.getWidth() / (double) window.getWidth());
+    cutRoundedCorners (window.getWindowHandle(), physical.getWidth(), physical.getHeight(), r);
+}
+
 void passMouseThrough (void* nativeWindowHandle)
 {
     withExistingWindow (nativeWindowHandle, [] (::Display* display, ::Window window, X11ErrorTrap& trap) {
@@ -324,6 +337,19 @@ void setThemeVariant (void* nativeWindowHandle, bool dark)
         const char* value = dark ? "dark" : "light";
         XChangeProperty (display, window, atom (display, "_GTK_THEME_VARIANT"), atom (display, "UTF8_STRING"), 8,
                          PropModeReplace, reinterpret_cast<const unsigned char*> (value), (int) std::strlen (value));
+        trap.sync();
+    });
+}
+
+void setWindowTitle (void* nativeWindowHandle, const juce::String& title)
+{
+    withExistingWindow (nativeWindowHandle, [&title] (::Display* display, ::Window window, X11ErrorTrap& trap) {
+        const auto utf8 = title.toRawUTF8();
+        const auto bytes = (int) std::strlen (utf8);
+        const Atom utf8String = atom (display, "UTF8_STRING");
+        for (const char* name : { "_NET_WM_NAME", "_NET_WM_ICON_NAME" })
+            XChangeProperty (display, window, atom (display, name), utf8String, 8, PropModeReplace,
+                             reinterpret_cast<const unsigned char*> (utf8), bytes);
         trap.sync();
     });
 }

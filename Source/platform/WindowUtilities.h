@@ -42,6 +42,10 @@ bool hasCompositingManager();
 // radius of 0 gives the whole rectangle back. Does nothing for a null or vanished window.
 void cutRoundedCorners (void* nativeWindowHandle, int width, int height, int radius);
 
+// The same for a window on the desktop, with the radius in its logical pixels, when no
+// compositor draws the screen; with one the transparent corners already show what lies under.
+void cutRoundedCornersOf (juce::Component& window, float radius);
+
 // Gives the window an empty input shape, so the X server passes every pointer event to the
 // window beneath it. A null or vanished window does nothing. Message thread only.
 void passMouseThrough (void* nativeWindowHandle);
@@ -57,4 +61,9 @@ void setKeptAbove (void* nativeWindowHandle, bool above);
 // Sets _GTK_THEME_VARIANT ("dark" or "light") on the window, which window managers and
 // compositors read to draw a dark or light frame. A null or vanished window does nothing.
 void setThemeVariant (void* nativeWindowHandle, bool dark);
+
+// Writes the title as UTF-8 into _NET_WM_NAME and _NET_WM_ICON_NAME, which task bars and window
+// lists read before WM_NAME (JUCE sets only that). A null or vanished window does nothing.
+// Message thread only.
+void setWindowTitle (void* nativeWindowHandle, const juce::String& title);
 } // namespace mirel::platform

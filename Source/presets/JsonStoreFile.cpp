@@ -15,23 +15,8 @@ ReadResult read (const juce::File& file)
     if (file == juce::File() || ! file.existsAsFile())
         return r;
 
-    if (file.getSize() > maxStoreBytes)
-    {
-        r.broken = true;
-        r.error = "the file is too large";
-        return r;
-    }
-
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-    {
-        r.broken = true;
-        r.error = "the file cannot be read";
-        return r;
-    }
-    const auto text = textFromUtf8Bytes (bytes.getData(), bytes.getSize());
     juce::var parsed;
-    const auto parse = parseJsonSafely (text, parsed);
+    const auto parse = parseJsonFile (file, parsed, maxStoreBytes);
     if (parse.failed() || ! isJsonObject (parsed))
     {
         r.broken = true;
@@ -50,7 +35,8 @@ bool write (const juce::File& file, const juce::var& root, JsonLayout layout)
         && ! mirel::platform::keepBrokenFileAside (file).existsAsFile())
         return false;
 
-    const auto text = writeJson (root, layout, 15, layout == JsonLayout::multiLine ? JsonLineEnd::crlf : JsonLineEnd::lf);
+    const auto text = writeJson (root, layout, jsonExactDecimals,
+                                 layout == JsonLayout::multiLine ? JsonLineEnd::crlf : JsonLineEnd::lf);
     return mirel::platform::writeFileAtomically (file, text);
 }
 } // namespace presetstore

@@ -4,6 +4,8 @@
 #include "services/JsonWriter.h"
 #include "I18n.h"
 
+#include <cstring>
+
 namespace
 {
 juce::String damaged()
@@ -98,7 +100,8 @@ bool inflatePresetJson (const void* data, size_t size, juce::String& json, juce:
             return false;
         }
     }
-    if (out.getDataSize() == 0)
+    // no JSON text holds a NUL byte, and a juce::String would hide what follows one
+    if (out.getDataSize() == 0 || std::memchr (out.getData(), 0, out.getDataSize()) != nullptr)
     {
         error = damaged();
         return false;

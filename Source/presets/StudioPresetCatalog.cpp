@@ -88,7 +88,7 @@ private:
                 return {};
 
             juce::var parsed;
-            if (parseJsonSafely (response.bodyText(), parsed).failed())
+            if (parseJsonSafely (response.body, parsed).failed())
                 return {};
             return parsed;
         }

@@ -1,8 +1,12 @@
 #include "services/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -69,50 +73,221 @@ juce::String textFromUtf8Bytes (const void* data, size_t size)
     return juce::String::fromUTF8 (copy.get(), (int) size);
 }
 
-juce::Result parseJsonSafely (const juce::String& text, juce::var& result, int maxDepth)
+namespace
+{
+// Builds the juce::var from the parser's events. The parser keeps its own stack of open
+// containers and never recurses; this handler keeps the open containers of the result and
+// stops the parse as soon as one more would be deeper than the limit.
+class VarBuilder
+{
+public:
+    using Json = nlohmann::json;
+
+    explicit VarBuilder (int depthLimit) : maxDepth (depthLimit) { open.reserve (16); }
+
+    juce::var root;
+    juce::String error;
+
+    bool null() { return add (juce::var()); }
+    bool boolean (bool v) { return add (juce::var (v)); }
+
+    bool number_integer (Json::number_integer_t v)
+    {
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return add (juce::var ((int) v));
+        return add (juce::var ((juce::int64) v));
+    }
+
+    bool number_unsigned (Json::number_unsigned_t v)
+    {
+        if (v <= (Json::number_unsigned_t) std::numeric_limits<int>::max())
+            return add (juce::var ((int) v));
+        if (v <= (Json::number_unsigned_t) std::numeric_limits<juce::int64>::max())
+            return add (juce::var ((juce::int64) v));
+        return add (juce::var ((double) v)); // rounds to the nearest double, as the text would
+    }
+
+    // The parser refuses a number that overflows a double before it gets here.
+    bool number_float (Json::number_float_t v, const Json::string_t&) { return add (juce::var ((double) v)); }
+
+    bool string (Json::string_t& v) { return add (juce::var (textOf (v))); }
+
+    bool binary (Json::binary_t&) { return fail ("JSON holds binary data"); } // never from JSON text
+
+    bool start_object (std::size_t)
+    {
+        if (! deeper())
+            return false;
+        auto* object = new juce::DynamicObject();
+        juce::var held (object);
+        add (juce::var (held));
+        open.push_back ({ std::move (held), object, nullptr, {}, false });
+        return true;
+    }
+
+    bool key (Json::string_t& name)
+    {
+        // An Identifier can be neither empty nor hold a NUL: such a member is skipped.
+        auto& top = open.back();
+        top.skipMember = name.empty() || std::memchr (name.data(), 0, name.size()) != nullptr;
+        if (! top.skipMember)
+            top.key = juce::Identifier (juce::String::CharPointerType (name.data()),
+                                        juce::String::CharPointerType (name.data() + name.size()));
+        return true;
+    }
+
+    bool end_object()
+    {
+        open.pop_back();
+        return true;
+    }
+
+    bool start_array (std::size_t)
+    {
+        if (! deeper())
+            return false;
+        juce::var held { juce::Array<juce::var>() };
+        auto* items = held.getArray(); // shared by every copy of the var, so it stays where it is
+        add (juce::var (held));
+        open.push_back ({ std::move (held), nullptr, items, {}, false });
+        return true;
+    }
+
+    bool end_array()
+    {
+        open.pop_back();
+        return true;
+    }
+
+    bool parse_error (std::size_t position, const std::string&, const nlohmann::detail::exception& e)
+    {
+        return fail ("JSON not readable at byte " + juce::String ((juce::int64) position) + ": " + reasonOf (e.what()));
+    }
+
+    // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error while parsing
+    // value - invalid literal; last read: '...'" without the library's tag, place and quoted input.
+    static juce::String reasonOf (const char* what)
+    {
+        // as bytes: the quoted input may be no UTF-8
+        std::string text (what);
+        if (! text.empty() && text[0] == '[')
+            if (const auto tag = text.find ("] "); tag != std::string::npos)
+                text.erase (0, tag + 2);
+        if (const auto place = text.find (": "); place != std::string::npos)
+            text.erase (0, place + 2);
+        if (const auto quoted = text.find ("; last read"); quoted != std::string::npos)
+            text.erase (quoted);
+        for (auto& c : text)
+            if ((unsigned char) c < 0x20 || (unsigned char) c >= 0x7f)
+                c = '?';
+        return juce::String (text.c_str());
+    }
+
+private:
+    // An open container, held here too: the member it fills may be one that is skipped.
+    struct Open
+    {
+        juce::var held;
+        juce::DynamicObject* object;
+        juce::Array<juce::var>* items;
+        juce::Identifier key;
+        bool skipMember;
+    };
+
+    const int maxDepth;
+    std::vector<Open> open;
+
+    bool fail (const juce::String& why)
+    {
+        if (error.isEmpty())
+            error = why;
+        return false;
+    }
+
+    bool deeper()
+    {
+        if ((int) open.size() >= maxDepth)
+            return fail ("JSON nested too deeply");
+        return true;
+    }
+
+    bool add (juce::var&& value)
+    {
+        if (open.empty())
+        {
+            root = std::move (value);
+            return true;
+        }
+        auto& top = open.back();
+        if (top.items != nullptr)
+            top.items->add (std::move (value));
+        else if (! top.skipMember)
+            top.object->setProperty (top.key, std::move (value));
+        return true;
+    }
+
+    // The parser has checked the UTF-8 and turned every escape into it.
+    static juce::String textOf (const std::string& text)
+    {
+        const auto* nul = static_cast<const char*> (std::memchr (text.data(), 0, text.size()));
+        const auto size = nul != nullptr ? (size_t) (nul - text.data()) : text.size();
+        return juce::String::fromUTF8 (text.data(), (int) size);
+    }
+};
+} // namespace
+
+juce::Result parseJsonSafely (const void* data, size_t size, juce::var& result, int maxDepth)
 {
     result = juce::var();
-    int depth = 0;
-    bool inString = false, escaped = false;
-    // JUCE's parser gathers the whole-number part of a number in an int64 without a check, so a
-    // longer run of digits there would overflow: such text is refused.
-    int wholeDigits = 0;
-    bool wholePart = false;
-    char before = 0;
-    for (const char* p = text.toRawUTF8(); *p != 0; before = *p, ++p)
+    const auto* begin = static_cast<const char*> (data);
+    if (begin == nullptr || size == 0)
+        return juce::Result::fail ("JSON not readable: the text is empty");
+    // The library takes a NUL byte for the end of the text; JSON has none outside a string, and
+    // none unescaped inside one.
+    if (std::memchr (begin, 0, size) != nullptr)
+        return juce::Result::fail ("JSON not readable: the text holds a NUL byte");
+
+    VarBuilder builder (maxDepth);
+    bool ok = false;
+    try
     {
-        const char c = *p;
-        if (! inString && c >= '0' && c <= '9')
-        {
-            if (wholeDigits == 0)
-                wholePart = before != '.' && before != 'e' && before != 'E' && before != '+'
-                            && ! (before == '-' && p - text.toRawUTF8() >= 2 && (p[-2] == 'e' || p[-2] == 'E'));
-            if (wholePart && ++wholeDigits > 18)
-                return juce::Result::fail ("JSON number too long");
-            continue;
-        }
-        wholeDigits = 0;
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxDepth)
-                return juce::Result::fail ("JSON nested too deeply");
-        }
-        else if (c == ']' || c == '}')
-            --depth;
+        ok = nlohmann::json::sax_parse (begin, begin + size, &builder, nlohmann::json::input_format_t::json, true, false);
     }
-    auto parsed = juce::JSON::parse (text, result);
-    if (parsed.failed())
-        return juce::Result::fail ("JSON not readable: " + parsed.getErrorMessage());
+    catch (const std::bad_alloc&)
+    {
+        builder.error = "JSON not readable: out of memory";
+        ok = false;
+    }
+    catch (const std::exception& e)
+    {
+        builder.error = "JSON not readable: " + VarBuilder::reasonOf (e.what()).substring (0, 200);
+        ok = false;
+    }
+    if (! ok)
+        return juce::Result::fail (builder.error.isNotEmpty() ? builder.error : juce::String ("JSON not readable"));
+    result = std::move (builder.root);
     return juce::Result::ok();
+}
+
+juce::Result parseJsonSafely (const juce::MemoryBlock& bytes, juce::var& result, int maxDepth)
+{
+    return parseJsonSafely (bytes.getData(), bytes.getSize(), result, maxDepth);
+}
+
+juce::Result parseJsonSafely (const juce::String& text, juce::var& result, int maxDepth)
+{
+    return parseJsonSafely (text.toRawUTF8(), text.getNumBytesAsUTF8(), result, maxDepth);
+}
+
+juce::Result parseJsonFile (const juce::File& file, juce::var& result, juce::int64 maxBytes, int maxDepth)
+{
+    result = juce::var();
+    if (! file.existsAsFile())
+        return juce::Result::fail ("the file is missing");
+    if (file.getSize() > maxBytes)
+        return juce::Result::fail ("the file is too large");
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return juce::Result::fail ("the file cannot be read");
+    return parseJsonSafely (bytes, result, maxDepth);
 }

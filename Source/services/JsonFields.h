@@ -17,6 +17,23 @@ inline bool isJsonObject (const juce::var& value) { return value.getDynamicObjec
 // a cut-off character, so the bytes are read from a copy with zero bytes behind them.
 juce::String textFromUtf8Bytes (const void* data, size_t size);
 
-// JSON::parse behind a nesting limit (the parser recurses per level, so outside text could
-// exhaust the stack). Fails with a clear message for broken, truncated or too deep text.
+// The one reader of JSON text from outside the program (stores, web replies, share codes, pasted
+// text). Strict RFC 8259: double-quoted strings only, valid UTF-8, no NUL byte anywhere, the
+// number grammar exactly, one value and nothing but white space after it (a UTF-8 byte-order mark
+// in front is skipped). The parser (nlohmann/json's SAX reader, which keeps its own stack instead
+// of recursing) builds the juce::var as it reads and counts the nesting itself: text nested deeper
+// than maxDepth is refused while it is read. Integers read as int where they fit, else int64;
+// larger ones and every number with a fraction or an exponent as double (a finite JSON number
+// too large for a double is refused). An object member whose name is empty or holds a \u0000 is
+// skipped (an Identifier can hold neither); a later member of the same name replaces the earlier
+// one; a \u0000 in a string value ends that string's text (juce::String holds no NUL). Fails with a clear message for
+// broken, truncated or too deep text; the result is then void.
+juce::Result parseJsonSafely (const void* data, size_t size, juce::var& result, int maxDepth = 64);
+juce::Result parseJsonSafely (const juce::MemoryBlock& bytes, juce::var& result, int maxDepth = 64);
+// A juce::String ends at its first NUL: what follows one is never seen. Bytes from outside go
+// through the overloads above.
 juce::Result parseJsonSafely (const juce::String& text, juce::var& result, int maxDepth = 64);
+
+// A whole file through the same reader; files over maxBytes (and unreadable ones) are refused.
+juce::Result parseJsonFile (const juce::File& file, juce::var& result, juce::int64 maxBytes = 16 * 1024 * 1024,
+                            int maxDepth = 64);

@@ -677,7 +677,7 @@ void NotificationCenter::load()
     juce::var root;
     constexpr juce::int64 largestStore = 4 * 1024 * 1024;
     const bool readable = storeFile.getSize() <= largestStore
-                          && parseJsonSafely (storeFile.loadFileAsString(), root).wasOk() && root.getDynamicObject() != nullptr;
+                          && parseJsonFile (storeFile, root, largestStore).wasOk() && root.getDynamicObject() != nullptr;
     if (! readable)
     {
         // Kept for the user; the next save starts a fresh store.

@@ -121,7 +121,7 @@ void NotificationCenter::fetchRun (FetchJob job)
 
     const auto response = HttpClient::send (request);
     juce::var result;
-    if (response.succeeded() && parseJsonSafely (response.bodyText(), result).failed())
+    if (response.succeeded() && parseJsonSafely (response.body, result).failed())
         result = juce::var();
 
     juce::MessageManager::callAsync ([job, result] {

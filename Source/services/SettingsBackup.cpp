@@ -70,7 +70,7 @@ bool backupSettings (const juce::File& dataFolder)
 static bool parsesToObject (const juce::File& file)
 {
     juce::var parsed;
-    return parseJsonSafely (file.loadFileAsString(), parsed).wasOk() && parsed.getDynamicObject() != nullptr;
+    return parseJsonFile (file, parsed).wasOk() && parsed.getDynamicObject() != nullptr;
 }
 
 void restoreMissingFromBackup (const juce::File& dataFolder)

@@ -76,7 +76,7 @@ bool exchangeOnce (const Callbacks& callbacks, const std::shared_ptr<HttpClient:
     const auto response = HttpClient::send (request);
     juce::var reply;
     const bool ok = response.isSuccessStatus() && ! cancel->isCancelled()
-                    && parseJsonSafely (response.bodyText(), reply).wasOk() && reply.getDynamicObject() != nullptr;
+                    && parseJsonSafely (response.body, reply).wasOk() && reply.getDynamicObject() != nullptr;
 
     if (callbacks.applyNotifications)
         callbacks.applyNotifications (ok ? reply.getProperty ("notifications", {}) : juce::var(), ok);

@@ -233,7 +233,7 @@ SupportSample::Result SupportSample::recordRun (SessionRecorder::TakeInfo take, 
     }
     const auto record = take.folder.getChildFile ("recording.json");
     if (inside (record) && record.existsAsFile() && record.getSize() < 4 * 1024 * 1024)
-        if (parseJsonSafely (record.loadFileAsString(), result.recording).failed())
+        if (parseJsonFile (record, result.recording).failed())
             result.recording = juce::var();
     if (result.files.empty() && result.error.isEmpty())
         result.error = "no audio was recorded";

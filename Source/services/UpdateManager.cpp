@@ -16,9 +16,10 @@ juce::String defaultNoteLine (int index)
 {
     switch (index)
     {
-        case 0: return TRANS ("Faster, very low latency pitch & Autotune processing.");
-        case 1: return TRANS ("AI Key, a graphic EQ and community preset sharing.");
-        default: return TRANS ("Your settings and presets are kept when you update.");
+        // English: the dialog translates them when it shows them.
+        case 0: return NEEDS_TRANS ("Faster, very low latency pitch & Autotune processing.");
+        case 1: return NEEDS_TRANS ("AI Key, a graphic EQ and community preset sharing.");
+        default: return NEEDS_TRANS ("Your settings and presets are kept when you update.");
     }
 }
 
@@ -154,7 +155,7 @@ void UpdateManager::checkAsync (bool manual, CheckCompletion completion)
 void UpdateManager::finishCheckWithoutAnswer()
 {
     if (! isInstallerState (state.load()))
-        state.store (hasUpdate.load() ? UpdateAvailable : UpToDate);
+        state.store (hasUpdate.load() ? UpdateAvailable : CheckFailed);
 }
 
 // Runs on its own thread: touches the manager only through the alive guard.
@@ -177,7 +178,7 @@ void UpdateManager::runCheck (Life life, std::shared_ptr<Shared> s, bool manual,
     if (serviceReply.succeeded())
     {
         juce::var reply;
-        if (parseJsonSafely (serviceReply.bodyText(), reply).wasOk() && reply.getDynamicObject() != nullptr
+        if (parseJsonSafely (serviceReply.body, reply).wasOk() && reply.getDynamicObject() != nullptr
             && jsonBool (reply, "ok", false))
         {
             serviceAnswered = true;
@@ -200,7 +201,7 @@ void UpdateManager::runCheck (Life life, std::shared_ptr<Shared> s, bool manual,
         const auto ghReply = HttpClient::send (gh);
 
         juce::var release;
-        if (ghReply.succeeded() && parseJsonSafely (ghReply.bodyText(), release).wasOk()
+        if (ghReply.succeeded() && parseJsonSafely (ghReply.body, release).wasOk()
             && release.getDynamicObject() != nullptr && jsonString (release, "tag_name", {}).isNotEmpty())
         {
             const auto tag = jsonString (release, "tag_name", {});
@@ -385,7 +386,7 @@ void UpdateManager::loadSkipState()
     if (! file.existsAsFile())
         return;
     juce::var parsed;
-    if (! parseJsonSafely (file.loadFileAsString(), parsed).wasOk() || parsed.getDynamicObject() == nullptr)
+    if (! parseJsonFile (file, parsed).wasOk() || parsed.getDynamicObject() == nullptr)
         return;
     const juce::ScopedLock sl (lock);
     skippedVersion = normalizeVersion (jsonString (parsed, "skipped_version", {}));

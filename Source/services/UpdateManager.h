@@ -24,7 +24,8 @@ public:
         Downloading,
         Downloaded,
         LaunchingInstaller,
-        DownloadFailed
+        DownloadFailed,
+        CheckFailed // neither source answered and nothing newer was known
     };
 
     struct ReleaseInfo

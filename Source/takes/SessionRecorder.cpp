@@ -215,7 +215,7 @@ void SessionRecorder::writeRecordingJson (const TakeInfo& take, bool finished)
         root->setProperty ("end", end.isObject() ? end : juce::var());
     }
     mirel::platform::writeFileAtomically (take.folder.getChildFile ("recording.json"),
-                                          writeJson (doc, JsonLayout::multiLine, 15, JsonLineEnd::crlf));
+                                          writeJson (doc, JsonLayout::multiLine, jsonExactDecimals, JsonLineEnd::crlf));
 }
 
 juce::File getRecordingsFolder()

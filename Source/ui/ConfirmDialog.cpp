@@ -226,5 +226,22 @@ ConfirmDialog::Options makeQuitConfirmOptions (QuitState state)
         o.title = TRANS ("The Karaoke window will close");
         o.message = TRANS ("The song playing stops. Your settings, presets and chosen singer are saved.");
     }
+
+    // Never "saved" when the settings file could not be written.
+    if (state.unsavedSettingsFile.isNotEmpty())
+    {
+        juce::String lead;
+        if (count == 0)
+            lead = TRANS ("Your voice stops going through Mirel.");
+        else if (count == 1 && state.recording)
+            lead = TRANS ("What you have recorded **is saved** in Recordings, as when you click Stop.");
+        else if (count == 1 && state.onAir)
+            lead = TRANS ("TikTok LIVE Studio, OBS and other live apps stop getting Mirel Camera and your tuned voice. **End the live in that app first.**");
+        else if (count == 1)
+            lead = TRANS ("The song playing stops.");
+        const auto unsaved = TRANS ("**Your settings could not be saved**: %file% cannot be written, so the next start opens without this session's choices.")
+                                 .replace ("%file%", state.unsavedSettingsFile);
+        o.message = lead.isEmpty() ? unsaved : lead + " " + unsaved;
+    }
     return o;
 }

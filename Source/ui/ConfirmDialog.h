@@ -57,6 +57,7 @@ struct QuitState
     bool recording = false;
     bool onAir = false;
     bool karaoke = false;
+    juce::String unsavedSettingsFile; // the settings file when it could not be written
 };
 
 ConfirmDialog::Options makeQuitConfirmOptions (QuitState state);

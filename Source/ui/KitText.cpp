@@ -133,6 +133,53 @@ void drawText (juce::Graphics& g, const juce::String& text, const juce::Font& fo
     drawTextLayout (g, layout, { area.getX(), top, area.getWidth(), height }, justification);
 }
 
+void drawTextWithTildes (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                         juce::Justification justification, int maxLines, float minimumHorizontalScale)
+{
+    if (text.isEmpty() || area.isEmpty())
+        return;
+    const auto font = g.getCurrentFont();
+    juce::GlyphArrangement glyphs;
+    if (minimumHorizontalScale >= 0.0f)
+        glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+                              (float) area.getHeight(), justification, juce::jmax (1, maxLines), minimumHorizontalScale);
+    else
+    {
+        glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, (float) area.getWidth(), true);
+        if (glyphs.getNumGlyphs() > 0)
+            glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+                                  (float) area.getHeight(), justification);
+    }
+
+    juce::Path waves;
+    float stroke = 1.0f;
+    for (int i = glyphs.getNumGlyphs(); --i >= 0;)
+    {
+        const auto& glyph = glyphs.getGlyph (i);
+        if (glyph.getCharacter() != '~')
+            continue;
+        const float h = font.getHeight();
+        const float amplitude = h * 0.09f;
+        const float mid = glyph.getBaselineY() - font.getAscent() * 0.34f;
+        const float x0 = glyph.getLeft() + glyph.getBounds().getWidth() * 0.1f;
+        const float w = glyph.getBounds().getWidth() * 0.8f;
+        stroke = juce::jmax (1.0f, h * 0.09f);
+        for (int k = 0; k <= 12; ++k)
+        {
+            const float t = (float) k / 12.0f;
+            const juce::Point<float> pt (x0 + w * t, mid - amplitude * std::sin (juce::MathConstants<float>::twoPi * t));
+            if (k == 0)
+                waves.startNewSubPath (pt);
+            else
+                waves.lineTo (pt);
+        }
+        glyphs.removeRangeOfGlyphs (i, 1);
+    }
+    glyphs.draw (g);
+    if (! waves.isEmpty())
+        g.strokePath (waves, juce::PathStrokeType (stroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
 juce::AttributedString parseBoldMarkup (const juce::String& text, juce::Colour colour, float fontHeight)
 {
     juce::AttributedString s;

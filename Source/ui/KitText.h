@@ -26,6 +26,12 @@ void drawText (juce::Graphics& g, const juce::String& text, const juce::Font& fo
 // Draws a layout made by makeTextLayout (with the same flags) into the area, arrows included.
 void drawTextLayout (juce::Graphics& g, const juce::TextLayout& layout, juce::Rectangle<float> area, int justification);
 
+// Text in the current font and colour with each "~" drawn as a wave, since the embedded faces
+// draw it as a flat dash at small sizes. A negative scale draws one line cut with an ellipsis
+// (as Graphics::drawText); otherwise as Graphics::drawFittedText with these lines and scale.
+void drawTextWithTildes (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                         juce::Justification justification, int maxLines = 1, float minimumHorizontalScale = -1.0f);
+
 // Runs between "**" markers bold, the markers dropped; left-justified, wrapped by word.
 juce::AttributedString parseBoldMarkup (const juce::String& text, juce::Colour colour, float fontHeight);
 } // namespace mrlive::kit

@@ -80,6 +80,14 @@ void drawModalCloseButton (juce::Graphics& g, juce::Rectangle<int> b, int icon, 
     StudioIcons::drawIcon (g, icon, b.toFloat().withSizeKeepingCentre (12.0f, 12.0f), iconColour, 1.9f);
 }
 
+int modalHeaderWidthFor (const juce::String& title, const juce::String& subtitle)
+{
+    // Icon at 14, text from 39, close button room of 46 on the right, 12 px before the subtitle.
+    const int titleW = (int) std::ceil (juce::Font (13.5f, juce::Font::bold).getStringWidthFloat (title)) + 2;
+    const int subtitleW = subtitle.isEmpty() ? 0 : 12 + (int) std::ceil (juce::Font (13.5f).getStringWidthFloat (subtitle)) + 2;
+    return 39 + titleW + subtitleW + 46;
+}
+
 juce::Rectangle<int> modalHeaderBounds (juce::Rectangle<int> card) { return { card.getX(), card.getY(), card.getWidth(), 38 }; }
 
 juce::Image blurSnapshot (juce::Component& c, juce::Rectangle<int> area)

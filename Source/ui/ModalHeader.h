@@ -20,6 +20,10 @@ void drawModalHeader (juce::Graphics& g, juce::Rectangle<int> bounds, const Moda
                       juce::Colour iconColour, const juce::String& title, const juce::String& subtitle, bool closeHover,
                       int iconX, int textRight, bool showClose);
 
+// Width of a band with the default icon place and a close button in which the title and the
+// subtitle both show uncut.
+int modalHeaderWidthFor (const juce::String& title, const juce::String& subtitle);
+
 void drawModalCloseButton (juce::Graphics& g, juce::Rectangle<int> bounds, int icon, const ModalHeaderColours& colours,
                            bool hover, bool isClose);
 

@@ -29,6 +29,14 @@ Kind effectiveKind (const SettingsPanel::Row& row)
 {
     return isKnownKind (row.kind) ? row.kind : Kind::action;
 }
+
+int totalOf (const std::vector<int>& widths)
+{
+    int t = 0;
+    for (auto w : widths)
+        t += w;
+    return t;
+}
 } // namespace
 
 juce::Font SettingsPanel::titleFont() { return juce::Font (13.5f, juce::Font::bold); }
@@ -301,7 +309,7 @@ int SettingsPanel::textWidth (const Row& row) const
         case Kind::action: tw -= 38; break;
         case Kind::dropdown:
         case Kind::slider: tw -= 244; break;
-        case Kind::segmented: tw -= row.options.size() * 104 + 20; break;
+        case Kind::segmented: tw -= totalOf (segmentWidths (row.options)) + 20; break;
         case Kind::info: tw -= textmeasure::width (row.valueText, boldValueFont()) + 22; break;
         case Kind::themeGrid:
         case Kind::links: break;
@@ -388,7 +396,7 @@ juce::Rectangle<int> SettingsPanel::controlBounds (const Row& row, juce::Rectang
         }
         case Kind::segmented:
         {
-            const int s = row.options.size() * 104 + 6;
+            const int s = totalOf (segmentWidths (row.options)) + 6;
             int x = left + inner - juce::jmin (inner, s);
             if (inner < s)
                 x -= (s - inner) / 2;
@@ -408,10 +416,25 @@ juce::Rectangle<int> SettingsPanel::controlBounds (const Row& row, juce::Rectang
     return {};
 }
 
-juce::Rectangle<int> SettingsPanel::segmentBounds (juce::Rectangle<int> c, int index, int count)
+std::vector<int> SettingsPanel::segmentWidths (const juce::StringArray& options)
 {
-    const int sw = juce::jmax (0, c.getWidth() - 6) / juce::jmax (1, count);
-    return { c.getX() + 3 + index * sw, c.getY() + 3, sw, juce::jmax (0, c.getHeight() - 6) };
+    // 104 px each, wider for a label that would not fit in bold.
+    std::vector<int> widths;
+    for (auto& o : options)
+        widths.push_back (juce::jmax (104, textmeasure::width (o, juce::Font (12.5f, juce::Font::bold)) + 24));
+    return widths;
+}
+
+juce::Rectangle<int> SettingsPanel::segmentBounds (juce::Rectangle<int> c, int index, const std::vector<int>& widths)
+{
+    const int total = totalOf (widths);
+    const int room = juce::jmax (0, c.getWidth() - 6);
+    int x = 0;
+    for (int k = 0; k < index && k < (int) widths.size(); ++k)
+        x += widths[(size_t) k];
+    const int w = index < (int) widths.size() ? widths[(size_t) index] : 0;
+    const auto scaled = [&] (int v) { return total > 0 ? v * room / total : 0; };
+    return { c.getX() + 3 + scaled (x), c.getY() + 3, scaled (x + w) - scaled (x), juce::jmax (0, c.getHeight() - 6) };
 }
 
 juce::Rectangle<int> SettingsPanel::sliderTrack (juce::Rectangle<int> c)
@@ -488,8 +511,9 @@ SettingsPanel::Hit SettingsPanel::hitAt (juce::Point<int> p) const
             case Kind::segmented:
             {
                 const auto c = controlBounds (row, b);
+                const auto widths = segmentWidths (row.options);
                 for (int s = 0; s < row.options.size(); ++s)
-                    if (segmentBounds (c, s, row.options.size()).contains (p))
+                    if (segmentBounds (c, s, widths).contains (p))
                         return { 3, j, s };
                 return {};
             }

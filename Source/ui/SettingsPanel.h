@@ -22,7 +22,7 @@ public:
     {
         action = 0,    // chevron (or external-link icon); the whole row clicks
         dropdown = 1,  // 230 px box with valueText; the whole row clicks
-        segmented = 2, // one 104 px segment per option
+        segmented = 2, // one segment per option, 104 px or its label's width
         themeGrid = 3, // cards, five per line, under the title
         info = 4,      // valueText, read only
         links = 5,     // a muted note with options as inline links
@@ -120,7 +120,9 @@ public:
     int rowHeight (const Row& row) const;
     juce::Rectangle<int> contentArea (const Row& row, juce::Rectangle<int> bounds) const;
     juce::Rectangle<int> controlBounds (const Row& row, juce::Rectangle<int> bounds) const;
-    static juce::Rectangle<int> segmentBounds (juce::Rectangle<int> control, int index, int count);
+    // Segment widths of a segmented row: its labels' room, 104 px at least.
+    static std::vector<int> segmentWidths (const juce::StringArray& options);
+    static juce::Rectangle<int> segmentBounds (juce::Rectangle<int> control, int index, const std::vector<int>& widths);
     static juce::Rectangle<int> sliderTrack (juce::Rectangle<int> control);
     static juce::Rectangle<int> themeCardBounds (juce::Rectangle<int> bounds, int index, int count);
     juce::Rectangle<int> linkBounds (const Row& row, juce::Rectangle<int> bounds, int index) const;

@@ -254,9 +254,10 @@ void SettingsPanel::paintControl (juce::Graphics& g, const Row& row, int index, 
             g.fillRoundedRectangle (cf, 9.0f);
             g.setColour (p.comboBorder);
             g.drawRoundedRectangle (cf.reduced (0.5f), 9.0f, 1.0f);
+            const auto widths = segmentWidths (row.options);
             for (int s = 0; s < row.options.size(); ++s)
             {
-                const auto seg = segmentBounds (c, s, row.options.size());
+                const auto seg = segmentBounds (c, s, widths);
                 const bool on = s == row.selectedIndex;
                 if (on)
                 {

@@ -399,7 +399,9 @@ void StudioModal::updateLayout (bool centre)
         }
         else
         {
-            const int W = juce::jmin (preferredWidth, area.getWidth() - 40);
+            // A small box widens until its header's texts show whole.
+            const int wanted = compact ? juce::jmax (preferredWidth, modalHeaderWidthFor (title, subtitle)) : preferredWidth;
+            const int W = juce::jmin (wanted, area.getWidth() - 40);
             const int hMax = juce::jmax (120, juce::jmin (area.getHeight() - 60, 860) - 74);
             int contentH = 0;
             if (content != nullptr)
@@ -447,15 +449,7 @@ void StudioModal::resized()
 
 void StudioModal::cutCorners()
 {
-    if (! isOnDesktop() || mirel::platform::hasCompositingManager())
-        return;
-    auto* peer = getPeer();
-    if (peer == nullptr || getWidth() <= 0)
-        return;
-    const double scale = peer->getPlatformScaleFactor();
-    const auto physical = (peer->getBounds().toDouble() * scale).toNearestInt();
-    const int radius = juce::roundToInt (12.0 * (double) physical.getWidth() / (double) getWidth());
-    mirel::platform::cutRoundedCorners (getWindowHandle(), physical.getWidth(), physical.getHeight(), radius);
+    mirel::platform::cutRoundedCornersOf (*this, 12.0f);
 }
 
 void StudioModal::paintOverChildren (juce::Graphics& g)

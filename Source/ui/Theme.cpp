@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "BinaryData.h"
+#include "services/JsonFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -245,7 +246,9 @@ void deriveThemeTokens (ThemePalette& p, const juce::DynamicObject& colours)
 std::vector<ThemePreset> loadThemePresets (const juce::String& json)
 {
     std::vector<ThemePreset> result;
-    const auto root = juce::JSON::parse (json);
+    juce::var root;
+    parseJsonSafely (json, root); // void when refused
+
     const auto* list = root.isObject() ? root.getProperty ("presets", {}).getArray() : nullptr;
 
     if (list != nullptr)

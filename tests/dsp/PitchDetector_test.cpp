@@ -119,6 +119,40 @@ double centsBetween (double a, double b)
 {
     return 1200.0 * std::log2 (a / b);
 }
+
+// How the readings of a sung voice fall, frame by frame, against the voice's pitch in the middle
+// of the compared part of each frame (frames that still hold the start are left out).
+struct VoiceReadings
+{
+    int frames = 0, onVoice = 0, octaveLow = 0, octaveUp = 0, unvoiced = 0;
+};
+
+VoiceReadings readVoice (PitchDetector& detector, const mireltest::SungVoice& voice, const std::vector<float>& x,
+                         double rate)
+{
+    detector.prepare (rate);
+    VoiceReadings v;
+    for (const auto& r : runDetector (detector, x))
+    {
+        if (r.endSample < PitchDetector::ringSize)
+            continue;
+        ++v.frames;
+        const double truth = voice.hzAt ((r.endSample - PitchDetector::ringSize + 600) / rate);
+        if (! r.voiced)
+        {
+            ++v.unvoiced;
+            continue;
+        }
+        const double cents = centsBetween (r.hz, truth);
+        if (std::abs (cents) <= 50.0)
+            ++v.onVoice;
+        if (cents < -1150.0)
+            ++v.octaveLow;
+        if (cents > 1150.0)
+            ++v.octaveUp;
+    }
+    return v;
+}
 } // namespace
 
 TEST (PitchDetector, TracksSinesSawsAndVoicesAcrossRatesWithinTenCents)
@@ -312,21 +346,8 @@ TEST (PitchDetector, BackingChordDoesNotPullTheReadingAnOctaveDown)
             auto x = voice.render ((int) rate, rate);
             mireltest::addBacking (x, c.chordHz, 3, below, rate);
 
-            detector.prepare (rate);
-            int frames = 0, onVoice = 0, low = 0;
-            for (const auto& r : runDetector (detector, x))
-            {
-                if (r.endSample < PitchDetector::ringSize)
-                    continue;
-                ++frames;
-                // The voice's pitch in the middle of the compared part of the frame.
-                const double truth = voice.hzAt ((r.endSample - PitchDetector::ringSize + 600) / rate);
-                const double cents = r.voiced ? centsBetween (r.hz, truth) : 0.0;
-                if (r.voiced && std::abs (cents) <= 50.0)
-                    ++onVoice;
-                if (r.voiced && cents < -1150.0)
-                    ++low;
-            }
+            const auto v = readVoice (detector, voice, x, rate);
+            const int frames = v.frames, onVoice = v.onVoice, low = v.octaveLow;
             allFrames += frames;
             allOnVoice += onVoice;
             allLow += low;
@@ -369,18 +390,78 @@ TEST (PitchDetector, VoiceOverABackingChordReadsOnTheVoiceInMostFrames)
             auto x = voice.render ((int) rate, rate, 7);
             mireltest::addBacking (x, c.chordHz, 3, below, rate);
 
-            detector.prepare (rate);
-            int frames = 0, onVoice = 0;
-            for (const auto& r : runDetector (detector, x))
-            {
-                if (r.endSample < PitchDetector::ringSize)
-                    continue;
-                ++frames;
-                const double truth = voice.hzAt ((r.endSample - PitchDetector::ringSize + 600) / rate);
-                if (r.voiced && std::abs (centsBetween (r.hz, truth)) <= 50.0)
-                    ++onVoice;
-            }
+            const auto v = readVoice (detector, voice, x, rate);
+            const int frames = v.frames, onVoice = v.onVoice;
             EXPECT_GE (onVoice, frames * 90 / 100) << c.voiceHz << " Hz voice, chord " << below << " dB below: "
                                                    << onVoice << " of " << frames << " frames on the voice";
         }
+}
+
+TEST (PitchDetector, CloseMidVowelIsNotReadAnOctaveUp)
+{
+    // "eh" at 180-300 Hz: the second harmonic on the low first formant dips under the absolute
+    // threshold at half the period, while the period itself repeats almost perfectly.
+    constexpr double rate = 48000.0;
+    PitchDetector detector;
+    for (double f0 : { 180.0, 220.0, 260.0, 300.0 })
+    {
+        mireltest::SungVoice voice;
+        voice.f0 = f0;
+        voice.vibratoCents = 40.0;
+        voice.vowel = mireltest::closeMidVowelE;
+        const auto x = voice.render ((int) rate, rate, 3);
+
+        const auto v = readVoice (detector, voice, x, rate);
+        const int frames = v.frames, onVoice = v.onVoice, up = v.octaveUp;
+        EXPECT_LE (up, frames * 2 / 100) << f0 << " Hz: " << up << " of " << frames << " an octave up";
+        EXPECT_GE (onVoice, frames * 97 / 100) << f0 << " Hz: " << onVoice << " of " << frames << " on the voice";
+    }
+}
+
+TEST (PitchDetector, VoiceHiddenInBackingMusicIsStillFound)
+{
+    // Music 6-10 dB below the voice keeps the plain difference at the voice's own period above
+    // the voicing limit, or above the dip where voice and music repeat together, in many frames:
+    // a tone a minor sixth, a fourth or a major third away (eight partials), or a chord the voice
+    // sings a note of. The weighted difference finds the voice there.
+    struct Case
+    {
+        double voiceHz;
+        std::vector<double> backingHz;
+        int partials;
+    };
+    const double sixthDown = std::pow (2.0, -8.0 / 12.0), thirdUp = std::pow (2.0, 4.0 / 12.0);
+    const Case cases[] = {
+        { 330.0, { 247.2 }, 8 },              // a tone a fourth below
+        { 247.0, { 164.8 }, 8 },              // a fifth below
+        { 262.0, { 262.0 * sixthDown }, 8 },  // a minor sixth below
+        { 196.0, { 196.0 * thirdUp }, 8 },    // a major third above
+        { 440.0, { 110.0, 130.8, 164.8 }, 3 }, // the root of A minor, two octaves up
+        { 349.0, { 87.3, 110.0, 130.8 }, 3 },  // the root of F major, two octaves up
+        { 294.0, { 98.0, 123.5, 146.8 }, 3 },  // the fifth of G major, an octave up
+        { 196.0, { 65.4, 82.4, 98.0 }, 3 },    // the fifth of C major, an octave up
+    };
+    constexpr double rate = 48000.0;
+    PitchDetector detector;
+    int allFrames = 0, allOnVoice = 0;
+    for (const auto& c : cases)
+        for (double below : { 6.0, 8.0, 10.0 })
+        {
+            mireltest::SungVoice voice;
+            voice.f0 = c.voiceHz;
+            voice.vibratoCents = 60.0;
+            voice.breathDb = -22.0;
+            auto x = voice.render ((int) rate, rate, 11);
+            mireltest::addBacking (x, c.backingHz, c.partials, below, rate);
+
+            const auto v = readVoice (detector, voice, x, rate);
+            const int frames = v.frames, onVoice = v.onVoice, unvoiced = v.unvoiced;
+            allFrames += frames;
+            allOnVoice += onVoice;
+            EXPECT_LE (unvoiced, frames * 2 / 100) << c.voiceHz << " Hz voice, " << below << " dB: " << unvoiced
+                                                   << " of " << frames << " unvoiced";
+            EXPECT_GE (onVoice, frames * 75 / 100) << c.voiceHz << " Hz voice, " << below << " dB: " << onVoice
+                                                   << " of " << frames << " on the voice";
+        }
+    EXPECT_GE (allOnVoice, allFrames * 93 / 100) << allOnVoice << " of " << allFrames << " on the voice";
 }

@@ -294,6 +294,43 @@ TEST (VoiceReverb, AdvancedOscillatorsMatchARunningInstance)
     EXPECT_EQ (a.r, b.r);
 }
 
+TEST (VoiceReverb, RestsInSilenceAndWithoutASendAndSoundsTheSame)
+{
+    // Silence after a tail: an instance that may rest gives what a working one gives, bit for
+    // bit, and rests once its tail has died away; a burst wakes it at once.
+    struct Row { int mode; double silenceSeconds; };
+    for (const auto& row : { Row { 0, 5.0 }, Row { 1, 12.0 } })
+    {
+        auto resting = prepared (row.mode, 0.5f), working = prepared (row.mode, 0.5f);
+        working.setRestingAllowed (false);
+        auto tail = impulse ((int) (row.silenceSeconds * fs));
+        EXPECT_EQ (run (resting, tail).l, run (working, tail).l) << row.mode;
+        EXPECT_TRUE (resting.isResting()) << row.mode;
+        EXPECT_FALSE (working.isResting());
+
+        Stereo burst { noise (24000, 0.3f), noise (24000, 0.3f, 5) };
+        burst.l.resize (48000, 0.0f);
+        burst.r.resize (48000, 0.0f);
+        const auto a = run (resting, burst), b = run (working, burst);
+        EXPECT_EQ (a.l, b.l) << row.mode;
+        EXPECT_EQ (a.r, b.r) << row.mode;
+        EXPECT_FALSE (resting.isResting()) << "the burst still rings";
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ (resting.getFdnPhase (k), working.getFdnPhase (k));
+    }
+
+    // No send: the output is the input and the network rests; with the send back it rings again.
+    auto r = prepared (1, 0.0f);
+    run (r, { noise (4800, 0.3f), noise (4800, 0.3f, 4) });
+    EXPECT_TRUE (r.isResting());
+    const auto y = noise (4096, 0.5f, 7);
+    EXPECT_EQ (run (r, { y, y }).l, y);
+    r.send = 1.0f;
+    const auto wet = run (r, impulse (24000));
+    EXPECT_FALSE (r.isResting());
+    EXPECT_GT (rms (wet.l, 4800, 24000), 1e-4);
+}
+
 TEST (VoiceReverb, TinyInputsGiveNoDenormalsOrNaN)
 {
     const float levels[] = { 1e-10f, 1e-20f, 1e-30f, 1e-38f, 1e-44f };

@@ -60,18 +60,20 @@ gallery::Page withMenu (bool program, int mask)
     return result;
 }
 
-// The three looks of the floating button side by side.
+// The three looks of the floating button side by side, each on a processor in its state: the
+// buttons' timer follows their recorder.
 class FloatingButtons : public juce::Component
 {
 public:
     explicit FloatingButtons (ModernLookAndFeel& lf)
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
         for (int i = 0; i < 3; ++i)
         {
-            processor->parameters.state.setProperty ("floatingRecorderSize", i + 1, nullptr);
-            auto& b = buttons.emplace_back (std::make_unique<FloatingRecorder> (*processor, lf));
+            auto& processor = *processors.emplace_back (std::make_unique<LarimonAudioProcessor>());
+            processor.parameters.state.setProperty ("floatingRecorderSize", i + 1, nullptr);
+            processor.recorder.recording.store (i == FloatingRecorder::recording);
+            auto& b = buttons.emplace_back (std::make_unique<FloatingRecorder> (processor, lf));
             b->state = i;
             b->savedSeconds = 183.0;
             b->savedUntilMs = 1.0e300;
@@ -82,7 +84,9 @@ public:
     ~FloatingButtons() override
     {
         buttons.clear();
-        processor.reset();
+        for (auto& p : processors)
+            p->recorder.recording.store (false);
+        processors.clear();
     }
     void resized() override
     {
@@ -95,7 +99,7 @@ public:
     }
 
 private:
-    std::unique_ptr<LarimonAudioProcessor> processor;
+    std::vector<std::unique_ptr<LarimonAudioProcessor>> processors;
     std::vector<std::unique_ptr<FloatingRecorder>> buttons;
 };
 
@@ -124,7 +128,7 @@ MIREL_GALLERY_PAGE ("rec/saved-take-karaoke", 920, 520)
 {
     return withModal (false, [] (RecPage& p) { p.editor->showSavedTake (fixtureTake(), 183.0, true); });
 }
-MIREL_GALLERY_PAGE ("rec/delete-confirm", 920, 456)
+MIREL_GALLERY_PAGE ("rec/delete-confirm", 920, 518)
 {
     return withModal (false, [] (RecPage& p) { p.editor->confirmDeleteTake (fixtureTake(), 183.0, false); });
 }
@@ -163,8 +167,12 @@ MIREL_GALLERY_PAGE ("rec/video-maker", 920, 520)
     result.afterShown = [raw] {
         raw->editor->openVideoMaker (fixtureTake(), raw->editor.get());
         if (auto* w = openVideoMakerWindow())
+        {
+            // Larger than the page: its top left corner, where the list is, over the page's.
+            w->setTopLeftPosition (raw->getScreenPosition());
             if (auto* list = dynamic_cast<TakeListPage*> (w->getContentComponent()))
                 list->setTakes (fixtureTakes(), 1);
+        }
     };
     result.capture = [] () -> juce::Component* { return openVideoMakerWindow(); };
     return result;

@@ -182,7 +182,10 @@ class QuitPage : public juce::Component
 public:
     explicit QuitPage (ModernLookAndFeel& l) : lf (l)
     {
-        const QuitState states[] = { {}, { true, false, false }, { false, true, false }, { false, false, true }, { true, true, true } };
+        QuitState unsaved;
+        unsaved.unsavedSettingsFile = "/home/singer/.config/Mirel Studio/Mirel Studio.settings";
+        const QuitState states[] = { {}, { true, false, false }, { false, true, false }, { false, false, true }, { true, true, true },
+                                     unsaved };
         for (const auto& s : states)
             addAndMakeVisible (cards.add (new QuestionCard (lf, s)));
     }

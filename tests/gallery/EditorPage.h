@@ -10,8 +10,8 @@
 namespace gallery
 {
 // A page that owns a processor at 48 kHz and its 920-px main window (program or plug-in, with a
-// device holder in the program), at the page's top left or, for a tall modal centred on the
-// window, in the middle of the page's height.
+// device holder in the program), at the page's top left or, for a modal centred on the window
+// and taller or wider than it, in the middle of the page.
 class EditorPage : public juce::Component
 {
 public:
@@ -34,7 +34,8 @@ public:
 
     void resized() override
     {
-        editor->setBounds (0, centred ? (getHeight() - editor->getHeight()) / 2 : 0, editor->getWidth(), editor->getHeight());
+        editor->setBounds (centred ? juce::jmax (0, (getWidth() - editor->getWidth()) / 2) : 0,
+                           centred ? (getHeight() - editor->getHeight()) / 2 : 0, editor->getWidth(), editor->getHeight());
     }
 
     std::unique_ptr<LarimonAudioProcessor> processor;

@@ -46,7 +46,7 @@ MIREL_GALLERY_PAGE ("main/about-page", 920, 700)
         e.getModal().show (TRANS ("About"), {}, 0, LarimonAudioProcessorEditor::makeAboutPage (&e), 720);
     });
 }
-MIREL_GALLERY_PAGE ("main/support-page", 920, 800)
+MIREL_GALLERY_PAGE ("main/support-page", 960, 800)
 {
     return withModal ([] (LarimonAudioProcessorEditor& e) { e.openSupportPage ({}); });
 }

@@ -122,6 +122,18 @@ public:
     std::unique_ptr<juce::Component> content;
 };
 
+// Text carets blink on a timer of their own: hidden, so a picture never depends on the moment.
+void hideCarets (juce::Component& c)
+{
+    if (auto* editor = dynamic_cast<juce::TextEditor*> (&c))
+        editor->setCaretVisible (false);
+    for (auto* child : c.getChildren())
+        hideCarets (*child);
+}
+
+// The screen every picture is taken on: menus and windows place themselves by it.
+constexpr int screenWidth = 1280, screenHeight = 800;
+
 bool waitUntil (const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -140,10 +152,21 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return png.writeImageToStream (image, out) && (out.flush(), out.getStatus().wasOk());
 }
 
+// A home of the page's own for one picture: nothing a page stores reaches a later page.
+struct PageHome
+{
+    PageHome() : home (mireltest::makePrivateHome ("/tmp/mirel-gallery-page-XXXXXX")) {}
+    ~PageHome() { home.deleteRecursively(); }
+    juce::File home;
+};
+
 // Renders one page in one theme and language; an empty string on success, else the problem.
 juce::String renderPage (const gallery::PageInfo& info, ModernLookAndFeel& lf, const char* themeKey, bool english,
                          const juce::File& file)
 {
+    const PageHome pageHome;
+    if (pageHome.home == juce::File())
+        return "cannot make the page's home";
     const int themeId = themeIdForKey (themeKey);
     theme::setCurrent (themeId);
     i18n::setLanguage (english);
@@ -176,6 +199,23 @@ juce::String renderPage (const gallery::PageInfo& info, ModernLookAndFeel& lf, c
         gallery::runMessageLoopFor (300);
     }
 
+    // The page shows its windows whole: a part that reaches past its edge is a page too small.
+    if (window.content != nullptr)
+        for (auto* part : window.content->getChildren())
+            if (part->isVisible() && ! window.content->getLocalBounds().contains (part->getBounds()))
+            {
+                const auto reach = part->getBounds().getUnion (window.content->getLocalBounds());
+                juce::PopupMenu::dismissAllActiveMenus();
+                return "a part of the page (" + part->getBounds().toString() + ") reaches beyond it: it needs "
+                       + juce::String (reach.getRight()) + "x" + juce::String (reach.getBottom());
+            }
+
+    hideCarets (window);
+    auto* extra = page.capture ? page.capture() : nullptr;
+    if (extra != nullptr)
+        hideCarets (*extra);
+    gallery::runMessageLoopFor (20);
+
     juce::Image picture (juce::Image::RGB, info.width, info.height, true);
     {
         juce::Graphics g (picture);
@@ -184,7 +224,6 @@ juce::String renderPage (const gallery::PageInfo& info, ModernLookAndFeel& lf, c
 
         if (page.capture)
         {
-            auto* extra = page.capture();
             if (extra == nullptr)
             {
                 juce::PopupMenu::dismissAllActiveMenus();
@@ -192,6 +231,14 @@ juce::String renderPage (const gallery::PageInfo& info, ModernLookAndFeel& lf, c
             }
             // Painted into an image with alpha: a window's rounded corners show what is behind.
             const auto at = extra->getScreenPosition() - window.getScreenPosition();
+            const auto reach = extra->getBounds().withPosition (at).getUnion ({ info.width, info.height });
+            if (reach.getRight() > info.width || reach.getBottom() > info.height)
+            {
+                juce::PopupMenu::dismissAllActiveMenus();
+                return "the captured window (" + extra->getBounds().withPosition (at).toString()
+                       + ") reaches beyond the page: it needs " + juce::String (reach.getRight()) + "x"
+                       + juce::String (reach.getBottom());
+            }
             juce::Image shot (juce::Image::ARGB, juce::jmax (1, extra->getWidth()), juce::jmax (1, extra->getHeight()), true);
             {
                 juce::Graphics wg (shot);
@@ -294,6 +341,14 @@ int run (const juce::StringArray& args)
     if (! dir.createDirectory())
     {
         std::cerr << "cannot make " << dir.getFullPathName() << "\n";
+        return 1;
+    }
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        display == nullptr || display->totalArea != juce::Rectangle<int> (screenWidth, screenHeight))
+    {
+        std::cerr << "the gallery takes its pictures on a " << screenWidth << "x" << screenHeight
+                  << " screen: run it under xvfb-run -a -s \"-screen 0 " << screenWidth << "x" << screenHeight << "x24\"\n";
         return 1;
     }
 

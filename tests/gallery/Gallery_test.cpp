@@ -214,6 +214,38 @@ TEST_F (Gallery, EveryPageRendersFourDistinctPictures)
     }
 }
 
+// Two runs give the same pictures, also when a run first shows a page that stores something
+// (the key strip writes singers): pages that animate, blink or keep state are caught here.
+TEST_F (Gallery, TwoRunsGiveIdenticalPictures)
+{
+    const juce::StringArray sample { "quick/panel-416",
+                                     "quick/panel-900-preview", "rec/floating-button", "support/code-card",
+                                     "tune/confirm-overwrite", "tune/custom-scale", "tune/idle-saved", "tune/off" };
+    std::vector<juce::StringArray> argLists (2), envs (2);
+    for (size_t k = 0; k < 2; ++k)
+    {
+        ASSERT_TRUE (shardScreens[k].server.available()) << shardScreens[k].server.problem();
+        argLists[k].add (out.getChildFile ("run-" + juce::String ((int) k)).getFullPathName());
+        argLists[k].addArray (sample);
+        envs[k].add ("DISPLAY=" + shardScreens[k].display);
+    }
+    argLists[0].add ("main/key-strip");
+    const auto runs = runGalleries (argLists, envs);
+    for (auto& run : runs)
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    for (auto& name : sample)
+        for (auto* theme : themes)
+            for (auto* lang : languages)
+            {
+                const Listed page { name };
+                const auto a = juce::ImageFileFormat::loadFrom (pictureOf (out.getChildFile ("run-0"), page, theme, lang));
+                const auto b = juce::ImageFileFormat::loadFrom (pictureOf (out.getChildFile ("run-1"), page, theme, lang));
+                ASSERT_TRUE (a.isValid() && b.isValid()) << name << " " << theme << " " << lang;
+                EXPECT_TRUE (samePixels (a, b)) << name << " " << theme << " " << lang;
+            }
+}
+
 TEST_F (Gallery, LanguageCheckCatchesTextThatEscapesTranslation)
 {
     const juce::StringArray env { "MIREL_GALLERY_FIXTURES=1" };

@@ -120,12 +120,12 @@ MIREL_GALLERY_PAGE ("main/singers-menu", 1200, 600)
     return withEditor ([] (LarimonAudioProcessorEditor& e) { e.showSingersMenu ({}); }, true, "g3");
 }
 
-MIREL_GALLERY_PAGE ("main/singer-rename", 920, 456)
+MIREL_GALLERY_PAGE ("main/singer-rename", 920, 476)
 {
     return withEditor ([] (LarimonAudioProcessorEditor& e) { e.renameSingerDialog ("g1"); }, false);
 }
 
-MIREL_GALLERY_PAGE ("main/singer-remove", 920, 456)
+MIREL_GALLERY_PAGE ("main/singer-remove", 920, 476)
 {
     return withEditor ([] (LarimonAudioProcessorEditor& e) { e.confirmRemoveSinger ("g1"); }, false);
 }

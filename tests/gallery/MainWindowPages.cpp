@@ -52,17 +52,18 @@ private:
 };
 } // namespace
 
-MIREL_GALLERY_PAGE ("main/sing-760", 760, 456) { return std::make_unique<MainWindowPage> (true, 760); }
-MIREL_GALLERY_PAGE ("main/sing-920", 920, 456) { return std::make_unique<MainWindowPage> (true, 920); }
-MIREL_GALLERY_PAGE ("main/sing-1440", 1440, 456) { return std::make_unique<MainWindowPage> (true, 1440); }
-MIREL_GALLERY_PAGE ("main/sing-plugin-760", 760, 456) { return std::make_unique<MainWindowPage> (false, 760); }
-MIREL_GALLERY_PAGE ("main/sing-plugin-920", 920, 456) { return std::make_unique<MainWindowPage> (false, 920); }
-MIREL_GALLERY_PAGE ("main/sing-plugin-1440", 1440, 456) { return std::make_unique<MainWindowPage> (false, 1440); }
+MIREL_GALLERY_PAGE ("main/sing-760", 760, 476) { return std::make_unique<MainWindowPage> (true, 760); }
+MIREL_GALLERY_PAGE ("main/sing-920", 920, 476) { return std::make_unique<MainWindowPage> (true, 920); }
+MIREL_GALLERY_PAGE ("main/sing-1440", 1440, 476) { return std::make_unique<MainWindowPage> (true, 1440); }
+MIREL_GALLERY_PAGE ("main/sing-plugin-760", 760, 476) { return std::make_unique<MainWindowPage> (false, 760); }
+MIREL_GALLERY_PAGE ("main/sing-plugin-920", 920, 476) { return std::make_unique<MainWindowPage> (false, 920); }
+MIREL_GALLERY_PAGE ("main/sing-plugin-1440", 1440, 476) { return std::make_unique<MainWindowPage> (false, 1440); }
 
 // Recording with the AI key listening, three unread notifications, a limiter at work and live meters.
-MIREL_GALLERY_PAGE ("main/sing-920-busy", 920, 456)
+MIREL_GALLERY_PAGE ("main/sing-920-busy", 920, 476)
 {
     return std::make_unique<MainWindowPage> (true, 920, [] (LarimonAudioProcessor& p, LarimonAudioProcessorEditor& e) {
+        static_cast<juce::Timer&> (p).stopTimer();   // its AI Key step would change the key at a random moment
         p.recorder.recording.store (true);
         p.meters.micMeter.store (0.7f);
         p.meters.outputMeterLeft.store (0.95f);
@@ -70,6 +71,7 @@ MIREL_GALLERY_PAGE ("main/sing-920-busy", 920, 456)
         p.meters.limiterGain.store (4.2f);
         p.meters.pitchHz.store (220.0f);
         e.paintInputs().unreadNotifications = 3;
+        e.paintInputs().clock = [] { return 12000.25; };
         e.paintInputs().voiceRowPage = 1;
         e.setAiKey (true);
         e.resized();
@@ -100,22 +102,22 @@ gallery::Page shownThen (int width, std::function<void (LarimonAudioProcessorEdi
 }
 } // namespace
 
-MIREL_GALLERY_PAGE ("main/update-popover", 920, 456)
+MIREL_GALLERY_PAGE ("main/update-popover", 920, 476)
 {
     return shownThen (920, [] (LarimonAudioProcessorEditor& e) { e.toggleUpdatePopover(); });
 }
-MIREL_GALLERY_PAGE ("main/notifications-popover", 920, 456)
+MIREL_GALLERY_PAGE ("main/notifications-popover", 920, 476)
 {
     return shownThen (920, [] (LarimonAudioProcessorEditor& e) { e.toggleNotificationPanel(); });
 }
-MIREL_GALLERY_PAGE ("main/assistant-docked", 1280, 456)
+MIREL_GALLERY_PAGE ("main/assistant-docked", 1280, 476)
 {
     return shownThen (920, [] (LarimonAudioProcessorEditor& e) {
         e.pagesState().userAreaOverride = [] (juce::Rectangle<int>) { return juce::Rectangle<int> (-20000, -20000, 40000, 40000); };
         e.showAssistantPanel (true);
     });
 }
-MIREL_GALLERY_PAGE ("main/assistant-over-content", 920, 456)
+MIREL_GALLERY_PAGE ("main/assistant-over-content", 920, 476)
 {
     return shownThen (920, [] (LarimonAudioProcessorEditor& e) {
         e.pagesState().userAreaOverride = [] (juce::Rectangle<int> window) { return window.withWidth (window.getWidth() + 10); };

@@ -122,7 +122,7 @@ void useUserPreset (LarimonAudioProcessor& p, Editor& e)
 
 // The cell: a starred built-in; a user preset with a change ("Save"); a narrow window with the
 // icon-only "Save" and no star; a user preset deleted elsewhere; a long name on two lines.
-MIREL_GALLERY_PAGE ("preset-cell/cell-built-in", 920, 456)
+MIREL_GALLERY_PAGE ("preset-cell/cell-built-in", 920, 476)
 {
     return cellPage (920, [] (LarimonAudioProcessor& p, Editor& e) {
         auto* param = p.parameters.getParameter (ParamIDs::STUDIO_PRESET);
@@ -130,41 +130,41 @@ MIREL_GALLERY_PAGE ("preset-cell/cell-built-in", 920, 456)
         e.choosePreset (5);
     });
 }
-MIREL_GALLERY_PAGE ("preset-cell/cell-changed", 920, 456)
+MIREL_GALLERY_PAGE ("preset-cell/cell-changed", 920, 476)
 {
     return cellPage (920, [] (LarimonAudioProcessor& p, Editor& e) {
         useUserPreset (p, e);
         moveReverb (p);
     });
 }
-MIREL_GALLERY_PAGE ("preset-cell/cell-changed-narrow", 760, 456)
+MIREL_GALLERY_PAGE ("preset-cell/cell-changed-narrow", 760, 476)
 {
     return cellPage (760, [] (LarimonAudioProcessor& p, Editor& e) {
         useUserPreset (p, e);
         moveReverb (p);
     });
 }
-MIREL_GALLERY_PAGE ("preset-cell/cell-missing-user-preset", 920, 456)
+MIREL_GALLERY_PAGE ("preset-cell/cell-missing-user-preset", 920, 476)
 {
     return cellPage (920, [] (LarimonAudioProcessor& p, Editor&) { setUserPresetReference (p, "Deleted elsewhere"); });
 }
-MIREL_GALLERY_PAGE ("preset-cell/cell-long-name", 760, 456)
+MIREL_GALLERY_PAGE ("preset-cell/cell-long-name", 760, 476)
 {
     return cellPage (760, [] (LarimonAudioProcessor&, Editor& e) { e.choosePreset (1002); });
 }
 
 // The picker with the built-in, folk, online and user groups and the favourites.
-MIREL_GALLERY_PAGE ("preset-cell/picker", 920, 456)
+MIREL_GALLERY_PAGE ("preset-cell/picker", 920, 476)
 {
     return openedPage (920, useUserPreset, [] (Editor& e) { e.getPresetCombo().showPopup(); }, false, false);
 }
 
 // The actions menu while a user preset is selected, and while a built-in one is.
-MIREL_GALLERY_PAGE ("preset-cell/actions-menu", 920, 456)
+MIREL_GALLERY_PAGE ("preset-cell/actions-menu", 920, 476)
 {
     return openedPage (920, useUserPreset, [] (Editor& e) { e.showPresetActions(); }, true);
 }
-MIREL_GALLERY_PAGE ("preset-cell/actions-menu-built-in", 920, 456)
+MIREL_GALLERY_PAGE ("preset-cell/actions-menu-built-in", 920, 476)
 {
     return openedPage (920, {}, [] (Editor& e) { e.showPresetActions(); }, true);
 }
@@ -188,19 +188,19 @@ MIREL_GALLERY_PAGE ("preset-cell/reverb-type-menu", 920, 560)
 }
 
 // The dialogs of the user's own presets.
-MIREL_GALLERY_PAGE ("preset-cell/save-dialog", 920, 456)
+MIREL_GALLERY_PAGE ("preset-cell/save-dialog", 920, 476)
 {
     return openedPage (920, {}, [] (Editor& e) { e.showSavePresetDialog ({}); }, false);
 }
-MIREL_GALLERY_PAGE ("preset-cell/rename-dialog", 920, 456)
+MIREL_GALLERY_PAGE ("preset-cell/rename-dialog", 920, 476)
 {
     return openedPage (920, useUserPreset, [] (Editor& e) { e.showRenamePresetDialog ({}, {}); }, false);
 }
-MIREL_GALLERY_PAGE ("preset-cell/replace-dialog", 920, 456)
+MIREL_GALLERY_PAGE ("preset-cell/replace-dialog", 920, 476)
 {
     return openedPage (920, useUserPreset, [] (Editor& e) { e.saveUserPresetNamed ("karaoke NIGHT", false); }, false);
 }
-MIREL_GALLERY_PAGE ("preset-cell/delete-dialog", 920, 456)
+MIREL_GALLERY_PAGE ("preset-cell/delete-dialog", 920, 476)
 {
     return openedPage (920, useUserPreset, [] (Editor& e) { e.confirmDeletePreset ({}); }, false);
 }

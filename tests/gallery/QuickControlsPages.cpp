@@ -31,6 +31,8 @@ public:
         panel = std::make_unique<QuickControlsPanel> (*processor, lf, modal);
         panel->setBounds (0, 8, width, 82);
         addAndMakeVisible (*panel);
+        // The meters stay where the set-up put them: the panel's own ticks would let them fall.
+        panel->stopTimer();
         if (setUp)
             setUp (*processor, *panel);
     }

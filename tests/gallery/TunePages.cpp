@@ -64,6 +64,8 @@ public:
     TuneHost (const gallery::Context& ctx, State state, int width)
     {
         const double now = ctx.seconds * 1000.0 + 100000.0;
+        // The analysis tick's AI Key step would change the key at a random moment of the picture.
+        static_cast<juce::Timer&> (processor).stopTimer();
         if (state != State::fresh)
         {
             VoiceProfiles store;
@@ -117,7 +119,9 @@ public:
         page = std::make_unique<TunePage> (processor, ctx.lookAndFeel, [now] { return now; });
         addAndMakeVisible (*page);
         page->setBounds (0, 0, width, TunePage::designHeight);
-        for (int i = 0; i < 120; ++i)
+        // Enough ticks for the view's eased centre to settle to the last bit, so the page's own
+        // timer changes nothing more.
+        for (int i = 0; i < 600; ++i)
             page->tick();
 
         if (state == State::measuring)

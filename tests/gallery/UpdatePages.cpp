@@ -207,6 +207,11 @@ MIREL_GALLERY_PAGE ("update/dialog-checking", 520, 302)
     return std::make_unique<DialogFrame> (ctx, UpdateManager::Checking, false, false, "");
 }
 
+MIREL_GALLERY_PAGE ("update/dialog-not-checked", 520, 302)
+{
+    return std::make_unique<DialogFrame> (ctx, UpdateManager::CheckFailed, false, false, "");
+}
+
 MIREL_GALLERY_PAGE ("update/dialog-uptodate", 520, 302)
 {
     return std::make_unique<DialogFrame> (ctx, UpdateManager::UpToDate, false, false, "");

@@ -83,9 +83,9 @@ protected:
 TEST_F (SoundServerDeviceTest, ListsTheServersDevicesAndFollowsChanges)
 {
     SoundServerDeviceType type;
-    EXPECT_EQ (type.getTypeName(), SoundServerDeviceType::displayName());
+    EXPECT_EQ (type.getTypeName(), SoundServerDeviceType::typeId);
     type.scanForDevices();
-    const auto defaultName = SoundServerDeviceType::defaultDeviceName();
+    const juce::String defaultName = SoundServerDeviceType::defaultDeviceId;
     EXPECT_EQ (type.getDeviceNames (false), Names (juce::StringArray { defaultName, speakersName, "Headset" }));
     // Sink monitors are not microphones; only "Default" would be left, so the input list is empty.
     EXPECT_TRUE (type.getDeviceNames (true).isEmpty());
@@ -117,7 +117,7 @@ TEST_F (SoundServerDeviceTest, OpeningAgainAndAgainNeverAborts)
 {
     SoundServerDeviceType type;
     type.scanForDevices();
-    std::unique_ptr<juce::AudioIODevice> device (type.createDevice (SoundServerDeviceType::defaultDeviceName(), {}));
+    std::unique_ptr<juce::AudioIODevice> device (type.createDevice (SoundServerDeviceType::defaultDeviceId, {}));
     ASSERT_NE (device, nullptr);
     for (int i = 0; i < 150; ++i)
     {
@@ -140,7 +140,7 @@ TEST_F (SoundServerDeviceTest, OpensAtEachRateAndBlockSize)
                     Case { 48000, 0, 256 } })
     {
         SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.asked) + " frames");
-        std::unique_ptr<juce::AudioIODevice> device (type.createDevice (SoundServerDeviceType::defaultDeviceName(), {}));
+        std::unique_ptr<juce::AudioIODevice> device (type.createDevice (SoundServerDeviceType::defaultDeviceId, {}));
         ASSERT_NE (device, nullptr);
         EXPECT_EQ (device->getOutputChannelNames().size(), 2);
         ASSERT_EQ (device->open ({}, channels (2), c.rate, c.asked), "");
@@ -180,7 +180,7 @@ TEST_F (SoundServerDeviceTest, CallbackThreadAllocatesNothingFor10Seconds)
                         "source_properties=device.description=Microphone" }, &out), 0);
     SoundServerDeviceType type;
     type.scanForDevices();
-    std::unique_ptr<juce::AudioIODevice> device (type.createDevice (SoundServerDeviceType::defaultDeviceName(), "Microphone"));
+    std::unique_ptr<juce::AudioIODevice> device (type.createDevice (SoundServerDeviceType::defaultDeviceId, "Microphone"));
     ASSERT_NE (device, nullptr);
     ASSERT_EQ (device->open (channels (2), channels (2), 48000, 256), "");
     Recorder rec;
@@ -190,6 +190,42 @@ TEST_F (SoundServerDeviceTest, CallbackThreadAllocatesNothingFor10Seconds)
     EXPECT_EQ (rec.allocations.load(), 0);
     device->close();
     pactl ({ "unload-module", out.trim() });
+}
+
+// Input that stops coming while playback goes on leaves blocks short: each counts as an xrun,
+// which the device manager (and so the audio-health figures) reports.
+TEST_F (SoundServerDeviceTest, BlocksShortOfInputCountAsXruns)
+{
+    juce::String out;
+    ASSERT_EQ (pactl ({ "load-module", "module-remap-source", "source_name=mic", "master=speakers.monitor",
+                        "source_properties=device.description=Microphone" }, &out), 0);
+    const auto module = out.trim();
+    juce::AudioDeviceManager manager;
+    mirel::platform::installProgramAudioDeviceTypes (manager);
+    ASSERT_EQ (manager.initialise (2, 2, nullptr, false), "");
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return manager.getAvailableDeviceTypes()[0]->getDeviceNames (true).contains ("Microphone"); }, 5000));
+    auto setup = manager.getAudioDeviceSetup();
+    setup.outputDeviceName = speakersName;
+    setup.inputDeviceName = "Microphone";
+    setup.bufferSize = 256;
+    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = true;
+    ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
+    Recorder rec;
+    manager.addAudioCallback (&rec);
+    // A null sink that sat idle has rendered up to two seconds ahead.
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return rec.blocks.load() > 100; }, 8000));
+    auto* device = dynamic_cast<mirel::platform::SoundServerDevice*> (manager.getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr);
+    const auto before = device->inputGaps();
+
+    ASSERT_EQ (pactl ({ "suspend-source", "mic", "1" }), 0);
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return device->inputGaps() > before + 10; }, 5000));
+    EXPECT_EQ (device->getXRunCount(), (int) (device->inputGaps() + device->playbackUnderflows()));
+    EXPECT_GE (manager.getXRunCount(), (int) device->inputGaps());
+    pactl ({ "suspend-source", "mic", "0" });
+    manager.removeAudioCallback (&rec);
+    manager.closeAudioDevice();
+    pactl ({ "unload-module", module });
 }
 
 // A sink that goes away stops the callback and the device manager lets go of the device; when it
@@ -204,11 +240,11 @@ TEST_F (SoundServerDeviceTest, RemovedSinkStopsTheDeviceAndDefaultPlaysAgain)
 
     juce::AudioDeviceManager manager;
     mirel::platform::installProgramAudioDeviceTypes (manager);
-    ASSERT_EQ (manager.getAvailableDeviceTypes()[0]->getTypeName(), SoundServerDeviceType::displayName());
+    ASSERT_EQ (manager.getAvailableDeviceTypes()[0]->getTypeName(), SoundServerDeviceType::typeId);
     EXPECT_EQ (manager.getAvailableDeviceTypes()[1]->getTypeName(), "ALSA");
     EXPECT_EQ (manager.getAvailableDeviceTypes()[2]->getTypeName(), "JACK");
     ASSERT_EQ (manager.initialise (0, 2, nullptr, false), "");
-    EXPECT_EQ (manager.getCurrentAudioDeviceType(), SoundServerDeviceType::displayName());
+    EXPECT_EQ (manager.getCurrentAudioDeviceType(), SoundServerDeviceType::typeId);
     auto setup = manager.getAudioDeviceSetup();
     setup.outputDeviceName = "Only";
     ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
@@ -225,7 +261,7 @@ TEST_F (SoundServerDeviceTest, RemovedSinkStopsTheDeviceAndDefaultPlaysAgain)
     pactl ({ "set-default-sink", "only" });
     EXPECT_TRUE (mireltest::pumpUntil ([&] { return manager.getAvailableDeviceTypes()[0]->getDeviceNames (false).contains ("Only"); }, 5000));
     setup = manager.getAudioDeviceSetup();
-    setup.outputDeviceName = SoundServerDeviceType::defaultDeviceName();
+    setup.outputDeviceName = SoundServerDeviceType::defaultDeviceId;
     ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
     EXPECT_TRUE (mireltest::pumpUntil ([&] { return rec.blocks.load() > stoppedAt + 10; }, 3000));
     // It plays into the sink that came back.
@@ -291,12 +327,12 @@ TEST (SoundServerWithoutServer, ListsNothingQuicklyAndSaysSo)
         EXPECT_TRUE (type.getDeviceNames (false).isEmpty());
         EXPECT_TRUE (type.getDeviceNames (true).isEmpty());
         EXPECT_FALSE (type.isServerRunning());
-        EXPECT_EQ (type.createDevice (SoundServerDeviceType::defaultDeviceName(), {}), nullptr);
+        EXPECT_EQ (type.createDevice (SoundServerDeviceType::defaultDeviceId, {}), nullptr);
 
         juce::AudioDeviceManager manager;
         mirel::platform::installProgramAudioDeviceTypes (manager);
         manager.initialise (0, 2, nullptr, true);
-        EXPECT_NE (manager.getCurrentAudioDeviceType(), SoundServerDeviceType::displayName());
+        EXPECT_NE (manager.getCurrentAudioDeviceType(), SoundServerDeviceType::typeId);
         AudioSettingsPanel panel (manager);
         EXPECT_EQ (panel.noticeText(), SoundServerDeviceType::noServerMessage());
     }

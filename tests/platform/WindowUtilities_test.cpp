@@ -1,4 +1,5 @@
 #include "platform/WindowUtilities.h"
+#include "platform/WindowTitleKeeper.h"
 
 #include "PrivateXServer.h"
 
@@ -229,3 +230,42 @@ TEST_F (WindowUtilitiesTest, NullAndDestroyedWindowsAreLeftAlone)
     EXPECT_TRUE (showAndWaitUntilManaged (*next));
 }
 } // namespace
+
+namespace
+{
+// A property as another program reads it.
+juce::String readWithXprop (::Window w, const char* property)
+{
+    juce::ChildProcess xprop;
+    if (! xprop.start (juce::StringArray { "env", "LC_ALL=C.UTF-8", "xprop", "-id", juce::String ((juce::int64) w), property }))
+        return "xprop did not start";
+    return juce::String::fromUTF8 (xprop.readAllProcessOutput().toRawUTF8()).trim();
+}
+} // namespace
+
+// Task bars read _NET_WM_NAME: every window's title is there whole, also after a rename.
+TEST_F (WindowUtilitiesTest, TitlesReachTaskBarsWhole)
+{
+    juce::SharedResourcePointer<mirel::platform::WindowTitleKeeper> keeper;
+    const char* titles[][2] = {
+        { "Cài đặt", "Định tuyến âm thanh" },
+        { "Mirel Studio", "Settings" },
+    };
+    for (const auto& pair : titles)
+    {
+        auto window = makeWindow (juce::CharPointer_UTF8 (pair[0]));
+        ASSERT_TRUE (showAndWaitUntilManaged (*window));
+        for (const char* title : pair)
+        {
+            window->setName (juce::CharPointer_UTF8 (title));
+            keeper->publishTitles();
+            const auto expected = "\"" + juce::String (juce::CharPointer_UTF8 (title)) + "\"";
+            for (const char* property : { "_NET_WM_NAME", "_NET_WM_ICON_NAME" })
+            {
+                const auto read = readWithXprop (windowOf (*window), property);
+                EXPECT_TRUE (read.startsWith (juce::String (property) + "(UTF8_STRING)") && read.endsWith (expected))
+                    << read;
+            }
+        }
+    }
+}

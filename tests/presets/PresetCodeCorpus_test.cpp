@@ -1,5 +1,6 @@
 // Replays the committed seeds of the preset-code fuzz target through its own entry point.
 #include "../fuzz/PresetCode_fuzz.cpp"
+#include "FuzzSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,6 @@ TEST (PresetCodeCorpus, EverySeedPassesTheFuzzChecks)
     // the host the fuzzer's initialiser would make, owned here
     auto host = std::make_unique<mireltest::ParameterHost>();
     presetcodefuzz::host = host.get();
-    const auto seeds = juce::File (MIREL_SOURCE_DIR "/tests/fuzz/seeds/presetcode").findChildFiles (juce::File::findFiles, false);
-    ASSERT_GE (seeds.size(), 10);
-    for (const auto& seed : seeds)
-    {
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (seed.loadFileAsData (bytes)) << seed.getFileName();
-        SCOPED_TRACE (seed.getFileName().toStdString());
-        EXPECT_EQ (LLVMFuzzerTestOneInput (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize()), 0);
-    }
+    EXPECT_GE (mireltest::replayFuzzSeeds ({ "presetcode" }, LLVMFuzzerTestOneInput), 10);
     presetcodefuzz::host = nullptr;
 }

@@ -11,7 +11,8 @@ namespace
 juce::var parsed (const juce::String& text)
 {
     juce::var v;
-    EXPECT_TRUE (juce::JSON::parse (text, v).wasOk()) << text;
+    const auto r = parseJsonSafely (text, v);
+    EXPECT_TRUE (r.wasOk()) << text << "\n" << r.getErrorMessage();
     return v;
 }
 
@@ -85,7 +86,7 @@ TEST (JsonWriter, LayoutsEscapesAndNumbers)
                 break;
         }
 
-        // Round trip through the framework's reader.
+        // Round trip through the program's reader.
         const auto back = parsed (text);
         EXPECT_EQ (back["name"].toString(), v["name"].toString());
         EXPECT_EQ (back["controls"].toString(), v["controls"].toString());
@@ -108,6 +109,14 @@ TEST (JsonWriter, NumbersKeepOnlyTheDigitsTheyNeed)
     const Case cases[] = {
         { 0.5, 15, "0.5" }, { 2.0, 15, "2" }, { -0.0, 15, "0" }, { 0.00001, 4, "0" },
         { -1.23456, 4, "-1.2346" }, { 1e20, 15, "100000000000000000000" }, { 0.1, 15, "0.1" },
+        // exact: the shortest digits that read back, plain from 1e-6 up to 1e21
+        { -0.0, jsonExactDecimals, "-0.0" }, { 0.0, jsonExactDecimals, "0" }, { 2.0, jsonExactDecimals, "2" },
+        { 0.1 + 0.2, jsonExactDecimals, "0.30000000000000004" }, { 1e18, jsonExactDecimals, "1000000000000000000" },
+        { 1e19, jsonExactDecimals, "10000000000000000000" }, { 1e21, jsonExactDecimals, "1e21" },
+        { 1e30, jsonExactDecimals, "1e30" }, { 3e38, jsonExactDecimals, "3e38" }, { -1.5e300, jsonExactDecimals, "-1.5e300" },
+        { 5e-324, jsonExactDecimals, "5e-324" }, { 1e-6, jsonExactDecimals, "0.000001" }, { 1.5e-7, jsonExactDecimals, "1.5e-7" },
+        { 1.7976931348623157e308, jsonExactDecimals, "1.7976931348623157e308" }, { 1e30, 15, "1e30" },
+        { 3.141592653589793, jsonExactDecimals, "3.141592653589793" }, { 1.0 / 3.0, 15, "0.333333333333333" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (writeJson (c.value, JsonLayout::compact, c.decimals), c.text) << c.value;
@@ -154,9 +163,9 @@ TEST (JsonFields, SafeParsingRefusesBrokenAndDeepText)
         { R"({"a": "unterminated)", false },
         { juce::String::repeatedString ("[", 100000), false },
         { juce::String::repeatedString ("[", 64) + juce::String::repeatedString ("]", 64), true },
-        // A whole number too long for the parser's int64 is refused; long fractions and strings are not.
-        { R"({"a": 8888888888888888888888})", false },
-        { R"({"a": -12345678901234567890})", false },
+        // Whole numbers of any length read (those past int64 as doubles).
+        { R"({"a": 8888888888888888888888})", true },
+        { R"({"a": -12345678901234567890})", true },
         { R"({"a": 123456789012345678})", true },
         { R"({"c": "12345678901234567890"})", true },
     };

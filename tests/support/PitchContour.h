@@ -85,6 +85,7 @@ struct ContourMatch
     double medianCents = 1e9; // median |error| at the latency-compensated time
     double lagMs = 0.0;       // best-fit delay of the output contour behind its audio
     double lagCents = 1e9;    // rms error at that delay
+    double lagMedianCents = 1e9; // median |error| at that delay
     int frames = 0;
 };
 
@@ -135,6 +136,10 @@ inline ContourMatch compareContours (const PitchContour& in, const PitchContour&
         {
             m.lagCents = rmsCents;
             m.lagMs = delay * 1000.0 / rate;
+            for (auto& v : e)
+                v = std::abs (v);
+            std::nth_element (e.begin(), e.begin() + (long) e.size() / 2, e.end());
+            m.lagMedianCents = e[e.size() / 2];
         }
     }
     return m;

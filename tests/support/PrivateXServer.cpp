@@ -91,7 +91,7 @@ unsigned int numLockMaskOf (Display* d)
 }
 } // namespace
 
-PrivateXServer::PrivateXServer (bool withWindowManager)
+PrivateXServer::PrivateXServer (bool withWindowManager, bool bareAtoms)
 {
     if (const char* request = std::getenv (grabberVariable); request != nullptr && *request != 0)
         runGrabber (request);
@@ -105,9 +105,10 @@ PrivateXServer::PrivateXServer (bool withWindowManager)
         error = "the X server has no XTest extension";
 
     // JUCE reads these window-manager atoms and fails without them on a bare server.
-    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-        XInternAtom (display, name, False);
+    if (! bareAtoms)
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+            XInternAtom (display, name, False);
     XSync (display, False);
 
     if (withWindowManager)

@@ -20,7 +20,8 @@ namespace mireltest
 class PrivateXServer
 {
 public:
-    explicit PrivateXServer (bool withWindowManager);
+    // bareAtoms: leaves out the window-manager atoms, as a plain Xvfb has none.
+    explicit PrivateXServer (bool withWindowManager, bool bareAtoms = false);
     ~PrivateXServer();
 
     bool available() const { return display != nullptr; }

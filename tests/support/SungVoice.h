@@ -7,21 +7,31 @@
 #include "Signals.h"
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
 namespace mireltest
 {
+// The first three formants of a vowel (Hz).
+struct Vowel
+{
+    double f1, f2, f3;
+};
+constexpr Vowel neutralVowel { 500.0, 1500.0, 2500.0 };
+constexpr Vowel openVowelAh { 730.0, 1090.0, 2440.0 };
+// "eh": the second harmonic of a voice at 180-300 Hz sits on its low first formant.
+constexpr Vowel closeMidVowelE { 450.0, 2000.0, 2600.0 };
+
 // A sung vowel following a pitch contour (Hz at a time in seconds), peak level 0.3, with breath
 // noise `breathDb` below the voice's power (none below -150).
 template <typename HzAt>
-std::vector<float> renderVoice (HzAt hzAt, int n, double rate, bool openVowel = false, double breathDb = -200.0,
+std::vector<float> renderVoice (HzAt hzAt, int n, double rate, Vowel vowel, double breathDb = -200.0,
                                 unsigned seed = 1)
 {
     std::vector<double> x ((size_t) n);
     double phase = 0.0, lastFlow = 0.0;
-    Formant f1 (openVowel ? 730.0 : 500.0, 80.0, rate), f2 (openVowel ? 1090.0 : 1500.0, 100.0, rate),
-        f3 (openVowel ? 2440.0 : 2500.0, 150.0, rate);
+    Formant f1 (vowel.f1, 80.0, rate), f2 (vowel.f2, 100.0, rate), f3 (vowel.f3, 150.0, rate);
     for (int i = 0; i < n; ++i)
     {
         const double flow = glottalFlow (phase);
@@ -60,6 +70,13 @@ std::vector<float> renderVoice (HzAt hzAt, int n, double rate, bool openVowel = 
     return out;
 }
 
+template <typename HzAt>
+std::vector<float> renderVoice (HzAt hzAt, int n, double rate, bool openVowel = false, double breathDb = -200.0,
+                                unsigned seed = 1)
+{
+    return renderVoice (hzAt, n, rate, openVowel ? openVowelAh : neutralVowel, breathDb, seed);
+}
+
 // A sustained sung note with vibrato.
 struct SungVoice
 {
@@ -68,6 +85,7 @@ struct SungVoice
     double vibratoHz = 5.5;
     double breathDb = -200.0; // breath noise power relative to the voice
     bool openVowel = false;   // "ah" rather than a neutral vowel
+    std::optional<Vowel> vowel; // any other vowel, in place of those two
 
     double hzAt (double seconds) const
     {
@@ -77,7 +95,8 @@ struct SungVoice
 
     std::vector<float> render (int n, double rate, unsigned seed = 1) const
     {
-        return renderVoice ([this] (double t) { return hzAt (t); }, n, rate, openVowel, breathDb, seed);
+        return renderVoice ([this] (double t) { return hzAt (t); }, n, rate,
+                            vowel.value_or (openVowel ? openVowelAh : neutralVowel), breathDb, seed);
     }
 };
 

@@ -1,6 +1,7 @@
 // mirel-soundserver-loop: opens one duplex device and sends input channel 1 to the last output
 // channel (the others stay silent), so that a test can measure the round trip from outside and
 // stop or continue the process. Prints "ready" with the reported latencies, runs until SIGTERM.
+// On the sound server it prints where the delay sits ("buffers ...") after "ready" and on SIGUSR1.
 //
 //   mirel-soundserver-loop TYPE INPUT OUTPUT RATE BLOCK
 //   TYPE is "sound-server" or "alsa"; INPUT/OUTPUT are device names, "-" for the type's default.
@@ -16,7 +17,34 @@
 
 namespace
 {
-std::atomic<bool> quit { false };
+std::atomic<bool> quit { false }, figuresWanted { false };
+
+juce::String describe (const mirel::platform::SoundServerDevice::StreamFigures& f)
+{
+    juce::String s;
+    auto add = [&s] (const char* key, int value) {
+        if (value >= 0)
+            s << " " << key << "=" << value;
+    };
+    add ("askedTarget", f.askedTarget);
+    add ("target", f.target);
+    add ("prebuf", f.prebuf);
+    add ("minreq", f.minreq);
+    add ("askedFragment", f.askedFragment);
+    add ("fragment", f.fragment);
+    add ("server", f.serverLatency);
+    add ("ring", f.ring);
+    return s;
+}
+
+void printFigures (juce::AudioIODevice& device, const char* when)
+{
+    if (auto* d = dynamic_cast<mirel::platform::SoundServerDevice*> (&device))
+        std::printf ("buffers %s: playback%s; capture%s; gaps=%lld underflows=%lld dropped=%lld\n", when,
+                     describe (d->playbackFigures()).toRawUTF8(), describe (d->captureFigures()).toRawUTF8(),
+                     (long long) d->inputGaps(), (long long) d->playbackUnderflows(), (long long) d->droppedInputFrames());
+    std::fflush (stdout);
+}
 
 struct Loop : juce::AudioIODeviceCallback
 {
@@ -59,6 +87,7 @@ int main (int argc, char** argv)
     }
     std::signal (SIGTERM, [] (int) { quit = true; });
     std::signal (SIGINT, [] (int) { quit = true; });
+    std::signal (SIGUSR1, [] (int) { figuresWanted = true; });
 
     juce::ScopedJuceInitialiser_GUI juce;
     std::unique_ptr<juce::AudioIODeviceType> type;
@@ -94,8 +123,14 @@ int main (int argc, char** argv)
                  outName.toRawUTF8(), device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples(),
                  device->getInputLatencyInSamples(), device->getOutputLatencyInSamples());
     std::fflush (stdout);
+    printFigures (*device, "at start");
     while (! quit.load())
+    {
+        if (figuresWanted.exchange (false))
+            printFigures (*device, "now");
         ::usleep (20000);
+    }
+    printFigures (*device, "at the end");
     device->stop();
     if (auto* d = dynamic_cast<mirel::platform::SoundServerDevice*> (device.get()))
         std::printf ("dropped input frames: %lld of %lld blocks\n", (long long) d->droppedInputFrames(), (long long) loop.blocks.load());

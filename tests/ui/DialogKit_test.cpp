@@ -279,5 +279,15 @@ TEST_F (DialogKitTest, QuitQuestionForEveryCombination)
         EXPECT_EQ (o.confirmText, "Quit");
         EXPECT_EQ (o.confirmIcon, 150);
         EXPECT_EQ (o.cancelText, "Stay");
+        EXPECT_TRUE (o.message.contains ("saved")) << o.message;
+
+        // A settings file that could not be written: never claimed saved, and named.
+        QuitState unsaved { c.recording, c.onAir, c.karaoke };
+        unsaved.unsavedSettingsFile = "/home/singer/.config/Mirel Studio/Mirel Studio.settings";
+        const auto u = makeQuitConfirmOptions (unsaved);
+        EXPECT_EQ (u.title, c.title);
+        EXPECT_EQ (u.bullets, c.bullets);
+        EXPECT_FALSE (u.message.contains ("settings, presets and chosen singer are saved")) << u.message;
+        EXPECT_TRUE (u.message.contains ("**Your settings could not be saved**: " + unsaved.unsavedSettingsFile)) << u.message;
     }
 }

@@ -277,6 +277,48 @@ TEST (Kit, ArrowIsDrawnBetweenItsWords)
     removeInstalledLookAndFeel (&lf);
 }
 
+// At the status line's size the tilde of "(~2.7 ms)" must not read as a minus sign: its ink
+// rises and falls across its place instead of lying in one or two rows.
+TEST (Kit, TildeIsDrawnAsAWave)
+{
+    ModernLookAndFeel lf;
+    installDefaultLookAndFeel (&lf);
+    const auto font = juce::Font (11.5f, juce::Font::bold);
+    const float start = font.getStringWidthFloat ("(");
+    const float end = font.getStringWidthFloat ("(~");
+    for (const float scale : { -1.0f, 0.0f })
+    {
+        SCOPED_TRACE (scale);
+        auto image = juce::Image (juce::Image::ARGB, 120, 20, true);
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::white);
+            g.setFont (font);
+            drawTextWithTildes (g, "(~2.7 ms)", { 0, 0, 120, 20 }, juce::Justification::centredLeft, 1, scale);
+        }
+        // The columns of the tilde's left and right halves are inked at different heights.
+        auto inkCentre = [&] (float x0, float x1)
+        {
+            double sum = 0, weight = 0;
+            for (int y = 0; y < 20; ++y)
+                for (int x = juce::roundToInt (x0); x < juce::roundToInt (x1); ++x)
+                {
+                    const double a = image.getPixelAt (x, y).getAlpha();
+                    sum += a * y;
+                    weight += a;
+                }
+            return weight > 0 ? sum / weight : -1.0;
+        };
+        const float mid = (start + end) / 2.0f;
+        const double left = inkCentre (start, mid), right = inkCentre (mid, end);
+        ASSERT_GE (left, 0.0);
+        ASSERT_GE (right, 0.0);
+        EXPECT_GE (right - left, 0.8) << "the first half of the wave lies higher than its second";
+        EXPECT_TRUE (hasInk (image, { (int) end + 1, 0, 20, 20 })) << "the digits after it are drawn";
+    }
+    removeInstalledLookAndFeel (&lf);
+}
+
 TEST (Kit, CardAndOverlayBadges)
 {
     ThemePalette p;

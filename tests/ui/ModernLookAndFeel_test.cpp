@@ -4,7 +4,11 @@
 #include "support/PrivateXServer.h"
 #include "ui/ChoiceMenu.h"
 
+#include "platform/WindowUtilities.h"
+
 #include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 
 #include <cmath>
 #include <set>
@@ -146,8 +150,10 @@ TEST (ModernLookAndFeel, ApplyPaletteSetsTheColourIds)
             { ResizableWindow::backgroundColourId, p.sectionBg },
             { DocumentWindow::textColourId, p.textPrimary },
             { Slider::rotarySliderFillColourId, p.accentCyan },
+            { TextEditor::highlightColourId, p.accentBlue.withAlpha ((uint8) 0x4C) },
+            { TextEditor::highlightedTextColourId, p.textPrimary },
         };
-        EXPECT_EQ (std::size (expected), 29u);
+        EXPECT_EQ (std::size (expected), 31u);
         for (auto& [id, colour] : expected)
             EXPECT_EQ (lf.findColour (id).getARGB(), colour.getARGB()) << "colour id 0x" << String::toHexString (id);
 
@@ -160,6 +166,27 @@ TEST (ModernLookAndFeel, ApplyPaletteSetsTheColourIds)
     ThemePalette dark;
     makeDarkFactoryPalette (dark);
     EXPECT_TRUE (ModernLookAndFeel().palette == dark);
+}
+
+// Texts whose colour the kit chooses itself read at 4.5:1 or better in every theme preset.
+TEST (ModernLookAndFeel, KitTextColoursReadOnTheirBackgrounds)
+{
+    using namespace juce;
+    for (auto& preset : loadThemePresets())
+    {
+        SCOPED_TRACE (preset.key.toStdString());
+        ModernLookAndFeel lf;
+        lf.applyPalette (preset.palette);
+        const auto field = lf.findColour (TextEditor::backgroundColourId);
+        const std::tuple<const char*, Colour, Colour> pairs[] = {
+            { "selected text", lf.findColour (TextEditor::highlightedTextColourId),
+              field.overlaidWith (lf.findColour (TextEditor::highlightColourId)) },
+            { "empty picker", lf.placeholderTextColour(), lf.findColour (ComboBox::backgroundColourId) },
+        };
+        for (auto& [what, text, background] : pairs)
+            EXPECT_GE (themeContrastRatio (text, background), 4.5)
+                << what << ": #" << text.toDisplayString (true) << " on #" << background.toDisplayString (true);
+    }
 }
 
 // ---------------------------------------------------------------- registry
@@ -487,6 +514,55 @@ TEST_F (NeedsDisplay, OpenComboBoxShowsItsRingAndAnUpwardChevron)
     EXPECT_GT (open.getPixelAt (margin - 1, margin + h / 2).getAlpha(), 0);
     EXPECT_GT (chevronInk (open, -2), chevronInk (open, 2) + 30);       // points up
     EXPECT_NEAR_COLOUR (open.getPixelAt (margin, margin + h / 2), p.accentBlue, 60);   // body outline in accentBlue
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    mireltest::runMessageLoopFor (50);
+    window.setLookAndFeel (nullptr);
+}
+
+// Without a compositor the window of a menu is cut to its rounded background, so its corners
+// show what lies under it instead of a solid colour.
+TEST_F (NeedsDisplay, MenuWindowCornersAreCutWithoutACompositor)
+{
+    ASSERT_FALSE (mirel::platform::hasCompositingManager());
+    ModernLookAndFeel lf;
+    lf.applyPalette (paletteOf ("obsidian"));
+    juce::Component window;
+    window.setLookAndFeel (&lf);
+    window.setBounds (100, 100, 300, 120);
+    juce::ComboBox box;
+    for (int i = 1; i <= 6; ++i)
+        box.addItem ("Item " + juce::String (i), i);
+    box.setBounds (20, 20, 200, 30);
+    window.addAndMakeVisible (box);
+    window.addToDesktop (juce::ComponentPeer::windowHasDropShadow);
+    window.setVisible (true);
+    mireltest::runMessageLoopFor (100);
+
+    box.showPopup();
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([] { return openMenuWindow() != nullptr; }, 3000));
+    auto* menu = openMenuWindow();
+    mireltest::runMessageLoopFor (100);
+
+    ::Display* d = xServer.connection();
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles (d, (::Window) (juce::pointer_sized_uint) menu->getWindowHandle(),
+                                             ShapeBounding, &count, &ordering);
+    auto covers = [&] (int x, int y) {
+        for (int i = 0; i < count; ++i)
+            if (x >= rects[i].x && x < rects[i].x + rects[i].width && y >= rects[i].y && y < rects[i].y + rects[i].height)
+                return true;
+        return false;
+    };
+    const int w = menu->getWidth(), h = menu->getHeight();
+    EXPECT_GT (count, 1);
+    for (auto [x, y] : { std::pair { 0, 0 }, { w - 1, 0 }, { 0, h - 1 }, { w - 1, h - 1 } })
+        EXPECT_FALSE (covers (x, y)) << "corner " << x << "," << y;
+    EXPECT_TRUE (covers (w / 2, 0));
+    EXPECT_TRUE (covers (0, h / 2));
+    EXPECT_TRUE (covers (w / 2, h / 2));
+    if (rects != nullptr)
+        XFree (rects);
 
     juce::PopupMenu::dismissAllActiveMenus();
     mireltest::runMessageLoopFor (50);

@@ -245,7 +245,18 @@ TEST_F (SettingsPanelTest, ControlAndPartRectangles)
 
     // Segments, slider track, cards and links.
     const auto seg = controlOf (panel, rSegmented);
-    EXPECT_EQ (SettingsPanel::segmentBounds (seg, 2, 3), R (seg.getX() + 3 + 2 * 104, seg.getY() + 3, 104, 28));
+    const auto equal = SettingsPanel::segmentWidths ({ "A", "B", "C" });
+    EXPECT_EQ (SettingsPanel::segmentBounds (seg, 2, equal), R (seg.getX() + 3 + 2 * 104, seg.getY() + 3, 104, 28));
+    // A long label gets the room of its text (drawn 6 px in from each side); the others keep 104.
+    const juce::StringArray uneven { "Show while recording", "Always show", "Off" };
+    const auto widths = SettingsPanel::segmentWidths (uneven);
+    const R control (100, 10, widths[0] + widths[1] + widths[2] + 6, 34);
+    EXPECT_EQ (widths[1], 104);
+    EXPECT_EQ (widths[2], 104);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_GE (SettingsPanel::segmentBounds (control, k, widths).getWidth() - 12,
+                   textmeasure::width (uneven[k], juce::Font (12.5f, juce::Font::bold))) << uneven[k];
+    EXPECT_EQ (SettingsPanel::segmentBounds (control, 2, widths).getRight(), control.getRight() - 3);
     const auto slider = controlOf (panel, rSlider);
     const int valueRoom = textmeasure::width ("100%", SettingsPanel::boldValueFont()) + 14;
     EXPECT_EQ (SettingsPanel::sliderTrack (slider), R (684, slider.getY(), 230 - valueRoom - 20, 34));
@@ -415,7 +426,7 @@ TEST_F (SettingsPanelTest, ChoicesAndClicks)
     panel.onChoice = [&] (int id, int index) { choices.push_back ({ id, index }); };
     panel.onRowClick = [&] (int id, R area) { clicks.push_back ({ id, area }); };
     const auto seg = controlOf (panel, rSegmented);
-    auto segment = [&] (int k) { return SettingsPanel::segmentBounds (seg, k, 3).getCentre(); };
+    auto segment = [&] (int k) { return SettingsPanel::segmentBounds (seg, k, SettingsPanel::segmentWidths ({ "A", "B", "C" })).getCentre(); };
     auto linkAt = [&] (int k) { return panel.linkBounds (rowOf (panel, rLinks), panel.rowBounds (rLinks), k).getCentre(); };
     auto cardAt = [&] (int k) { return SettingsPanel::themeCardBounds (panel.rowBounds (rTheme), k, 10).getCentre(); };
 

@@ -6,6 +6,7 @@
 #include "SyntheticMouse.h"
 #include "platform/WindowUtilities.h"
 #include "ui/ConfirmDialog.h"
+#include "ui/ModalHeader.h"
 #include "I18n.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,17 @@ bool isManaged (::Window w)
         XFree (data);
     return found;
 }
+
+// A window on the desktop at (100, 100) for a modal to centre on.
+struct DesktopAnchor : juce::Component
+{
+    DesktopAnchor (int w, int h)
+    {
+        setBounds (100, 100, w, h);
+        addToDesktop (0);
+        setVisible (true);
+    }
+};
 
 struct Sized : juce::Component
 {
@@ -356,10 +368,7 @@ TEST_F (ModalTest, TallModalHangsFromTheAnchorWindowTop)
 
 TEST_F (ModalTest, CompactDimsTheAnchorAndKeysClose)
 {
-    juce::Component anchor;
-    anchor.setBounds (100, 100, 900, 600);
-    anchor.addToDesktop (0);
-    anchor.setVisible (true);
+    DesktopAnchor anchor (900, 600);
     modal->anchor = &anchor;
 
     modal->show ("Normal", {}, 1, std::make_unique<Sized> (440, 100));
@@ -382,6 +391,28 @@ TEST_F (ModalTest, CompactDimsTheAnchorAndKeysClose)
     EXPECT_TRUE (modal->keyPressed (juce::KeyPress ('x')));
     EXPECT_TRUE (modal->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (modal->isVisible());
+    modal->anchor = nullptr;
+}
+
+TEST_F (ModalTest, CompactBoxWidensUntilItsHeaderShowsWhole)
+{
+    DesktopAnchor anchor (920, 476);
+    modal->anchor = &anchor;
+
+    const juce::String longSubtitle = "Saved under My presets in the Preset list - up to 24 characters";
+    struct Case { const char* title; juce::String subtitle; int width; };
+    const Case cases[] = {
+        { "Save preset", longSubtitle, modalHeaderWidthFor ("Save preset", longSubtitle) },
+        { "Rename", "Short", 460 },
+    };
+    ASSERT_GT (cases[0].width, 460);
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        modal->showCompact (c.title, c.subtitle, 7, std::make_unique<Sized> (420, 44), 460);
+        EXPECT_EQ (modal->getWidth(), c.width);
+        modal->close();
+    }
     modal->anchor = nullptr;
 }
 

@@ -21,6 +21,8 @@ const std::vector<transcheck::ListedFile> juceFilesShown = {
     { "juce_gui_basics/windows/juce_AlertWindow.cpp", "the selector reports a device that fails to open in a message box" },
     { "juce_gui_basics/widgets/juce_ComboBox.cpp", "an empty drop-down of the selector says \"(no choices)\"" },
     { "juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h", "the session file is saved through the standalone holder's chooser and alert" },
+    { "juce_gui_basics/filebrowser/juce_FileChooserDialogBox.cpp", "the session file chooser, its \"New Folder\" and overwrite question" },
+    { "juce_gui_basics/filebrowser/juce_FileBrowserComponent.cpp", "the session file chooser's buttons and places" },
 };
 
 juce::File juceModulesDir()
@@ -151,6 +153,9 @@ TEST (TranslationCheck, EachKindOfFaultIsCaught)
         { "English term translated", "TRANS (\"EQ settings\"); TRANS (\"Master volume\"); TRANS (\"Sound Card\");",
           "\"EQ settings\" = \"Cài đặt cân bằng\"\n\"Master volume\" = \"Âm lượng Master\"\n\"Sound Card\" = \"Card âm thanh\"",
           { Fault::termChanged, Fault::termChanged } },
+        { "term in lower case", "TRANS (\"Delete preset\"); TRANS (\"Rename preset\"); TRANS (\"EQ on\");",
+          "\"Delete preset\" = \"Xóa preset\"\n\"Rename preset\" = \"Đổi tên Preset\"\n\"EQ on\" = \"Bật EQ\"",
+          { Fault::termChanged } },
         { "term only as part of a word", "TRANS (\"Monitoring\"); TRANS (\"Presets\");",
           "\"Monitoring\" = \"Kiểm âm\"\n\"Presets\" = \"Các Preset\"", {} },
         { "stale entry", "TRANS (\"Open\");", "\"Open\" = \"Mở\"\n\"Opne\" = \"Mở\"", { Fault::staleEntry } },
@@ -162,6 +167,18 @@ TEST (TranslationCheck, EachKindOfFaultIsCaught)
         { "data text outside the data section", "TRANS (\"Open\");",
           "\"Open\" = \"Mở\"\n# == Themes\n\"Mint\" = \"Bạc hà\"", { Fault::staleEntry },
           "", "{ \"name\": \"Mint\" }" },
+        { "glossary's rejected form", "",
+          "# Glossary: one form each.\n#   take (a recording)   bản thu (not bản ghi)\n#   default   mặc định\n"
+          "\"Takes\" = \"Bản ghi\"\n\"Last take\" = \"bản ghi gần nhất\"\n"
+          "\"Your take\" = \"Bản thu\"\n\"Notes\" = \"Ghi chú\"",
+          { Fault::notGlossarySpelling, Fault::notGlossarySpelling } },
+        // Learnt from the examples: oa and uy carry the mark on the first vowel of an open syllable.
+        { "tone mark placement", "",
+          "# Tone marks sit where the older common spelling puts them: hòa, thủy.\n"
+          "\"Delete\" = \"Xoá\"\n\"Natural\" = \"Tự nhiên hoá\"\n\"Any\" = \"Tuỳ ý\"\n"
+          "\"Erase\" = \"Xóa\"\n\"Done\" = \"Hoàn tất\"\n\"Precious\" = \"Quý\"\n\"Healthy\" = \"Khoẻ\"",
+          { Fault::notGlossarySpelling, Fault::notGlossarySpelling, Fault::notGlossarySpelling } },
+        { "no tone line, no tone rule", "", "\"Delete\" = \"Xoá\"", {} },
         { "CRLF lines", "TRANS (\"Open\");",
           "!language: Vietnamese\r\ncountries: vn\r\n# == Main\r\n\"Open\" = \"Mở\"\r\n# == From data files\r\n\"Mint\" = \"Bạc hà\"\r\n", {},
           "", "{ \"name\": \"Mint\" }" },

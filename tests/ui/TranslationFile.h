@@ -27,6 +27,7 @@ enum class Fault
     builtBeforeTranslation, // a literal that is only part of what is passed for translation
     missingGlyph,        // a character that an embedded font cannot draw
     termChanged,         // a term that stays English is missing from the translation
+    notGlossarySpelling, // a word spelled otherwise than the file's glossary
     staleEntry,          // an entry that nothing passes for translation any more
     unreadableFile       // a listed file that is missing or has no texts
 };
@@ -48,12 +49,23 @@ struct Entry
 // Entries under this heading are texts of the embedded data files.
 inline const juce::String dataFilesSection = "From data files";
 
+// A glossary line: "#   english   chosen form (not other form, other form)".
+struct GlossaryWord
+{
+    juce::String chosen;
+    juce::StringArray rejected;
+};
+
 struct TranslationFile
 {
     juce::String language;
     juce::StringArray countries;
     std::vector<Entry> entries;
     std::vector<Problem> problems;
+    std::vector<GlossaryWord> glossary;
+    // Words of the tone-mark line ("Tone marks sit where ...: hòa, hủy"): their vowel pairs carry
+    // the mark on the first vowel in every open syllable.
+    juce::StringArray toneExamples;
 };
 
 struct SourceText
@@ -74,6 +86,7 @@ inline juce::String faultName (Fault f)
         case Fault::builtBeforeTranslation: return "text built before translation";
         case Fault::missingGlyph: return "glyph missing";
         case Fault::termChanged: return "English term changed";
+        case Fault::notGlossarySpelling: return "not the glossary's spelling";
         case Fault::staleEntry: return "stale entry";
         case Fault::unreadableFile: return "unreadable file";
     }
@@ -153,6 +166,171 @@ inline std::multiset<juce::String> placeholders (const juce::String& text)
 
 // Reads the translation file and checks its shape: the two header lines first, then comment lines
 // ("#" or "//"), blank lines and entries '"English" = "Vietnamese"', without a byte-order mark.
+//==============================================================================
+// Tone marks of Vietnamese vowels: a toned letter's base vowel and its mark (0 = none, 1..5).
+struct TonedVowel
+{
+    juce::juce_wchar base = 0;
+    int tone = 0;
+};
+
+inline TonedVowel tonedVowel (juce::juce_wchar c)
+{
+    // Each vowel with its five marks (acute, grave, hook, tilde, dot below), lower and upper case.
+    struct Row { char base; const char* lower; const char* upper; };
+    static const Row rows[] = {
+        { 'a', "\xc3\xa1\xc3\xa0\xe1\xba\xa3\xc3\xa3\xe1\xba\xa1", "\xc3\x81\xc3\x80\xe1\xba\xa2\xc3\x83\xe1\xba\xa0" },
+        { 'e', "\xc3\xa9\xc3\xa8\xe1\xba\xbb\xe1\xba\xbd\xe1\xba\xb9", "\xc3\x89\xc3\x88\xe1\xba\xba\xe1\xba\xbc\xe1\xba\xb8" },
+        { 'o', "\xc3\xb3\xc3\xb2\xe1\xbb\x8f\xc3\xb5\xe1\xbb\x8d", "\xc3\x93\xc3\x92\xe1\xbb\x8e\xc3\x95\xe1\xbb\x8c" },
+        { 'u', "\xc3\xba\xc3\xb9\xe1\xbb\xa7\xc5\xa9\xe1\xbb\xa5", "\xc3\x9a\xc3\x99\xe1\xbb\xa6\xc5\xa8\xe1\xbb\xa4" },
+        { 'y', "\xc3\xbd\xe1\xbb\xb3\xe1\xbb\xb7\xe1\xbb\xb9\xe1\xbb\xb5", "\xc3\x9d\xe1\xbb\xb2\xe1\xbb\xb6\xe1\xbb\xb8\xe1\xbb\xb4" },
+    };
+    const auto ascii = c < 128 ? (juce::juce_wchar) juce::CharacterFunctions::toLowerCase ((char) c) : c;
+    for (auto& r : rows)
+    {
+        if (ascii == (juce::juce_wchar) r.base)
+            return { ascii, 0 };
+        for (auto* marks : { r.lower, r.upper })
+            if (const int at = juce::String (juce::CharPointer_UTF8 (marks)).indexOfChar (c); at >= 0)
+                return { (juce::juce_wchar) r.base, at + 1 };
+    }
+    return {};
+}
+
+inline bool isWordLetter (juce::juce_wchar c)
+{
+    if (c < 128)
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_';
+    return ! (c <= 0xBF || (c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x303F));
+}
+
+// The words of a text, split at every character that is not a letter or digit.
+inline juce::StringArray wordsOf (const juce::String& text)
+{
+    juce::StringArray words;
+    juce::String word;
+    for (auto p = text.getCharPointer(); ; ++p)
+    {
+        const auto c = *p;
+        if (c != 0 && isWordLetter (c))
+        {
+            word += juce::String::charToString (c);
+            continue;
+        }
+        if (word.isNotEmpty())
+            words.add (word);
+        word.clear();
+        if (c == 0)
+            return words;
+    }
+}
+
+// The vowel pair ("oa", "uy") a word ends in with the mark on its first vowel, or empty.
+inline juce::String markedFirstPairOf (const juce::String& word)
+{
+    const int n = word.length();
+    if (n < 2)
+        return {};
+    const auto first = tonedVowel (word[n - 2]), second = tonedVowel (word[n - 1]);
+    if (first.base == 0 || first.tone == 0 || second.base == 0 || second.tone != 0)
+        return {};
+    return juce::String::charToString (first.base) + juce::String::charToString (second.base);
+}
+
+// True when a word ends in one of the pairs with the mark on the second vowel ("xoá", "thuỷ");
+// after q the u belongs to the consonant ("quý").
+inline bool marksSecondVowelOfPair (const juce::String& word, const juce::StringArray& pairs)
+{
+    const int n = word.length();
+    if (n < 2)
+        return false;
+    const auto first = tonedVowel (word[n - 2]), second = tonedVowel (word[n - 1]);
+    if (first.base == 0 || first.tone != 0 || second.tone == 0)
+        return false;
+    if (first.base == 'u' && n >= 3 && juce::CharacterFunctions::toLowerCase (word[n - 3]) == 'q')
+        return false;
+    return pairs.contains (juce::String::charToString (first.base) + juce::String::charToString (second.base));
+}
+
+// True when the text has the word, its first letter in either case, not inside a longer word.
+inline bool containsWordAnyFirstCase (const juce::String& text, const juce::String& word)
+{
+    const auto lowered = text.toLowerCase(), wanted = word.toLowerCase();
+    for (int at = lowered.indexOf (wanted); at >= 0; at = lowered.indexOf (at + 1, wanted))
+    {
+        const int after = at + wanted.length();
+        if ((at == 0 || ! isWordLetter (text[at - 1])) && (after >= text.length() || ! isWordLetter (text[after]))
+            && text.substring (at + 1, after) == word.substring (1))
+            return true;
+    }
+    return false;
+}
+
+// Reads the glossary's lines and the tone-mark line of the file's comments.
+inline void readGlossary (const juce::StringArray& lines, TranslationFile& file)
+{
+    bool inGlossary = false;
+    for (auto& raw : lines)
+    {
+        const auto line = raw.trimEnd();
+        if (line.startsWith ("# Glossary:"))
+        {
+            inGlossary = true;
+            continue;
+        }
+        if (line.startsWith ("# Tone marks sit where"))
+        {
+            for (auto w : juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (":", false, false), ",", {}))
+                file.toneExamples.add (w.trim().trimCharactersAtEnd ("."));
+            file.toneExamples.removeEmptyStrings();
+        }
+        if (! inGlossary)
+            continue;
+        if (! line.startsWith ("#   "))
+        {
+            inGlossary = false;
+            continue;
+        }
+        const auto body = line.substring (4);
+        const int gap = body.indexOf ("  ");
+        if (gap < 0)
+            continue;
+        auto forms = body.substring (gap).trim();
+        GlossaryWord word;
+        if (const int open = forms.indexOf ("(not "); open >= 0 && forms.endsWithChar (')'))
+        {
+            word.rejected.addTokens (forms.substring (open + 5, forms.length() - 1), ",", {});
+            word.rejected.trim();
+            word.rejected.removeEmptyStrings();
+            forms = forms.substring (0, open).trim();
+        }
+        word.chosen = forms;
+        file.glossary.push_back (word);
+    }
+}
+
+// Values that spell a glossary word otherwise than the glossary does.
+inline void checkGlossarySpellings (TranslationFile& file)
+{
+    juce::StringArray pairs;
+    for (auto& w : file.toneExamples)
+        if (const auto pair = markedFirstPairOf (w); pair.isNotEmpty())
+            pairs.addIfNotAlreadyThere (pair);
+
+    for (auto& e : file.entries)
+    {
+        for (auto& word : file.glossary)
+            for (auto& other : word.rejected)
+                if (containsWordAnyFirstCase (e.value, other))
+                    file.problems.push_back ({ Fault::notGlossarySpelling, e.line,
+                                               "\"" + other + "\" for \"" + word.chosen + "\" in \"" + e.value + "\"" });
+        for (auto& w : wordsOf (e.value))
+            if (marksSecondVowelOfPair (w, pairs))
+                file.problems.push_back ({ Fault::notGlossarySpelling, e.line,
+                                           "tone mark of \"" + w + "\" not placed as in " + file.toneExamples.joinIntoString (", ") });
+    }
+}
+
 inline TranslationFile parseTranslationFile (const juce::MemoryBlock& bytes)
 {
     TranslationFile file;
@@ -247,6 +425,8 @@ inline TranslationFile parseTranslationFile (const juce::MemoryBlock& bytes)
     if (lines.size() < 2)
         bad (lines.size() + 1, "header lines missing");
 
+    readGlossary (lines, file);
+    checkGlossarySpellings (file);
     return file;
 }
 
@@ -624,17 +804,10 @@ inline const juce::StringArray& englishTerms()
 // True when the text has the word, case-sensitive, not as part of a longer word.
 inline bool containsWord (const juce::String& text, const juce::String& word)
 {
-    auto isWordChar = [] (juce::juce_wchar c)
-    {
-        if (c < 128)
-            return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_';
-        return ! (c <= 0xBF || (c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x303F));
-    };
-
     for (int at = text.indexOf (word); at >= 0; at = text.indexOf (at + 1, word))
     {
         const int after = at + word.length();
-        if ((at == 0 || ! isWordChar (text[at - 1])) && (after >= text.length() || ! isWordChar (text[after])))
+        if ((at == 0 || ! isWordLetter (text[at - 1])) && (after >= text.length() || ! isWordLetter (text[after])))
             return true;
     }
     return false;
@@ -749,8 +922,12 @@ inline Report check (const TranslationFile& file, const Inputs& in)
         }
 
         for (auto& term : englishTerms())
+        {
             if (containsWord (e.key, term) && ! containsWord (e.value, term))
                 add (Fault::termChanged, e.line, "\"" + term + "\" not kept in " + quoted (e.value));
+            else if (term != term.toUpperCase() && containsWord (e.value, term.toLowerCase()))
+                add (Fault::termChanged, e.line, "\"" + term + "\" written in lower case in " + quoted (e.value));
+        }
     }
 
     for (auto& e : file.entries)

@@ -9,6 +9,7 @@
 #include "PluginProcessor.h"
 #include "audio/DeviceRouting.h"
 #include "audio/MixOutSink.h"
+#include "platform/SoundServerDeviceType.h"
 #include "platform/SystemAudio.h"
 #include "services/ServiceAddress.h"
 #include "platform/Process.h"
@@ -241,24 +242,35 @@ void AudioRoutingPanel::refreshDeviceLists (bool force)
     repaint();
 }
 
+// What a device picker shows with no item selected: with no device open, the one the setup
+// names or that none is; with one open, the name in use or the default device's.
+static juce::String nothingOpenText (bool open, const juce::String& named, const juce::String& defaultName)
+{
+    if (! open)
+        return named.isEmpty() ? TRANS ("No device open") : withName (TRANS ("Could not open %name%"), named);
+    return named.isEmpty() ? defaultName : named;
+}
+
 void AudioRoutingPanel::rebuildCombos (bool asio, const juce::String& inputName, const juce::String& outputName,
                                        const juce::String& mixOut, int requested, const juce::String& dawCable)
 {
     ++rebuilds;
+    const bool open = devices.getCurrentAudioDevice() != nullptr && devices.getCurrentAudioDevice()->isOpen();
     const auto feedsBack = NEEDS_TRANS ("%name% (Mirel's output - would feed back)");
+    const auto shown = [] (const juce::String& name) { return mirel::platform::SoundServerDeviceType::shownName (name); };
 
     // Microphone: physical devices first, the rest under a warning heading.
     micCombo.clear (juce::dontSendNotification);
     if (asio)
     {
         for (int i = 0; i < inputNames.size(); ++i)
-            micCombo.addItem (inputNames[i], i + 1);
+            micCombo.addItem (shown (inputNames[i]), i + 1);
     }
     else
     {
         for (int i = 0; i < inputNames.size(); ++i)
             if (routing::classifyDevice (inputNames[i]) == routing::DeviceClass::ordinary)
-                micCombo.addItem (inputNames[i], i + 1);
+                micCombo.addItem (shown (inputNames[i]), i + 1);
         bool headed = false;
         for (int i = 0; i < inputNames.size(); ++i)
         {
@@ -269,12 +281,13 @@ void AudioRoutingPanel::rebuildCombos (bool asio, const juce::String& inputName,
                 micCombo.addSectionHeading (TRANS ("Virtual devices (not recommended as a microphone)"));
             headed = true;
             const bool own = processor.isDeviceInUseAsOutput (n);
-            micCombo.addItem (own ? withName (TRANS (feedsBack), n) : n, i + 1);
+            micCombo.addItem (own ? withName (TRANS (feedsBack), n) : shown (n), i + 1);
             micCombo.setItemEnabled (i + 1, ! own);
         }
     }
     if (const int at = inputNames.indexOf (inputName); at >= 0)
         micCombo.setSelectedId (at + 1, juce::dontSendNotification);
+    micCombo.setTextWhenNothingSelected (nothingOpenText (open, shown (inputName), TRANS ("Default Microphone")));
 
     // Music source: automatic, the capture endpoints, then DAW mode through a virtual cable.
     musicCombo.clear (juce::dontSendNotification);
@@ -324,7 +337,7 @@ void AudioRoutingPanel::rebuildCombos (bool asio, const juce::String& inputName,
     for (int i = 0; i < outputNames.size(); ++i)
     {
         const auto& n = outputNames[i];
-        auto text = n;
+        auto text = shown (n);
         bool enabled = true;
         if (n == mixOut)
         {
@@ -345,6 +358,7 @@ void AudioRoutingPanel::rebuildCombos (bool asio, const juce::String& inputName,
     }
     if (const int at = outputNames.indexOf (outputName); at >= 0)
         monitorCombo.setSelectedId (at + 1, juce::dontSendNotification);
+    monitorCombo.setTextWhenNothingSelected (nothingOpenText (open, shown (outputName), TRANS ("Default Speakers / Headphones")));
 
     // Livestream output: virtual cables first. A sink is the headphones when the device output's
     // stream plays into it: the sound server's names never equal the audio framework's.

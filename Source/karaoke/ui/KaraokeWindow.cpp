@@ -3,6 +3,7 @@
 #include "ModernLookAndFeel.h"
 #include "I18n.h"
 #include "ui/LaterVersionPage.h"
+#include "ui/StandInWindow.h"
 #include "ui/StudioToast.h"
 
 KaraokeWindow::KaraokeWindow (LarimonAudioProcessor& p, ModernLookAndFeel& l)
@@ -18,7 +19,8 @@ KaraokeWindow::KaraokeWindow (LarimonAudioProcessor& p, ModernLookAndFeel& l)
     setContentOwned (new LaterVersionPage (lookAndFeel, NEEDS_TRANS ("Sing Karaoke"),
                                            NEEDS_TRANS ("The karaoke window comes with a later version.")),
                      false);
-    setSize (640, 360);
+    setWantsKeyboardFocus (true);
+    setSize (openWidth, openHeight);
 }
 
 KaraokeWindow::~KaraokeWindow()
@@ -28,11 +30,12 @@ KaraokeWindow::~KaraokeWindow()
 
 void KaraokeWindow::showCentredOn (juce::Component& component)
 {
-    if (! placed && ! isOnDesktop())
-        setCentrePosition (component.getScreenBounds().getCentre());
+    if (! placed)
+        setBounds (standin::boundsFor (component.getScreenBounds().getCentre(), openWidth, openHeight));
     placed = true;
     setVisible (true);
     toFront (true);
+    grabKeyboardFocus();
 }
 
 void KaraokeWindow::showToast (int kind, const juce::String& title, const juce::String& text, int durationMs)
@@ -48,6 +51,14 @@ void KaraokeWindow::setSongKeyForSinger (const juce::String& videoId, int semito
 bool KaraokeWindow::findLibrarySong (const juce::String&) const
 {
     return false;
+}
+
+bool KaraokeWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (! standin::isCloseKey (key))
+        return juce::DocumentWindow::keyPressed (key);
+    closeButtonPressed();
+    return true;
 }
 
 void KaraokeWindow::closeButtonPressed()

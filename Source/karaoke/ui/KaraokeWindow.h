@@ -43,6 +43,10 @@ public:
     const SongKey& lastSongKey() const { return songKey; }
 
     void closeButtonPressed() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    // The size the karaoke window opens with.
+    static constexpr int openWidth = 1440, openHeight = 960;
 
 private:
     LarimonAudioProcessor& processor;

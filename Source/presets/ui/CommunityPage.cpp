@@ -6,6 +6,7 @@
 #include "assistant/ParameterValueText.h"
 #include "presets/CommunityPresets.h"
 #include "presets/PresetShareCodes.h"
+#include "services/JsonWriter.h"
 #include "ui/ConfirmDialog.h"
 #include "I18n.h"
 #include "ui/OverlayDialog.h"
@@ -258,7 +259,7 @@ void CommunityPage::copyPresetCode()
 void CommunityPage::copyPresetJson()
 {
     const auto json = presetToJson (makeShareSnapshot(), false, nullptr);
-    putOnClipboard (juce::JSON::toString (json, false, 4));
+    putOnClipboard (writeJson (json, JsonLayout::multiLine, 4));
     setStatus (TRANS ("Preset JSON copied."), false, TRANS ("JSON copied"));
 }
 

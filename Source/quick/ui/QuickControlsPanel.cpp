@@ -296,6 +296,13 @@ int QuickControlsPanel::stateHash() const
 
 void QuickControlsPanel::timerCallback()
 {
+    // Minimised or hidden, it shows nothing: it only looks again a few times a second.
+    const bool shown = isShowing();
+    const int wanted = shown ? 33 : 264;
+    if (getTimerInterval() != wanted)
+        startTimer (wanted);
+    if (! shown)
+        return;
     updateMeters();
     const int h = stateHash();
     if (h != lastStateHash)

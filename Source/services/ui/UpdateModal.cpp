@@ -137,7 +137,8 @@ int UpdateModal::stateKey() const
 void UpdateModal::refreshNotes()
 {
     const auto info = manager.getReleaseInfo();
-    auto key = info.notesText + "\n\x1f" + info.noteLines.joinIntoString ("\n\x1f");
+    auto key = info.notesText + "\n\x1f" + info.noteLines.joinIntoString ("\n\x1f")
+               + TRANS ("Check for updates"); // the language
     if (notesKeySet && key == notesKey)
         return;
     notesKey = key;
@@ -150,6 +151,9 @@ void UpdateModal::refreshNotes()
     if (noteLines.empty())
         for (const auto& entry : info.noteLines)
             noteLines.push_back ({ NoteLine::Bullet, cleanNoteMarkdown (entry) });
+    // The running version's own notes are English texts with translations; a service's stay as sent.
+    for (auto& l : noteLines)
+        l.text = TRANS (l.text);
     scroll = 0;
 }
 
@@ -332,6 +336,9 @@ void UpdateModal::onCheckFinished (bool has, bool mandatory, const UpdateManager
                                            .replace ("%update%", quoted (TRANS ("Update now")))
                                            .replace ("%later%", quoted (TRANS ("Later (24h)"))),
                            3200, this);
+    else if (manager.state.load() == UpdateManager::CheckFailed)
+        StudioToast::show (StudioToast::headsUp, TRANS ("Could not check for updates"),
+                           TRANS ("Can't reach the server - please try again later"), 3200, this);
     else
         StudioToast::show (StudioToast::done, TRANS ("You're up to date"), "Mirel Studio v" + info.currentVersion, 2500, this);
     if (onChanged)
@@ -576,7 +583,7 @@ void UpdateModal::paint (juce::Graphics& g)
     const auto info = manager.getReleaseInfo();
     const int state = manager.state.load();
     const bool has = manager.hasUpdate.load(), required = has && manager.mandatory.load();
-    const auto accent = required ? p.accentRed : has ? p.accentBlue : p.emerald;
+    const auto accent = required ? p.accentRed : has ? p.accentBlue : state == UpdateManager::CheckFailed ? p.textSecondary : p.emerald;
     const int W = getWidth(), H = getHeight();
     const auto card = getLocalBounds().toFloat();
 
@@ -611,6 +618,13 @@ void UpdateModal::paint (juce::Graphics& g)
         g.setColour (required ? p.errorText : p.textSecondary);
         g.drawText ((required ? TRANS ("Update required  |  ") : info.publishedDate + "  |  ") + formatBytesText (info.sizeBytes),
                     W - 248, 52, 218, 44, juce::Justification::centredRight, true);
+    }
+    else if (state == UpdateManager::CheckFailed)
+    {
+        g.setColour (p.textSecondary);
+        g.setFont (juce::Font (13.0f, juce::Font::bold));
+        g.drawText (TRANS ("Could not check for updates") + "  |  v" + info.currentVersion, 30, 52, W - 60, 44,
+                    juce::Justification::centredLeft, true);
     }
     else
     {

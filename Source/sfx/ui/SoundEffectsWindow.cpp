@@ -5,6 +5,7 @@
 #include "quick/QuickActions.h"
 #include "I18n.h"
 #include "ui/LaterVersionPage.h"
+#include "ui/StandInWindow.h"
 
 SoundEffectsWindow::SoundEffectsWindow (LarimonAudioProcessor& p, ModernLookAndFeel& l, StudioModal&)
     : juce::DocumentWindow (TRANS ("PK Effects"), l.palette.windowBgBottom, juce::DocumentWindow::closeButton),
@@ -17,7 +18,8 @@ SoundEffectsWindow::SoundEffectsWindow (LarimonAudioProcessor& p, ModernLookAndF
     setContentOwned (new LaterVersionPage (lookAndFeel, NEEDS_TRANS ("PK Effects"),
                                            NEEDS_TRANS ("The sound pads window comes with a later version.")),
                      false);
-    setSize (520, 300);
+    setWantsKeyboardFocus (true);
+    setSize (openWidth, openHeight);
 }
 
 SoundEffectsWindow::~SoundEffectsWindow()
@@ -35,16 +37,24 @@ void SoundEffectsWindow::showNear (juce::Component& component)
     {
         // Over the right-hand part of the component, inside its display.
         const auto anchor = component.getScreenBounds();
-        auto area = getBounds().withPosition (anchor.getRight() - getWidth() - 24, anchor.getY() + 48);
-        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (anchor))
-            area = area.constrainedWithin (display->userArea);
-        setBounds (area);
+        const auto wanted = juce::Rectangle<int> (openWidth, openHeight)
+                                .withPosition (anchor.getRight() - openWidth - 24, anchor.getY() + 48);
+        setBounds (standin::boundsFor (wanted.getCentre(), openWidth, openHeight));
     }
     setVisible (true);
     toFront (true);
+    grabKeyboardFocus();
     startTimer (250);
     if (onVisibilityChanged)
         onVisibilityChanged();
+}
+
+bool SoundEffectsWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (! standin::isCloseKey (key))
+        return juce::DocumentWindow::keyPressed (key);
+    close();
+    return true;
 }
 
 void SoundEffectsWindow::close()

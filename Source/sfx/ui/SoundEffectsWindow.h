@@ -22,6 +22,10 @@ public:
     void close();
 
     void closeButtonPressed() override { close(); }
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    // The size the pads window opens with.
+    static constexpr int openWidth = 640, openHeight = 430;
 
     // Called after the window was shown or hidden.
     std::function<void()> onVisibilityChanged;

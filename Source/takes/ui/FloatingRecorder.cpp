@@ -119,9 +119,15 @@ void FloatingRecorder::paint (juce::Graphics& g)
         g.fillEllipse (dot);
     if (state == saved)
     {
+        // The length stays inside the disc: smaller type for a longer take.
+        const auto text = formatDuration (savedSeconds, false);
+        juce::Font font (r.getHeight() * 0.2f, juce::Font::bold);
+        const float room = dot.getWidth() * 0.84f, wide = font.getStringWidthFloat (text);
+        if (wide > room)
+            font.setHeight (font.getHeight() * room / wide);
         g.setColour (pal.onAccent);
-        g.setFont (juce::Font (r.getHeight() * 0.2f, juce::Font::bold));
-        g.drawText (formatDuration (savedSeconds, false), r.toNearestInt(), juce::Justification::centred, false);
+        g.setFont (font);
+        g.drawText (text, dot, juce::Justification::centred, false);
     }
 }
 

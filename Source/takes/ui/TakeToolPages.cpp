@@ -3,6 +3,7 @@
 #include "takes/SessionRecorder.h"
 #include "takes/TakeFolders.h"
 #include "I18n.h"
+#include "ui/StandInWindow.h"
 
 TakeListPage::TakeListPage (ModernLookAndFeel& lf, const juce::String& h, const juce::File& selected)
     : lookAndFeel (lf), heading (h)
@@ -79,12 +80,27 @@ VideoMakerWindow::VideoMakerWindow (ModernLookAndFeel& lf, const juce::File& tak
     setContentOwned (new TakeListPage (lf, TRANS ("Video from \"%name%\": the video maker comes later.")
                                                .replace ("%name%", takeFolder.getFileName()),
                                        takeFolder),
-                     true);
+                     false);
+    setWantsKeyboardFocus (true);
+    setSize (openWidth, openHeight);
 }
 
 void VideoMakerWindow::closeButtonPressed()
 {
     delete this;
+}
+
+bool VideoMakerWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (! standin::isCloseKey (key))
+        return juce::DocumentWindow::keyPressed (key);
+    // Gone after the key's dispatch.
+    juce::Component::SafePointer<VideoMakerWindow> self (this);
+    juce::MessageManager::callAsync ([self] {
+        if (auto* w = self.getComponent())
+            w->closeButtonPressed();
+    });
+    return true;
 }
 
 VideoMakerWindow* openVideoMakerWindow()
@@ -101,10 +117,14 @@ bool openVideoMakerForTake (LarimonAudioProcessor&, ModernLookAndFeel& lf, const
         delete old;
     auto* window = new VideoMakerWindow (lf, takeFolder, std::move (onEditTake));
     openWindow() = window;
+    juce::Point<int> centre;
     if (anchor != nullptr && anchor->isShowing())
-        window->setCentrePosition (anchor->getScreenBounds().getCentre());
-    else
-        window->centreWithSize (window->getWidth(), window->getHeight());
+        centre = anchor->getScreenBounds().getCentre();
+    else if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        centre = display->userArea.getCentre();
+    window->setBounds (standin::boundsFor (centre, VideoMakerWindow::openWidth, VideoMakerWindow::openHeight));
     window->setVisible (true);
+    window->toFront (true);
+    window->grabKeyboardFocus();
     return true;
 }

@@ -48,6 +48,10 @@ public:
     VideoMakerWindow (ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder,
                       std::function<void (const juce::File&)> onEditTake);
     void closeButtonPressed() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    // The size the video maker opens with.
+    static constexpr int openWidth = 1240, openHeight = 880;
 
     std::function<void (const juce::File&)> onEditTake;
 };

@@ -56,6 +56,8 @@ juce::String LarimonAudioProcessorEditor::aboutUpdateStatus (Self window)
         return TRANS ("Checking...");
     if (state == UpdateManager::UpToDate)
         return TRANS ("Latest version installed");
+    if (state == UpdateManager::CheckFailed)
+        return TRANS ("Could not check for updates");
     return {};
 }
 

@@ -68,6 +68,7 @@ bool savedSetupIsPresent (juce::AudioDeviceManager& devices)
     auto xml = mirel::platform::parseXmlSafely (settings->getValue ("audioSetup"));
     if (xml == nullptr || ! xml->hasTagName ("DEVICESETUP") || xml->getStringAttribute ("deviceType") == "none")
         return false;
+    mirel::platform::SoundServerDeviceType::useFixedNames (*xml);
     auto* type = devices.getCurrentDeviceTypeObject();
     if (type == nullptr || xml->getStringAttribute ("deviceType") != type->getTypeName())
         return false;
@@ -77,6 +78,11 @@ bool savedSetupIsPresent (juce::AudioDeviceManager& devices)
            && (output.isEmpty() || type->getDeviceNames (false).contains (output));
 }
 } // namespace
+
+juce::String LarimonAudioProcessorEditor::deviceTypeShown() const
+{
+    return mirel::platform::SoundServerDeviceType::shownName (currentDeviceTypeName);
+}
 
 juce::AudioDeviceManager* LarimonAudioProcessorEditor::audioDevices() const
 {

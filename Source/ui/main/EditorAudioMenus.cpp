@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 #include "audio/DeviceRouting.h"
 #include "audio/ui/AudioRoutingPanel.h"
+#include "platform/SoundServerDeviceType.h"
 #include "ui/Icons.h"
 #include "ui/TextFunctions.h"
 #include "ui/main/EditorAudioNames.h"
@@ -11,6 +12,11 @@
 namespace
 {
 constexpr int bufferSizes[] = { 64, 128, 256, 480, 512 };
+
+juce::String shown (const juce::String& name)
+{
+    return mirel::platform::SoundServerDeviceType::shownName (name);
+}
 
 bool isOrdinary (const juce::String& name)
 {
@@ -82,7 +88,7 @@ juce::PopupMenu LarimonAudioProcessorEditor::buildMicrophoneMenu (juce::StringAr
         if (! single && processor.isDeviceInUseAsOutput (name))
             menu.addItem (100 + i, withName (TRANS ("%name% (Mirel's output - would feed back)"), name), false, ticked);
         else
-            menu.addItem (100 + i, name, true, ticked);
+            menu.addItem (100 + i, shown (name), true, ticked);
     }
     if (! virtualOnes.isEmpty())
     {
@@ -91,7 +97,7 @@ juce::PopupMenu LarimonAudioProcessorEditor::buildMicrophoneMenu (juce::StringAr
         {
             const auto& name = inputs[i];
             const bool inUse = processor.isDeviceInUseAsOutput (name);
-            menu.addItem (100 + i, inUse ? withName (TRANS ("%name% (Mirel's output - would feed back)"), name) : name, ! inUse,
+            menu.addItem (100 + i, inUse ? withName (TRANS ("%name% (Mirel's output - would feed back)"), name) : shown (name), ! inUse,
                           name == setup.inputDeviceName);
         }
     }
@@ -147,7 +153,7 @@ juce::PopupMenu LarimonAudioProcessorEditor::buildSoundCardMenu()
     const auto& types = devices->getAvailableDeviceTypes();
     menu.addSectionHeader (TRANS ("1. Select Audio Driver Architecture"));
     for (int i = 0; i < types.size(); ++i)
-        menu.addItem (10 + i, types[i]->getTypeName(), true,
+        menu.addItem (10 + i, shown (types[i]->getTypeName()), true,
                       types[i]->getTypeName() == devices->getCurrentAudioDeviceType());
 
     if (auto* type = devices->getCurrentDeviceTypeObject())
@@ -161,7 +167,7 @@ juce::PopupMenu LarimonAudioProcessorEditor::buildSoundCardMenu()
             menu.addSeparator();
             menu.addSectionHeader (TRANS ("2. Select Active Soundcard / Interface"));
             for (int i = 0; i < outputs.size(); ++i)
-                menu.addItem (200 + i, outputs[i], true,
+                menu.addItem (200 + i, shown (outputs[i]), true,
                               mainwindow::isSoundCardRowTicked (outputs[i], outputDisplayName, single));
         }
     }

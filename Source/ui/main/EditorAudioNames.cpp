@@ -21,7 +21,7 @@ bool isSingleDriverType (const juce::String& typeName)
 
 juce::String defaultDeviceTypeName()
 {
-    return mirel::platform::SoundServerDeviceType::displayName();
+    return mirel::platform::SoundServerDeviceType::typeId;
 }
 
 bool isSoundServerPcm (const juce::String& deviceName)

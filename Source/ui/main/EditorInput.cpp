@@ -385,7 +385,7 @@ bool LarimonAudioProcessorEditor::dispatchFallback (const juce::MouseEvent&, juc
         return true;
     }
 
-    const int segment = statusSegmentAt (p);
+    const int segment = context.application || context.deviceHolder ? statusSegmentAt (p) : -1;
     if (segment >= 0)
     {
         setAudioMenuAnchor (localAreaToGlobal (statusLine.segments[(size_t) segment]));
@@ -396,20 +396,8 @@ bool LarimonAudioProcessorEditor::dispatchFallback (const juce::MouseEvent&, juc
         return true;
     }
 
-    const int W = getWidth(), x = p.x, y = p.y;
-    if (x < 120 && y >= 261 && y <= 339)
-        openCommunityPage (0);
-    else if (x > W - 220 && x < W - 160 && y < 45)
-        switchToPairedTheme();
-    else if (x >= 211 && x <= 259 && y >= 371 && y <= 414)
-        openTunePage();
-    else if (x >= 371 && x <= 429 && y >= 371 && y <= 414)
-        openEqWindow (0);
-    else if (x >= 271 && x <= 329 && y >= 181 && y <= 219)
-        showMicrophoneMenu();
-    else
-        return false;
-    return true;
+    // Empty space does nothing: every action has its drawn element.
+    return false;
 }
 
 void LarimonAudioProcessorEditor::switchToPairedTheme()

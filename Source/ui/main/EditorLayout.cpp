@@ -101,19 +101,16 @@ void LarimonAudioProcessorEditor::resized()
 
 void LarimonAudioProcessorEditor::layoutHeader (int W)
 {
-    // 2. window buttons, right to left
-    layout.closeButton = { W - 38, 6, 28, 26 };
+    // 2. window buttons, right to left; in a host the window and its buttons are the host's, and
+    // their places stay empty
+    const int L = context.application ? W - 38 - 3 * 32 : W - 38 - 32;
     if (context.application)
     {
+        layout.closeButton = { W - 38, 6, 28, 26 };
         layout.compactModeButton = layout.closeButton.translated (-32, 0);
         layout.minimiseButton = layout.compactModeButton.translated (-32, 0);
         layout.pinButton = layout.minimiseButton.translated (-32, 0);
     }
-    else
-    {
-        layout.minimiseButton = layout.closeButton.translated (-32, 0);
-    }
-    const int L = ! layout.pinButton.isEmpty() ? layout.pinButton.getX() : layout.minimiseButton.getX();
 
     // 3. bell, gear, theme
     layout.notificationsButton = { L - 40, 6, 28, 26 };
@@ -280,7 +277,8 @@ void LarimonAudioProcessorEditor::layoutStatusAndTools (int W, int H, int CW, in
     layout.aiStatusArea = { CW - 314, s, 148, 20 };
     const int rightLimit = aiKeyActive ? layout.aiStatusArea.getX() : layout.shareButton.getX();
     layout.statusTextArea = { 0, layout.statusBar.getY(), juce::jmax (0, rightLimit - 10), 32 };
-    layout.audioStatusChip = { 8, s, 22, 20 };
+    // The audio menu belongs to the program's own devices.
+    layout.audioStatusChip = { 8, s, context.application || context.deviceHolder ? 22 : 0, 20 };
 
     // 17. tool row
     layout.toolRow = { 10, layout.statusBar.getY() - 40, IW, 32 };

@@ -59,6 +59,12 @@ inline void text (juce::Graphics& g, const juce::String& s, juce::Rectangle<int>
 
 inline int width (const juce::String& s, float height) { return textmeasure::width (s, bold (height)); }
 
+// Lit segments of a level meter's column of 20 at a level of 0..1.
+inline int litMeterSegments (float level)
+{
+    return (int) std::ceil (juce::jlimit (0.0f, 1.0f, level) * 20.0f - 1.0e-4f);
+}
+
 // A card on the window: a faint shadow on light palettes, sectionBg and a sectionBorder outline.
 void sectionCard (juce::Graphics& g, const ThemePalette& p, juce::Rectangle<int> r);
 // The legend pill on a card's top edge.

@@ -64,6 +64,7 @@ void LarimonAudioProcessorEditor::setLogoForTesting (const juce::Image* image) {
 //==================================================================== paint
 void LarimonAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    ++counts.paints;
     const auto& p = lookAndFeel->palette;
     g.setGradientFill (juce::ColourGradient (p.windowBgTop, 0.0f, 0.0f, p.windowBgBottom, 0.0f, (float) getHeight(),
                                              false));
@@ -242,8 +243,8 @@ void LarimonAudioProcessorEditor::paintWindowButtons (juce::Graphics& g)
     const auto& p = lookAndFeel->palette;
     const auto& L = layout;
     const int rowH = L.headerBar.getHeight();
-    const int clusterX = ! L.pinButton.isEmpty() ? L.pinButton.getX() : L.minimiseButton.getX();
-    if (! L.notificationsButton.isEmpty())
+    const int clusterX = L.pinButton.getX();
+    if (! L.notificationsButton.isEmpty() && ! L.pinButton.isEmpty())
     {
         g.setColour (p.sectionBorder);
         g.fillRect ((L.notificationsButton.getRight() + clusterX) / 2, 10, 1, juce::jmax (0, rowH - 20));

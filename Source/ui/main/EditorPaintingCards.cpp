@@ -82,7 +82,7 @@ void drawMeter (juce::Graphics& g, const ThemePalette& p, juce::Rectangle<int> m
     const float values[2] = { left, right };
     for (int column = 0; column < 2; ++column)
     {
-        const int lit = (int) std::ceil (juce::jlimit (0.0f, 1.0f, values[column]) * 20.0f - 1.0e-4f);
+        const int lit = litMeterSegments (values[column]);
         const float x = x0 + (float) column * (m + 2.0f);
         for (int j = 0; j < 20; ++j)
         {

@@ -85,7 +85,9 @@ void LarimonAudioProcessorEditor::paintAiKeyLight (juce::Graphics& g)
     path.addRoundedRectangle (o, juce::jmax (0.0f, rr));
     const juce::AffineTransform none;
     const float length = path.getLength (none, 0.6f);
-    const float A = std::fmod (aiGlowPhase + 0.15f, 1.0f);
+    // A given paint clock sets the phase (one turn in 1375 ms, the refresh's pace); else the refresh steps it.
+    const float phase = paintState.clock ? (float) std::fmod (paintNow() / 1375.0, 1.0) : aiGlowPhase;
+    const float A = std::fmod (phase + 0.15f, 1.0f);
     if (length > 1.0f)
     {
         std::array<juce::Point<float>, 45> points;

@@ -4,6 +4,9 @@
 #include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "ui/main/EditorPaintKit.h"
+#include "karaoke/ui/KaraokeWindow.h"
+#include "sfx/ui/SoundEffectsWindow.h"
+#include "ui/KitText.h"
 #include "ui/main/EffectChoices.h"
 #include "ui/main/MainWindowFunctions.h"
 
@@ -147,7 +150,7 @@ void LarimonAudioProcessorEditor::paintToolRow (juce::Graphics& g)
         const juce::Rectangle<float> square ((float) L.recordButton.getX() + 10.0f,
                                              (float) L.recordButton.getCentreY() - 7.0f, 14.0f, 14.0f);
         const auto centre = square.getCentre();
-        const double now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+        const double now = paintNow() / 1000.0;
         const float ph = (float) std::fmod (now, 1.0);
         const float w = std::cos (juce::MathConstants<float>::twoPi * ph) * 0.5f + 0.5f;
         // The pulse covers the record icon.
@@ -171,13 +174,14 @@ void LarimonAudioProcessorEditor::paintToolRow (juce::Graphics& g)
                p.accentCyan);
     if (context.application && ! L.karaokeButton.isEmpty() && scoreHub != nullptr)
         drawGroup (g, p,
-                   { seg (L.karaokeButton, 153, TRANS ("Sing Karaoke"), hoveredTool == 7, false),
+                   { seg (L.karaokeButton, 153, TRANS ("Sing Karaoke"), hoveredTool == 7,
+                       karaokeWindow != nullptr && karaokeWindow->isVisible()),
                      seg (L.scoreButton, 103, L.scoreLabelShown ? TRANS ("Score") : juce::String(), hoveredTool == 8,
                        scoreHub->isScoringOn(), {}, 22) },
                    p.accentAmber);
     drawGroup (g, p,
                { seg (L.pkEffectsButton, 87, L.pkEffectsLabelShown ? TRANS ("PK Effects") : juce::String(),
-                   hoveredTool == 4) },
+                   hoveredTool == 4, soundEffectsWindow != nullptr && soundEffectsWindow->isVisible()) },
                p.catSpace);
 }
 
@@ -187,7 +191,9 @@ void LarimonAudioProcessorEditor::computeStatusLine()
     s = StatusLine();
     const double rate = deviceSampleRate;
     const double ms = rate > 0.0 ? 1000.0 * deviceBufferSize / rate : 2.6;
-    s.texts[0] = currentDeviceTypeName + ": " + outputDisplayName;
+    s.texts[0] = deviceTypeShown() + ": " + outputDisplayName;
+    if (! context.application && ! context.deviceHolder)
+        s.texts[0] = TRANS ("Audio from the host"); // the host owns the devices
     s.texts[1] = juce::String (juce::roundToInt (rate / 1000.0)) + " kHz";
     s.texts[2] = juce::String (deviceBufferSize) + " spls (~" + juce::String (ms, 1) + " ms)";
     const int mode = processor.controls.inputChannelMode.load();
@@ -257,7 +263,7 @@ void LarimonAudioProcessorEditor::computeStatusLine()
 float LarimonAudioProcessorEditor::heldLimiterReduction()
 {
     // The hold decays by 0.85 per 33 ms refresh tick, measured in time so extra paints change nothing.
-    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double now = paintNow();
     const double ticks = limiterHoldMs > 0.0 ? (now - limiterHoldMs) / 33.0 : 0.0;
     limiterHoldMs = now;
     limiterHold = juce::jmax (limiterHold * (float) std::pow (0.85, juce::jlimit (0.0, 1000.0, ticks)),
@@ -315,17 +321,20 @@ void LarimonAudioProcessorEditor::paintStatusLine (juce::Graphics& g)
         const bool hovered = paintState.hoveredStatusSegment == (int) i;
         if (hovered)
             fill (g, r.toFloat(), p.controlHover, 5.0f);
-        text (g, s.texts[i], r.reduced (6, 0), 11.5f, hovered ? p.textPrimary : p.textSecondary,
-              juce::Justification::centredLeft, s.twoLines[i] ? 2 : 1);
+        g.setColour (hovered ? p.textPrimary : p.textSecondary);
+        g.setFont (bold (11.5f));
+        if (s.twoLines[i])
+            mrlive::kit::drawTextWithTildes (g, s.texts[i], r.reduced (6, 0), juce::Justification::centredLeft, 2, 1.0f);
+        else
+            mrlive::kit::drawTextWithTildes (g, s.texts[i], r.reduced (6, 0), juce::Justification::centredLeft);
     }
 
     if (aiKeyActive && visible (g, L.aiStatusArea))
     {
-        // The processor publishes no detector yet: it is listening from the start.
-        const int progress = 0;
-        box (g, L.aiStatusArea, p.emerald.withAlpha (0.1f), p.emerald.withAlpha (0.4f), 5.5f);
-        text (g, TRANS ("AI: listening...") + " " + juce::String (progress) + "%", L.aiStatusArea.reduced (6, 0), 10.5f,
-              p.mint, juce::Justification::centred);
+        const bool found = processor.keyAnalysis.keyStatus.load() == 2;
+        box (g, L.aiStatusArea, p.emerald.withAlpha (found ? 0.22f : 0.1f), p.emerald.withAlpha (found ? 0.75f : 0.4f), 5.5f);
+        text (g, mainwindow::aiKeyStatusText (processor), L.aiStatusArea.reduced (6, 0), 10.5f, found ? p.okText : p.mint,
+              juce::Justification::centred);
     }
 
     if (visible (g, L.shareButton))
@@ -352,7 +361,8 @@ void LarimonAudioProcessorEditor::paintStatusLine (juce::Graphics& g)
         }
     }
 
-    const juce::Rectangle<int> cpu (getWidth() - 76, L.statusBar.getY(), 64, L.statusBar.getHeight());
+    // Ends left of the window's 16-px resize grip, whose dots start 15 px from the edge.
+    const juce::Rectangle<int> cpu (getWidth() - 82, L.statusBar.getY(), 64, L.statusBar.getHeight());
     if (g.clipRegionIntersects (cpu))
         text (g, "CPU: " + juce::String (juce::roundToInt (processor.meters.dspLoad.load())) + "%", cpu, 11.5f,
               p.textSecondary, juce::Justification::centredRight);

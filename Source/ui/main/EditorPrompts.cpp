@@ -6,6 +6,7 @@
 #include "PluginProcessor.h"
 #include "audio/DeviceGuardian.h"
 #include "audio/DeviceRouting.h"
+#include "platform/SoundServerDeviceType.h"
 #include "ui/main/EditorPaintKit.h"
 
 namespace
@@ -82,16 +83,18 @@ mainwindow::PromptSubjects LarimonAudioProcessorEditor::promptSubjects() const
     mainwindow::PromptSubjects s;
     if (auto* g = deviceGuardian.get())
     {
-        s.lostDevice = g->preferredDeviceName();
+        s.lostDevice = mirel::platform::SoundServerDeviceType::shownName (g->preferredDeviceName());
         s.usingComputerMic = g->usingDefaultInput;
         s.missingSinceStart = g->missingAtStart;
     }
     if (auto* devices = audioDevices())
     {
-        s.driver = devices->getCurrentAudioDeviceType();
+        using mirel::platform::SoundServerDeviceType;
+        const auto current = devices->getCurrentAudioDeviceType();
+        s.driver = SoundServerDeviceType::shownName (current);
         for (auto* type : devices->getAvailableDeviceTypes())
-            if (type->getTypeName() != s.driver)
-                s.otherDriverTypes.add (type->getTypeName());
+            if (type->getTypeName() != current)
+                s.otherDriverTypes.add (SoundServerDeviceType::shownName (type->getTypeName()));
     }
     return s;
 }

@@ -7,6 +7,7 @@
 #include "AppSettings.h"
 #include "services/UpdateManager.h"
 #include "ui/StudioToast.h"
+#include "ui/main/EditorPaintKit.h"
 #include "ui/main/MainWindowFunctions.h"
 
 #include <cmath>
@@ -41,11 +42,24 @@ static juce::String noteNameOf (float hz)
     return juce::String (names[note % 12]) + juce::String (note / 12 - 1);
 }
 
+bool LarimonAudioProcessorEditor::isDrawnOnScreen() const
+{
+    // isShowing() asks the native window whether it is minimised.
+    return getPeer() == nullptr || isShowing();
+}
+
 void LarimonAudioProcessorEditor::requestRepaint (juce::Rectangle<int> area)
 {
     area = area.getIntersection (getLocalBounds());
     if (area.isEmpty())
         return;
+    if (! isDrawnOnScreen())
+    {
+        // Painted as a whole when the window shows again.
+        ++counts.heldRepaints;
+        refresh.repaintOnReturn = true;
+        return;
+    }
     ++counts.repaints;
     if (area == getLocalBounds())
         ++counts.fullRepaints;
@@ -55,41 +69,54 @@ void LarimonAudioProcessorEditor::requestRepaint (juce::Rectangle<int> area)
 
 void LarimonAudioProcessorEditor::timerCallback()
 {
+    refreshTick (juce::jmax (1, getTimerInterval() / refreshStepMs));
+}
+
+void LarimonAudioProcessorEditor::refreshTick (int steps)
+{
     auto& r = refresh;
     auto& p = processor;
 
-    // 1. scoring state
-    if (p.scoreSettingsChangeCount != r.scoreStateSeen)
+    // Sub-rates count 33 ms steps, however many one call covers.
+    bool deviceDue = false, secondDue = false, titleDue = false, presetsDue = false, notificationsDue = false;
+    for (int i = 0; i < steps; ++i)
     {
-        r.scoreStateSeen = p.scoreSettingsChangeCount;
-        requestRepaint (grown (layout.scoreButton, 2, 2));
+        if (++r.slowTick >= 150)
+        {
+            r.slowTick = 0;
+            deviceDue = true;
+        }
+        if (++r.secondTick >= 30)
+        {
+            r.secondTick = 0;
+            secondDue = true;
+        }
+        titleDue = titleDue || r.slowTick == 1;
+        presetsDue = presetsDue || r.slowTick % 30 == 0;
+        notificationsDue = notificationsDue || ++r.popoverTick % 8 == 1;
     }
 
-    // 2, 3. the blinking record dot; a recording that starts or stops changes the tool row
-    const bool recording = mainwindow::isRecording (p);
-    if (recording && ! layout.recordButton.isEmpty())
-        requestRepaint ({ layout.recordButton.getX() + 4, layout.recordButton.getCentreY() - 13, 26, 26 });
-    if (recording != layout.recordingShown)
+    // device picture about every 5 s
+    if (deviceDue)
     {
-        resized();
-        requestRepaint (layout.toolRow);
-    }
-
-    // the music key suggestion: its chip appears, changes or animates
-    refreshKeyStrip();
-
-    // 4. device picture about every 5 s
-    if (++r.slowTick >= 150)
-    {
-        r.slowTick = 0;
         ++counts.deviceRefreshes;
         refreshDeviceStatus();
     }
 
-    // 5. prompts and the Livestream switch about every second
-    if (++r.secondTick >= 30)
+    // prompts and the Livestream switch about every second
+    if (secondDue)
     {
-        r.secondTick = 0;
+        // a settings file that could not be read, and one that cannot be written, are told once
+        if (const auto keptFile = takeSettingsResetNotice(); keptFile.isNotEmpty())
+            StudioToast::show (StudioToast::headsUp, TRANS ("Settings were reset"),
+                               TRANS ("The settings file could not be read. It was kept as %file% and Mirel Studio started with the defaults.")
+                                   .replace ("%file%", keptFile),
+                               9000, nullptr);
+        if (const auto unsavedFile = takeSettingsSaveFailure(); unsavedFile.isNotEmpty())
+            StudioToast::show (StudioToast::headsUp, TRANS ("Settings can't be saved"),
+                               TRANS ("Mirel Studio can't write %file%. Your choices stay until you quit.").replace ("%file%", unsavedFile),
+                               9000, nullptr);
+
         ++counts.promptRefreshes;
         refreshPrompt();
         ++counts.liveSwitchChecks;
@@ -103,15 +130,15 @@ void LarimonAudioProcessorEditor::timerCallback()
         }
     }
 
-    // 6. the document window's title, once in each 150-tick cycle
-    if (r.slowTick == 1)
+    // the document window's title, once in each 150-step cycle
+    if (titleDue)
     {
         ++counts.titleSets;
         if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
             window->setName ("Mirel Studio");
     }
 
-    // 7. native frame of a new native window
+    // native frame of a new native window
     {
         auto* peer = isOnDesktop() ? getPeer() : (getParentComponent() != nullptr ? getParentComponent()->getPeer() : nullptr);
         if (peer != nullptr && peer->getNativeHandle() != r.nativeWindowSeen)
@@ -121,32 +148,30 @@ void LarimonAudioProcessorEditor::timerCallback()
         }
     }
 
-    // 8. knobs, preset list, shown preset
+    // knobs, preset list, shown preset
     syncKnobsWithQuickSwitches();
-    if (r.slowTick % 30 == 0)
+    if (presetsDue)
         refreshPresetList (true);
     syncPresetSelection();
 
-    // 9. AI Key from the host, a preset or the assistant
+    // AI Key from the host, a preset or the assistant
     if (auto* aiKey = p.parameters.getRawParameterValue (ParamIDs::AI_KEY))
         if ((aiKey->load() > 0.5f) != aiKeyActive)
             setAiKey (aiKey->load() > 0.5f);
-    if (aiKeyActive)
-        aiGlowPhase = std::fmod (aiGlowPhase + 0.024f, 1.0f);
 
-    // 10. the update manager asks for its dialog
+    // the update manager asks for its dialog
     if (auto* updates = mainwindow::updateManager (p))
         if (updates->promptPending.exchange (false))
             openUpdateDialog (false);
 
-    // 11. notification state about every 264 ms
-    if (++r.popoverTick % 8 == 1)
+    // notification state about every 264 ms
+    if (notificationsDue)
     {
         ++counts.notificationSyncs;
         refreshNotificationState();
     }
 
-    // 12. the saved DAW music cable, once the capture has listed its devices
+    // the saved DAW music cable, once the capture has listed its devices
     if (! r.dawCableTried && ! p.getMusicCaptureDevices().isEmpty())
     {
         r.dawCableTried = true;
@@ -163,7 +188,59 @@ void LarimonAudioProcessorEditor::timerCallback()
         }
     }
 
-    // 13. sung pitch readout
+    const bool drawn = isDrawnOnScreen();
+    if (drawn)
+    {
+        if (r.repaintOnReturn)
+        {
+            r.repaintOnReturn = false;
+            requestRepaint();
+        }
+        refreshShownValues (steps);
+    }
+    else
+    {
+        ++counts.hiddenTicks;
+    }
+
+    // The timer runs as often as what is shown needs.
+    const int wanted = ! drawn ? hiddenSteps : (r.stillSteps < 30 ? 1 : quietSteps);
+    if (isTimerRunning() && getTimerInterval() != wanted * refreshStepMs)
+        startTimer (wanted * refreshStepMs);
+}
+
+void LarimonAudioProcessorEditor::refreshShownValues (int steps)
+{
+    auto& r = refresh;
+    auto& p = processor;
+    bool moving = false;
+
+    // scoring state
+    if (p.scoreSettingsChangeCount != r.scoreStateSeen)
+    {
+        r.scoreStateSeen = p.scoreSettingsChangeCount;
+        requestRepaint (grown (layout.scoreButton, 2, 2));
+    }
+
+    // the blinking record dot; a recording that starts or stops changes the tool row
+    const bool recording = mainwindow::isRecording (p);
+    if (recording && ! layout.recordButton.isEmpty())
+        requestRepaint ({ layout.recordButton.getX() + 4, layout.recordButton.getCentreY() - 13, 26, 26 });
+    if (recording != layout.recordingShown)
+    {
+        resized();
+        requestRepaint (layout.toolRow);
+    }
+    moving = moving || recording;
+
+    // the music key suggestion: its chip appears, changes or animates
+    refreshKeyStrip();
+    moving = moving || keyStripState.animating;
+
+    if (aiKeyActive)
+        aiGlowPhase = std::fmod (aiGlowPhase + 0.024f * (float) steps, 1.0f);
+
+    // sung pitch readout
     {
         const float f = p.meters.pitchHz.load();
         const bool nowVoiced = f > 75.0f;
@@ -189,30 +266,43 @@ void LarimonAudioProcessorEditor::timerCallback()
         }
     }
 
-    // 14. level meters while the window draws them
+    // level meters while the window draws them: when a lit segment changes
     if (quickControlsPanel == nullptr || quickPanelKnobsOpen())
     {
-        const bool muted = p.controls.micMuted.load();
-        const float inputKey = muted ? 0.0f : p.meters.micMeter.load() * 1000.0f + p.meters.micMeterSoft.load();
-        const float musicKey = juce::jmax (p.meters.musicMeterLeft.load(), p.meters.musicMeterRight.load()) * 1000.0f
-                               + juce::jmin (p.meters.musicMeterLeft.load(), p.meters.musicMeterRight.load());
-        if (std::abs (inputKey - r.meterKeyInput) > 0.003f)
+        using editorpaint::litMeterSegments;
+        const bool paused = p.micPausedForSpeakers.load();
+        const int inputKey = paused ? 0 : litMeterSegments (p.meters.micMeter.load());
+        const int outputKey = litMeterSegments (p.meters.outputMeterLeft.load()) * 32
+                              + litMeterSegments (p.meters.outputMeterRight.load());
+        if (inputKey != r.meterKeyInput)
         {
             r.meterKeyInput = inputKey;
             requestRepaint (grown (layout.levelMeters[0], 2, 2));
+            moving = true;
         }
-        if (std::abs (musicKey - r.meterKeyMusic) > 0.003f)
+        if (outputKey != r.meterKeyOutput)
         {
-            r.meterKeyMusic = musicKey;
+            r.meterKeyOutput = outputKey;
             requestRepaint (grown (layout.levelMeters[1], 2, 2));
+            moving = true;
         }
     }
 
-    // 15. limiter badge
-    if (p.meters.limiterGain.load() > 0.05f)
-        requestRepaint (layout.limiterBadge);
+    // limiter badge: its text and shade while the hold moves
+    {
+        const double elapsed = limiterHoldMs > 0.0 ? (juce::Time::getMillisecondCounterHiRes() - limiterHoldMs) / 33.0 : 0.0;
+        const float hold = juce::jmax (limiterHold * (float) std::pow (0.85, juce::jlimit (0.0, 1000.0, elapsed)),
+                                       p.meters.limiterGain.load());
+        const int key = hold > 0.2f ? juce::roundToInt (hold * 10.0f) + 1 : 0;
+        if (key != r.limiterKey)
+        {
+            r.limiterKey = key;
+            requestRepaint (layout.limiterBadge);
+        }
+        moving = moving || key != 0;
+    }
 
-    // 16. level advice, with a 1 LU band against flicker
+    // level advice, with a 1 LU band against flicker
     {
         auto& meter = mainwindow::voiceOverMusicMeter (p);
         const float lu = mainwindow::voiceOverMusicLu (meter);
@@ -235,27 +325,29 @@ void LarimonAudioProcessorEditor::timerCallback()
         }
     }
 
-    // 17. the running light around the key selector
+    // the running light around the key selector
     if (aiKeyActive)
         requestRepaint (grown (layout.keySelector, 4, 10));
+    moving = moving || aiKeyActive;
 
-    // 18. status figure at the right end of the status line
-    const int figure = (int) std::lround (p.meters.dspLoad.load());
+    // the load figure at the right end of the status line, when its text changes
+    const int figure = juce::roundToInt (p.meters.dspLoad.load());
     if (figure != r.loadFigure)
     {
         r.loadFigure = figure;
-        requestRepaint (layout.statusBar.withTrimmedLeft (juce::jmax (0, layout.statusBar.getWidth() - 80)));
+        requestRepaint ({ getWidth() - 76, layout.statusBar.getY(), 64, layout.statusBar.getHeight() });
     }
 
-    // 19. status line
+    // the rest of the status line: device state, input channels, Music EQ chip, AI status
     {
         juce::uint32 h = 0;
-        h = fold (h, 31, p.musicDropoutCount());
-        h = fold (h, 31, p.mixOutUnderrunCount());
-        h = fold (h, 31, p.captureStatus.load());
-        h = fold (h, 31, (int) std::lround (p.meters.dspLoad.load() * 100.0f));
-        h = fold (h, 31, (int) std::lround (p.getMixOutBufferMs() * 100.0f));
-        h = fold (h, 31, p.blockStatus.musicPathActive.load() ? 1 : 0);
+        h = fold (h, 31, deviceOpen ? 1 : 0);
+        h = fold (h, 31, rawValue (p, ParamIDs::MUSIC_EQ_ON) > 0.5f ? 1 : 0);
+        h = fold (h, 31, (int) p.equaliserBands.getMusicEqProfile().hashCode());
+        h = fold (h, 31, p.equaliserBands.isMusicEqProfileEdited() ? 1 : 0);
+        h = fold (h, 31, p.controls.inputChannelMode.load());
+        h = fold (h, 31, p.inputStage.autoChannelMode.load());
+        h = fold (h, 31, aiKeyActive ? 1 : 0);
         if ((int) h != r.statusKey)
         {
             r.statusKey = (int) h;
@@ -263,42 +355,93 @@ void LarimonAudioProcessorEditor::timerCallback()
         }
     }
 
-    // 20. the whole window when what it shows changed, and at least every 15 ticks
+    // knob cards: a value, its enabled state or visibility
+    for (int i = 0; i < 9; ++i)
+        if (auto* knob = knobSlider (i))
+        {
+            const int key = (int) std::lround (knob->getValue()) * 4 + (knob->isEnabled() ? 2 : 0) + (knob->isVisible() ? 1 : 0);
+            if (key != r.knobKeys[(size_t) i])
+            {
+                r.knobKeys[(size_t) i] = key;
+                requestRepaint (layout.knobCells[(size_t) i].getUnion (layout.knobValueLabels[(size_t) i]));
+            }
+        }
+
+    // key row: key, scale, music key and its transposition, the singer, the preset's name
     {
         juce::uint32 h = 17;
-        for (int i = 0; i < 9; ++i)
-            if (auto* knob = knobSlider (i))
-                h = fold (h, 961, (int) std::lround (knob->getValue()) * 31 + (knob->isVisible() ? 1 : 0));
         h = fold (h, 31, keyCombo.getSelectedId());
         h = fold (h, 31, scaleCombo.getSelectedId());
-        h = fold (h, 31, aiKeyActive ? 1 : 0);
         h = fold (h, 31, (int) std::lround (rawValue (p, ParamIDs::MUSIC_TRANSPOSE)));
+        h = fold (h, 31, p.blockStatus.transposeApplies.load() ? 1 : 0);
         h = fold (h, 31, p.controls.musicMixedIn.load() ? 1 : 0);
         h = fold (h, 31, p.singerState.singersChangeCount);
-        h = fold (h, 31, recording ? 1 : 0);
-        h = fold (h, 31, (int) mainwindow::recordedSeconds (p));
-        if ((int) h == r.windowKey && ++r.unchangedTicks < 15)
+        h = fold (h, 31, (int) std::lround (rawValue (p, ParamIDs::STUDIO_PRESET)));
+        if ((int) h != r.keyRowKey)
         {
-            // nothing new
+            r.keyRowKey = (int) h;
+            requestRepaint (layout.keyRow.expanded (0, 10));
         }
-        else
+    }
+
+    // voice row: the voice effect from the host or a preset
+    {
+        const int key = (int) std::lround (rawValue (p, ParamIDs::VOICE_FX_MODE)) * 4 + paintState.voiceRowPage;
+        if (key != r.voiceRowKey)
         {
-            r.windowKey = (int) h;
-            r.unchangedTicks = 0;
-            requestRepaint();
+            r.voiceRowKey = key;
+            requestRepaint (layout.voiceColourRow);
+        }
+    }
+
+    // tool row: recording time, tracks, microphone calibration
+    {
+        juce::uint32 h = 0;
+        h = fold (h, 31, recording ? 1 : 0);
+        h = fold (h, 31, recording ? (int) mainwindow::recordedSeconds (p) : 0);
+        h = fold (h, 31, p.getRecordStems());
+        h = fold (h, 31, p.calibration.calibrationGainDb.load() != 0.0f ? 1 : 0);
+        if ((int) h != r.toolRowKey)
+        {
+            r.toolRowKey = (int) h;
+            requestRepaint (layout.toolRow);
+        }
+    }
+
+    // tab row: the camera pill of the Livestream tab
+    if (livePage != nullptr)
+    {
+        const auto pill = livePage->getCameraPill();
+        const int key = (int) fold (fold ((juce::uint32) pill.state, 31, pill.shortText.hashCode()), 31, pill.label.hashCode());
+        if (key != r.tabRowKey)
+        {
+            r.tabRowKey = key;
+            requestRepaint (layout.liveStatusPill);
         }
     }
 
     // The toast over this window, and one more repaint after its end to erase it.
     bool showing = false;
+    juce::Rectangle<int> toastBounds;
     {
         auto& toast = StudioToast::state();
         const juce::ScopedLock sl (toast.lock);
         showing = toast.showing && toast.isOver (this);
+        toastBounds = toast.toastBounds;
     }
     if (showing || r.toastWasShowing)
-        requestRepaint();
+    {
+        // Its shadow and slide reach about 20 px out; before its first paint, the top of the window.
+        if (! toastBounds.isEmpty())
+            r.toastArea = toastBounds.expanded (24);
+        requestRepaint (r.toastArea.isEmpty() ? getLocalBounds().withHeight (240) : r.toastArea);
+        moving = true;
+    }
     r.toastWasShowing = showing && StudioToast::isActive();
+    if (! r.toastWasShowing && ! showing)
+        r.toastArea = {};
+
+    r.stillSteps = moving ? 0 : r.stillSteps + steps;
 }
 
 void LarimonAudioProcessorEditor::setAiKey (bool on)

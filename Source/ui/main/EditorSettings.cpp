@@ -1,6 +1,7 @@
 // File menu and the quit question.
 #include "ui/main/PluginEditor.h"
 
+#include "AppSettings.h"
 #include "PluginProcessor.h"
 #include "ui/ConfirmDialog.h"
 
@@ -33,6 +34,8 @@ void LarimonAudioProcessorEditor::confirmQuit (std::function<void()> onDone)
     state.onAir = processor.isMixOutRunning()
                   || (livePage != nullptr && livePage->getCameraPill().state == 1);
     state.karaoke = false; // the karaoke window comes with the karaoke pages
+    if (settingsUnsaved())
+        state.unsavedSettingsFile = settingsFileLocation().getFullPathName();
 
     GuardedCallback confirm { this, std::move (onDone) };
     juce::Component::SafePointer<LarimonAudioProcessorEditor> cancel (this);

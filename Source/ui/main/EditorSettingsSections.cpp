@@ -234,7 +234,7 @@ std::vector<SettingsPanel::Row> LarimonAudioProcessorEditor::appearanceSettingsR
             r.options.add (TRANS (t));
         const int chosen = juce::jlimit (0, 2, getTextSize());
         const int inUse = juce::jlimit (0, 2, effectiveTextSize());
-        r.selectedIndex = chosen;
+        r.selectedIndex = inUse;   // the size the screen shows, also when a larger one is chosen
         if (inUse != chosen)
             r.description = TRANS ("This screen has no room for a larger size: %size% is in use")
                                 .replace ("%size%", r.options[inUse]);

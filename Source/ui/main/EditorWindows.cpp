@@ -176,6 +176,8 @@ void LarimonAudioProcessorEditor::openKaraokeWindow()
         karaokeWindow = makeChild<KaraokeWindow> (processor, *lookAndFeel);
         auto& k = *karaokeWindow;
         k.onClosed = [weak = Weak (this), which = &k] {
+            if (auto* w = weak.getComponent())
+                w->requestRepaint (w->layout.karaokeButton.expanded (2));
             juce::Timer::callAfterDelay (karaokeDeletionDelayMs, [weak, which] {
                 auto* w = weak.getComponent();
                 // A reopening in between keeps the window.

@@ -1,7 +1,9 @@
 #include "ui/main/MainWindowFunctions.h"
 
 #include "PluginProcessor.h"
+#include "I18n.h"
 #include "presets/BuiltinStudioPresets.h"
+#include "ui/main/EffectChoices.h"
 
 #include <cmath>
 
@@ -98,5 +100,14 @@ int takeMegabytesPerMinute (int mask, double sampleRate)
 {
     const int bytesPerFrame = 6 + ((mask & 2) != 0 ? 8 : 0) + ((mask & 4) != 0 ? 4 : 0) + ((mask & 8) != 0 ? 8 : 0);
     return (int) std::lround (bytesPerFrame * juce::jmax (0.0, sampleRate) * 60.0 / 1048576.0);
+}
+juce::String aiKeyStatusText (const LarimonAudioProcessor& p)
+{
+    const auto& k = p.keyAnalysis;
+    if (k.keyStatus.load() == 2)
+        return "AI: " + effectchoices::keyName (k.detectedKey.load(), k.detectedScale.load()) + "  "
+               + juce::String (juce::roundToInt (juce::jlimit (0.0f, 1.0f, k.keyConfidence.load()) * 100.0f)) + "%";
+    return TRANS ("AI: listening...") + " "
+           + juce::String (juce::roundToInt (juce::jlimit (0.0f, 1.0f, k.keyProgress.load()) * 100.0f)) + "%";
 }
 } // namespace mainwindow

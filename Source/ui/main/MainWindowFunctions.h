@@ -48,4 +48,8 @@ const SingerProfile* findActiveSinger (const LarimonAudioProcessor&);
 juce::String getActiveSingerId (const LarimonAudioProcessor&);
 
 UpdateManager* updateManager (LarimonAudioProcessor&);
+
+// The AI key chip's text from the processor's published key figures: the found key and its
+// confidence, else the listening progress (evidence 1 or more is 100 %).
+juce::String aiKeyStatusText (const LarimonAudioProcessor&);
 } // namespace mainwindow

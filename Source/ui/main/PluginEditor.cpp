@@ -191,7 +191,8 @@ void LarimonAudioProcessorEditor::construct()
     // 30. first start
     if (auto settings = openSettingsFile())
     {
-        welcomePending = ! settings->containsKey ("audioSetup");
+        // The audio setup of the welcome is the program's: a host sets up its own devices.
+        welcomePending = (context.application || context.deviceHolder) && ! settings->containsKey ("audioSetup");
         // 31. always on top, program only
         alwaysOnTop = context.application && settings->getBoolValue ("windowAlwaysOnTop", false);
     }

@@ -22,6 +22,7 @@
 #include "services/UpdateManager.h"
 #include "ui/ChangeGlow.h"
 #include "platform/FileStamp.h"
+#include "platform/WindowTitleKeeper.h"
 #include "presets/ServerPresets.h"
 #include "presets/UserPresets.h"
 
@@ -128,13 +129,21 @@ public:
     // What the refresh did, for tests and measurements.
     struct RefreshCounts
     {
-        juce::int64 repaints = 0, fullRepaints = 0, repaintedArea = 0;
+        juce::int64 repaints = 0, fullRepaints = 0, repaintedArea = 0, paints = 0, heldRepaints = 0, hiddenTicks = 0;
         int deviceRefreshes = 0, promptRefreshes = 0, liveSwitchChecks = 0, notificationSyncs = 0, titleSets = 0,
             frameThemes = 0;
     };
     RefreshCounts& refreshCounts() { return counts; }
-    // One tick of the 33 ms refresh (the timer calls the same).
-    void runRefreshTick() { timerCallback(); }
+    // The refresh runs in steps of 33 ms: one step per call while something moves on screen,
+    // a few while the window shows nothing moving, more while it is minimised or hidden.
+    static constexpr int refreshStepMs = 33;
+    static constexpr int quietSteps = 3, hiddenSteps = 8;
+    // One 33 ms step of the refresh, as the timer runs it.
+    void runRefreshTick() { refreshTick (1); }
+    // Whether the window is drawn: shown on screen, or not yet given a native window (then the
+    // refresh runs as if shown). While it is not, nothing is repainted.
+    bool isDrawnOnScreen() const;
+    int refreshIntervalMs() const { return getTimerInterval(); }
     const juce::String& getDetectedKeyText() const { return refresh.detectedKeyText; }
     juce::Component* getQuitDialog() const { return quitDialog.getComponent(); }
     // The window's own close button: the document window's close action, else (program) quit.
@@ -241,6 +250,9 @@ public:
 private:
     void construct();
     void timerCallback() override;
+    // `steps` 33 ms steps of the refresh: what the window keeps up to date, then what it shows.
+    void refreshTick (int steps);
+    void refreshShownValues (int steps);
     void languageChanged() override;
     void themeChanged() override;
 
@@ -267,6 +279,7 @@ private:
     //==================================================================== 1. borrowed
     LarimonAudioProcessor& processor;
     const Context context;
+    juce::SharedResourcePointer<mirel::platform::WindowTitleKeeper> windowTitles; // every window's whole title
 
     //==================================================================== 2. look and feel
     std::unique_ptr<ModernLookAndFeel> lookAndFeel;
@@ -387,8 +400,12 @@ public:
         int voiceRowPage = 0, hoveredVoiceChoice = -1, hoveredVoiceRowTab = -1, hoveredStatusSegment = -1;
         bool quickControlsHandleHovered = false, micSetupHovered = false, updatePopoverShown = false,
              notificationsShown = false;
+        // Milliseconds of the clock the recording pulse and the limiter hold follow; the
+        // high-resolution counter when empty.
+        std::function<double()> clock;
     };
     PaintInputs& paintInputs() { return paintState; }
+    double paintNow() const { return paintState.clock ? paintState.clock() : juce::Time::getMillisecondCounterHiRes(); }
 
 private:
     void paintTitleRow (juce::Graphics&);
@@ -420,8 +437,13 @@ private:
         juce::String pitchTextCandidate, detectedKeyText;
         int pitchTextRepeats = 0;
         bool voiced = false;
-        float meterKeyInput = -1.0f, meterKeyMusic = -1.0f;
-        int loadFigure = -1, statusKey = 0, windowKey = 0, unchangedTicks = 0;
+        int meterKeyInput = -1, meterKeyOutput = -1;
+        int loadFigure = -1, statusKey = 0, limiterKey = -1;
+        std::array<int, 9> knobKeys { -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+        int keyRowKey = 0, voiceRowKey = 0, toolRowKey = 0, tabRowKey = 0;
+        int stillSteps = 0;           // steps since something shown last moved
+        bool repaintOnReturn = false; // a repaint was held while the window was not drawn
+        juce::Rectangle<int> toastArea;
         int levelAdviceTenths = 0;
         bool dawCableTried = false;
         bool toastWasShowing = false;
@@ -523,7 +545,7 @@ public:
         int namesRequested = 0, namesAnswered = 0; // reads of the server asked for / handed back
     };
     const DeviceWatch& deviceWatch() const { return watch; }
-    juce::String deviceTypeShown() const { return currentDeviceTypeName; }
+    juce::String deviceTypeShown() const;
     juce::String inputNameShown() const { return inputDisplayName; }
     juce::String outputNameShown() const { return outputDisplayName; }
     juce::String livestreamNameShown() const { return livestreamDeviceName; }

@@ -48,9 +48,8 @@ juce::var lastTakeObject (const juce::File& recordingJson)
     take->setProperty ("folder", recordingJson.getParentDirectory().getFileName());
     juce::var recording;
     // A take record is a few kilobytes; anything huge is not one.
-    if (recordingJson.getSize() <= 1024 * 1024)
-        if (parseJsonSafely (recordingJson.loadFileAsString(), recording).failed())
-            recording = juce::var();
+    if (parseJsonFile (recordingJson, recording, 1024 * 1024).failed())
+        recording = juce::var();
     take->setProperty ("recording", recording);
     return result;
 }

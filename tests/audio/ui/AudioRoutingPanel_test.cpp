@@ -185,6 +185,47 @@ TEST (AudioRoutingPanel, ListsShowOrderHeadingsDisabledEntriesAndSelection)
     }
 }
 
+TEST (AudioRoutingPanel, PickersWithNothingOpenSayWhy)
+{
+    struct Case
+    {
+        const char* input;
+        const char* output;
+        bool closeAfter;
+        const char* micText;
+        const char* monitorText;
+    };
+    const Case cases[] = {
+        { "", "Speakers", false, "Default Microphone", "Speakers" },
+        { "Unplugged Mic", "Gone Speakers", false, "No device open", "No device open" },
+        { "USB Mic", "Speakers", true, "Could not open USB Mic", "Could not open Speakers" },
+        { "USB Mic", "Speakers", false, "USB Mic", "Speakers" },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.input);
+        RoutingFixture f;
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+        setup.inputDeviceName = c.input;
+        setup.outputDeviceName = c.output;
+        setup.useDefaultInputChannels = setup.useDefaultOutputChannels = true;
+        f.devices.setAudioDeviceSetup (setup, true);
+        if (c.closeAfter)
+        {
+            f.devices.closeAudioDevice();
+            f.type->ins.removeString (c.input);
+            f.type->outs.removeString (c.output);
+        }
+        auto panel = f.makePanel();
+        panel->refreshDeviceLists (true);
+        const auto shown = [] (const juce::ComboBox& box) {
+            return box.getSelectedId() == 0 ? box.getTextWhenNothingSelected() : box.getText();
+        };
+        EXPECT_EQ (shown (panel->micCombo), juce::String (c.micText));
+        EXPECT_EQ (shown (panel->monitorCombo), juce::String (c.monitorText));
+    }
+}
+
 TEST (AudioRoutingPanel, ChoicesCallTheirHooks)
 {
     RoutingFixture f;

@@ -142,6 +142,27 @@ TEST_F (UpdateModalTest, SizesFollowStateNotesAndDisplay)
     dialog->dismiss();
 }
 
+// The running version's notes are kept in English and shown in the language of the moment.
+TEST_F (UpdateModalTest, RunningVersionNotesFollowTheLanguage)
+{
+    i18n::applyTranslation (false);
+    UpdateManager madeInVietnamese;
+    const auto lines = madeInVietnamese.getReleaseInfo().noteLines;
+    ASSERT_EQ (lines.size(), 3);
+    EXPECT_EQ (lines[2], "Your settings and presets are kept when you update.");
+    UpdateModal shown (madeInVietnamese);
+    for (const bool english : { false, true, false })
+    {
+        i18n::applyTranslation (english);
+        shown.relayout();
+        ASSERT_EQ (shown.getNoteLines().size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (shown.getNoteLines()[(size_t) i].text, TRANS (lines[i])) << english;
+        EXPECT_EQ (shown.getNoteLines()[2].text == lines[2], english);
+    }
+    i18n::applyTranslation (true);
+}
+
 TEST_F (UpdateModalTest, SizeTexts)
 {
     EXPECT_EQ (UpdateModal::formatBytesText (26214400), "25.0 MB");

@@ -90,12 +90,14 @@ TEST_F (AboutTest, UpdateStatusFollowsAManualCheck)
         juce::var manifest;
         juce::String answer;
     } cases[] = {
+        { {}, "Could not check for updates" }, // the service fails, the repository answers 404
         { UpdateTestRig::object ({ { "latest_version", "1.13.0" } }), "Latest version installed" },
         { UpdateTestRig::object ({ { "latest_version", "1.14.0" }, { "release_notes", "- Faster" } }), "New version v1.14.0" },
     };
     for (auto& c : cases)
     {
-        Reply slow (200, UpdateTestRig::json (UpdateTestRig::object ({ { "ok", true }, { "update", c.manifest } })),
+        Reply slow (c.manifest.isVoid() ? 500 : 200,
+                    UpdateTestRig::json (UpdateTestRig::object ({ { "ok", ! c.manifest.isVoid() }, { "update", c.manifest } })),
                     "application/json", 600);
         rig.server.replyOnce (UpdateTestRig::servicePath, slow);
         bool done = false;

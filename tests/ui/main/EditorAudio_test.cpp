@@ -432,7 +432,7 @@ struct ServerDesk : mireltest::PrivatePulseSuite<Suite>
     {
         devices = std::make_unique<juce::AudioDeviceManager>();
         devices->addAudioDeviceType (std::make_unique<mirel::platform::SoundServerDeviceType>());
-        devices->setCurrentAudioDeviceType (mirel::platform::SoundServerDeviceType::displayName(), true);
+        devices->setCurrentAudioDeviceType (mirel::platform::SoundServerDeviceType::typeId, true);
         devices->getCurrentDeviceTypeObject()->scanForDevices();
         auto setup = devices->getAudioDeviceSetup();
         setup.inputDeviceName = input;
@@ -532,7 +532,7 @@ TEST_F (EditorAudioServer, DefaultDeviceShowsTheServersDevicesAndMovesTheOwnStre
     server->runTool ("pactl", { "set-default-sink", "cable" });
     addSource ("builtin", "Built-in Audio Analog Stereo");
     server->runTool ("pactl", { "set-default-source", "builtin" });
-    const auto defaultName = mirel::platform::SoundServerDeviceType::defaultDeviceName();
+    const juce::String defaultName = mirel::platform::SoundServerDeviceType::defaultDeviceId;
     openOnSoundServer (defaultName, defaultName);
     mireltest::runMessageLoopFor (200); // the stream plays
     refreshAndWait (*editor);

@@ -595,20 +595,27 @@ TEST_F (EditorInputTest, PairedThemeSpotComesAfterTheRegions)
     EXPECT_EQ (theme::ensureLoaded().current.load(), themeBefore);
     EXPECT_FALSE (e.isWindowDragActive());
 
-    // Fixed zones, in empty body only.
-    struct Zone { juce::Point<int> p; std::function<bool()> effect; };
-    const Zone zones[] = {
-        { { 5, 300 }, [this] { return communityPage() != nullptr; } },
-    };
-    for (const auto& z : zones)
-    {
-        bool inRegion = e.isClickableAt (z.p);
-        if (inRegion)
-            continue;
-        clickAt (z.p);
-        EXPECT_TRUE (z.effect()) << z.p.toString();
-        resetWindows();
-    }
+    resetWindows(); // the Settings button's page
+
+    // Empty space opens nothing: the window's left margin, and spots where older layouts had
+    // buttons. Right clicks too.
+    const juce::Point<int> empty[] = { { 5, 300 }, { 60, 261 }, { 1160 - 200, 40 }, { 235, 390 }, { 400, 390 }, { 300, 200 } };
+    for (const auto& p : empty)
+        for (const bool right : { false, true })
+        {
+            SCOPED_TRACE (p.toString() + (right ? " right" : ""));
+            if (e.isClickableAt (p))
+                continue;
+            clickAt (p, right);
+            EXPECT_EQ (communityPage(), nullptr);
+            EXPECT_EQ (e.getShownSettingsPanel(), nullptr);
+            EXPECT_EQ (modalContent(), nullptr);
+            EXPECT_FALSE (menuShowing());
+            EXPECT_EQ (theme::ensureLoaded().current.load(), themeBefore);
+            resetWindows();
+        }
+    const juce::Point<int> margin { 5, 300 };
+    EXPECT_FALSE (e.isClickableAt (margin));
 }
 
 // Under openbox: the frameless window's drag, pin and minimise, and a key through XTest.
@@ -686,6 +693,29 @@ TEST_F (EditorInputTest, WindowOperationsUnderAWindowManager)
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return hasState (*frame, "_NET_WM_STATE_HIDDEN"); }, 3000));
 }
 
+// Under openbox: Escape on the quit question, as a real key, stays (twice: the second question
+// takes the keys again).
+TEST_F (EditorInputTest, EscapeClosesTheQuitQuestion)
+{
+    if (! xserver.hasWindowManager())
+        GTEST_SKIP() << xserver.problem();
+    auto& e = open (true, 1000, 700);
+    mireltest::runMessageLoopFor (300);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        int done = 0;
+        e.confirmQuit ([&] { ++done; });
+        ASSERT_NE (e.getQuitDialog(), nullptr);
+        ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return e.getModal().isShowing(); }, 3000));
+        mireltest::runMessageLoopFor (200);
+        xserver.tapKey (XK_Escape);
+        EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return e.getQuitDialog() == nullptr; }, 3000));
+        EXPECT_EQ (done, 0);
+        resetWindows();
+    }
+}
+
 // In the plug-in the host owns the window: no drag, no minimise, no close.
 TEST_F (EditorInputTest, PluginLeavesTheHostWindowAlone)
 {
@@ -695,17 +725,17 @@ TEST_F (EditorInputTest, PluginLeavesTheHostWindowAlone)
     EXPECT_FALSE (e.isWindowDragActive());
     clickAt ({ 5, L.statusBar.getY() - 4 });
     EXPECT_FALSE (e.isWindowDragActive());
-    if (! L.closeButton.isEmpty())
-    {
-        click (L.closeButton);
-        EXPECT_EQ (frame->closeRequests, 0);
-    }
-    if (! L.minimiseButton.isEmpty())
-    {
-        click (L.minimiseButton);
-        mireltest::runMessageLoopFor (200);
-        EXPECT_FALSE (frame->isMinimised());
-    }
+    // What the program alone has: window buttons, the audio menu, device menus and the audio
+    // setup welcome; the status line names no device of its own.
+    for (const auto* r : { &L.closeButton, &L.minimiseButton, &L.compactModeButton, &L.pinButton, &L.audioStatusChip })
+        EXPECT_TRUE (r->isEmpty()) << r->toString();
+    EXPECT_EQ (e.getStatusLine().texts[0], "Audio from the host");
+    EXPECT_FALSE (e.getStatusLine().texts[0].contains ("Sound server"));
+    EXPECT_EQ (L.notificationsButton.getRight() + 12, e.getWidth() - 70);
+    clickAt (e.getStatusLine().segments[0].getCentre());
+    EXPECT_FALSE (menuShowing());
+    EXPECT_EQ (frame->closeRequests, 0);
+    EXPECT_NE (e.promptKindShown(), mainwindow::promptWelcome);
 }
 
 // Hover: set by moves, cleared by leaving; leaving with nothing hovered repaints nothing.

@@ -7,6 +7,7 @@
 #include "PluginProcessor.h"
 #include "PrivateXServer.h"
 #include "I18n.h"
+#include "karaoke/ui/KaraokeWindow.h"
 #include "ui/ModalBackdrop.h"
 #include "ui/TextFunctions.h"
 #include "ui/main/EditorPaintKit.h"
@@ -311,6 +312,40 @@ TEST_F (EditorPaintingTest, AiLightStaysOffWhileAModalCovers)
     // The border still is drawn.
     EXPECT_GT (covered.getPixelAt (editor->getWidth() / 2, 0).getAlpha(), 200);
     editor->removeChildComponent (&backdrop);
+}
+
+// A tool button whose window shows is filled in its group's tint; closing the window unlights it.
+TEST_F (EditorPaintingTest, ToolButtonsLightWhileTheirWindowsShow)
+{
+    const auto& p = palette();
+    struct Case
+    {
+        const char* name;
+        Rect Editor::Layout::* button;
+        juce::Colour group;
+        std::function<void()> open, close;
+    };
+    const Case cases[] = {
+        { "PK Effects", &Editor::Layout::pkEffectsButton, p.catSpace, [this] { editor->togglePkEffectsWindow(); },
+          [this] { editor->togglePkEffectsWindow(); } },
+        { "Karaoke", &Editor::Layout::karaokeButton, p.accentAmber, [this] { editor->openKaraokeWindow(); },
+          [this] { editor->getKaraokeWindow()->setVisible (false); } },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto button = editor->getLayout().*(c.button);
+        ASSERT_FALSE (button.isEmpty());
+        const auto lit = p.comboBg.interpolatedWith (c.group, p.isDark ? 0.22f : 0.16f);
+        // A strip along the button's bottom, clear of its icon and label.
+        const Rect strip (button.getX() + 4, button.getBottom() - 4, button.getWidth() - 8, 2);
+        const int all = strip.getWidth() * strip.getHeight();
+        EXPECT_LT (countNear (shot(), strip, lit, 3), all / 2);
+        c.open();
+        EXPECT_GT (countNear (shot(), strip, lit, 3), all / 2);
+        c.close();
+        EXPECT_LT (countNear (shot(), strip, lit, 3), all / 2);
+    }
 }
 
 TEST_F (EditorPaintingTest, UndecodableLogoGivesTheCyanSquare)

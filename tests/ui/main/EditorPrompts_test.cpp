@@ -231,7 +231,8 @@ struct PromptGuardianTest : ::testing::Test
     }
     void openEditor()
     {
-        editor = std::make_unique<Editor> (*processor, Editor::Context {});
+        // The program's devices (the welcome's audio setup is the program's).
+        editor = std::make_unique<Editor> (*processor, Editor::Context { false, true });
         editor->useDeviceManagerForTesting (devices.get());
         editor->startDeviceGuardian ([this] { return now; });
         editor->refreshPrompt();
@@ -346,7 +347,7 @@ TEST_F (PromptGuardianTest, SilentDriverIgnoredUntilTheDeviceChanges)
 TEST (PromptCard, GeometryAndClicksBetweenButtons)
 {
     auto processor = mireltest::processorOnFreshSettings();
-    Editor editor (*processor, {});
+    Editor editor (*processor, Editor::Context { false, true });
     ASSERT_TRUE (editor.isWelcomePending()); // no audio setup saved yet
     EXPECT_EQ (editor.promptKindShown(), promptWelcome);
 
@@ -426,7 +427,7 @@ struct SpeakerGuardServer : mireltest::PrivatePulseSuite<SpeakerGuardServer>
     {
         devices = std::make_unique<juce::AudioDeviceManager>();
         devices->addAudioDeviceType (std::make_unique<mirel::platform::SoundServerDeviceType>());
-        devices->setCurrentAudioDeviceType (mirel::platform::SoundServerDeviceType::displayName(), true);
+        devices->setCurrentAudioDeviceType (mirel::platform::SoundServerDeviceType::typeId, true);
         devices->getCurrentDeviceTypeObject()->scanForDevices();
         auto setup = devices->getAudioDeviceSetup();
         setup.inputDeviceName = micName;

@@ -189,14 +189,42 @@ TEST (EditorRecording, TheProgramOffersTheFloatingButton)
     }
     floating->hiddenByUser = floating->compactMode = false;
 
-    // The size steps.
+    // The size steps; at each the saved take's length stays inside the green disc.
     const std::pair<int, int> sizes[] = { { 0, 48 }, { 1, 56 }, { 2, 70 }, { 3, 84 } };
     for (auto [step, side] : sizes)
     {
         rig.processor->parameters.state.setProperty ("floatingRecorderSize", step, nullptr);
         floating->updateLayout();
         EXPECT_EQ (floating->getWidth(), side) << step;
+
+        floating->state = FloatingRecorder::saved;
+        floating->savedSeconds = 3599.0;
+        juce::Image image (juce::Image::ARGB, side, side, true);
+        {
+            juce::Graphics g (image);
+            floating->paint (g);
+        }
+        const auto& pal = rig.editor->getModernLookAndFeel().palette;
+        auto isGreen = [&] (juce::Colour c) {
+            return std::abs (c.getRed() - pal.accentGreen.getRed()) < 40 && std::abs (c.getGreen() - pal.accentGreen.getGreen()) < 40
+                   && std::abs (c.getBlue() - pal.accentGreen.getBlue()) < 40;
+        };
+        auto isText = [&] (juce::Colour c) { return c.getRed() > 235 && c.getGreen() > 235 && c.getBlue() > 235; };
+        int discLeft = side, discRight = -1, textLeft = side, textRight = -1;
+        for (int x = 0; x < side; ++x)
+        {
+            const auto c = image.getPixelAt (x, side / 2);
+            if (isGreen (c))
+                discLeft = juce::jmin (discLeft, x), discRight = juce::jmax (discRight, x);
+            for (int y = 0; y < side; ++y)
+                if (isText (image.getPixelAt (x, y)))
+                    textLeft = juce::jmin (textLeft, x), textRight = juce::jmax (textRight, x);
+        }
+        ASSERT_GE (textRight, 0) << step;
+        EXPECT_GT (textLeft, discLeft) << step;
+        EXPECT_LT (textRight, discRight) << step;
     }
+    floating->state = FloatingRecorder::idle;
 
     // A bar take puts it into its saved state without a dialog.
     freshRecordings();

@@ -22,6 +22,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <thread>
 
 mireltest::PrivateXServer xserver (true);
@@ -107,23 +108,93 @@ TEST_F (RefreshTest, SubRatesOverThreeHundredTicks)
     EXPECT_EQ (c.titleSets, 2);
 }
 
-TEST_F (RefreshTest, IdleWindowRepaintsFullyEveryFifteenTicks)
+TEST_F (RefreshTest, IdleWindowRepaintsOnlyWhatChanged)
 {
     Editor editor (*processor, {});
+    editor.setSize (920, 640);
     for (int i = 0; i < 30; ++i)
         editor.runRefreshTick();
     editor.refreshCounts() = {};
     for (int i = 0; i < 150; ++i)
         editor.runRefreshTick();
-    EXPECT_EQ (editor.refreshCounts().fullRepaints, 10);
+    EXPECT_EQ (editor.refreshCounts().repaints, 0);
 
-    // A knob change repaints at once.
+    // Each change repaints its own region at the next tick, never the whole window.
+    const auto& L = editor.getLayout();
+    struct Row
+    {
+        const char* what;
+        std::function<void()> change;
+        juce::Rectangle<int> region;
+    };
+    const Row rows[] = {
+        { "knob", [&] { editor.knobSlider (0)->setValue (12.0, juce::dontSendNotification); },
+          L.knobCells[0].getUnion (L.knobValueLabels[0]) },
+        { "mic meter segment", [&] { processor->meters.micMeter.store (0.5f); }, L.levelMeters[0].expanded (2) },
+        { "output meter segment", [&] { processor->meters.outputMeterRight.store (0.3f); }, L.levelMeters[1].expanded (2) },
+        { "load figure", [&] { processor->meters.dspLoad.store (7.2f); }, {} },
+        { "voice effect", [&] { setRealParam (*processor, ParamIDs::VOICE_FX_MODE, 3.0f); }, L.voiceColourRow },
+    };
+    for (const auto& row : rows)
+    {
+        row.change();
+        editor.refreshCounts() = {};
+        editor.runRefreshTick();
+        const auto& c = editor.refreshCounts();
+        EXPECT_EQ (c.repaints, 1) << row.what;
+        EXPECT_EQ (c.fullRepaints, 0) << row.what;
+        if (! row.region.isEmpty())
+            EXPECT_EQ (c.repaintedArea, (juce::int64) row.region.getIntersection (editor.getLocalBounds()).getWidth()
+                                            * row.region.getIntersection (editor.getLocalBounds()).getHeight())
+                << row.what;
+    }
+
+    // Values that move without changing what is shown repaint nothing.
     editor.refreshCounts() = {};
+    processor->meters.micMeter.store (0.49f);    // the same lit segment
+    processor->meters.dspLoad.store (6.9f);      // still "7%"
+    processor->meters.musicMeterLeft.store (0.8f); // not drawn: the output meter shows the mix
     editor.runRefreshTick();
-    editor.knobSlider (0)->setValue (12.0, juce::dontSendNotification);
-    const auto before = editor.refreshCounts().fullRepaints;
-    editor.runRefreshTick();
-    EXPECT_EQ (editor.refreshCounts().fullRepaints, before + 1);
+    EXPECT_EQ (editor.refreshCounts().repaints, 0);
+}
+
+TEST_F (RefreshTest, MinimisedWindowPaintsNothingAndTicksSlower)
+{
+    ASSERT_TRUE (xserver.available()) << xserver.problem();
+    ASSERT_TRUE (xserver.hasWindowManager());
+    juce::DocumentWindow window ("Mirel Studio", juce::Colours::black, juce::DocumentWindow::allButtons, true);
+    auto* editor = new Editor (*processor, {});
+    window.setContentOwned (editor, true);
+    window.setVisible (true);
+    auto& counts = editor->refreshCounts();
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return counts.paints > 0; }, 10000));
+
+    // Meters and the load figure keep moving, as with audio running.
+    int n = 0;
+    auto moveMeters = [&] {
+        const float level = 0.1f + 0.08f * (float) (n++ % 10);
+        processor->meters.micMeter.store (level);
+        processor->meters.outputMeterLeft.store (1.0f - level);
+        processor->meters.dspLoad.store (level * 40.0f);
+    };
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { moveMeters(); return editor->refreshIntervalMs() == Editor::refreshStepMs; }, 5000));
+
+    window.setMinimised (true);
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return window.isMinimised(); }, 5000));
+    // Two ticks that found it down: what was queued before has been painted.
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { moveMeters(); return counts.hiddenTicks >= 2; }, 5000));
+    EXPECT_EQ (editor->refreshIntervalMs(), Editor::hiddenSteps * Editor::refreshStepMs);
+    counts = {};
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 2000.0;
+    mireltest::runMessageLoopUntil ([&] { moveMeters(); return juce::Time::getMillisecondCounterHiRes() > end; }, 3000);
+    EXPECT_EQ (counts.paints, 0);
+    EXPECT_EQ (counts.repaints, 0);
+    EXPECT_GT (counts.hiddenTicks, 0);
+
+    // Shown again, it paints at once and ticks at the full rate while the meters move.
+    window.setMinimised (false);
+    EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { moveMeters(); return counts.paints > 0; }, 5000));
+    EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { moveMeters(); return editor->refreshIntervalMs() == Editor::refreshStepMs; }, 5000));
 }
 
 TEST_F (RefreshTest, SungPitchShowsAfterFiveStableTicks)

@@ -353,8 +353,8 @@ TEST (EditorSettings, TextSizeNamesTheSizeInUse)
         setTextSize (chosen);
         const auto* r = rig.row (31);
         ASSERT_NE (r, nullptr);
-        EXPECT_EQ (r->selectedIndex, chosen);
         const int inUse = effectiveTextSize();
+        EXPECT_EQ (r->selectedIndex, inUse) << chosen;
         if (inUse == chosen)
             EXPECT_EQ (r->description, "For the whole app. Pick Extra large if small text is hard to read") << chosen;
         else

@@ -193,11 +193,9 @@ void expectLayoutRules (Editor& editor, bool program, bool recording, const std:
         EXPECT_TRUE (inside (r, W, H)) << where;
 
     // Header buttons disjoint, in the Part's order from right to left.
-    std::vector<Rect> order { L.closeButton };
+    std::vector<Rect> order;
     if (program)
-        order.insert (order.end(), { L.compactModeButton, L.minimiseButton, L.pinButton });
-    else
-        order.push_back (L.minimiseButton);
+        order.insert (order.end(), { L.closeButton, L.compactModeButton, L.minimiseButton, L.pinButton });
     order.insert (order.end(), { L.notificationsButton, L.settingsButton, L.themeButton });
     if (program)
         order.push_back (L.assistantButton);
@@ -207,9 +205,11 @@ void expectLayoutRules (Editor& editor, bool program, bool recording, const std:
 
     if (! program)
     {
-        for (auto r : { L.pinButton, L.compactModeButton, L.assistantButton, L.karaokeButton, L.scoreButton })
+        // The host's window: no window buttons of the plug-in's own, their places kept free.
+        for (auto r : { L.pinButton, L.compactModeButton, L.assistantButton, L.karaokeButton, L.scoreButton,
+                        L.closeButton, L.minimiseButton, L.audioStatusChip })
             EXPECT_TRUE (r.isEmpty()) << where;
-        EXPECT_EQ (L.minimiseButton.getRight() + 4, L.closeButton.getX()) << where;
+        EXPECT_EQ (L.notificationsButton.getRight() + 12, W - 70) << where;
     }
 
     // Knobs 46..72, laid out on the card.
@@ -257,8 +257,8 @@ TEST_F (EditorTest, ExactLayoutValues)
     EXPECT_EQ (editor.getHeight(), 476);
     EXPECT_EQ (editor.getWidth(), 920);
     const auto& L = editor.getLayout();
-    EXPECT_EQ (L.closeButton, Rect (882, 6, 28, 26));
-    EXPECT_EQ (L.minimiseButton, Rect (850, 6, 28, 26));
+    EXPECT_TRUE (L.closeButton.isEmpty()); // the host's window buttons
+    EXPECT_TRUE (L.minimiseButton.isEmpty());
     EXPECT_EQ (L.notificationsButton, Rect (810, 6, 28, 26));
     EXPECT_EQ (L.settingsButton, Rect (780, 6, 28, 26));
     EXPECT_EQ (L.themeButton, Rect (738, 6, 40, 26));

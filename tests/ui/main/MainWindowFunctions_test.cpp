@@ -1,6 +1,9 @@
 // The main window's shared rules: balance advice, tracks presets, key and preset names.
 #include "ui/main/EffectChoices.h"
 #include "ui/main/MainWindowFunctions.h"
+#include "I18n.h"
+#include "PluginProcessor.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,30 @@ TEST (MainWindowFunctions, KeyAndScaleNames)
     EXPECT_EQ (effectchoices::keyName (-13, 2), "B Chromatic");
     EXPECT_EQ (effectchoices::scaleName (-1), "Custom");
     EXPECT_EQ (effectchoices::scaleName (5), "Custom");
+}
+
+// The AI key chip follows the detector: its listening progress, then the key and confidence.
+TEST (MainWindowFunctions, AiKeyStatusFollowsTheDetector)
+{
+    auto processor = ProcessorHarness::make(); // loads the language first
+    i18n::applyTranslation (true);
+    auto& k = processor->keyAnalysis;
+    const struct { int status; float progress, confidence; int key, scale; const char* text; } cases[] = {
+        { 1, 0.0f, 0.0f, 0, 0, "AI: listening... 0%" },
+        { 1, 0.374f, 0.1f, 0, 0, "AI: listening... 37%" },
+        { 1, 1.6f, 0.2f, 0, 0, "AI: listening... 100%" },
+        { 2, 1.2f, 0.816f, 9, 1, "AI: A Minor  82%" },
+        { 2, 1.0f, 1.3f, 4, 0, "AI: E Major  100%" },
+    };
+    for (const auto& c : cases)
+    {
+        k.keyStatus = c.status;
+        k.keyProgress = c.progress;
+        k.keyConfidence = c.confidence;
+        k.detectedKey = c.key;
+        k.detectedScale = c.scale;
+        EXPECT_EQ (mainwindow::aiKeyStatusText (*processor), c.text);
+    }
 }
 
 TEST (MainWindowFunctions, BuiltInPresetNames)

@@ -1,0 +1,241 @@
+// The built program at rest with audio running: its own CPU time (from /proc/PID/stat) over a
+// measuring period with the window shown, then minimised, on a private PulseAudio and on a private
+// PipeWire. Needs no display: it starts its own X server with a window manager.
+//
+//   mirel_idle_bench [SECONDS [PROGRAM...]]      (30 s, the program built beside it)
+#include "AppSettings.h"
+#include "ChildProcesses.h"
+#include "PrivatePipeWireServer.h"
+#include "PrivatePulseServer.h"
+#include "PrivateXServer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <thread>
+#include <unistd.h>
+
+mireltest::PrivateXServer xserver (true);
+
+namespace
+{
+// utime + stime of a /proc stat line, in seconds; the name between the brackets in `name`.
+double cpuOfStatFile (const juce::File& stat, juce::String* name = nullptr)
+{
+    const auto line = stat.loadFileAsString();
+    const int open = line.indexOfChar ('('), close = line.lastIndexOfChar (')');
+    if (open < 0 || close < open)
+        return 0.0;
+    if (name != nullptr)
+        *name = line.substring (open + 1, close);
+    const auto fields = juce::StringArray::fromTokens (line.substring (close + 2), " ", {});
+    // Field 14 and 15 of the line; the state (field 3) is the first after the bracket.
+    if (fields.size() < 13)
+        return 0.0;
+    return (double) (fields[11].getLargeIntValue() + fields[12].getLargeIntValue()) / (double) ::sysconf (_SC_CLK_TCK);
+}
+
+struct CpuSnapshot
+{
+    double total = 0.0;
+    std::map<juce::String, double> threads; // by thread name and id
+};
+
+CpuSnapshot snapshot (int pid)
+{
+    CpuSnapshot s;
+    const juce::File proc ("/proc/" + juce::String (pid));
+    s.total = cpuOfStatFile (proc.getChildFile ("stat"));
+    for (const auto& task : proc.getChildFile ("task").findChildFiles (juce::File::findDirectories, false))
+    {
+        juce::String name;
+        const double t = cpuOfStatFile (task.getChildFile ("stat"), &name);
+        name = task.getFileName() == juce::String (pid) ? "(main) " + name : name + " #" + task.getFileName();
+        s.threads[name] += t;
+    }
+    return s;
+}
+
+// Percent of one core over `seconds` for each process, measured over the same period.
+std::vector<CpuSnapshot> measure (const std::vector<int>& pids, double seconds)
+{
+    std::vector<CpuSnapshot> before;
+    for (int pid : pids)
+        before.push_back (snapshot (pid));
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    std::this_thread::sleep_for (std::chrono::milliseconds ((int) (seconds * 1000.0)));
+    const double elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    std::vector<CpuSnapshot> shares;
+    for (size_t i = 0; i < pids.size(); ++i)
+    {
+        const auto after = snapshot (pids[i]);
+        CpuSnapshot share;
+        share.total = (after.total - before[i].total) / elapsed * 100.0;
+        for (const auto& [name, t] : after.threads)
+            share.threads[name] = (t - before[i].threads[name]) / elapsed * 100.0;
+        shares.push_back (share);
+    }
+    return shares;
+}
+
+long cardinalProperty (Display* d, Window w, const char* atomName, bool* found = nullptr)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = 0;
+    const Atom atom = XInternAtom (d, atomName, False);
+    if (XGetWindowProperty (d, w, atom, 0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success
+        && data != nullptr && count > 0 && format == 32)
+    {
+        value = *(long*) data;
+        if (found != nullptr)
+            *found = true;
+    }
+    if (data != nullptr)
+        XFree (data);
+    return value;
+}
+
+// The client window (with WM_STATE) of a process, found through _NET_WM_PID.
+Window windowOf (Display* d, Window parent, int pid)
+{
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree (d, parent, &root, &up, &children, &n) == 0)
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < n && found == 0; ++i)
+    {
+        bool hasState = false, hasPid = false;
+        cardinalProperty (d, children[i], "WM_STATE", &hasState);
+        if (hasState && cardinalProperty (d, children[i], "_NET_WM_PID", &hasPid) == pid && hasPid)
+        {
+            XWindowAttributes a;
+            if (XGetWindowAttributes (d, children[i], &a) != 0 && a.width > 300)
+                found = children[i];
+        }
+        if (found == 0)
+            found = windowOf (d, children[i], pid);
+    }
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+
+bool waitUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    return true;
+}
+
+void printRow (const char* server, const char* state, const char* program, const CpuSnapshot& s)
+{
+    std::printf ("| %-9s | %-9s | %s | %6.2f |", server, state, program, s.total);
+    std::vector<std::pair<double, juce::String>> top;
+    for (const auto& [name, t] : s.threads)
+        top.push_back ({ t, name });
+    std::sort (top.begin(), top.end(), [] (auto& a, auto& b) { return a.first > b.first; });
+    juce::String threads;
+    for (size_t i = 0; i < top.size() && i < 5; ++i)
+        if (top[i].first >= 0.05)
+            threads << top[i].second << " " << juce::String (top[i].first, 2) << "; ";
+    std::printf (" %s |\n", threads.toRawUTF8());
+    std::fflush (stdout);
+}
+
+// The program shown for `seconds`, then minimised for as long.
+bool runProgram (const char* serverName, double seconds, const juce::File& home, const juce::File& program,
+                 const juce::String& name)
+{
+    auto* d = xserver.connection();
+    const auto log = home.getChildFile ("program.log");
+    const int pid = mireltest::spawn (program, {}, {}, log);
+    if (pid <= 0)
+        return false;
+    Window w = 0;
+    if (! waitUntil ([&] { return (w = windowOf (d, DefaultRootWindow (d), pid)) != 0; }, 30000))
+    {
+        std::printf ("no window of the program:\n%s\n", log.loadFileAsString().getLastCharacters (2000).toRawUTF8());
+        mireltest::terminate (pid);
+        return false;
+    }
+    // Start-up and the first audio settle.
+    std::this_thread::sleep_for (std::chrono::seconds (5));
+    const std::vector<int> pids { pid };
+    printRow (serverName, "shown", name.toRawUTF8(), measure (pids, seconds)[0]);
+
+    XIconifyWindow (d, w, DefaultScreen (d));
+    XFlush (d);
+    waitUntil ([&] { return cardinalProperty (d, w, "WM_STATE") == IconicState; }, 5000);
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+    printRow (serverName, "minimised", name.toRawUTF8(), measure (pids, seconds)[0]);
+    mireltest::terminate (pid);
+    return true;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const double seconds = argc > 1 ? juce::jmax (1.0, juce::String (argv[1]).getDoubleValue()) : 30.0;
+    juce::Array<juce::File> programs;
+    for (int i = 2; i < argc; ++i)
+        programs.add (juce::File (juce::String (argv[i])));
+    if (programs.isEmpty())
+        programs.add (juce::File (MIREL_STANDALONE_PATH));
+    if (! xserver.available())
+    {
+        std::printf ("no X server: %s\n", xserver.problem().toRawUTF8());
+        return 1;
+    }
+    char pattern[] = "/tmp/mirel-idle-XXXXXX";
+    if (::mkdtemp (pattern) == nullptr)
+        return 1;
+    const juce::File home (pattern);
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_DATA_HOME", home.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
+    // A started program: English, scale 1, no first-start questions beyond what the settings answer.
+    setSettingsValue ("language", "en");
+    setSettingsValue ("textSize", 0);
+
+    std::printf ("CPU of one core in %%, over %.0f s per row (audio running on the server)\n\n", seconds);
+    for (int i = 0; i < programs.size(); ++i)
+        std::printf ("program %d: %s\n", i + 1, programs[i].getFullPathName().toRawUTF8());
+    std::printf ("\n| server    | window    | program | CPU %%  | busiest threads (%%) |\n");
+    std::printf ("|---|---|---|---|---|\n");
+    {
+        mireltest::PrivatePulseServer pulse;
+        juce::String error;
+        if (pulse.start ({ { "speakers", "Speakers", "speaker" } }, error))
+            for (int i = 0; i < programs.size(); ++i)
+                runProgram ("PulseAudio", seconds, home, programs[i], juce::String (i + 1));
+        else
+            std::printf ("| PulseAudio | - | - | - | %s |\n", error.toRawUTF8());
+    }
+    {
+        mireltest::PrivatePipeWireServer pipewire;
+        juce::String error;
+        if (! pipewire.start (error))
+        {
+            std::printf ("| PipeWire | - | - | - | %s |\n", error.toRawUTF8());
+        }
+        else
+            for (int i = 0; i < programs.size(); ++i)
+                runProgram ("PipeWire", seconds, home, programs[i], juce::String (i + 1));
+    }
+    home.deleteRecursively();
+    return 0;
+}
