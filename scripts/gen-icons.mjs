@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Writes Source/ui/IconTable.cpp, the outline table of StudioIcons, from the
 // lucide-static icon set (ISC; see licenses/icons-LICENSE.txt) plus a few
-// hand-drawn rows. Run after `npm install` from the repository root:
+// hand-drawn rows. Run after ./scripts/npm-assets from the repository root:
 //     node scripts/gen-icons.mjs
 // The generated file is committed, so the build itself never needs npm.
 

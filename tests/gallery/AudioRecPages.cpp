@@ -22,10 +22,10 @@ public:
     }
 };
 
-// A take folder with two small files in the temporary folder.
+// A take folder with two small files in the gallery's own home, which no other gallery process shares.
 juce::File fixtureTake()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                             .getChildFile ("mirel-gallery-takes/Take 2026-03-14 20-30-00");
     folder.createDirectory();
     for (auto [name, size] : { std::pair<const char*, int> { "Mix.wav", 1730000 }, { "Vocal (processed).wav", 2300000 } })

@@ -1,5 +1,6 @@
 #include "PrivateXServer.h"
 #include "MessagePump.h"
+#include "TempFolder.h"
 #include "XDisplayNumbers.h"
 
 #include <juce_events/juce_events.h>
@@ -329,8 +330,8 @@ bool PrivateXServer::startGrabber (unsigned long keySymbol, int juceModifiers, b
     stopGrabber();
     if (display == nullptr)
         return false;
-    const auto ready = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getNonexistentChildFile ("mirel-x-grabber", ".txt");
+    const ScopedTempFolder readyFolder ("mirel-x-grabber");
+    const auto ready = readyFolder.folder.getChildFile ("ready.txt");
     const juce::String request = juce::String (keySymbol) + " " + juce::String (toX (juceModifiers) | (capsLock ? LockMask : 0u))
                                  + " " + ready.getFullPathName();
     ::setenv (grabberVariable, request.toRawUTF8(), 1);
@@ -343,9 +344,7 @@ bool PrivateXServer::startGrabber (unsigned long keySymbol, int juceModifiers, b
 
     for (int i = 0; i < 500 && ! ready.existsAsFile() && grabber->isRunning(); ++i)
         juce::Thread::sleep (20);
-    const bool grabbed = ready.loadFileAsString() == "ok";
-    ready.deleteFile();
-    return grabbed;
+    return ready.loadFileAsString() == "ok";
 }
 
 void PrivateXServer::stopGrabber()

@@ -1,6 +1,7 @@
 #include "RoundTripRig.h"
 #include "ChildProcesses.h"
 #include "PrivatePulseServer.h"
+#include "TempFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <signal.h>
@@ -12,8 +13,7 @@ namespace mireltest
 {
 RoundTripRig::RoundTripRig (const juce::String& serverAddress) : address (serverAddress)
 {
-    dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mirel-roundtrip", "");
-    dir.createDirectory();
+    dir = makeTempFolder ("mirel-roundtrip");
 }
 
 RoundTripRig::~RoundTripRig()

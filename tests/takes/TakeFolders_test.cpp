@@ -71,7 +71,19 @@ TEST (TakeFolders, FreeBytesAreAskedOfTheNearestExistingFolder)
     const auto home = freshFolder ("free-space");
     const auto missing = home.getChildFile ("not/yet/made");
     EXPECT_GT (freeBytesForFolder (missing), 0);
-    EXPECT_EQ (freeBytesForFolder (missing), home.getBytesFreeOnVolume());
+    // Other processes write to the same volume: compare with a reading that held still across the call.
+    bool compared = false;
+    for (int attempt = 0; attempt < 50 && ! compared; ++attempt)
+    {
+        const auto before = home.getBytesFreeOnVolume();
+        const auto asked = freeBytesForFolder (missing);
+        if (home.getBytesFreeOnVolume() == before)
+        {
+            EXPECT_EQ (asked, before);
+            compared = true;
+        }
+    }
+    EXPECT_TRUE (compared) << "the free space never held still";
     EXPECT_FALSE (missing.exists()) << "nothing is created";
 }
 

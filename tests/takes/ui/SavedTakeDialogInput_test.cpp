@@ -6,6 +6,7 @@
 
 #include "support/InstalledLookAndFeel.h"
 #include "support/ScreenInput.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,8 @@ protected:
             GTEST_SKIP() << xServer.problem();
         InstalledLookAndFeel::SetUp();
 
-        parent = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mirel-takes", "");
+        parent = mireltest::makeTempFolder ("mirel-takes");
+        ASSERT_TRUE (parent.isDirectory());
         take = parent.getChildFile (takeName);
         ASSERT_TRUE (take.createDirectory());
         ASSERT_TRUE (take.getChildFile ("take.wav").replaceWithText ("RIFF fixture"));

@@ -5,6 +5,7 @@
 
 #include "support/InstalledLookAndFeel.h"
 #include "support/MessagePump.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ struct TakeFolders
 {
     TakeFolders()
     {
-        parent = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mirel-takes", "");
+        parent = mireltest::makeTempFolder ("mirel-takes");
+        EXPECT_TRUE (parent.isDirectory());
         take = parent.getChildFile (takeName);
         EXPECT_TRUE (take.createDirectory());
         EXPECT_TRUE (take.getChildFile ("take.wav").replaceWithText ("RIFF fixture"));
