@@ -289,7 +289,8 @@ inline void run (Entry entry, const juce::MemoryBlock& bytes)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // never deleted: JUCE's statics are gone by the time an exit handler would run
-    new juce::ScopedJuceInitialiser_GUI();
+    static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI(); // a static, so the leak checker sees it in use
+    juce::ignoreUnused (juceInitialiser);
     return 0;
 }
 

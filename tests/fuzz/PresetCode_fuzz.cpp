@@ -57,7 +57,8 @@ inline juce::String textOf (const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // never deleted: JUCE's statics are gone by the time an exit handler would run
-    new juce::ScopedJuceInitialiser_GUI();
+    static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI(); // a static, so the leak checker sees it in use
+    juce::ignoreUnused (juceInitialiser);
     presetcodefuzz::host = new mireltest::ParameterHost();
     return 0;
 }

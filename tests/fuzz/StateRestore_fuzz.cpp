@@ -10,7 +10,8 @@ static LarimonAudioProcessor* processor = nullptr;
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // Never shut down: JUCE's own statics are gone by the time an exit handler would run.
-    new juce::ScopedJuceInitialiser_GUI();
+    static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI(); // a static, so the leak checker sees it in use
+    juce::ignoreUnused (juceInitialiser);
     processor = new LarimonAudioProcessor();
     processor->prepareToPlay (48000.0, 256);
     return 0;

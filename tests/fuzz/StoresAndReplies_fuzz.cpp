@@ -200,8 +200,10 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
         std::filesystem::remove_all (path, ignored);
     });
 
-    // Never shut down: JUCE's own statics are gone by the time an exit handler would run.
-    new juce::ScopedJuceInitialiser_GUI();
+    // Never shut down: JUCE's own statics are gone by the time an exit handler would run. Held by a
+    // static so that the leak checker sees it is still in use.
+    static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceInitialiser);
     processor = new LarimonAudioProcessor();
     processor->quickActions->globalHotkeys = false;
     updates = new UpdateManager();

@@ -159,7 +159,7 @@ gallery::Page toolModal (int which)
 
 MIREL_GALLERY_PAGE ("rec/recordings-browser", 920, 520) { return toolModal (0); }
 MIREL_GALLERY_PAGE ("rec/take-editor", 920, 520) { return toolModal (1); }
-MIREL_GALLERY_PAGE ("rec/video-maker", 920, 520)
+MIREL_GALLERY_PAGE ("rec/video-maker", 1240, 760)
 {
     auto page = std::make_unique<RecPage> (false);
     auto* raw = page.get();
@@ -168,7 +168,7 @@ MIREL_GALLERY_PAGE ("rec/video-maker", 920, 520)
         raw->editor->openVideoMaker (fixtureTake(), raw->editor.get());
         if (auto* w = openVideoMakerWindow())
         {
-            // Larger than the page: its top left corner, where the list is, over the page's.
+            // As large as the page (its real size within the work area), over it.
             w->setTopLeftPosition (raw->getScreenPosition());
             if (auto* list = dynamic_cast<TakeListPage*> (w->getContentComponent()))
                 list->setTakes (fixtureTakes(), 1);

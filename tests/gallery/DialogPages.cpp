@@ -184,7 +184,7 @@ public:
     {
         QuitState unsaved;
         unsaved.unsavedSettingsFile = "/home/singer/.config/Mirel Studio/Mirel Studio.settings";
-        const QuitState states[] = { {}, { true, false, false }, { false, true, false }, { false, false, true }, { true, true, true },
+        const QuitState states[] = { {}, { true, false, false, {} }, { false, true, false, {} }, { false, false, true, {} }, { true, true, true, {} },
                                      unsaved };
         for (const auto& s : states)
             addAndMakeVisible (cards.add (new QuestionCard (lf, s)));

@@ -269,7 +269,7 @@ TEST_F (DialogKitTest, QuitQuestionForEveryCombination)
     };
     for (const auto& c : cases)
     {
-        const auto o = makeQuitConfirmOptions ({ c.recording, c.onAir, c.karaoke });
+        const auto o = makeQuitConfirmOptions ({ c.recording, c.onAir, c.karaoke, {} });
         SCOPED_TRACE (c.title);
         EXPECT_EQ (o.kind, 1);
         EXPECT_EQ (o.icon, c.icon);
@@ -282,7 +282,7 @@ TEST_F (DialogKitTest, QuitQuestionForEveryCombination)
         EXPECT_TRUE (o.message.contains ("saved")) << o.message;
 
         // A settings file that could not be written: never claimed saved, and named.
-        QuitState unsaved { c.recording, c.onAir, c.karaoke };
+        QuitState unsaved { c.recording, c.onAir, c.karaoke, {} };
         unsaved.unsavedSettingsFile = "/home/singer/.config/Mirel Studio/Mirel Studio.settings";
         const auto u = makeQuitConfirmOptions (unsaved);
         EXPECT_EQ (u.title, c.title);

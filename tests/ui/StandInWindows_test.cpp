@@ -44,7 +44,9 @@ TEST (StandInWindow, BoundsAreTheRealSizeInsideTheDisplay)
         EXPECT_EQ (r.getHeight(), juce::jmin (c.h, area.getHeight() - 40));
         EXPECT_TRUE (area.contains (r));
         if (area.reduced (c.w / 2 + 20, c.h / 2 + 20).contains (c.centre))
+        {
             EXPECT_EQ (r.getCentre(), c.centre);
+        }
     }
     EXPECT_TRUE (standin::isCloseKey (escape()));
     EXPECT_FALSE (standin::isCloseKey (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));

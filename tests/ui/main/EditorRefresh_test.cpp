@@ -144,9 +144,11 @@ TEST_F (RefreshTest, IdleWindowRepaintsOnlyWhatChanged)
         EXPECT_EQ (c.repaints, 1) << row.what;
         EXPECT_EQ (c.fullRepaints, 0) << row.what;
         if (! row.region.isEmpty())
+        {
             EXPECT_EQ (c.repaintedArea, (juce::int64) row.region.getIntersection (editor.getLocalBounds()).getWidth()
                                             * row.region.getIntersection (editor.getLocalBounds()).getHeight())
                 << row.what;
+        }
     }
 
     // Values that move without changing what is shown repaint nothing.
