@@ -173,13 +173,14 @@ MIREL_GALLERY_PAGE ("main/opened-pk-effects", 1000, 520)
     return openedThen ([] (LarimonAudioProcessorEditor& e) { e.togglePkEffectsWindow(); },
                        [] (LarimonAudioProcessorEditor& e) -> juce::Component* { return e.getSoundEffectsWindow(); });
 }
-MIREL_GALLERY_PAGE ("main/opened-karaoke", 1000, 520)
+MIREL_GALLERY_PAGE ("main/opened-karaoke", 1240, 760)
 {
+    // The window at its real size within the work area covers the page.
     return openedThen (
         [] (LarimonAudioProcessorEditor& e) {
             e.openKaraokeWindow();
             if (auto* k = e.getKaraokeWindow())
-                k->setTopLeftPosition (e.getScreenPosition() + juce::Point<int> (140, 60));
+                k->setTopLeftPosition (e.getTopLevelComponent()->getScreenPosition());
         },
                        [] (LarimonAudioProcessorEditor& e) -> juce::Component* { return e.getKaraokeWindow(); });
 }
