@@ -23,7 +23,7 @@ bool isSafePart (const juce::String& part)
 
 bool isSafeRelativePath (const juce::String& relative)
 {
-    if (relative.isEmpty() || relative.startsWithChar ('/'))
+    if (relative.isEmpty() || relative.startsWithChar ('/') || relative.endsWithChar ('/') || relative.contains ("//"))
         return false;
     juce::StringArray parts;
     parts.addTokens (relative, "/", {});

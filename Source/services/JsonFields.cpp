@@ -104,8 +104,16 @@ bool jsonTruth (const juce::var& value)
 {
     if (! value.isString())
         return static_cast<bool> (value);
+    // The whole number the text begins with is not 0 (as the framework reads it, without its
+    // overflow on the most negative int).
     const auto text = value.toString().trim();
-    return std::trunc (numberInText (text)) != 0.0 || text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes");
+    auto c = text.getCharPointer();
+    if (*c == '-')
+        ++c;
+    for (; c.isDigit(); ++c)
+        if (*c != '0')
+            return true;
+    return text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes");
 }
 
 double jsonNumber (const juce::var& value, double fallback)
