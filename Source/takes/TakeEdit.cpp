@@ -89,6 +89,13 @@ juce::var objectVar() { return juce::var (new juce::DynamicObject()); }
 
 void put (juce::var& object, const char* name, const juce::var& value) { object.getDynamicObject()->setProperty (name, value); }
 
+// Only a JSON object is written (a juce::var array passes for an object too).
+void putObject (juce::var& object, const char* name, const juce::var& value)
+{
+    if (isJsonObject (value))
+        put (object, name, value);
+}
+
 juce::var numberList (const std::vector<double>& values)
 {
     juce::Array<juce::var> list;
@@ -319,16 +326,12 @@ juce::var TakeEdit::toVar() const
     put (o, "noteEdits", listVar (noteEdits, noteEditVar));
     put (o, "noteSplits", numberList (noteSplits));
     put (o, "noteMerges", numberList (noteMerges));
-    if (isJsonObject (chain))
-        put (o, "chain", chain);
-    if (isJsonObject (cleanup))
-        put (o, "cleanup", cleanup);
+    putObject (o, "chain", chain);
+    putObject (o, "cleanup", cleanup);
     if (! regions.empty())
         put (o, "regions", listVar (regions, regionVar));
-    if (isJsonObject (master))
-        put (o, "master", master);
-    if (isJsonObject (music))
-        put (o, "music", music);
+    putObject (o, "master", master);
+    putObject (o, "music", music);
     if (! noteTimes.empty())
         put (o, "noteTimes", listVar (noteTimes, noteTimeVar));
     if (! comps.empty())
