@@ -32,7 +32,7 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
     }
     ok = ok && ::fsync (fd) == 0;
     ok = (::close (fd) == 0) && ok;
-    ok = ok && std::rename (tmp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    ok = ok && replaceFileAtomically (tmp, target);
     if (! ok)
         tmp.deleteFile();
     return ok;
@@ -42,6 +42,13 @@ bool writeFileAtomically (const juce::File& target, const juce::String& text)
 {
     const auto utf8 = text.toUTF8();
     return writeFileAtomically (target, utf8.getAddress(), utf8.sizeInBytes() - 1);
+}
+
+bool replaceFileAtomically (const juce::File& temporary, const juce::File& target)
+{
+    if (temporary == juce::File() || target == juce::File())
+        return false;
+    return std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 }
 
 juce::File keepBrokenFileAside (const juce::File& file)

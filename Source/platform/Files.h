@@ -11,6 +11,11 @@ namespace mirel::platform
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size);
 bool writeFileAtomically (const juce::File& target, const juce::String& text);
 
+// Renames the temporary file over the target in one step (juce::File::moveFileTo deletes the
+// target first, which leaves no file at all when the move then fails). False, and both as they
+// were, when the rename fails.
+bool replaceFileAtomically (const juce::File& temporary, const juce::File& target);
+
 // Moves a broken file aside as "<name>.broken-<timestamp>" so that it is not overwritten.
 // Returns the new location (or a non-existent file when the move failed).
 juce::File keepBrokenFileAside (const juce::File& file);
