@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PrivateFiles.h"
+
 #include <juce_core/juce_core.h>
 
 namespace mirel::platform
@@ -12,27 +14,20 @@ class CheckedFileOutputStream : public juce::OutputStream
 {
 public:
     explicit CheckedFileOutputStream (const juce::File& file, size_t bufferSize = 32768);
-    ~CheckedFileOutputStream() override;
 
-    bool openedOk() const { return fd >= 0; }
+    bool openedOk() const { return writer.isOpen(); }
     // Nothing failed so far.
-    bool ok() const { return fd >= 0 && ! failed; }
+    bool ok() const { return writer.ok(); }
     // Writes what is buffered and closes the file; true when every byte reached it.
-    bool close();
+    bool close() { return writer.close(); }
 
-    void flush() override;
+    void flush() override { writer.flush(); }
     bool setPosition (juce::int64 position) override;
     juce::int64 getPosition() override { return position; }
     bool write (const void* data, size_t bytes) override;
 
 private:
-    bool writeBuffered();
-    bool writeAll (const char* data, size_t bytes);
-
-    int fd = -1;
-    bool failed = false;
-    juce::HeapBlock<char> buffer;
-    size_t capacity = 0, used = 0;
+    BufferedFdWriter writer;
     juce::int64 position = 0;
 
     JUCE_DECLARE_NON_COPYABLE (CheckedFileOutputStream)
