@@ -76,7 +76,7 @@ std::unique_ptr<AudioExporter::Writer> wavWriter (int format, const juce::File& 
 } // namespace
 
 std::unique_ptr<AudioExporter::Writer> createExportWriter (int format, const juce::File& path, double sampleRate,
-                                                          const ExportTags& tags, juce::String& error)
+                                                          const ExportTags& tags, juce::String& error, const LameApi& lame)
 {
     removeOldFile (path);
     const auto folder = path.getParentDirectory();
@@ -88,7 +88,7 @@ std::unique_ptr<AudioExporter::Writer> createExportWriter (int format, const juc
     switch (format)
     {
         case 0:
-        case 1: return mp3Writer (lameLibrary(), format, path, sampleRate, tags, error);
+        case 1: return mp3Writer (lame, format, path, sampleRate, tags, error);
         case 2: return m4aWriter (path, sampleRate, error);
         case 3:
         case 4: return wavWriter (format, path, sampleRate, tags, error);

@@ -19,6 +19,11 @@ public:
 };
 } // namespace AudioExporter
 
-// The writer of the format (0..4) for a new file at path, or null with the error text set.
+struct LameApi;
+const LameApi& lameLibrary();
+
+// The writer of the format (0..4) for a new file at path, or null with the error text set. MP3
+// goes through the given LAME (by default the process-wide one).
 std::unique_ptr<AudioExporter::Writer> createExportWriter (int format, const juce::File& path, double sampleRate,
-                                                          const ExportTags& tags, juce::String& error);
+                                                          const ExportTags& tags, juce::String& error,
+                                                          const LameApi& lame = lameLibrary());

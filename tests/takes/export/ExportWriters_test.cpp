@@ -2,6 +2,7 @@
 // the format table, determinism of the dither, and failures that must not pass as success.
 #include "TempFolder.h"
 #include "support/NoFileWrites.h"
+#include "I18n.h"
 #include "dsp/CheckedAudioReader.h"
 #include "takes/export/AudioExporter.h"
 #include "takes/export/LameLibrary.h"
@@ -181,6 +182,12 @@ TEST (ExportWriters, FormatTableLabelsAndEstimates)
                              "WAV 24-bit - lossless, for editing", "WAV 16-bit - lossless, CD quality" };
     for (int f = 0; f < exportFormatCount; ++f)
         EXPECT_EQ (exportFormatNames (f), labels[f]);
+    // Translated before the rate goes in.
+    i18n::applyTranslation (false);
+    EXPECT_EQ (exportFormatNames (2), juce::String (juce::CharPointer_UTF8 ("M4A (AAC 192 kbps) - cho iPhone, Zalo, CapCut")));
+    EXPECT_EQ (exportFormatNames (4), juce::String (juce::CharPointer_UTF8 ("WAV 16-bit - không nén, chất lượng CD")));
+    i18n::applyTranslation (true);
+    EXPECT_EQ (exportFormatNames (2), labels[2]);
     EXPECT_EQ (exportFormatNames (-1), "");
     EXPECT_EQ (exportFormatNames (5), "");
     const std::tuple<int, double, double, juce::int64> estimates[] = {
@@ -301,6 +308,14 @@ TEST (ExportWriters, LameLoaderTable)
         EXPECT_EQ (api.lame_init != nullptr, *row.path != 0);
         EXPECT_EQ (api.id3tag_set_textinfo_utf16 != nullptr, *row.path != 0 && juce::String (row.path) != noUtf16);
     }
+
+    // Without a usable LAME the factory says so, and makes no file.
+    const LameApi none;
+    juce::String notFound;
+    const auto notMade = temp.folder.getChildFile ("none.mp3");
+    EXPECT_EQ (createExportWriter (0, notMade, 48000.0, {}, notFound, none), nullptr);
+    EXPECT_EQ (notFound, "MP3 encoder (LAME) not found. Reinstall Mirel Studio or export M4A / WAV.");
+    EXPECT_FALSE (notMade.exists());
 
     // The stub without tag functions still makes a whole MP3, without the tags.
     const auto lame = loadLame ({ noUtf16 });
