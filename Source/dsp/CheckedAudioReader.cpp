@@ -78,12 +78,17 @@ void registerReadableFormats (juce::AudioFormatManager& formats)
 
 CheckedAudioReader openCheckedAudioReader (std::unique_ptr<juce::InputStream> input)
 {
+    juce::AudioFormatManager formats;
+    registerReadableFormats (formats);
+    return openCheckedAudioReader (formats, std::move (input));
+}
+
+CheckedAudioReader openCheckedAudioReader (juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> input)
+{
     CheckedAudioReader result;
     if (input == nullptr || ! aiffCountsFitTheirChunks (*input))
         return result;
 
-    juce::AudioFormatManager formats;
-    registerReadableFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (input)));
     if (reader == nullptr)
         return result;

@@ -25,6 +25,8 @@ struct CheckedAudioReader
 
 // Null reader when the stream is no readable sound file or its header is refused.
 CheckedAudioReader openCheckedAudioReader (std::unique_ptr<juce::InputStream> input);
+// The same through formats the caller registered with registerReadableFormats (and keeps).
+CheckedAudioReader openCheckedAudioReader (juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> input);
 CheckedAudioReader openCheckedAudioReader (const juce::File& file);
 
 // Reads a whole file into a buffer with the file's channels. Refuses, with the reason in

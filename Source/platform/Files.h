@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace mirel::platform
 {
 // Writes the whole file through a hidden temporary file beside it and a rename, so a reader never
@@ -9,7 +11,19 @@ namespace mirel::platform
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size);
 bool writeFileAtomically (const juce::File& target, const juce::String& text);
 
+// Renames the temporary file over the target in one step (juce::File::moveFileTo deletes the
+// target first, which leaves no file at all when the move then fails). False, and both as they
+// were, when the rename fails.
+bool replaceFileAtomically (const juce::File& temporary, const juce::File& target);
+
 // Moves a broken file aside as "<name>.broken-<timestamp>" so that it is not overwritten.
 // Returns the new location (or a non-existent file when the move failed).
 juce::File keepBrokenFileAside (const juce::File& file);
+
+// A regular file (no folder, FIFO or device), symbolic links followed.
+bool isRegularFile (const juce::File& file);
+
+// The bytes of a regular file of at most maxBytes; nothing for a missing file, a FIFO, a device, a
+// folder or a larger file. Never waits on a FIFO or device.
+std::optional<juce::MemoryBlock> readSmallRegularFile (const juce::File& file, juce::int64 maxBytes);
 } // namespace mirel::platform

@@ -85,6 +85,13 @@ bool BufferedFdWriter::write (const void* data, size_t size)
     return ! failed;
 }
 
+bool BufferedFdWriter::seek (juce::int64 position)
+{
+    if (! flush() || ::lseek (fd, (off_t) position, SEEK_SET) != (off_t) position)
+        failed = true;
+    return ! failed;
+}
+
 bool BufferedFdWriter::close()
 {
     if (fd < 0)

@@ -26,7 +26,11 @@ public:
 
     bool write (const void* data, size_t size);
     bool flush();
+    // Flushes and moves the file position; false (and failed from then on) when either fails.
+    bool seek (juce::int64 position);
     bool close(); // flushes and closes; false when anything failed on the way
+    bool isOpen() const { return fd >= 0; }
+    bool ok() const { return fd >= 0 && ! failed; }
 
 private:
     int fd;

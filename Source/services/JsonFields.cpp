@@ -2,10 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+#include <charconv>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -21,6 +25,38 @@ const juce::var* member (const juce::var& object, const juce::Identifier& name)
     return value;
 }
 
+// The number a text begins with (after white space), as the framework's text reader reads it,
+// 0 when it begins with none. Not that reader: it overflows an int on a long exponent. Not a
+// finite double: NaN.
+double numberInText (const juce::String& text)
+{
+    const std::string utf8 = text.trimStart().toStdString();
+    const char* begin = utf8.c_str();
+    const char* end = begin + utf8.size();
+    const bool negative = begin != end && *begin == '-';
+    if (begin != end && (*begin == '-' || *begin == '+'))
+        ++begin;
+    // Digits or a point must come first: the framework reads no "inf" or "nan".
+    if (begin == end || ! (std::isdigit ((unsigned char) *begin) || *begin == '.'))
+        return 0.0;
+    double d = 0.0;
+    const auto [next, error] = std::from_chars (begin, end, d, std::chars_format::general);
+    if (error == std::errc::result_out_of_range)
+    {
+        // Too small reads as 0, too large as no finite number.
+        const std::string_view digits (begin, (size_t) (next - begin));
+        const auto e = digits.find_first_of ("eE");
+        if (e != std::string_view::npos && e + 1 < digits.size() && digits[e + 1] == '-')
+            return negative ? -0.0 : 0.0;
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (error != std::errc() || next == begin)
+        return 0.0;
+    return negative ? -d : d;
+}
+
+double numberIn (const juce::var& value) { return value.isString() ? numberInText (value.toString()) : (double) value; }
+
 // A double outside the target type would make the plain cast undefined, and so would the
 // framework's text reader on the most negative number: both go through a double, cut towards
 // zero, then clamped.
@@ -29,7 +65,7 @@ Int wholeNumber (const juce::var& value)
 {
     if (! value.isDouble() && ! value.isString())
         return static_cast<Int> (value);
-    const double d = std::trunc (value.isString() ? value.toString().getDoubleValue() : (double) value);
+    const double d = std::trunc (numberIn (value));
     if (std::isnan (d))
         return 0;
     if (d >= (double) std::numeric_limits<Int>::max())
@@ -61,7 +97,35 @@ juce::int64 jsonInt64 (const juce::var& object, const juce::Identifier& name, ju
 bool jsonBool (const juce::var& object, const juce::Identifier& name, bool fallback)
 {
     const auto* value = member (object, name);
-    return value != nullptr ? static_cast<bool> (*value) : fallback;
+    return value != nullptr ? jsonTruth (*value) : fallback;
+}
+
+bool jsonTruth (const juce::var& value)
+{
+    if (! value.isString())
+        return static_cast<bool> (value);
+    // The whole number the text begins with is not 0 (as the framework reads it, without its
+    // overflow on the most negative int).
+    const auto text = value.toString().trim();
+    auto c = text.getCharPointer();
+    if (*c == '-')
+        ++c;
+    for (; c.isDigit(); ++c)
+        if (*c != '0')
+            return true;
+    return text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes");
+}
+
+double jsonNumber (const juce::var& value, double fallback)
+{
+    const double d = numberIn (value);
+    return std::isfinite (d) ? d : fallback;
+}
+
+double jsonDouble (const juce::var& object, const juce::Identifier& name, double fallback)
+{
+    const auto* value = member (object, name);
+    return value != nullptr ? jsonNumber (*value, fallback) : fallback;
 }
 
 juce::String textFromUtf8Bytes (const void* data, size_t size)

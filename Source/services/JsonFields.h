@@ -9,6 +9,14 @@ juce::String jsonString (const juce::var& object, const juce::Identifier& name, 
 int jsonInt (const juce::var& object, const juce::Identifier& name, int fallback);
 juce::int64 jsonInt64 (const juce::var& object, const juce::Identifier& name, juce::int64 fallback);
 bool jsonBool (const juce::var& object, const juce::Identifier& name, bool fallback);
+double jsonDouble (const juce::var& object, const juce::Identifier& name, double fallback);
+
+// A value as a boolean, as juce::var converts it (a text is true when it begins with a whole number
+// other than 0, or is "true" or "yes").
+bool jsonTruth (const juce::var& value);
+// A value as a number, as juce::var converts it (a text holding a number counts as that number,
+// other text, null, false, arrays and objects as 0); a result that is not finite gives the fallback.
+double jsonNumber (const juce::var& value, double fallback);
 
 // True for a JSON object only (juce::var counts arrays as objects too).
 inline bool isJsonObject (const juce::var& value) { return value.getDynamicObject() != nullptr; }

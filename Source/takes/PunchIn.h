@@ -1,5 +1,7 @@
 #pragma once
 
+#include "takes/TakeEdit.h"
+
 #include <juce_core/juce_core.h>
 
 // A phrase the take editor asked to sing again: the next saved take goes into the target take.
@@ -12,20 +14,6 @@ struct PunchInRequest
 
 // The process-wide request (message thread).
 PunchInRequest& pendingPunchIn();
-
-namespace TakeEdit
-{
-// One comp or punch-in segment of a take's "take.json".
-struct Comp
-{
-    juce::String file;
-    double at = 0.0;
-    double fadeMs = 20.0;
-    juce::String source;
-    double start = 0.0;
-    bool punch = false;
-};
-} // namespace TakeEdit
 
 struct AlignResult
 {

@@ -1,5 +1,6 @@
 #include "takes/TakeFolders.h"
 #include "takes/SessionRecorder.h"
+#include "platform/SafePaths.h"
 
 #include <cmath>
 #include <climits>
@@ -86,30 +87,22 @@ juce::File renameTakeToTitle (const juce::File& takeFolder, const juce::String& 
     return takeFolder.moveFileTo (target) ? target : takeFolder;
 }
 
-static juce::File canonical (const juce::File& f)
-{
-    char buffer[PATH_MAX];
-    if (realpath (f.getFullPathName().toRawUTF8(), buffer) == nullptr)
-        return {};
-    return juce::File (juce::String::fromUTF8 (buffer));
-}
-
 bool isDeletableTake (const juce::File& takeFolder, const juce::File& recordingsRoot)
 {
     struct stat info {};
     if (takeFolder == juce::File() || lstat (takeFolder.getFullPathName().toRawUTF8(), &info) != 0
         || ! S_ISDIR (info.st_mode))
         return false;
-    const auto real = canonical (takeFolder);
-    const auto root = canonical (recordingsRoot);
+    const auto real = mirel::platform::realPathOf (takeFolder);
+    const auto root = mirel::platform::realPathOf (recordingsRoot);
     if (real == juce::File() || root == juce::File() || real.getParentDirectory() != root)
         return false;
     return real.getChildFile ("recording.json").existsAsFile() || real.getChildFile ("Mix.wav").existsAsFile();
 }
 
-TakeFiles countTakeFiles (const juce::File& takeFolder)
+WavFileCount countTakeFiles (const juce::File& takeFolder)
 {
-    TakeFiles files;
+    WavFileCount files;
     for (const auto& f : takeFolder.findChildFiles (juce::File::findFiles, false, "*.wav"))
     {
         ++files.count;

@@ -42,10 +42,10 @@ juce::Array<juce::File> listTakeFolders (const juce::File& recordingsRoot, int l
 juce::Array<juce::File> listTakesForVideo (int limit);
 
 // The .wav files directly in the folder and their total size.
-struct TakeFiles
+struct WavFileCount
 {
     int count = 0;
     juce::int64 bytes = 0;
 };
-TakeFiles countTakeFiles (const juce::File& takeFolder);
+WavFileCount countTakeFiles (const juce::File& takeFolder);
 } // namespace takes

@@ -189,3 +189,43 @@ TEST (JsonFields, WholeNumbersOutsideTheTypeAreClamped)
     EXPECT_EQ (jsonInt64 (object, "huge", 0), std::numeric_limits<juce::int64>::max());
     EXPECT_EQ (jsonInt64 (object, "minLong", 0), std::numeric_limits<juce::int64>::min());
 }
+
+TEST (JsonFields, NumbersAndTruthOfTextsAsTheFrameworkReadsThem)
+{
+    struct Row
+    {
+        const char* json;
+        double number; // jsonDouble with fallback -7
+        bool truth;
+    };
+    const Row rows[] = {
+        { "2.5", 2.5, true },
+        { "\"2.5\"", 2.5, true },
+        { "\"  -3e2x\"", -300.0, true },
+        { "\"+4\"", 4.0, false }, // the framework reads no sign in a whole number
+        { "\".5\"", 0.5, false },
+        { "\"abc\"", 0.0, false },
+        { "\"true\"", 0.0, true },
+        { "\"Yes\"", 0.0, true },
+        { "\"inf\"", 0.0, false },
+        { "\"1e99999999999\"", -7.0, true },  // a long exponent: too large
+        { "\"-1e-99999999999\"", 0.0, true }, // too small
+        { "\"-2147483648\"", -2147483648.0, true },
+        { "null", 0.0, false },
+        { "true", 1.0, true },
+        { "[1]", 0.0, true },
+        { "{}", 0.0, true },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.json);
+        const auto object = parsed (juce::String ("{\"v\": ") + row.json + "}");
+        EXPECT_EQ (jsonDouble (object, "v", -7.0), row.number);
+        EXPECT_EQ (jsonNumber (object["v"], -7.0), row.number);
+        EXPECT_EQ (jsonBool (object, "v", false), row.truth);
+        EXPECT_EQ (jsonTruth (object["v"]), row.truth);
+    }
+    EXPECT_EQ (jsonDouble (parsed ("{}"), "v", -7.0), -7.0);
+    EXPECT_EQ (jsonNumber (juce::var(), -7.0), 0.0);
+    EXPECT_EQ (jsonInt (parsed (R"({"v": "1e99999999999"})"), "v", 0), 0) << "no finite number";
+}

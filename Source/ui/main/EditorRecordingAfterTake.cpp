@@ -135,7 +135,7 @@ void LarimonAudioProcessorEditor::showSavedTake (const juce::File& folder, doubl
         const auto request = punch;
         punch = {};
         TakeEdit::Comp comp;
-        comp.fadeMs = 20.0;
+        comp.fadeMs = 20.0f;
         AlignResult result;
         juce::String error;
         if (compStretchFromTake (request, folder, comp, result, error))

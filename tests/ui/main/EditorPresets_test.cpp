@@ -24,11 +24,10 @@
 #include "ui/main/EffectChoices.h"
 #include "support/ProcessorParameters.h"
 #include "support/ProcessorHarness.h"
+#include "support/NoFileWrites.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,31 +91,6 @@ serverpresets::Catalog catalogueWithOnline (int rev)
     c.online.push_back (gone);
     return c;
 }
-
-// While it lives, no file of this process can grow: writes fail with EFBIG (the signal ignored).
-struct NoFileWrites
-{
-    explicit NoFileWrites (bool on) : active (on)
-    {
-        if (! active)
-            return;
-        ::getrlimit (RLIMIT_FSIZE, &saved);
-        previous = ::signal (SIGXFSZ, SIG_IGN);
-        rlimit none = saved;
-        none.rlim_cur = 0;
-        ::setrlimit (RLIMIT_FSIZE, &none);
-    }
-    ~NoFileWrites()
-    {
-        if (! active)
-            return;
-        ::setrlimit (RLIMIT_FSIZE, &saved);
-        ::signal (SIGXFSZ, previous);
-    }
-    bool active;
-    rlimit saved {};
-    void (*previous) (int) = SIG_DFL;
-};
 
 struct EditorPresetsTest : ::testing::Test
 {
@@ -496,7 +470,7 @@ TEST_F (EditorPresetsTest, SavingFlows)
     const auto folder = userPresetsFile().getParentDirectory();
     ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0500), 0);
     {
-        NoFileWrites noWrites (::geteuid() == 0);
+        mireltest::NoFileWrites noWrites (::geteuid() == 0);
         e.showSavePresetDialog ({});
         typeAndSave ("Unwritten");
     }

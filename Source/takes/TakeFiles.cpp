@@ -1,0 +1,128 @@
+#include "takes/TakeFiles.h"
+#include "dsp/CheckedAudioReader.h"
+#include "platform/Files.h"
+#include "services/JsonFields.h"
+#include "services/JsonWriter.h"
+
+#include <mutex>
+
+namespace
+{
+constexpr juce::int64 maxKeyFileBytes = 16 * 1024 * 1024;
+
+// The text under "key" of a small JSON file, empty when it is missing, unreadable or no text.
+juce::String storedKey (const juce::File& file)
+{
+    const auto bytes = mirel::platform::readSmallRegularFile (file, maxKeyFileBytes);
+    juce::var parsed;
+    if (! bytes || parseJsonSafely (*bytes, parsed).failed() || ! isJsonObject (parsed))
+        return {};
+    const auto key = parsed.getProperty ("key", {});
+    return key.isString() ? key.toString() : juce::String();
+}
+
+juce::AudioFormatManager& sharedFormats()
+{
+    static juce::AudioFormatManager formats;
+    static std::once_flag registered;
+    std::call_once (registered, [] { mirel::audio::registerReadableFormats (formats); });
+    return formats;
+}
+} // namespace
+
+bool TakeFiles::hasLines() const { return vocal.existsAsFile() && backing.existsAsFile(); }
+
+int TakeFiles::kind() const { return hasLines() ? 2 : mix.existsAsFile() ? 1 : 0; }
+
+juce::File TakeFiles::lineFile (int index) const
+{
+    if (hasLines())
+        return index == 0 ? vocal : index == 1 ? backing : juce::File();
+    return index == 0 ? mix : juce::File();
+}
+
+juce::File existingTakeFile (const juce::File& folder, const juce::String& name)
+{
+    if (folder == juce::File())
+        return {};
+    const auto file = folder.getChildFile (name);
+    return file.existsAsFile() ? file : juce::File();
+}
+
+TakeFiles resolveTakeFiles (const juce::File& takeFolder)
+{
+    const auto analysis = takeFolder.getChildFile ("analysis");
+    if (takeFolder != juce::File() && (existingTakeFile (analysis, "render.json") != juce::File()
+                                       || existingTakeFile (analysis, "music.json") != juce::File()))
+        return resolveTakeFilesWithEdits (takeFolder, loadTakeEdit (takeFolder));
+    // Nothing can be current without either file: the defaults, under which nothing is read.
+    return resolveTakeFilesWithEdits (takeFolder, {});
+}
+
+TakeFiles resolveTakeFilesWithEdits (const juce::File& takeFolder, const TakeEdit& edit)
+{
+    TakeFiles files;
+    files.folder = takeFolder;
+    files.mix = existingTakeFile (takeFolder, "Mix.wav");
+    files.vocal = existingTakeFile (takeFolder, "Vocal (processed).wav");
+    files.backing = existingTakeFile (takeFolder, "Backing.wav");
+    if (takeFolder == juce::File())
+        return files;
+    const auto analysis = takeFolder.getChildFile ("analysis");
+
+    const auto key = makeRenderKey (edit);
+    if (key.isNotEmpty() && files.vocal != juce::File())
+    {
+        const auto edited = existingTakeFile (analysis, "Vocal (edited).wav");
+        if (edited != juce::File() && storedKey (analysis.getChildFile ("render.json")) == key)
+        {
+            files.vocal = edited;
+            files.vocalEdited = true;
+        }
+    }
+
+    if (files.backing != juce::File() && isBackingEditCurrent (takeFolder, edit.music))
+    {
+        files.backing = analysis.getChildFile ("Backing (edited).wav");
+        files.backingEdited = true;
+    }
+    return files;
+}
+
+juce::String makeRenderKey (const TakeEdit& edit)
+{
+    if (! edit.hasRenderEdits())
+        return {};
+    const auto document = edit.toVar();
+    juce::var key (new juce::DynamicObject());
+    auto* object = key.getDynamicObject();
+    object->setProperty ("render", 1);
+    object->setProperty ("analysis", 1);
+    for (const auto* name : { "noteEdits", "noteSplits", "noteMerges", "chain", "cleanup", "noteTimes", "comps" })
+        if (document.hasProperty (name))
+            object->setProperty (name, document[name]);
+    juce::Array<juce::var> sends;
+    for (const auto& r : edit.regions)
+        if (r.reverbSend > 0.0f || r.echoSend > 0.0f)
+            sends.add (juce::Array<juce::var> { r.start, r.end, (double) r.reverbSend, (double) r.echoSend });
+    if (! sends.isEmpty())
+        object->setProperty ("regionSends", sends);
+    return writeJson (key, JsonLayout::oneLine, 15);
+}
+
+// The music edit is not rendered yet: no edited backing is ever current.
+bool isBackingEditCurrent (const juce::File&, const juce::var&) { return false; }
+
+std::unique_ptr<juce::AudioFormatReader> takeAudioFormats (const juce::File& file)
+{
+    // A FIFO or device would hold the open.
+    if (! mirel::platform::isRegularFile (file))
+        return nullptr;
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (! stream->openedOk())
+        return nullptr;
+    auto checked = mirel::audio::openCheckedAudioReader (sharedFormats(), std::move (stream));
+    if (checked.reader != nullptr)
+        checked.reader->lengthInSamples = checked.frames;
+    return std::move (checked.reader);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "takes/TakeEdit.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+// The playable audio of one take folder: the stems, or their edited renders while those are
+// current. A plain value that owns only file names.
+struct TakeFiles
+{
+    juce::File folder;
+    juce::File mix;             // "Mix.wav", or the empty file
+    juce::File vocal;           // "Vocal (processed).wav" or its current edited render, or the empty file
+    juce::File backing;         // "Backing.wav" or its current edited render, or the empty file
+    bool vocalEdited = false;   // vocal is "analysis/Vocal (edited).wav"
+    bool backingEdited = false; // backing is "analysis/Backing (edited).wav"
+
+    // Both vocal and backing exist as files.
+    bool hasLines() const;
+    // 2 with lines, else 1 with a mix, else 0.
+    int kind() const;
+    // With lines 0 is the vocal and 1 the backing; without, 0 is the mix; the empty file otherwise.
+    juce::File lineFile (int index) const;
+};
+
+// The take's files under the document in its "take.json". Without "render.json" and "music.json"
+// in "analysis" only file attributes are looked at.
+TakeFiles resolveTakeFiles (const juce::File& takeFolder);
+// The take's files under the given, possibly unsaved, document.
+TakeFiles resolveTakeFilesWithEdits (const juce::File& takeFolder, const TakeEdit& edit);
+
+// What "analysis/render.json" holds under "key" while "Vocal (edited).wav" is current; empty when
+// the document has no render edits.
+juce::String makeRenderKey (const TakeEdit& edit);
+
+// The named child of the folder when it exists and is no folder, else the empty file.
+juce::File existingTakeFile (const juce::File& folder, const juce::String& name);
+
+// "analysis/Backing (edited).wav" is the current render of the music edit.
+bool isBackingEditCurrent (const juce::File& takeFolder, const juce::var& musicEdit);
+
+// A checked reader of a take's audio file (the shared folder's headers are outside input), its
+// length bounded by what the file holds; none when the file can't be opened or is refused.
+std::unique_ptr<juce::AudioFormatReader> takeAudioFormats (const juce::File& file);
