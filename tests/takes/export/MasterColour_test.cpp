@@ -2,6 +2,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/ChildProcesses.h"
+#include "support/Signals.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace
@@ -37,15 +37,7 @@ MasterColourProcessor makeProcessor (double rate, int preset, float amount, std:
     return m;
 }
 
-std::vector<float> noise (int n, unsigned seed, float level = 0.3f)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-level, level);
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-        x = d (rng);
-    return v;
-}
+std::vector<float> noise (int n, unsigned seed) { return mireltest::uniformNoise (n, seed, 0.3f); }
 
 // Impulse response of the processor (mono through both channels; the left channel returned).
 std::vector<float> impulseResponse (MasterColourProcessor& m, int n, float height)
