@@ -1,7 +1,7 @@
 #include "takes/export/MasterColour.h"
 
 #include "support/AllocationCounter.h"
-#include "support/ChildProcesses.h"
+#include "support/Sox.h"
 #include "support/Signals.h"
 #include "support/TempFolder.h"
 
@@ -85,9 +85,7 @@ std::vector<float> throughSox (const std::vector<float>& in, double rate, const 
     juce::StringArray args { "-D", "-t", "raw", "-r", r, "-c", "1", "-b", "32", "-e", "floating-point", inFile.getFullPathName(),
                              "-t", "raw", "-r", r, "-c", "1", "-b", "32", "-e", "floating-point", outFile.getFullPathName() };
     args.addArray (effect);
-    const int child = mireltest::spawn (juce::File ("/usr/bin/sox"), args, {}, folder.folder.getChildFile ("log.txt"));
-    int code = -1;
-    if (child < 0 || ! mireltest::waitFor (child, 20000, &code) || code != 0)
+    if (! mireltest::runSox (args, folder.folder.getChildFile ("log.txt")))
         return {};
     juce::MemoryBlock data;
     outFile.loadFileAsData (data);
@@ -181,8 +179,7 @@ TEST (MasterColour, OffOrAtAmountZeroTheBlockIsUntouched)
 // Each equaliser section of the warm and bright presets against sox's own biquads.
 TEST (MasterColour, EqualiserSectionsMatchSox)
 {
-    if (! juce::File ("/usr/bin/sox").existsAsFile())
-        GTEST_SKIP() << "sox is not installed";
+    ASSERT_TRUE (mireltest::soxProgram().existsAsFile()) << "sox is in scripts/packages.txt";
     const int n = 1 << 15;
     const float height = 0.25f; // sox clips floats at full scale
     for (const double rate : { 44100.0, 48000.0 })
