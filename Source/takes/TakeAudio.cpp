@@ -25,6 +25,56 @@ struct KeptRange
     double start, end;
 };
 
+// regionLineGain for times visited in order: each region's bounds and gains computed once, and only
+// the regions whose edges can reach the time looked at. The same factors in the same order.
+class RegionWalk
+{
+public:
+    RegionWalk (const TakeEdit& edit, double fs) : ramp ((juce::int64) std::llround (0.02 * fs)), rate (fs)
+    {
+        for (const auto& r : edit.regions)
+            regions.push_back ({ (juce::int64) std::llround (r.start * fs), (juce::int64) std::llround (r.end * fs),
+                                 r.voiceDb, r.musicDb, gainOf (r.voiceDb), gainOf (r.musicDb) });
+    }
+
+    // Voice and music gains at a time no earlier than the last one asked.
+    std::pair<double, double> gainsAt (double time)
+    {
+        if (regions.empty())
+            return { 1.0, 1.0 };
+        const auto p = (juce::int64) std::llround (time * rate);
+        const auto reach = ramp + 4; // a region's weight is 0 further than this from its edges
+        while (first < regions.size() && regions[first].end + reach < p)
+            ++first;
+        double voice = 1.0, music = 1.0;
+        for (size_t i = first; i < regions.size() && regions[i].start - reach <= p; ++i)
+        {
+            const auto& r = regions[i];
+            const double weight = regionEdgeGain (p, r.start, r.end, ramp);
+            if (weight > 0.0)
+            {
+                if (r.voiceDb != 0.0f)
+                    voice *= (r.voiceGain - 1.0) * weight + 1.0;
+                if (r.musicDb != 0.0f)
+                    music *= (r.musicGain - 1.0) * weight + 1.0;
+            }
+        }
+        return { voice, music };
+    }
+
+private:
+    struct Region
+    {
+        juce::int64 start, end;
+        float voiceDb, musicDb;
+        double voiceGain, musicGain;
+    };
+    std::vector<Region> regions;
+    const juce::int64 ramp;
+    const double rate;
+    size_t first = 0;
+};
+
 KeptRange keptRange (const TakeEdit& edit, double length)
 {
     const double s = juce::jlimit (0.0, length, edit.in);
@@ -218,12 +268,14 @@ double TakeAudio::estimateLoudness (const TakeEdit& edit) const
     std::vector<double> powers;
     powers.reserve ((size_t) std::max<juce::int64> (end - first, 0));
     size_t cursor = 0;
+    RegionWalk regions (edit, fs);
     for (auto c = first; c < end; ++c)
     {
         const double tau = ((double) c + 0.5) * u;
         const double v = 1.0 - silencedFraction (edit.silences, cursor, (double) c * u, (double) (c + 1) * u);
-        const double a = gv * regionLineGain (edit, *this, tau, false);
-        const double b = two ? gb * regionLineGain (edit, *this, tau, true) : 0.0;
+        const auto [voiceGain, musicGain] = regions.gainsAt (tau);
+        const double a = gv * voiceGain;
+        const double b = two ? gb * musicGain : 0.0;
         double p = a * a * v * lineEnergy[0][(size_t) c];
         if (two)
             p += a * b * v * crossEnergy[(size_t) c] + b * b * lineEnergy[1][(size_t) c];

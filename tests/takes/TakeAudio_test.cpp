@@ -325,3 +325,41 @@ TEST (TakeAudio, SilencedFractionWalksForward)
     EXPECT_EQ (silencedFraction (spans, c, 3.0, 3.0), 0.0);
     EXPECT_NEAR (silencedFraction (spans, c, 0.0, 0.2), 0.05 / 0.2, 1e-12);
 }
+
+// The estimate walks the regions in time order; its gains are regionLineGain's at each block centre.
+TEST (TakeAudio, EstimateUsesTheRegionGainsOfEachBlock)
+{
+    TakeAudio audio = profile (3000, 0.0);
+    audio.lineCount = 2;
+    for (int b = 0; b < 3000; ++b)
+    {
+        audio.lineEnergy[0][(size_t) b] = 0.01 + 0.005 * std::sin (b * 0.01);
+        audio.lineEnergy[1].push_back (0.02);
+        audio.crossEnergy.push_back (0.002);
+    }
+    TakeEdit edit;
+    edit.normalize = false;
+    // Apart and in order; some shorter than the edge ramps (as a file written elsewhere may hold),
+    // some with block centres within the ramp before their start or after their end.
+    const std::pair<double, double> spans[] = { { 1.055, 4.045 }, { 5.0, 5.008 }, { 40.0, 43.0 }, { 120.055, 123.045 }, { 200.046, 200.054 } };
+    float db = 6.0f;
+    for (const auto& [start, end] : spans)
+    {
+        TakeEdit::Region r;
+        r.start = start;
+        r.end = end;
+        r.voiceDb = db;
+        r.musicDb = -db;
+        db -= 2.5f;
+        edit.regions.push_back (r);
+    }
+    std::vector<double> powers;
+    for (int c = 0; c < 3000; ++c)
+    {
+        const double tau = (c + 0.5) * 0.1;
+        const double a = regionLineGain (edit, audio, tau, false), b = regionLineGain (edit, audio, tau, true);
+        powers.push_back (a * a * audio.lineEnergy[0][(size_t) c] + a * b * audio.crossEnergy[(size_t) c]
+                          + b * b * audio.lineEnergy[1][(size_t) c]);
+    }
+    EXPECT_NEAR (audio.estimateLoudness (edit), LoudnessMeter::integratedLufs (powers), 1e-9);
+}
