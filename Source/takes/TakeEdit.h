@@ -5,6 +5,12 @@
 #include <array>
 #include <vector>
 
+namespace pitchanalysis
+{
+struct Result;
+struct Note;
+} // namespace pitchanalysis
+
 // Every edit of one take, stored as "take.json" in the take folder; the recorded files are never
 // changed. A plain value: copies are independent (the four JSON values share the objects they
 // hold, as juce::var does).
@@ -106,6 +112,13 @@ struct TakeEdit
     void setNoteTime (const NoteTime& time);
     // A clip with start < end and a safe relative file, replacing the clips it overlaps.
     void addComp (const Comp& comp);
+
+    // Splits the note holding the time, or removes a merge within 6 ms of it.
+    void toggleSplitAt (const pitchanalysis::Result& analysis, double time);
+    // Joins the note to the one before, or removes a split within 6 ms of its start.
+    void toggleMergeWithPrevious (const pitchanalysis::Result& analysis, int noteId);
+    // Keeps only the note edits and times of notes in the list.
+    void pruneNoteEdits (const std::vector<pitchanalysis::Note>& notes);
 
     // The take.json object.
     juce::var toVar() const;
