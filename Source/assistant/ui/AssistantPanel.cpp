@@ -1,7 +1,7 @@
 #include "assistant/ui/AssistantPanel.h"
 
 #include "ModernLookAndFeel.h"
-#include "assistant/ui/ChatColours.h"
+#include "assistant/ui/ChatDrawing.h"
 #include "assistant/ui/ChatMarkup.h"
 #include "assistant/ui/PatchCard.h"
 #include "ui/Icons.h"
@@ -154,10 +154,7 @@ void AssistantPanel::ChatList::paintItem (juce::Graphics& g, const Item& item) c
             return;
         case ItemKind::thinking:
         {
-            g.setColour (p.cardBgTop);
-            g.fillRoundedRectangle (r, 10.0f);
-            g.setColour (p.cardBorder);
-            g.drawRoundedRectangle (r.reduced (0.5f), 10.0f, 1.0f);
+            fillOutlined (g, r, 10.0f, p.cardBgTop, p.cardBorder);
             for (int i = 0; i < 3; ++i)
             {
                 const float a = 0.3f + 0.7f * (0.5f + 0.5f * std::sin (phase - 0.9f * (float) i));
@@ -181,10 +178,7 @@ void AssistantPanel::ChatList::paintItem (juce::Graphics& g, const Item& item) c
                 outline = p.errorText.withMultipliedAlpha (0.6f);
                 text = p.errorText;
             }
-            g.setColour (fill);
-            g.fillRoundedRectangle (r, 10.0f);
-            g.setColour (outline);
-            g.drawRoundedRectangle (r.reduced (0.5f), 10.0f, 1.0f);
+            fillOutlined (g, r, 10.0f, fill, outline);
             drawMarkup (g, item.text, bubbleFont(), { r.getX() + 12.0f, r.getY() + 8.0f, r.getWidth() - 24.0f, r.getHeight() - 16.0f },
                         text, juce::Justification::topLeft);
             return;
@@ -444,20 +438,14 @@ void AssistantPanel::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, true);
 
     const auto pillArea = pill.toFloat();
-    g.setColour (fieldFill (p));
     const float radius = pillArea.getHeight() >= 26.0f ? 8.0f : pillArea.getHeight() / 2.0f;
-    g.fillRoundedRectangle (pillArea, radius);
-    g.setColour (ready ? p.comboBorder : p.warnText.withMultipliedAlpha (0.6f));
-    g.drawRoundedRectangle (pillArea.reduced (0.5f), radius, 1.0f);
+    fillOutlined (g, pillArea, radius, fieldFill (p), ready ? p.comboBorder : p.warnText.withMultipliedAlpha (0.6f));
     mrlive::kit::drawText (g, pillText(), pillFont(), ready ? p.textSecondary : p.warnText, pillArea.reduced (9.0f, 3.0f),
                            juce::Justification::centred);
 
     auto headerButton = [&] (juce::Rectangle<int> r, int icon, bool over)
     {
-        g.setColour (over ? p.controlHover : p.inputBg);
-        g.fillRoundedRectangle (r.toFloat(), 8.0f);
-        g.setColour (p.comboBorder);
-        g.drawRoundedRectangle (r.toFloat().reduced (0.5f), 8.0f, 1.0f);
+        fillOutlined (g, r.toFloat(), 8.0f, over ? p.controlHover : p.inputBg, p.comboBorder);
         StudioIcons::drawIcon (g, icon, r.toFloat().reduced (7.0f), over ? p.textPrimary : p.textSecondary, 1.6f);
     };
     headerButton (settingsButton, 81, hoveredButton == settingsHover);
@@ -468,10 +456,7 @@ void AssistantPanel::paint (juce::Graphics& g)
     {
         const bool over = hoveredChip == (int) i;
         const auto r = chips[i].toFloat();
-        g.setColour (over ? p.controlHover : fieldFill (p));
-        g.fillRoundedRectangle (r, 12.0f);
-        g.setColour (p.comboBorder);
-        g.drawRoundedRectangle (r.reduced (0.5f), 12.0f, 1.0f);
+        fillOutlined (g, r, 12.0f, over ? p.controlHover : fieldFill (p), p.comboBorder);
         g.setColour (over ? p.textPrimary : p.textSecondary);
         g.drawText (quickPrompts[(int) i], r, juce::Justification::centred, true);
     }
@@ -485,10 +470,7 @@ void AssistantPanel::paint (juce::Graphics& g)
     }
     else
     {
-        g.setColour (fieldFill (p));
-        g.fillRoundedRectangle (send, 8.0f);
-        g.setColour (p.comboBorder);
-        g.drawRoundedRectangle (send.reduced (0.5f), 8.0f, 1.0f);
+        fillOutlined (g, send, 8.0f, fieldFill (p), p.comboBorder);
         StudioIcons::drawIcon (g, 147, send.reduced (10.0f), p.textMuted, 1.8f);
     }
 }

@@ -2,7 +2,7 @@
 
 #include "ModernLookAndFeel.h"
 #include "assistant/ui/ChatMarkup.h"
-#include "assistant/ui/ChatColours.h"
+#include "assistant/ui/ChatDrawing.h"
 #include "ui/Icons.h"
 
 #include <cmath>
@@ -234,10 +234,7 @@ void PatchCard::paint (juce::Graphics& g)
     const int w = getWidth(), b = w - 24;
     const auto bounds = getLocalBounds().toFloat();
 
-    g.setColour (p.cardBgTop);
-    g.fillRoundedRectangle (bounds, 10.0f);
-    g.setColour (p.catViolet.withMultipliedAlpha (0.45f).interpolatedWith (p.cardBorder, 0.35f));
-    g.drawRoundedRectangle (bounds.reduced (0.5f), 10.0f, 1.0f);
+    fillOutlined (g, bounds, 10.0f, p.cardBgTop, p.catViolet.withMultipliedAlpha (0.45f).interpolatedWith (p.cardBorder, 0.35f));
 
     StudioIcons::drawIcon (g, kindIcon (content.kind), { 12.0f, 12.0f, 15.0f, 15.0f }, p.catViolet, 1.8f);
 
@@ -302,10 +299,7 @@ void PatchCard::paint (juce::Graphics& g)
         else
         {
             const bool warn = i == listenButton && hearingBefore;
-            g.setColour (over ? p.controlHover : fieldFill (p));
-            g.fillRoundedRectangle (r, 8.0f);
-            g.setColour (warn ? p.warnText : p.comboBorder);
-            g.drawRoundedRectangle (r.reduced (0.5f), 8.0f, 1.0f);
+            fillOutlined (g, r, 8.0f, over ? p.controlHover : fieldFill (p), warn ? p.warnText : p.comboBorder);
             if (warn)
                 text = p.warnText;
         }
