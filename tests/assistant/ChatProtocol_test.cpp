@@ -105,7 +105,7 @@ std::vector<BadRequest> badRequests()
           "a tool message in text-only tool mode", true },
         { "no key in the Authorization header", false, "POST", path, { { "Content-Type", "application/json" } },
           R"({"model": "m", "messages": [{"role": "user", "content": "u"}], "stream": false})",
-          "no \"Authorization: Bearer\" with the key" },
+          "no \"Authorization\" with the key" },
         { "an x-api-key on an OpenAI-compatible call", false, "POST", path,
           { { "Content-Type", "application/json" }, { "Authorization", "Bearer k" }, { "x-api-key", "k" } },
           R"({"model": "m", "messages": [{"role": "user", "content": "u"}], "stream": false})", "an \"x-api-key\" header" },

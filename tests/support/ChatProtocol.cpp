@@ -78,8 +78,30 @@ var parseBody (const String& body, Findings& found)
     return parsed;
 }
 
-void checkProviderHeaders (const juce::StringPairArray& headers, const ChatConnection& connection, Findings& found)
+// How a dialect sends the key: the header, its value, and the other dialect's key header.
+struct KeyHeader
 {
+    const char* name;
+    String value;
+    const char* foreign;
+};
+
+// Method, path, content type, key and the provider's own headers.
+void checkHead (const String& method, const String& path, const String& endpoint, const juce::StringPairArray& headers,
+                const KeyHeader& key, const ChatConnection& connection, Findings& found)
+{
+    if (method != "POST")
+        found.add ("the method is not POST");
+    if (path != connection.basePath + endpoint)
+        found.add ("the path is not " + connection.basePath + endpoint);
+    if (! isJsonContentType (headers["Content-Type"]))
+        found.add ("no \"Content-Type: application/json\"");
+    if (connection.apiKey.isNotEmpty() && headers[key.name] != key.value)
+        found.add ("no \"" + String (key.name) + "\" with the key");
+    if (connection.apiKey.isEmpty() && headers.containsKey (key.name))
+        found.add ("\"" + String (key.name) + "\" without a key");
+    if (headers.containsKey (key.foreign))
+        found.add ("an \"" + String (key.foreign) + "\" header");
     for (int i = 0; i < connection.providerHeaders.size(); ++i)
     {
         const auto name = connection.providerHeaders.getAllKeys()[i];
@@ -228,7 +250,9 @@ void checkOpenAiMessages (const var& messages, const ChatConnection& connection,
         found.add ("the call " + pending[0] + " is not answered by a tool message");
 }
 
-void checkOpenAiTools (const var& tools, Findings& found)
+// OpenAI-compatible tools wrap {"name", "description", "parameters"} in {"type": "function", "function": ...};
+// Anthropic-style ones are {"name", "description", "input_schema"}.
+void checkTools (const var& tools, bool anthropic, Findings& found)
 {
     const auto* list = tools.getArray();
     if (list == nullptr || list->isEmpty())
@@ -236,16 +260,20 @@ void checkOpenAiTools (const var& tools, Findings& found)
         found.add ("\"tools\" is not a non-empty array");
         return;
     }
+    const char* schemaName = anthropic ? "input_schema" : "parameters";
     juce::StringArray names;
     for (const auto& tool : *list)
     {
-        const auto function = member (tool, "function");
-        if (memberNames (tool) != juce::StringArray ("type", "function") || member (tool, "type").toString() != "function"
-            || memberNames (function) != juce::StringArray ("name", "description", "parameters")
-            || ! member (function, "name").isString() || ! member (function, "description").isString())
-            found.add ("a tool is not {\"type\": \"function\", \"function\": {\"name\", \"description\", \"parameters\"}}");
-        checkSchema (member (function, "parameters"), "the \"parameters\" of a tool", found);
-        names.add (member (function, "name").toString());
+        const auto spec = anthropic ? tool : member (tool, "function");
+        const bool wrapped = anthropic
+                             || (memberNames (tool) == juce::StringArray ("type", "function")
+                                 && member (tool, "type").toString() == "function");
+        if (! wrapped || memberNames (spec) != juce::StringArray ("name", "description", schemaName)
+            || ! member (spec, "name").isString() || ! member (spec, "description").isString())
+            found.add (anthropic ? "a tool is not {\"name\", \"description\", \"input_schema\"}"
+                                 : "a tool is not {\"type\": \"function\", \"function\": {\"name\", \"description\", \"parameters\"}}");
+        checkSchema (member (spec, schemaName), "the \"" + String (schemaName) + "\" of a tool", found);
+        names.add (member (spec, "name").toString());
     }
     checkToolNames (names, found);
 }
@@ -335,44 +363,14 @@ void checkAnthropicMessages (const var& messages, const ChatConnection& connecti
         found.add ("the tool_use " + id + " is not answered in the next user message");
 }
 
-void checkAnthropicTools (const var& tools, Findings& found)
-{
-    const auto* list = tools.getArray();
-    if (list == nullptr || list->isEmpty())
-    {
-        found.add ("\"tools\" is not a non-empty array");
-        return;
-    }
-    juce::StringArray names;
-    for (const auto& tool : *list)
-    {
-        if (memberNames (tool) != juce::StringArray ("name", "description", "input_schema")
-            || ! member (tool, "name").isString() || ! member (tool, "description").isString())
-            found.add ("a tool is not {\"name\", \"description\", \"input_schema\"}");
-        checkSchema (member (tool, "input_schema"), "the \"input_schema\" of a tool", found);
-        names.add (member (tool, "name").toString());
-    }
-    checkToolNames (names, found);
-}
 } // namespace
 
 juce::StringArray checkOpenAiChatRequest (const String& method, const String& path, const juce::StringPairArray& headers,
                                           const String& body, const ChatConnection& connection)
 {
     Findings found;
-    if (method != "POST")
-        found.add ("the method is not POST");
-    if (path != connection.basePath + "/chat/completions")
-        found.add ("the path is not " + connection.basePath + "/chat/completions");
-    if (! isJsonContentType (headers["Content-Type"]))
-        found.add ("no \"Content-Type: application/json\"");
-    if (connection.apiKey.isNotEmpty() && headers["Authorization"] != "Bearer " + connection.apiKey)
-        found.add ("no \"Authorization: Bearer\" with the key");
-    if (connection.apiKey.isEmpty() && headers.containsKey ("Authorization"))
-        found.add ("\"Authorization\" without a key");
-    if (headers.containsKey ("x-api-key"))
-        found.add ("an \"x-api-key\" header");
-    checkProviderHeaders (headers, connection, found);
+    checkHead (method, path, "/chat/completions", headers, { "Authorization", "Bearer " + connection.apiKey, "x-api-key" },
+               connection, found);
 
     const auto parsed = parseBody (body, found);
     if (! isObject (parsed))
@@ -391,7 +389,7 @@ juce::StringArray checkOpenAiChatRequest (const String& method, const String& pa
         found.add ("\"tools\" or \"tool_choice\" in text-only tool mode");
     if (! connection.textTools && has (parsed, "tools"))
     {
-        checkOpenAiTools (member (parsed, "tools"), found);
+        checkTools (member (parsed, "tools"), false, found);
         if (member (parsed, "tool_choice").toString() != "auto" || ! member (parsed, "tool_choice").isString())
             found.add ("\"tool_choice\" is not \"auto\"");
     }
@@ -403,21 +401,9 @@ juce::StringArray checkAnthropicRequest (const String& method, const String& pat
                                          const String& body, const ChatConnection& connection)
 {
     Findings found;
-    if (method != "POST")
-        found.add ("the method is not POST");
-    if (path != connection.basePath + "/messages")
-        found.add ("the path is not " + connection.basePath + "/messages");
-    if (! isJsonContentType (headers["Content-Type"]))
-        found.add ("no JSON content type");
-    if (connection.apiKey.isNotEmpty() && headers["x-api-key"] != connection.apiKey)
-        found.add ("no \"x-api-key\" with the key");
-    if (connection.apiKey.isEmpty() && headers.containsKey ("x-api-key"))
-        found.add ("\"x-api-key\" without a key");
+    checkHead (method, path, "/messages", headers, { "x-api-key", connection.apiKey, "Authorization" }, connection, found);
     if (headers["anthropic-version"] != "2023-06-01")
         found.add ("no \"anthropic-version: 2023-06-01\"");
-    if (headers.containsKey ("Authorization"))
-        found.add ("an \"Authorization\" header");
-    checkProviderHeaders (headers, connection, found);
 
     const auto parsed = parseBody (body, found);
     if (! isObject (parsed))
@@ -441,7 +427,7 @@ juce::StringArray checkAnthropicRequest (const String& method, const String& pat
     if (connection.textTools && has (parsed, "tools"))
         found.add ("\"tools\" in text-only tool mode");
     if (! connection.textTools && has (parsed, "tools"))
-        checkAnthropicTools (member (parsed, "tools"), found);
+        checkTools (member (parsed, "tools"), true, found);
     checkAnthropicMessages (member (parsed, "messages"), connection, found);
     return found.list;
 }
