@@ -49,6 +49,15 @@ juce::var readBack (const juce::String& text)
     return value;
 }
 
+// Texts that reach these readers come out of parsed JSON or a text field: valid UTF-8 only. A reply
+// body is outside bytes and goes to the readers as it came.
+bool validText (const juce::MemoryBlock& bytes, juce::String& text)
+{
+    text = textFromUtf8Bytes (bytes.getData(), bytes.getSize());
+    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize())
+           && text.getNumBytesAsUTF8() == bytes.getSize();
+}
+
 HttpResponse responseOf (const juce::MemoryBlock& bytes)
 {
     static const int statuses[] = { 200, 200, 400, 401, 404, 422, 429, 500, 0, 201 };
@@ -119,7 +128,9 @@ void fuzzErrorBody (const juce::MemoryBlock& bytes)
 
 void fuzzToolArguments (const juce::MemoryBlock& bytes)
 {
-    const auto text = textFromUtf8Bytes (bytes.getData(), bytes.getSize());
+    juce::String text;
+    if (! validText (bytes, text))
+        return;
     const auto object = asObject (text);
     check (object.isVoid() || isJsonObject (object), "asObject gave no object");
     if (isJsonObject (object))
@@ -135,7 +146,9 @@ void fuzzToolArguments (const juce::MemoryBlock& bytes)
 
 void fuzzTextToolReply (const juce::MemoryBlock& bytes)
 {
-    const auto text = textFromUtf8Bytes (bytes.getData(), bytes.getSize());
+    juce::String text;
+    if (! validText (bytes, text))
+        return;
     juce::String reply;
     std::vector<ToolCall> calls;
     const bool usable = parseTextToolReply (text, reply, calls);
@@ -174,7 +187,9 @@ void fuzzCatalog (const juce::MemoryBlock& bytes)
 
 void fuzzBaseAddress (const juce::MemoryBlock& bytes)
 {
-    const auto text = textFromUtf8Bytes (bytes.getData(), bytes.getSize());
+    juce::String text;
+    if (! validText (bytes, text))
+        return;
     for (const auto api : { ProviderApi::openai, ProviderApi::anthropic })
     {
         const auto cleaned = cleanBaseUrl (text, api);
