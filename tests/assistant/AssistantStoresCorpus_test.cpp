@@ -6,5 +6,5 @@
 
 TEST (AssistantStoresCorpus, EverySeedPassesTheFuzzChecks)
 {
-    EXPECT_GE (mireltest::replayFuzzSeeds ({ "assistantstores" }, LLVMFuzzerTestOneInput), 9);
+    EXPECT_GE (mireltest::replayFuzzSeeds ({ "assistantstores" }, LLVMFuzzerTestOneInput), 20);
 }
