@@ -5,18 +5,15 @@
 #include "AppSettings.h"
 #include "services/JsonFields.h"
 
+#include "ParsedJson.h"
+
 #include <gtest/gtest.h>
 
 using namespace assistant;
 
 namespace
 {
-juce::var parse (const juce::String& text)
-{
-    juce::var value;
-    EXPECT_TRUE (parseJsonSafely (text, value).wasOk()) << text;
-    return value;
-}
+juce::var parse (const juce::String& text) { return mireltest::parsedJson (text); }
 
 // Each case starts from a settings file without "assistant".
 struct AssistantSettingsTest : ::testing::Test

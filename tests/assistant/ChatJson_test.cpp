@@ -2,18 +2,15 @@
 
 #include "services/JsonFields.h"
 
+#include "ParsedJson.h"
+
 #include <gtest/gtest.h>
 
 using namespace assistant;
 
 namespace
 {
-juce::var parse (const char* text)
-{
-    juce::var value;
-    EXPECT_TRUE (parseJsonSafely (juce::String::fromUTF8 (text), value).wasOk()) << text;
-    return value;
-}
+juce::var parse (const char* text) { return mireltest::parsedJson (juce::String::fromUTF8 (text)); }
 } // namespace
 
 TEST (ChatJson, AsObjectTable)

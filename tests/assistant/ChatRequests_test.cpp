@@ -5,6 +5,8 @@
 #include "ChatProtocol.h"
 #include "services/JsonFields.h"
 
+#include "ParsedJson.h"
+
 #include <gtest/gtest.h>
 
 using namespace assistant;
@@ -13,14 +15,7 @@ namespace
 {
 using Role = ChatMessage::Role;
 
-juce::var parse (const juce::String& text)
-{
-    if (text.isEmpty())
-        return {};
-    juce::var value;
-    EXPECT_TRUE (parseJsonSafely (text, value).wasOk()) << text;
-    return value;
-}
+juce::var parse (const juce::String& text) { return mireltest::parsedJson (text); }
 
 ChatMessage message (Role role, const juce::String& content)
 {

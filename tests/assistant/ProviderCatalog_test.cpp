@@ -5,6 +5,8 @@
 #include "services/JsonFields.h"
 #include "services/ServiceAddress.h"
 
+#include "ParsedJson.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -13,12 +15,7 @@ using namespace assistant;
 
 namespace
 {
-juce::var parse (const juce::String& text)
-{
-    juce::var value;
-    EXPECT_TRUE (parseJsonSafely (text, value).wasOk()) << text;
-    return value;
-}
+juce::var parse (const juce::String& text) { return mireltest::parsedJson (text); }
 
 juce::StringArray idsOf (const std::vector<ProviderInfo>& list)
 {

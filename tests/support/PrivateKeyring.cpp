@@ -11,10 +11,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
