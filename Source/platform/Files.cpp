@@ -7,13 +7,13 @@
 
 namespace mirel::platform
 {
-bool writeFileAtomically (const juce::File& target, const void* data, size_t size)
+bool writeFileAtomically (const juce::File& target, const void* data, size_t size, int mode)
 {
     if (! target.getParentDirectory().createDirectory())
         return false;
 
     const auto tmp = target.getSiblingFile ("." + target.getFileName() + ".tmp-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-    const int fd = ::open (tmp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open (tmp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, (mode_t) mode);
     if (fd < 0)
         return false;
 
@@ -38,10 +38,10 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
     return ok;
 }
 
-bool writeFileAtomically (const juce::File& target, const juce::String& text)
+bool writeFileAtomically (const juce::File& target, const juce::String& text, int mode)
 {
     const auto utf8 = text.toUTF8();
-    return writeFileAtomically (target, utf8.getAddress(), utf8.sizeInBytes() - 1);
+    return writeFileAtomically (target, utf8.getAddress(), utf8.sizeInBytes() - 1, mode);
 }
 
 bool replaceFileAtomically (const juce::File& temporary, const juce::File& target)

@@ -7,9 +7,10 @@
 namespace mirel::platform
 {
 // Writes the whole file through a hidden temporary file beside it and a rename, so a reader never
-// sees half a file and a failed write leaves the old one. Creates the parent folder.
-bool writeFileAtomically (const juce::File& target, const void* data, size_t size);
-bool writeFileAtomically (const juce::File& target, const juce::String& text);
+// sees half a file and a failed write leaves the old one. Creates the parent folder. The temporary
+// file is opened with the mode (less the umask), so the file has it from its first byte.
+bool writeFileAtomically (const juce::File& target, const void* data, size_t size, int mode = 0644);
+bool writeFileAtomically (const juce::File& target, const juce::String& text, int mode = 0644);
 
 // Renames the temporary file over the target in one step (juce::File::moveFileTo deletes the
 // target first, which leaves no file at all when the move then fails). False, and both as they

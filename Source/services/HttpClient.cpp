@@ -413,7 +413,7 @@ HttpClient::Response HttpClient::send (const Request& request)
         else if (response.succeeded() && request.bodyFile != juce::File() && status >= 200 && status < 300)
         {
             // an empty body still makes an (empty) file
-            if (! mirel::platform::writeFileAtomically (request.bodyFile, "", 0))
+            if (! mirel::platform::writeFileAtomically (request.bodyFile, juce::String()))
             {
                 response.failure = Failure::localFile;
                 response.error = reasonOf (response.failure);

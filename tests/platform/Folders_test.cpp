@@ -4,6 +4,7 @@
 #include "TestEnv.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <sys/stat.h>
 
 using namespace mirel::platform;
 
@@ -74,6 +75,26 @@ TEST (Files, AtomicWriteReplacesWholeAndLeavesNoTemporaries)
     ASSERT_TRUE (blocker.replaceWithText ("x"));
     EXPECT_FALSE (writeFileAtomically (blocker.getChildFile ("f.json"), juce::String ("y")));
     EXPECT_EQ (blocker.loadFileAsString(), "x");
+}
+
+TEST (Files, AtomicWriteGivesTheModeFromTheFirstByte)
+{
+    const auto dir = mireltest::testHome().getChildFile ("atomic-mode");
+    const auto target = dir.getChildFile ("secret.key");
+    const auto modeOf = [] (const juce::File& f) {
+        struct stat info {};
+        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 0777) : -1;
+    };
+    const auto oldMask = ::umask (022);
+    ASSERT_TRUE (writeFileAtomically (target, juce::String ("one")));
+    EXPECT_EQ (modeOf (target), 0644);
+    // the renamed temporary file brings its mode: the file never had a wider one
+    ASSERT_TRUE (writeFileAtomically (target, juce::String ("two"), 0600));
+    EXPECT_EQ (modeOf (target), 0600);
+    EXPECT_EQ (target.loadFileAsString(), "two");
+
+    EXPECT_EQ (modeOf (target), 0600);
+    ::umask (oldMask);
 }
 
 TEST (Process, ArgumentsReachTheChildLiterallyWithoutAShell)
