@@ -367,6 +367,7 @@ void DeviceGuardian::restore()
 void DeviceGuardian::restored()
 {
     fallback = {};
+    restoredAtStart = missingAtStart;
     missingAtStart = false;
     const auto mixOutName = processor.getMixOutDeviceName();
     if (mixOutName.isNotEmpty() && ! processor.isMixOutRunning())

@@ -55,6 +55,9 @@ public:
     // Read by the main window.
     int state = 0; // 0 idle, 1 waiting for the preferred device, 2 restore issued, 3 stopped by the user
     bool recoveryHidden = false, usingDefaultInput = false, missingAtStart = false, silentNotice = false;
+    // Set before each onRestored call: the recovery began at start (the device was not there yet),
+    // so nothing was disconnected.
+    bool restoredAtStart = false;
     Setup preferred, fallback;
 
 private:

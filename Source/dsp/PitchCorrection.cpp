@@ -123,14 +123,16 @@ PitchCorrection::Block PitchCorrection::update (const PitchReading& reading, con
     return out;
 }
 
-// Follows the detector's pitch; a jump near an octave is taken only after four blocks in a row.
-// Returns the tracked pitch as a MIDI note, 0 when none.
+// Follows the detector's pitch; a leap of more than 9 semitones from a tracked pitch is taken only
+// after four blocks in a row: a voice does not leap that far between two blocks, a reading of a
+// harmonic (twice, three or four times the pitch, as in a fading breathy note's last frames) or of
+// a subharmonic does. Returns the tracked pitch as a MIDI note, 0 when none.
 float PitchCorrection::trackPitch (const PitchReading& reading) noexcept
 {
     if (reading.voiced && reading.pitchHz > 0.0f)
     {
         const float dist = state.trackedHz > 0.0f ? std::abs (12.0f * std::log2 (reading.pitchHz / state.trackedHz)) : 99.0f;
-        if (dist > 9.0f && dist < 15.0f)
+        if (state.trackedHz > 0.0f && dist > 9.0f)
         {
             if (++state.octaveCount >= 4)
             {

@@ -3,7 +3,15 @@
 
 namespace mirel::platform
 {
-bool revealInFileManager (const juce::File& item)
+bool openFolder (const juce::File& folder, int waitMs)
+{
+    if (folder == juce::File())
+        return false;
+    const auto run = runProgramAndWait ("xdg-open", { folder.getFullPathName() }, waitMs);
+    return run.started && (! run.exited || run.exitStatus == 0);
+}
+
+bool revealInFileManager (const juce::File& item, int waitMs)
 {
     if (item == juce::File())
         return false;
@@ -16,6 +24,6 @@ bool revealInFileManager (const juce::File& item)
                                         3000);
     if (run.started && run.exited && run.exitStatus == 0)
         return true;
-    return openWithDefaultApp (item.getParentDirectory().getFullPathName());
+    return openFolder (item.getParentDirectory(), waitMs);
 }
 } // namespace mirel::platform

@@ -469,6 +469,64 @@ TEST (DeviceGuardian, PreferredDeviceMissingAtStartAndTheDefaultInput)
     EXPECT_EQ (rig.manager.getAudioDeviceSetup().inputDeviceName, "Interface");
 }
 
+// A restore that ends a recovery begun at start (the program's device types come in after the
+// guardian is made) is told apart from one after a device went away while running.
+TEST (DeviceGuardian, TellsARestoreAtStartFromAReconnect)
+{
+    struct Row
+    {
+        const char* what;
+        bool missingAtStart;
+        int reconnects; // unplugged and plugged back while running, after the start
+        std::vector<bool> expected; // restoredAtStart of each restore, in order
+    };
+    const Row rows[] = {
+        { "listed only after the start", true, 0, { true } },
+        { "unplugged while running", false, 1, { false } },
+        { "listed late, then unplugged while running", true, 1, { true, false } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        clearStoredSetup();
+        DeviceGuardian::Setup stored { "Test", "Interface", "Interface", "11", "11", 48000.0, block };
+        setSettingsValue ("preferredAudioSetup", stored.toXmlText());
+
+        Rig rig ("Laptop Mic", "Speakers");
+        if (row.missingAtStart)
+            rig.type->unplug ("Interface");
+        else
+            ASSERT_TRUE (rig.select ("Interface", "Interface").isEmpty());
+        rig.makeGuardian();
+        std::vector<bool> atStart;
+        rig.guardian->onRestored = [&] (const juce::String&) { atStart.push_back (rig.guardian->restoredAtStart); };
+
+        rig.advance (0.5);
+        if (row.missingAtStart)
+        {
+            EXPECT_TRUE (rig.guardian->missingAtStart);
+            rig.type->plug ("Interface", 2, 2);
+            rig.flushMessages();
+        }
+        rig.advance (6.0);
+        EXPECT_EQ (rig.guardian->state, 0);
+        EXPECT_EQ (rig.currentOutput(), "Interface");
+
+        for (int i = 0; i < row.reconnects; ++i)
+        {
+            rig.type->unplug ("Interface");
+            rig.flushMessages();
+            rig.advance (1.0);
+            EXPECT_EQ (rig.guardian->state, 1);
+            rig.type->plug ("Interface", 2, 2);
+            rig.flushMessages();
+            rig.advance (2.5);
+            EXPECT_EQ (rig.guardian->state, 0);
+        }
+        EXPECT_EQ (atStart, row.expected);
+    }
+}
+
 TEST (DeviceGuardian, SilentDeviceNoticeUntilAcknowledged)
 {
     clearStoredSetup();

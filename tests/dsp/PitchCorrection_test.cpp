@@ -266,9 +266,11 @@ TEST (PitchCorrection, NotesSungCloseToAPitchOutsideTheScaleStayThereAtSoftSpeed
     EXPECT_EQ (rig.step (voicedAt (61.4f), params).targetNote, 61.0f);
 }
 
+// An octave, and any leap beyond 9 semitones (a harmonic read at three or four times the pitch,
+// as in a fading breathy note), waits three blocks.
 TEST (PitchCorrection, OctaveJumpIsIgnoredForThreeBlocks)
 {
-    for (const float jump : { 12.0f, -12.0f, 10.0f })
+    for (const float jump : { 12.0f, -12.0f, 10.0f, 19.02f, -19.02f, 24.0f, 15.0f, 31.0f })
     {
         Control rig;
         const auto params = hardTune();
@@ -406,7 +408,9 @@ TEST (PitchCorrection, TuneShifterSettingsFollowTheControl)
     rig.step (voicedAt (57.0f), params);
     EXPECT_FALSE (rig.tune.strictPeriod);
 
-    // Below 60 Hz the shifter gets no period.
+    // Below 60 Hz the shifter gets no period (a new note after a gap: a leap of two octaves
+    // between voiced blocks would wait).
+    rig.step (silence, params);
     rig.step (voicedAt (33.0f), params);
     EXPECT_EQ (rig.tune.periodRequest, 0.0f);
 }

@@ -35,7 +35,8 @@ gallery::Page withModal (std::function<void (LarimonAudioProcessorEditor&)> open
 } // namespace
 
 MIREL_GALLERY_PAGE ("main/file-menu", 920, 540) { return withMenu (true); }
-MIREL_GALLERY_PAGE ("main/file-menu-plugin", 920, 540) { return withMenu (false); }
+// In a host the File button sits near the window's right edge: its menu reaches past the window.
+MIREL_GALLERY_PAGE ("main/file-menu-plugin", 976, 540) { return withMenu (false); }
 MIREL_GALLERY_PAGE ("main/factory-reset", 920, 620)
 {
     return withModal ([] (LarimonAudioProcessorEditor& e) { e.confirmFactoryReset(); });

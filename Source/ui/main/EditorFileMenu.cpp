@@ -5,7 +5,6 @@
 #include "PluginProcessor.h"
 #include "StandaloneHost.h"
 #include "platform/FileManager.h"
-#include "platform/Process.h"
 #include "ui/FactoryResetConfirm.h"
 #include "ui/StudioToast.h"
 #include "ui/main/SessionStateFile.h"
@@ -68,13 +67,7 @@ void LarimonAudioProcessorEditor::openRecordingsFolder()
     // The last take's folder, selected in the file manager, while it is still there.
     const auto take = processor.recorder.getLastTake().folder;
     if (take != juce::File() && take.isDirectory())
-    {
-        if (takeHooks.revealTake)
-            takeHooks.revealTake (take);
-        else
-            mirel::platform::revealInFileManager (take);
-        return;
-    }
+        return showInFileManager (take, true);
 
     const auto root = getRecordingsFolder();
     if (! root.isDirectory())
@@ -85,10 +78,34 @@ void LarimonAudioProcessorEditor::openRecordingsFolder()
                            {}, 6000, nullptr);
         return;
     }
-    if (takeHooks.openFolder)
-        takeHooks.openFolder (root);
-    else
-        mirel::platform::openWithDefaultApp (root.getFullPathName());
+    showInFileManager (root, false);
+}
+
+void LarimonAudioProcessorEditor::showInFileManager (const juce::File& item, bool selected)
+{
+    if (const auto& hook = selected ? takeHooks.revealTake : takeHooks.openFolder)
+        return hook (item);
+
+    const auto folder = selected ? item.getParentDirectory() : item;
+    auto sayNotShown = [folder] {
+        StudioToast::show (StudioToast::failure, TRANS ("Can't open the folder"),
+                           TRANS ("No file manager was found to show it. It is here: %path%")
+                               .replace ("%path%", folder.getFullPathName()),
+                           8000, nullptr);
+    };
+    // The opener is waited for (its answer says whether anything showed the folder) off the
+    // message thread.
+    Self self (this);
+    const bool started = juce::Thread::launch ([self, item, selected, sayNotShown] {
+        if (selected ? mirel::platform::revealInFileManager (item) : mirel::platform::openFolder (item))
+            return;
+        juce::MessageManager::callAsync ([self, sayNotShown] {
+            if (self != nullptr)
+                sayNotShown();
+        });
+    });
+    if (! started)
+        sayNotShown();
 }
 
 void LarimonAudioProcessorEditor::saveSessionState()

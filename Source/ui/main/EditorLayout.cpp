@@ -104,8 +104,8 @@ void LarimonAudioProcessorEditor::resized()
 void LarimonAudioProcessorEditor::layoutHeader (int W)
 {
     // 2. window buttons, right to left; in a host the window and its buttons are the host's, and
-    // their places stay empty
-    const int L = context.application ? W - 38 - 3 * 32 : W - 38 - 32;
+    // the bell takes the close button's place
+    const int L = context.application ? W - 38 - 3 * 32 : W - 38 + 40;
     if (context.application)
     {
         layout.closeButton = { W - 38, 6, 28, 26 };

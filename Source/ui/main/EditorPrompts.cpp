@@ -257,8 +257,17 @@ void LarimonAudioProcessorEditor::startDeviceGuardian (std::function<double()> c
         }
     };
     deviceGuardian->onRestored = [self] (const juce::String& name) {
-        if (auto* e = self.getComponent())
-            e->showDeviceReconnected (name);
+        auto* e = self.getComponent();
+        if (e == nullptr)
+            return;
+        // A device that only came in after the start was never disconnected.
+        if (e->deviceGuardian != nullptr && e->deviceGuardian->restoredAtStart)
+        {
+            e->refreshDeviceStatus();
+            e->refreshPrompt();
+            return;
+        }
+        e->showDeviceReconnected (name);
     };
 }
 

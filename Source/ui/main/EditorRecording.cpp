@@ -3,7 +3,6 @@
 
 #include "GlobalHotkeys.h"
 #include "PluginProcessor.h"
-#include "platform/Process.h"
 #include "quick/QuickActions.h"
 #include "takes/FormatDuration.h"
 #include "takes/TakeFolders.h"
@@ -251,12 +250,7 @@ void LarimonAudioProcessorEditor::handleRecordMenuResult (int id)
         const auto root = getRecordingsFolder();
         root.createDirectory();
         if (root.isDirectory())
-        {
-            if (takeHooks.openFolder)
-                takeHooks.openFolder (root);
-            else
-                mirel::platform::openWithDefaultApp (root.getFullPathName());
-        }
+            showInFileManager (root, false);
         return;
     }
     if (id >= 11 && id <= 14)

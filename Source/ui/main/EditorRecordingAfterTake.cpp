@@ -2,7 +2,6 @@
 #include "ui/main/PluginEditor.h"
 
 #include "PluginProcessor.h"
-#include "platform/FileManager.h"
 #include "takes/FormatDuration.h"
 #include "takes/PunchIn.h"
 #include "takes/TakeFolders.h"
@@ -196,10 +195,8 @@ void LarimonAudioProcessorEditor::handleSavedTakeAction (int action, const juce:
             e->openVideoMaker (take, e);
         else if (action == SavedTakeDialog::seeTake)
             e->openRecordings (take, true);
-        else if (e->takeHooks.revealTake)
-            e->takeHooks.revealTake (take);
         else
-            mirel::platform::revealInFileManager (take);
+            e->showInFileManager (take, true);
     });
 }
 

@@ -851,6 +851,9 @@ public:
 
 private:
     void openRecordingsFolder();
+    // Opens a folder, or shows an item selected in its folder, in the file manager (the take
+    // hooks' when set); a toast says where it is when no file manager could show it.
+    void showInFileManager (const juce::File& item, bool selected);
     void saveSessionState();
     void loadSessionState();
     void loadSessionStateFrom (const juce::File& file);

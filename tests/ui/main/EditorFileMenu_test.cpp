@@ -14,6 +14,9 @@
 #include "ui/StudioToast.h"
 #include "ui/main/SessionStateFile.h"
 #include "support/ProcessorHarness.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/TempFolder.h"
+#include "takes/ui/SavedTakeDialog.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -189,6 +192,69 @@ TEST (EditorFileMenu, RecordingsFolderRevealsTheLastTakeElseOpensTheRoot)
     parent.deleteFile();
     EXPECT_EQ (opened, juce::File());
     EXPECT_EQ (toastTitle(), "Can't create folder " + root.getFullPathName());
+}
+
+// Without a file manager the folder is not opened in silence: a toast says where it is. The
+// desktop's opener is a stand-in on the PATH, and the last row is one that opens.
+TEST (EditorFileMenu, FoldersThatNoFileManagerShowsAreNamedInAToast)
+{
+    mireltest::ScopedTempFolder temp ("no-file-manager");
+    ASSERT_NE (temp.folder, juce::File());
+    const auto bin = temp.folder.getChildFile ("bin");
+    const auto log = temp.folder.getChildFile ("opened.txt");
+    mireltest::ScopedEnvironmentVariable path ("PATH", bin.getFullPathName());
+    i18n::setLanguage (true);
+    Rig rig;
+    const auto root = getRecordingsFolder();
+    ASSERT_TRUE (root.createDirectory());
+    const auto take = root.getChildFile ("Take 2026-01-01 10-00-00");
+    ASSERT_TRUE (take.createDirectory());
+
+    struct Row
+    {
+        const char* what;
+        std::function<void()> open;
+        int exitCode;
+    };
+    const Row rows[] = {
+        { "Open WAV Recordings Folder", [&] { Editor::fileMenuItemChosen (rig.editor.get(), Editor::recordingsFolder); }, 3 },
+        { "the record menu's folder", [&] { rig.editor->handleRecordMenuResult (3); }, 3 },
+        { "the saved take's Open the folder", [&] { rig.editor->handleSavedTakeAction (SavedTakeDialog::openFolder, take); }, 3 },
+        { "an opener that opens", [&] { Editor::fileMenuItemChosen (rig.editor.get(), Editor::recordingsFolder); }, 0 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        bin.deleteRecursively();
+        ASSERT_TRUE (bin.createDirectory());
+        const auto opener = bin.getChildFile ("xdg-open");
+        ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\necho \"$1\" >> '" + log.getFullPathName() + "'\nexit "
+                                                 + juce::String (row.exitCode) + "\n",
+                                             false, false, "\n"));
+        ASSERT_TRUE (opener.setExecutePermission (true));
+        log.deleteFile();
+        {
+            auto& s = StudioToast::state();
+            const juce::ScopedLock sl (s.lock);
+            s.current = {};
+        }
+        row.open();
+        ASSERT_TRUE (mireltest::pumpUntil ([&] { return log.existsAsFile(); }, 10000));
+        EXPECT_EQ (log.loadFileAsString().trim(), root.getFullPathName());
+        if (row.exitCode != 0)
+        {
+            ASSERT_TRUE (mireltest::pumpUntil ([] { return toastTitle().isNotEmpty(); }, 10000));
+            EXPECT_EQ (toastTitle(), "Can't open the folder");
+            auto& s = StudioToast::state();
+            const juce::ScopedLock sl (s.lock);
+            EXPECT_EQ (s.current.message, "No file manager was found to show it. It is here: " + root.getFullPathName());
+        }
+        else
+        {
+            mireltest::pumpFor (300);
+            EXPECT_TRUE (toastTitle().isEmpty()) << toastTitle();
+        }
+    }
 }
 
 // Saved through the flow and loaded back into a fresh processor: every parameter and property returns.

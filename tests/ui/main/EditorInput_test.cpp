@@ -731,11 +731,20 @@ TEST_F (EditorInputTest, PluginLeavesTheHostWindowAlone)
         EXPECT_TRUE (r->isEmpty()) << r->toString();
     EXPECT_EQ (e.getStatusLine().texts[0], "Audio from the host");
     EXPECT_FALSE (e.getStatusLine().texts[0].contains ("Sound server"));
-    EXPECT_EQ (L.notificationsButton.getRight() + 12, e.getWidth() - 70);
+    EXPECT_EQ (L.notificationsButton.getRight(), e.getWidth() - 10); // no blank strip at the right
     clickAt (e.getStatusLine().segments[0].getCentre());
     EXPECT_FALSE (menuShowing());
     EXPECT_EQ (frame->closeRequests, 0);
     EXPECT_NE (e.promptKindShown(), mainwindow::promptWelcome);
+
+    // The header's Audio button says that the host owns the devices, with no menu and no routing.
+    ASSERT_FALSE (L.audioButton.isEmpty());
+    clickAt (L.audioButton.getCentre());
+    EXPECT_FALSE (menuShowing());
+    EXPECT_TRUE (e.getModal().isShowing());
+    EXPECT_EQ (e.getModal().getTitle(), "Audio & MIDI Settings");
+    EXPECT_EQ (e.getModal().getSubtitle(), "Managed by the host");
+    e.getModal().close();
 }
 
 // Hover: set by moves, cleared by leaving; leaving with nothing hovered repaints nothing.

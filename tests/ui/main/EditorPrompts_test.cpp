@@ -13,6 +13,7 @@
 #include "support/PrivatePulseSuite.h"
 #include "support/PrivateXServer.h"
 #include "ui/ConfirmDialog.h"
+#include "ui/StudioToast.h"
 #include "I18n.h"
 #include "ui/main/EditorPrompts.h"
 #include "support/ProcessorParameters.h"
@@ -317,6 +318,39 @@ TEST_F (PromptGuardianTest, DisconnectedWhileRunningAndManualSetup)
     EXPECT_EQ (editor->promptKindShown(), promptNone);
     EXPECT_NE (editor->getModal().getContent(), nullptr);
     editor->getModal().close();
+}
+
+// The reconnect toast follows a device that went away while running, never a device that only
+// came in after the start (the program's device types are installed after the window is made).
+TEST_F (PromptGuardianTest, ReconnectToastOnlyAfterARealDisconnect)
+{
+    struct Row
+    {
+        const char* what;
+        bool atStart;
+        const char* title;
+    };
+    const Row rows[] = { { "restored at start", true, "" }, { "reconnected while running", false, "Sound card reconnected" } };
+    preferUsbMic();
+    openEditor();
+    auto* guardian = editor->getDeviceGuardian();
+    ASSERT_NE (guardian, nullptr);
+    ASSERT_TRUE (guardian->onRestored != nullptr);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        auto& toast = StudioToast::state();
+        {
+            const juce::ScopedLock sl (toast.lock);
+            toast.current = {};
+        }
+        guardian->restoredAtStart = row.atStart;
+        guardian->onRestored ("USB Mic");
+        const juce::ScopedLock sl (toast.lock);
+        EXPECT_EQ (toast.current.title, row.title);
+        if (! row.atStart)
+            EXPECT_EQ (toast.current.message, "USB Mic is back with your settings. Carry on singing.");
+    }
 }
 
 TEST_F (PromptGuardianTest, SilentDriverIgnoredUntilTheDeviceChanges)

@@ -209,11 +209,12 @@ void expectLayoutRules (Editor& editor, bool program, bool recording, const std:
 
     if (! program)
     {
-        // The host's window: no window buttons of the plug-in's own, their places kept free.
+        // The host's window: no window buttons of the plug-in's own; the bell ends the header
+        // where the program's close button does.
         for (auto r : { L.pinButton, L.compactModeButton, L.assistantButton, L.karaokeButton, L.scoreButton,
                         L.closeButton, L.minimiseButton, L.audioStatusChip })
             EXPECT_TRUE (r.isEmpty()) << where;
-        EXPECT_EQ (L.notificationsButton.getRight() + 12, W - 70) << where;
+        EXPECT_EQ (L.notificationsButton.getRight(), W - 10) << where;
     }
 
     // Knobs 46..72, laid out on the card.
@@ -263,9 +264,9 @@ TEST_F (EditorTest, ExactLayoutValues)
     const auto& L = editor.getLayout();
     EXPECT_TRUE (L.closeButton.isEmpty()); // the host's window buttons
     EXPECT_TRUE (L.minimiseButton.isEmpty());
-    EXPECT_EQ (L.notificationsButton, Rect (810, 6, 28, 26));
-    EXPECT_EQ (L.settingsButton, Rect (780, 6, 28, 26));
-    EXPECT_EQ (L.themeButton, Rect (738, 6, 40, 26));
+    EXPECT_EQ (L.notificationsButton, Rect (882, 6, 28, 26));
+    EXPECT_EQ (L.settingsButton, Rect (852, 6, 28, 26));
+    EXPECT_EQ (L.themeButton, Rect (810, 6, 40, 26));
     EXPECT_EQ (L.keyRow, Rect (10, 56, 900, 46));
     EXPECT_EQ (L.quickControlsArea, Rect (10, 112, 900, 82));
     EXPECT_EQ (L.statusBar, Rect (0, 444, 920, 32));

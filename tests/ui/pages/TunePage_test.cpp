@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 using mireltest::realParam;
 using mireltest::setRealParam;
@@ -654,6 +655,61 @@ TEST_F (TunePageTest, ASungGlideFillsTheHistogramWhileThePageMeasures)
     EXPECT_NEAR (m.low10, 46.0f, 2.0f);
     EXPECT_NEAR (m.high90, 56.0f, 2.0f);
     processor->releaseResources();
+}
+
+// Sung notes that fade out with breath in them, through the processor at small device blocks: the
+// traces keep to the notes sung (no spike at a note's end where a frame reads a harmonic) and the
+// readout names no note further than a semitone from one sung.
+TEST_F (TunePageTest, NoteEndsLeaveNoSpikesInTheTraces)
+{
+    constexpr double rate = 48000.0;
+    const double notesHz[] = { 329.63, 392.0, 329.63, 164.81 }; // E4, G4, E4, E3
+    for (const int block : { 128, 256, 441 })
+    {
+        SCOPED_TRACE (block);
+        auto sung = std::make_unique<LarimonAudioProcessor>();
+        TunePage view (*sung, installed.lf, [this] { return clockMs; });
+        sung->setInputChannelMode (1);
+        sung->prepareToPlay (rate, block);
+        std::vector<float> x;
+        for (const double f : notesHz)
+        {
+            mireltest::SungVoice voice;
+            voice.f0 = f;
+            voice.vibratoCents = 30.0;
+            voice.breathDb = -25.0;
+            const int n = (int) (0.9 * rate), fade = (int) (0.1 * rate);
+            auto note = voice.render (n, rate);
+            for (int i = 0; i < fade; ++i)
+                note[(size_t) (n - 1 - i)] *= (float) i / (float) fade;
+            x.insert (x.end(), note.begin(), note.end());
+            x.insert (x.end(), (size_t) (0.3 * rate), 0.0f);
+        }
+        std::set<int> named;
+        juce::MidiBuffer midi;
+        for (size_t pos = 0, b = 0; pos + (size_t) block <= x.size(); pos += (size_t) block, ++b)
+        {
+            juce::AudioBuffer<float> buffer (2, block);
+            buffer.copyFrom (0, 0, x.data() + pos, block);
+            buffer.copyFrom (1, 0, x.data() + pos, block);
+            sung->processBlock (buffer, midi);
+            view.tick();
+            if (const auto r = computeNowReadout (view.getCurrentFrame(), 0.0f); r.voiced)
+                named.insert (r.note);
+        }
+        EXPECT_EQ (named.count (52) + named.count (64) + named.count (67), 3u);
+        for (const int note : named)
+            EXPECT_TRUE (std::abs (note - 52) <= 1 || std::abs (note - 64) <= 1 || std::abs (note - 67) <= 1)
+                << midiNoteName ((float) note);
+
+        // The history holds the last 1024 blocks: at these sizes the E3 note's end and more.
+        const auto& frames = view.getFrames();
+        for (const auto field : { &PitchFrame::voice, &PitchFrame::corrected, &PitchFrame::target })
+            for (size_t j = 1; j < frames.size(); ++j)
+                if (frames[j].*field > 0.0f && frames[j - 1].*field > 0.0f)
+                    EXPECT_LE (std::abs (frames[j].*field - frames[j - 1].*field), 2.0f) << "frame " << j;
+        sung->releaseResources();
+    }
 }
 
 TEST_F (TunePageTest, FooterLinksOpenTheirGuidePages)
