@@ -21,9 +21,18 @@ RenameBox::RenameBox (ModernLookAndFeel* lf, juce::String initialText, std::func
     addAndMakeVisible (editor);
     addAndMakeVisible (saveButton);
     setSize (420, 44);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
-RenameBox::~RenameBox() = default;
+RenameBox::~RenameBox() { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+
+// A window that takes the focus itself (its own window getting it from the server late, after the
+// name had it) hands it on to the name.
+void RenameBox::globalFocusChanged (juce::Component* focused)
+{
+    if (focused != nullptr && focused->isParentOf (this) && isShowing())
+        editor.grabKeyboardFocus();
+}
 
 void RenameBox::save()
 {

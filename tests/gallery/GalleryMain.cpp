@@ -185,6 +185,9 @@ juce::String renderPage (const gallery::PageInfo& info, ModernLookAndFeel& lf, c
     if (page.content == nullptr && ! page.capture)
         return "the page made nothing to show";
 
+    // The pointer rests in the screen's corner, where no page or window of one lies: nothing is
+    // hovered by where the last page left it or by when the window appears under it.
+    juce::Desktop::setMousePosition ({ 0, 0 });
     PageWindow window (lf.palette, std::move (page.content), info.width, info.height);
     window.addToDesktop (0);
     window.setVisible (true);
