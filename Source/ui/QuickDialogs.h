@@ -26,6 +26,8 @@ private:
     void save();
     void globalFocusChanged (juce::Component* focused) override;
 
+    bool edited = false;
+
     ModernLookAndFeel* lookAndFeel;
     juce::TextEditor editor;
     juce::TextButton saveButton;

@@ -215,6 +215,13 @@ TEST_F (DialogKitTest, RenameBoxKeepsTheFocusWhenItsWindowGetsItLate)
     window.getPeer()->handleFocusGain();
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return box.getEditor().hasKeyboardFocus (false); }, 1000));
     EXPECT_EQ (box.getEditor().getHighlightedText(), "My preset 1");
+
+    // Once the name is edited, the window may keep the focus it takes (a click beside the box).
+    box.getEditor().insertTextAtCaret ("Duet");
+    window.grabKeyboardFocus();
+    mireltest::runMessageLoopFor (100);
+    EXPECT_TRUE (window.hasKeyboardFocus (false));
+    EXPECT_EQ (box.getEditor().getText(), "Duet");
     window.removeChildComponent (&box);
 }
 
