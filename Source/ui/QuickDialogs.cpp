@@ -21,9 +21,19 @@ RenameBox::RenameBox (ModernLookAndFeel* lf, juce::String initialText, std::func
     addAndMakeVisible (editor);
     addAndMakeVisible (saveButton);
     setSize (420, 44);
+    editor.onTextChange = [this] { edited = true; };
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
-RenameBox::~RenameBox() = default;
+RenameBox::~RenameBox() { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+
+// A window that takes the focus itself (its own window getting it from the server late, after the
+// name had it) hands it on to the name, until the name is edited.
+void RenameBox::globalFocusChanged (juce::Component* focused)
+{
+    if (! edited && focused != nullptr && focused->isParentOf (this) && isShowing())
+        editor.grabKeyboardFocus();
+}
 
 void RenameBox::save()
 {

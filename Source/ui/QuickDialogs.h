@@ -8,7 +8,8 @@ namespace QuickDialogs
 {
 // One-line text box with a "Save" button: the content of every rename dialog. Return saves;
 // Escape is left to the dialog around it. The text is passed on unchanged.
-class RenameBox : public juce::Component
+class RenameBox : public juce::Component,
+                  private juce::FocusChangeListener
 {
 public:
     RenameBox (ModernLookAndFeel* lookAndFeel, juce::String initialText, std::function<void (juce::String)> onSave,
@@ -23,6 +24,9 @@ public:
 
 private:
     void save();
+    void globalFocusChanged (juce::Component* focused) override;
+
+    bool edited = false;
 
     ModernLookAndFeel* lookAndFeel;
     juce::TextEditor editor;

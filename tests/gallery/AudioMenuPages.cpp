@@ -158,7 +158,7 @@ MIREL_GALLERY_PAGE ("audio/music-source-menu", 920, 620)
 {
     return menuPage ([] (LarimonAudioProcessorEditor& e) { e.showMusicSourceMenu(); });
 }
-MIREL_GALLERY_PAGE ("audio/routing-page", 920, 940) { return modalPage (true); }
+MIREL_GALLERY_PAGE ("audio/routing-page", 920, 578) { return modalPage (true); }
 MIREL_GALLERY_PAGE ("audio/plugin-card", 920, 520) { return modalPage (false); }
 MIREL_GALLERY_PAGE ("audio/settings-no-sound-server", 600, 460)
 {

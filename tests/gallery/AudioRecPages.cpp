@@ -105,8 +105,8 @@ private:
 
 } // namespace
 
-MIREL_GALLERY_PAGE ("rec/record-menu", 920, 820) { return withMenu (false, 3); }
-MIREL_GALLERY_PAGE ("rec/record-menu-program", 920, 1010) { return withMenu (true, 7); }
+MIREL_GALLERY_PAGE ("rec/record-menu", 920, 476) { return withMenu (false, 3); }
+MIREL_GALLERY_PAGE ("rec/record-menu-program", 920, 607) { return withMenu (true, 7); }
 
 MIREL_GALLERY_PAGE ("rec/tracks-guide-3", 920, 620)
 {

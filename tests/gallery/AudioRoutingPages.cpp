@@ -5,7 +5,7 @@
 #include "PluginProcessor.h"
 #include "support/StandInMixOutSink.h"
 #include "audio/ui/AudioRoutingPanel.h"
-#include "I18n.h"
+#include "audio/ui/AudioSettingsPanel.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -26,22 +26,6 @@ public:
     int getIndexOfDevice (juce::AudioIODevice*, bool) const override { return -1; }
     bool hasSeparateInputsAndOutputs() const override { return true; }
     juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return nullptr; }
-};
-
-// Stands in for the device settings that the main window hands over.
-class AdvancedFixture : public juce::Component
-{
-public:
-    explicit AdvancedFixture (ModernLookAndFeel& l) : lf (l) { setSize (600, 160); }
-    void paint (juce::Graphics& g) override
-    {
-        g.setColour (lf.palette.cardBorder);
-        g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 10.0f, 1.0f);
-        g.setColour (lf.palette.textSecondary);
-        g.setFont (13.0f);
-        g.drawText (TRANS ("Audio settings"), getLocalBounds().reduced (16), juce::Justification::topLeft);
-    }
-    ModernLookAndFeel& lf;
 };
 
 enum class State { mixOutOn, noVirtualCable, captureFailed, advancedOpen };
@@ -67,7 +51,15 @@ public:
             processor.setMixOutDevice ("CABLE Input (VB-Audio Virtual Cable)", error);
         }
         panel = std::make_unique<AudioRoutingPanel> (processor, devices, lf, AudioRoutingPanel::Callbacks {},
-                                                     std::make_unique<AdvancedFixture> (lf));
+                                                     std::make_unique<AudioSettingsPanel> (devices, &processor));
+        // The sound server's playback endpoints: the virtual cable's input among them but on one page.
+        panel->listMixOutEndpoints = [state] {
+            juce::StringArray names { "Built-in Audio Analog Stereo", "USB Audio CODEC" };
+            if (state != State::noVirtualCable)
+                names.add ("CABLE Input (VB-Audio Virtual Cable)");
+            return names;
+        };
+        panel->refreshDeviceLists (true);
         addAndMakeVisible (*panel);
         panel->setBounds (0, 0, width, panel->getHeight());
         if (state == State::advancedOpen)
@@ -90,8 +82,8 @@ private:
 };
 } // namespace
 
-MIREL_GALLERY_PAGE ("routing/mix-out-on", 820, 700) { return std::make_unique<RoutingPage> (ctx.lookAndFeel, State::mixOutOn, 820); }
-MIREL_GALLERY_PAGE ("routing/no-virtual-cable", 820, 700) { return std::make_unique<RoutingPage> (ctx.lookAndFeel, State::noVirtualCable, 820); }
-MIREL_GALLERY_PAGE ("routing/capture-failed", 820, 700) { return std::make_unique<RoutingPage> (ctx.lookAndFeel, State::captureFailed, 820); }
-MIREL_GALLERY_PAGE ("routing/advanced-open", 820, 900) { return std::make_unique<RoutingPage> (ctx.lookAndFeel, State::advancedOpen, 820); }
-MIREL_GALLERY_PAGE ("routing/narrow-600", 600, 800) { return std::make_unique<RoutingPage> (ctx.lookAndFeel, State::captureFailed, 600); }
+MIREL_GALLERY_PAGE ("routing/mix-out-on", 820, 504) { return std::make_unique<RoutingPage> (ctx.lookAndFeel, State::mixOutOn, 820); }
+MIREL_GALLERY_PAGE ("routing/no-virtual-cable", 820, 504) { return std::make_unique<RoutingPage> (ctx.lookAndFeel, State::noVirtualCable, 820); }
+MIREL_GALLERY_PAGE ("routing/capture-failed", 820, 504) { return std::make_unique<RoutingPage> (ctx.lookAndFeel, State::captureFailed, 820); }
+MIREL_GALLERY_PAGE ("routing/advanced-open", 820, 691) { return std::make_unique<RoutingPage> (ctx.lookAndFeel, State::advancedOpen, 820); }
+MIREL_GALLERY_PAGE ("routing/narrow-600", 600, 533) { return std::make_unique<RoutingPage> (ctx.lookAndFeel, State::captureFailed, 600); }

@@ -83,7 +83,8 @@ juce::Time fixedClock()
     return juce::Time (2026, 2, 14, 20, 30, 0, 0, false); // 14 March 2026, 20:30 UTC
 }
 
-// The desktop window a page is shown in: the page's background behind the page component.
+// The desktop window a page is shown in, at the screen's top left (a menu held inside the screen stays
+// on the page): the page's background behind the page component.
 class PageWindow : public juce::Component
 {
 public:
@@ -93,7 +94,7 @@ public:
         setOpaque (true);
         if (content != nullptr)
             addAndMakeVisible (*content);
-        setBounds (40, 40, w, h);
+        setBounds (0, 0, w, h);
     }
 
     ~PageWindow() override
@@ -185,6 +186,9 @@ juce::String renderPage (const gallery::PageInfo& info, ModernLookAndFeel& lf, c
     if (page.content == nullptr && ! page.capture)
         return "the page made nothing to show";
 
+    // The pointer rests in the screen's far corner, where no page or window of one lies: nothing is
+    // hovered by where the last page left it or by when the window appears under it.
+    juce::Desktop::setMousePosition ({ screenWidth - 1, screenHeight - 1 });
     PageWindow window (lf.palette, std::move (page.content), info.width, info.height);
     window.addToDesktop (0);
     window.setVisible (true);
@@ -232,7 +236,7 @@ juce::String renderPage (const gallery::PageInfo& info, ModernLookAndFeel& lf, c
             // Painted into an image with alpha: a window's rounded corners show what is behind.
             const auto at = extra->getScreenPosition() - window.getScreenPosition();
             const auto reach = extra->getBounds().withPosition (at).getUnion ({ info.width, info.height });
-            if (reach.getRight() > info.width || reach.getBottom() > info.height)
+            if (reach.getRight() > info.width || reach.getBottom() > info.height || at.x < 0 || at.y < 0)
             {
                 juce::PopupMenu::dismissAllActiveMenus();
                 return "the captured window (" + extra->getBounds().withPosition (at).toString()

@@ -218,9 +218,11 @@ TEST_F (Gallery, EveryPageRendersFourDistinctPictures)
 // (the key strip writes singers): pages that animate, blink or keep state are caught here.
 TEST_F (Gallery, TwoRunsGiveIdenticalPictures)
 {
-    const juce::StringArray sample { "quick/panel-416",
-                                     "quick/panel-900-preview", "rec/floating-button", "support/code-card",
-                                     "tune/confirm-overwrite", "tune/custom-scale", "tune/idle-saved", "tune/off" };
+    const juce::StringArray sample { "edgebar/horizontal", "main/sing-920-busy", "preset-cell/rename-dialog",
+                                     "preset-cell/save-dialog", "prompts/welcome-760", "quick/panel-416",
+                                     "quick/panel-900-preview", "rec/floating-button", "rec/record-menu-program",
+                                     "support/code-card", "tune/confirm-overwrite", "tune/custom-scale",
+                                     "tune/idle-saved", "tune/off" };
     std::vector<juce::StringArray> argLists (2), envs (2);
     for (size_t k = 0; k < 2; ++k)
     {

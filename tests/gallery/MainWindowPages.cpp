@@ -6,6 +6,8 @@
 
 #include "PluginProcessor.h"
 #include "ui/main/PluginEditor.h"
+#include "ui/main/MainWindowFunctions.h"
+#include "services/UpdateManager.h"
 #include "karaoke/ui/KaraokeWindow.h"
 #include "quick/ui/QuickControlsPanel.h"
 #include "sfx/ui/SoundEffectsWindow.h"
@@ -102,9 +104,25 @@ gallery::Page shownThen (int width, std::function<void (LarimonAudioProcessorEdi
 }
 } // namespace
 
+// The popover opens only when the check found a newer version: its release as the server gives it.
 MIREL_GALLERY_PAGE ("main/update-popover", 920, 476)
 {
-    return shownThen (920, [] (LarimonAudioProcessorEditor& e) { e.toggleUpdatePopover(); });
+    const bool english = ctx.english;
+    auto page = std::make_unique<MainWindowPage> (true, 920, [english] (LarimonAudioProcessor& p, LarimonAudioProcessorEditor& e) {
+        auto* manifest = new juce::DynamicObject();
+        manifest->setProperty ("latest_version", "9.4.0");
+        manifest->setProperty ("published_date", "2026-03-01");
+        manifest->setProperty ("release_notes",
+                               juce::String::fromUTF8 (english ? "- Faster start on older computers\n- A clearer tuner display\n"
+                                                                 "- No crash when the microphone is unplugged"
+                                                               : "- Kh\xe1\xbb\x9fi \xc4\x91\xe1\xbb\x99ng nhanh h\xc6\xa1n tr\xc3\xaan m\xc3\xa1y c\xc5\xa9\n- Tune d\xe1\xbb\x85 xem h\xc6\xa1n\n- Kh\xc3\xb4ng c\xc3\xb2n v\xc4\x83ng khi r\xc3\xbat micro"));
+        mainwindow::updateManager (p)->applyManifest (juce::var (manifest), false);
+        e.syncNotifications();
+    });
+    auto* raw = page.get();
+    gallery::Page result (std::move (page));
+    result.afterShown = [raw] { raw->getEditor().toggleUpdatePopover(); };
+    return result;
 }
 MIREL_GALLERY_PAGE ("main/notifications-popover", 920, 476)
 {

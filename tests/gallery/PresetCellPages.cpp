@@ -26,10 +26,11 @@ UserPreset userPreset (const juce::String& name, double tune, double reverb, dou
     return p;
 }
 
-// The stores and catalogue every page starts from: two user presets, one online preset, stars.
+// The stores and catalogue every page starts from: two user presets (one a Vietnamese name of two lines
+// with stacked marks), one online preset, stars.
 void writeStores (LarimonAudioProcessor& p)
 {
-    saveUserPresets ({ userPreset ("Karaoke night", 60, 30, 10), userPreset ("Nhung dem mua dong xa xo", 0, 45, 0) },
+    saveUserPresets ({ userPreset ("Karaoke night", 60, 30, 10), userPreset (juce::String::fromUTF8 ("Ng\xe1\xba\xabu h\xe1\xbb\xa9ng \xc4\x91\xc3\xaam m\xc6\xb0" "a \xe1\xbb\x9f Hu\xe1\xba\xbf"), 0, 45, 0) },
                      userPresetsFile());
     saveFavorites ({ "mirel:Live Stream", "user:Karaoke night", "online:warm-night" }, presetFavoritesFile());
     auto c = serverpresets::Catalog::fresh();

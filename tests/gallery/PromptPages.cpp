@@ -94,14 +94,14 @@ gallery::Page confirmationPage (std::function<void (LarimonAudioProcessorEditor&
 }
 } // namespace
 
-MIREL_GALLERY_PAGE ("prompts/welcome-760", 760, 540) { return std::make_unique<PromptPage> (1, 760); }
-MIREL_GALLERY_PAGE ("prompts/welcome-1440", 1440, 530) { return std::make_unique<PromptPage> (1, 1440); }
-MIREL_GALLERY_PAGE ("prompts/speakers-760", 760, 540) { return std::make_unique<PromptPage> (2, 760); }
-MIREL_GALLERY_PAGE ("prompts/speakers-1440", 1440, 530) { return std::make_unique<PromptPage> (2, 1440); }
-MIREL_GALLERY_PAGE ("prompts/silent-driver-760", 760, 540) { return std::make_unique<PromptPage> (3, 760); }
-MIREL_GALLERY_PAGE ("prompts/silent-driver-1440", 1440, 530) { return std::make_unique<PromptPage> (3, 1440); }
-MIREL_GALLERY_PAGE ("prompts/device-lost-760", 760, 540) { return std::make_unique<PromptPage> (4, 760); }
-MIREL_GALLERY_PAGE ("prompts/device-lost-1440", 1440, 530) { return std::make_unique<PromptPage> (4, 1440); }
+MIREL_GALLERY_PAGE ("prompts/welcome-760", 760, 518) { return std::make_unique<PromptPage> (1, 760); }
+MIREL_GALLERY_PAGE ("prompts/welcome-1440", 1440, 518) { return std::make_unique<PromptPage> (1, 1440); }
+MIREL_GALLERY_PAGE ("prompts/speakers-760", 760, 534) { return std::make_unique<PromptPage> (2, 760); }
+MIREL_GALLERY_PAGE ("prompts/speakers-1440", 1440, 518) { return std::make_unique<PromptPage> (2, 1440); }
+MIREL_GALLERY_PAGE ("prompts/silent-driver-760", 760, 522) { return std::make_unique<PromptPage> (3, 760); }
+MIREL_GALLERY_PAGE ("prompts/silent-driver-1440", 1440, 518) { return std::make_unique<PromptPage> (3, 1440); }
+MIREL_GALLERY_PAGE ("prompts/device-lost-760", 760, 518) { return std::make_unique<PromptPage> (4, 760); }
+MIREL_GALLERY_PAGE ("prompts/device-lost-1440", 1440, 518) { return std::make_unique<PromptPage> (4, 1440); }
 
 MIREL_GALLERY_PAGE ("prompts/confirm-speakers", 920, 476)
 {

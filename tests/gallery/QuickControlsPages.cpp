@@ -80,6 +80,7 @@ void talking (LarimonAudioProcessor& p, QuickControlsPanel&)
     auto& quick = *p.quickActions;
     setPlain (p, ParamIDs::MUSIC_VOLUME, 72.0f);
     quick.talkMusic = QuickActions::TurnDown;
+    setPlain (p, ParamIDs::ECHO_MIX, 20.0f); // the program's start value: an echo switched on is heard
     quick.setToggle (QuickActions::Tune, true);
     quick.setToggle (QuickActions::Echo, true);
     quick.setTalking (true);

@@ -20,8 +20,9 @@ void setPlain (LarimonAudioProcessor& p, const char* id, float value)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-// A sung phrase around A3-E4 with vibrato and breaths, its correction and target notes.
-void writeSungPhrase (LarimonAudioProcessor& p)
+// A sung phrase around A3-E4 with vibrato and breaths, its correction and target notes; with the
+// correction off the output is the voice and there is no target, as the processor writes them then.
+void writeSungPhrase (LarimonAudioProcessor& p, bool correcting)
 {
     auto& h = p.pitchHistory;
     static const int melody[] = { 57, 59, 60, 62, 64, 62, 60, 59, 57, 60, 64, 65 };
@@ -34,16 +35,16 @@ void writeSungPhrase (LarimonAudioProcessor& p)
         const float scoop = local < 0.15f ? -0.6f * (1.0f - local / 0.15f) : 0.0f;
         const float vibrato = 0.28f * std::sin ((float) j * 0.55f) * juce::jlimit (0.0f, 1.0f, (local - 0.3f) * 3.0f);
         const float voice = breath ? 0.0f : (float) note + scoop + vibrato + 0.12f;
-        const float corrected = breath ? 0.0f : (float) note + (voice - (float) note) * 0.25f;
+        const float corrected = correcting && ! breath ? (float) note + (voice - (float) note) * 0.25f : voice;
         h.detected[j].store (voice);
         h.corrected[j].store (corrected);
-        h.target[j].store (breath ? 0.0f : (float) note);
+        h.target[j].store (breath || ! correcting ? 0.0f : (float) note);
     }
     // The newest frame: a little sharp of E4.
     const int last = LarimonAudioProcessor::PitchHistory::size - 1;
     h.detected[last].store (64.18f);
-    h.corrected[last].store (64.03f);
-    h.target[last].store (64.0f);
+    h.corrected[last].store (correcting ? 64.03f : 64.18f);
+    h.target[last].store (correcting ? 64.0f : 0.0f);
     h.writeIndex.store (0);
 }
 
@@ -75,7 +76,7 @@ public:
             store.main = "a1b2c3d4";
             store.save (voiceProfilesFile());
             processor.reloadSingers();
-            writeSungPhrase (processor);
+            writeSungPhrase (processor, state != State::off);
         }
         else
         {

@@ -196,6 +196,35 @@ TEST_F (DialogKitTest, RenameBoxInAnOverlay)
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return dialog == nullptr; }, 2000));
 }
 
+// A window that wants the focus itself (as a modal does): the server's focus event may reach it only
+// after the name took the focus, and JUCE then gives the focus to the window; the name gets it back.
+TEST_F (DialogKitTest, RenameBoxKeepsTheFocusWhenItsWindowGetsItLate)
+{
+    ASSERT_TRUE (xserver.available()) << xserver.problem();
+    juce::Component window;
+    window.setBounds (300, 0, 460, 60);
+    window.setWantsKeyboardFocus (true);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.toFront (true);
+    QuickDialogs::RenameBox box (&lf, "My preset 1", {}, 24);
+    box.setBounds (20, 8, 420, 44);
+    window.addAndMakeVisible (box);
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return box.getEditor().hasKeyboardFocus (false); }, 2000));
+
+    window.getPeer()->handleFocusGain();
+    EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return box.getEditor().hasKeyboardFocus (false); }, 1000));
+    EXPECT_EQ (box.getEditor().getHighlightedText(), "My preset 1");
+
+    // Once the name is edited, the window may keep the focus it takes (a click beside the box).
+    box.getEditor().insertTextAtCaret ("Duet");
+    window.grabKeyboardFocus();
+    mireltest::runMessageLoopFor (100);
+    EXPECT_TRUE (window.hasKeyboardFocus (false));
+    EXPECT_EQ (box.getEditor().getText(), "Duet");
+    window.removeChildComponent (&box);
+}
+
 TEST_F (DialogKitTest, ConfirmKeysMouseAndHeight)
 {
     struct Case { int kind; bool enterConfirms; };

@@ -522,9 +522,7 @@ TEST_F (NeedsDisplay, OpenComboBoxShowsItsRingAndAnUpwardChevron)
 
 // Without a compositor the window of a menu is cut to its rounded background, so its corners
 // show what lies under it instead of a solid colour.
-// Fails on a plain Xvfb: the shape query names a window the server does not know (BadWindow), so the
-// cut is not seen yet; kept visible until the menu window's shape is read back from it.
-TEST_F (NeedsDisplay, DISABLED_MenuWindowCornersAreCutWithoutACompositor)
+TEST_F (NeedsDisplay, MenuWindowCornersAreCutWithoutACompositor)
 {
     ASSERT_FALSE (mirel::platform::hasCompositingManager());
     ModernLookAndFeel lf;
@@ -539,12 +537,16 @@ TEST_F (NeedsDisplay, DISABLED_MenuWindowCornersAreCutWithoutACompositor)
     window.addAndMakeVisible (box);
     window.addToDesktop (juce::ComponentPeer::windowHasDropShadow);
     window.setVisible (true);
+    window.toFront (true);
     mireltest::runMessageLoopFor (100);
 
     box.showPopup();
     ASSERT_TRUE (mireltest::runMessageLoopUntil ([] { return openMenuWindow() != nullptr; }, 3000));
-    auto* menu = openMenuWindow();
+    // The menu closes itself when no window of the program is active, so the owner was brought to the front.
+    juce::Component::SafePointer<juce::Component> menu (openMenuWindow());
     mireltest::runMessageLoopFor (100);
+    ASSERT_NE (menu, nullptr) << "the menu closed before its shape was read";
+    ASSERT_TRUE (menu->isOnDesktop());
 
     ::Display* d = xServer.connection();
     int count = 0, ordering = 0;

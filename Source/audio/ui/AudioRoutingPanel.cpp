@@ -207,7 +207,7 @@ void AudioRoutingPanel::refreshDeviceLists (bool force)
 
     inputNames = withoutMusicTapDevice (type->getDeviceNames (true));
     outputNames = withoutMusicTapDevice (type->getDeviceNames (false));
-    mixOutEndpoints = withoutMusicTapDevice (listMixOutDevices());
+    mixOutEndpoints = withoutMusicTapDevice (listMixOutEndpoints ? listMixOutEndpoints() : listMixOutDevices());
     captureEndpoints = processor.getMusicCaptureDevices();
 
     noVirtualCable = true;

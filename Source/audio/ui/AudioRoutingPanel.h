@@ -92,6 +92,9 @@ public:
     bool hasNoVirtualCable() const { return noVirtualCable; }
     int comboRebuildCount() const { return rebuilds; }
 
+    // The playback endpoints offered for the livestream output (the sound server's own list).
+    std::function<juce::StringArray()> listMixOutEndpoints;
+
 private:
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

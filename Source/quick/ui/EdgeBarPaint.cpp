@@ -129,7 +129,7 @@ void EdgeBar::paintButton (juce::Graphics& g, const Item& item, juce::Rectangle<
             g.setColour (juce::Colour (0xFFC62828));
             g.fillRoundedRectangle (cell.reduced (2.0f), 8.0f);
             const auto area = labels ? iconArea : cell.withTrimmedBottom (13.0f);
-            const bool bright = ((juce::int64) (juce::Time::currentTimeMillis() / 500) % 2) == 0;
+            const bool bright = ((juce::int64) (now() / 500.0) % 2) == 0;
             g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (bright ? 255 : 178)));
             g.fillRoundedRectangle (juce::Rectangle<float> (11.0f, 11.0f).withCentre (area.getCentre()), 2.0f);
             if (! labels)

@@ -398,3 +398,25 @@ TEST_F (EdgeBarButtonsTest, ClicksNeedPressAndReleaseOnTheSameButtonAndRightClic
     xserver.moveMouse (2, 2);
 }
 } // namespace
+
+// The recording square blinks on the bar's clock: 500 ms later it is dimmer, a second later the same.
+TEST_F (EdgeBarButtonsTest, TheRecordingSquareBlinksOnTheBarsClock)
+{
+    processor->recorder.recording.store (true);
+    bar->timerCallback();
+    auto shot = [&] (double ms) {
+        clockMs = ms;
+        return bar->createComponentSnapshot (bar->getLocalBounds());
+    };
+    auto same = [] (const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    const auto bright = shot (1.0e6);
+    EXPECT_FALSE (same (bright, shot (1.0e6 + 500.0)));
+    EXPECT_TRUE (same (bright, shot (1.0e6 + 1000.0)));
+    processor->recorder.recording.store (false);
+}
