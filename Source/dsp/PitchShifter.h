@@ -72,7 +72,8 @@ private:
     float readInput (double position, int64_t newest) noexcept;
     void updateMarks (float p, int64_t n) noexcept;
     void addMark (double position) noexcept;
-    double periodAt (double position, float p) const noexcept;
+    double periodAt (double position, float p, double smoothness) const noexcept;
+    double markSmoothness() const noexcept;
     double markAt (int age) const noexcept
     {
         return state.marks[(std::size_t) ((state.markIndex - 1 - age) & (markRingSize - 1))];
