@@ -232,26 +232,24 @@ void PitchShifter::updateMarks (float p, int64_t n) noexcept
     state.marksDueAt = std::min (roundPositive (state.nextMark) + rho + W, (int64_t) std::floor (markAt (0) + 3.0 * T) + 1);
 }
 
-// How closely the newest mark periods follow a smooth curve: 1 while the rms of their second
-// differences stays within 2 cents (a sung glide or vibrato), 0 from 8 cents on (the period-to-
-// period jitter of speech), where carrying a curve on past the newest mark only amplifies it.
-double PitchShifter::markSmoothness() const noexcept
+// How far the newest mark periods stray from a smooth curve: the rms of their third differences
+// in cents (0 while there are too few). A sung glide or vibrato stays within about 3 cents, down
+// to 82 Hz; the period-to-period jitter of a voice reaches 5-40.
+double PitchShifter::markRoughness() const noexcept
 {
-    constexpr int periods = 6;
-    constexpr double smoothCents = 2.0, jitterCents = 8.0;
+    constexpr int periods = 7;
     if (state.markCount < periods + 1)
-        return 1.0;
+        return 0.0;
     double g[periods];
     for (int k = 0; k < periods; ++k)
         g[k] = markAt (k) - markAt (k + 1);
     double sum = 0.0;
-    for (int k = 0; k + 2 < periods; ++k)
+    for (int k = 0; k + 3 < periods; ++k)
     {
-        const double d = (g[k] - 2.0 * g[k + 1] + g[k + 2]) / g[k + 1];
+        const double d = (g[k] - 3.0 * g[k + 1] + 3.0 * g[k + 2] - g[k + 3]) / g[k + 1];
         sum += d * d;
     }
-    const double cents = 1200.0 / std::log (2.0) * std::sqrt (sum / (periods - 2));
-    return std::clamp ((jitterCents - cents) / (jitterCents - smoothCents), 0.0, 1.0);
+    return 1200.0 / std::log (2.0) * std::sqrt (sum / (periods - 3));
 }
 
 // The input's period at a position from the mark periods, each taken at the middle of its two
@@ -551,7 +549,12 @@ bool PitchShifter::layMarkedGrain (float p, int B, int leftTaper, int64_t o, int
     const double markPeriod = G;
     // The pitch the output should have between this grain and the next is the input's there.
     const double readAt = (double) state.synthPos + 0.5 * G / shiftRatio;
-    const double smoothness = markSmoothness();
+    // Carrying a curve on past the newest mark, and the catch-up, follow the marks fully up to
+    // 3 cents of roughness and not at all from 9 on, where they would only amplify the jitter.
+    // A correction leans on the detector's period from 2 cents on, fully from 7.
+    const double roughness = markRoughness();
+    const double smoothness = std::clamp ((9.0 - roughness) / 6.0, 0.0, 1.0);
+    const double jitter = pullJitter ? std::clamp ((roughness - 2.0) / 5.0, 0.0, 1.0) : 0.0;
     const double atGrain = periodAt (readAt, p, smoothness);
     if (atGrain > 0.0)
         G = atGrain;
@@ -587,8 +590,10 @@ bool PitchShifter::layMarkedGrain (float p, int B, int leftTaper, int64_t o, int
 
     // Lay the grain at the period of its own input: the detector's period describes older
     // input. The blend pulls it toward the detector's period, which the correction's ratio
-    // was computed for.
-    double P = G + (p - G) * periodBlend;
+    // was computed for; for a correction also as far as the marks jitter, since a held note's
+    // jitter carried into the grain spacing only spreads the corrected pitch.
+    const double blend = periodBlend + (1.0 - periodBlend) * jitter;
+    double P = G + (p - G) * blend;
     if (strictPeriod)
     {
         if (state.lastMark >= 0.0)

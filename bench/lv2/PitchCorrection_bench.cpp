@@ -151,7 +151,6 @@ Result measure (const Voice& v, const std::vector<float>& y, double latency, dou
         const double m = percentile (held, 0.5);
         within += m <= 10.0;
         r.wrongNotes += m > 50.0;
-        if (m > 50.0 && getenv ("DBG")) std::printf ("wrong: note %zu at %.3f s sung %.2f (prev %.2f) median %.1f\n", k, start, v.notes[k].midi, v.notes[k-1].midi, m);
         all.insert (all.end(), held.begin(), held.end());
     }
     r.median = percentile (all, 0.5);
