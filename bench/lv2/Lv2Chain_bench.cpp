@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <random>
@@ -24,12 +23,7 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 128;
 
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
-}
+using lv2host::threadCpuSeconds;
 
 // The stages the peers have: no harmony, voice effect, echo or short reverb.
 VoiceChainParams comparableStages()

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +21,14 @@
 
 namespace lv2host
 {
+// This thread's processor time, by which ours and the plug-ins are timed alike.
+inline double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
 struct UridMap
 {
     std::map<std::string, LV2_URID> ids;

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -31,12 +30,7 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 128;
 
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
-}
+using lv2host::threadCpuSeconds;
 
 struct Note
 {
@@ -52,7 +46,8 @@ struct Voice
 };
 
 // Notes of 0.35-0.6 s within [lowHz, highHz], each up to 40 cents off its semitone; the pitch
-// glides to each new note over 40 ms and a vibrato at 5.5 Hz fades in after 150 ms.
+// glides to each new note over 40 ms and a vibrato at 5.5 Hz fades in after 150 ms; each period
+// is drawn with a jitter of 0.5 %.
 Voice makeVoice (const char* name, double lowHz, double highHz, unsigned seed, double vibratoSemitones,
                  double seconds = 8.0)
 {
@@ -83,7 +78,7 @@ Voice makeVoice (const char* name, double lowHz, double highHz, unsigned seed, d
         midi += depth * std::sin (2.0 * M_PI * 5.5 * along);
         return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0);
     };
-    v.x = mireltest::renderVoice (hzAt, (int) (seconds * rate), rate, true, -40.0, seed);
+    v.x = mireltest::renderVoice (hzAt, (int) (seconds * rate), rate, mireltest::openVowelAh, -40.0, seed, 0.5);
     return v;
 }
 
