@@ -402,10 +402,21 @@ TEST (PitchCorrection, TuneShifterSettingsFollowTheControl)
     EXPECT_NEAR (rig.tune.periodRequest, rate / 220.0, 0.01);
     EXPECT_TRUE (rig.tune.strictPeriod);
     EXPECT_NEAR (rig.tune.periodBlend, 0.75f * 0.8f, 1e-5f);
+    EXPECT_TRUE (rig.tune.pullJitter);
+    EXPECT_FALSE (rig.harmony.pullJitter);
 
     params.voiceFxMode = 5; // Remix
     rig.step (voicedAt (57.0f), params);
     EXPECT_FALSE (rig.tune.strictPeriod);
+
+    // A voice effect alone shifts the voice's own jitter along with it.
+    params.tuneOn = false;
+    params.voiceFxMode = voicefx::chipmunk;
+    rig.step (voicedAt (57.0f), params);
+    EXPECT_TRUE (rig.tune.active);
+    EXPECT_FALSE (rig.tune.pullJitter);
+    params.tuneOn = true;
+    params.voiceFxMode = 5;
 
     // Below 60 Hz the shifter gets no period.
     rig.step (voicedAt (33.0f), params);
