@@ -12,6 +12,7 @@
 #include "dsp/PitchShifter.h"
 
 #include "../tests/support/PitchContour.h"
+#include "../tests/support/SpokenVoice.h"
 #include "../tests/support/SungVoice.h"
 
 #include <benchmark/benchmark.h>
@@ -101,8 +102,8 @@ const std::vector<float>& periods()
 
 // Moving voices, 4 s each: a held A3 with a +-50-cent vibrato at 5.5 Hz, and one gliding between
 // A3 and E4 (a fifth) in 200 ms, holding each for 300 ms.
-enum class Moving { vibrato, glide, speech };
-constexpr const char* movingNames[] = { "vibrato", "glide", "speech" };
+enum class Moving { vibrato, glide, smoothSpeech, speech };
+constexpr const char* movingNames[] = { "vibrato", "glide", "smooth speech", "speech" };
 
 double glideHz (double t)
 {
@@ -119,8 +120,9 @@ double glideHz (double t)
     return voiceHz * std::pow (up, x);
 }
 
-// Speech: syllables of 150-250 ms whose pitch slides between 95 and 175 Hz, with a period-to-period
-// jitter of about 0.5 % and a pause of 150 ms after every sixth syllable.
+// Smooth speech: syllables of 150-250 ms whose pitch slides between 95 and 175 Hz, with a slow
+// jitter (a new value every 7 ms, 0.5 % peak) and a pause of 150 ms after every sixth syllable.
+// Speech proper (mireltest::SpokenVoice) draws every period's length and level on its own.
 struct SpeechContour
 {
     std::vector<double> start, from, to; // per syllable: start time (s), pitch at its ends (Hz)
@@ -176,7 +178,7 @@ struct SpeechContour
     }
 };
 
-std::vector<float> speech()
+std::vector<float> smoothSpeech()
 {
     const SpeechContour contour;
     auto x = mireltest::renderVoice ([&] (double t) { return contour.hzAt (t); }, (int) (4.0 * rate), rate, false, -30.0, 9);
@@ -200,7 +202,8 @@ const MovingSignal& movingSignal (Moving which)
         held.vibratoHz = 5.5;
         all.push_back ({ held.render ((int) (4.0 * rate), rate), {} });
         all.push_back ({ mireltest::renderVoice (glideHz, (int) (4.0 * rate), rate, true), {} });
-        all.push_back ({ speech(), {} });
+        all.push_back ({ smoothSpeech(), {} });
+        all.push_back ({ mireltest::SpokenVoice {}.render ((int) (4.0 * rate), rate), {} });
         for (auto& s : all)
             s.periods = detectorPeriods (s.x);
         return all;
@@ -421,9 +424,9 @@ void runMoving (benchmark::State& state, const MovingFactory& make)
     const double latency = make (ratio, which)->latencySamples();
     const double from = 0.5 * rate;
     const auto ours = mireltest::compareContours (mireltest::detectorContour (signal.x, rate),
-                                                  mireltest::detectorContour (y, rate), ratio, latency, from, rate);
+                                                  mireltest::detectorContour (y, rate), ratio, latency, from, rate, 0.1);
     const auto yin = mireltest::compareContours (mireltest::aubioYinContour (signal.x, rate),
-                                                 mireltest::aubioYinContour (y, rate), ratio, latency, from, rate);
+                                                 mireltest::aubioYinContour (y, rate), ratio, latency, from, rate, 0.1);
 
     auto engine = factory();
     std::vector<float> out ((size_t) capacity);
@@ -445,6 +448,8 @@ void runMoving (benchmark::State& state, const MovingFactory& make)
     state.counters["lag_ms"] = ours.lagMs;
     state.counters["rms_at_lag_cents"] = ours.lagCents;
     state.counters["err_at_lag_cents"] = ours.lagMedianCents;
+    state.counters["best_err_cents"] = ours.robustCents;
+    state.counters["best_lag_ms"] = ours.robustLagMs;
     state.counters["yin_err_cents"] = yin.medianCents;
     state.counters["yin_lag_ms"] = yin.lagMs;
     state.SetItemsProcessed ((int64_t) samples);
@@ -455,8 +460,9 @@ void movingArgs (benchmark::internal::Benchmark* b)
     for (int which : { 0, 1 })
         for (int semitones : { 3, 7, -5, -12 })
             b->Args ({ which, semitones });
-    for (int semitones : { 3, 7, -5 })
-        b->Args ({ (int) Moving::speech, semitones });
+    for (int which : { (int) Moving::smoothSpeech, (int) Moving::speech })
+        for (int semitones : { 3, 7, -5 })
+            b->Args ({ which, semitones });
 }
 } // namespace
 

@@ -247,6 +247,7 @@ void PitchCorrection::setTuneShifter (PitchShifter& tuneShifter, const VoiceChai
     tuneShifter.strictPeriod = p.retuneSpeed >= 5.0f && ! voicefx::disablesStrictPeriod (p.voiceFxMode);
     tuneShifter.periodBlend = active ? std::clamp ((1.0f - p.vibrato / 100.0f) * p.autotuneAmount / 100.0f, 0.0f, 1.0f)
                                      : 0.0f;
+    tuneShifter.pullJitter = active;
     tuneShifter.periodRequest = periodSamples;
     tuneShifter.ratio = std::clamp (state.shiftRatio, 0.5f, 2.0f);
     tuneShifter.shiftCents = std::abs (1200.0f * std::log2 (tuneShifter.ratio));
@@ -289,5 +290,6 @@ bool PitchCorrection::updateHarmony (PitchShifter& harmonyShifter, const VoiceCh
     harmonyShifter.formant = 1.0f;
     harmonyShifter.strictPeriod = false;
     harmonyShifter.periodBlend = 0.0f;
+    harmonyShifter.pullJitter = false;
     return sounds;
 }

@@ -232,10 +232,31 @@ void PitchShifter::updateMarks (float p, int64_t n) noexcept
     state.marksDueAt = std::min (roundPositive (state.nextMark) + rho + W, (int64_t) std::floor (markAt (0) + 3.0 * T) + 1);
 }
 
+// How far the newest mark periods stray from a smooth curve: the rms of their third differences
+// in cents (0 while there are too few). A sung glide or vibrato stays within about 3 cents, down
+// to 82 Hz; the period-to-period jitter of a voice reaches 5-40.
+double PitchShifter::markRoughness() const noexcept
+{
+    constexpr int periods = 7;
+    if (state.markCount < periods + 1)
+        return 0.0;
+    double g[periods];
+    for (int k = 0; k < periods; ++k)
+        g[k] = markAt (k) - markAt (k + 1);
+    double sum = 0.0;
+    for (int k = 0; k + 3 < periods; ++k)
+    {
+        const double d = (g[k] - 3.0 * g[k + 1] + 3.0 * g[k + 2] - g[k + 3]) / g[k + 1];
+        sum += d * d;
+    }
+    return 1200.0 / std::log (2.0) * std::sqrt (sum / (periods - 3));
+}
+
 // The input's period at a position from the mark periods, each taken at the middle of its two
 // marks: between the two around the position, or past the newest carried on along the curve of
-// the newest three, at most 1.5 periods on. 0 when the marks there do not fit the detector's p.
-double PitchShifter::periodAt (double position, float p) const noexcept
+// the newest three, at most 1.5 periods on, as far as their smoothness allows (none at 0: the
+// newest period). 0 when the marks there do not fit the detector's p.
+double PitchShifter::periodAt (double position, float p, double smoothness) const noexcept
 {
     const auto inRange = [p] (double g) { return g > 0.7 * p && g < 1.4 * p; };
     double laterCentre = 0.0, laterPeriod = 0.0;
@@ -259,7 +280,7 @@ double PitchShifter::periodAt (double position, float p) const noexcept
             const double q = g * (x - c1) * (x - c2) / ((c0 - c1) * (c0 - c2))
                              + g1 * (x - c0) * (x - c2) / ((c1 - c0) * (c1 - c2))
                              + g2 * (x - c0) * (x - c1) / ((c2 - c0) * (c2 - c1));
-            return inRange (q) ? q : g;
+            return inRange (q) ? g + (q - g) * smoothness : g;
         }
         laterCentre = centre;
         laterPeriod = g;
@@ -528,27 +549,34 @@ bool PitchShifter::layMarkedGrain (float p, int B, int leftTaper, int64_t o, int
     const double markPeriod = G;
     // The pitch the output should have between this grain and the next is the input's there.
     const double readAt = (double) state.synthPos + 0.5 * G / shiftRatio;
-    const double atGrain = periodAt (readAt, p);
+    // Carrying a curve on past the newest mark, and the catch-up, follow the marks fully up to
+    // 3 cents of roughness and not at all from 9 on, where they would only amplify the jitter.
+    // A correction leans on the detector's period from 2 cents on, fully from 7.
+    const double roughness = markRoughness();
+    const double smoothness = std::clamp ((9.0 - roughness) / 6.0, 0.0, 1.0);
+    const double jitter = pullJitter ? std::clamp ((roughness - 2.0) / 5.0, 0.0, 1.0) : 0.0;
+    const double atGrain = periodAt (readAt, p, smoothness);
     if (atGrain > 0.0)
         G = atGrain;
 
     // The periods of the last hops were mostly carried on past the newest mark. Read again now
     // that newer marks are in, they give what those hops should have been; this hop makes up
     // the difference, so that the grains keep in phase with the input's pitch. A large change
-    // is a mark that moved, not the pitch: at most 2 % of the period is made up.
+    // is a mark that moved, not the pitch: at most 2 % of the period is made up, and less as the
+    // marks jitter, where the difference is mostly that jitter.
     double catchUp = 0.0;
     if (atGrain > 0.0 && state.lastMark >= 0.0 && ! fullyDry)
     {
         for (int k = 0; k < state.hopReads; ++k)
         {
-            const double now = periodAt (state.hopReadAt[(size_t) k], p);
+            const double now = periodAt (state.hopReadAt[(size_t) k], p, smoothness);
             if (now > 0.0)
             {
                 catchUp += now - state.hopReadPeriod[(size_t) k];
                 state.hopReadPeriod[(size_t) k] = now;
             }
         }
-        catchUp = std::clamp (catchUp, -0.02 * G, 0.02 * G);
+        catchUp = std::clamp (catchUp, -0.02 * G, 0.02 * G) * smoothness;
         state.hopReadAt[1] = state.hopReadAt[0];
         state.hopReadPeriod[1] = state.hopReadPeriod[0];
         state.hopReads = std::min (state.hopReads + 1, (int) state.hopReadAt.size());
@@ -562,8 +590,10 @@ bool PitchShifter::layMarkedGrain (float p, int B, int leftTaper, int64_t o, int
 
     // Lay the grain at the period of its own input: the detector's period describes older
     // input. The blend pulls it toward the detector's period, which the correction's ratio
-    // was computed for.
-    double P = G + (p - G) * periodBlend;
+    // was computed for; for a correction also as far as the marks jitter, since a held note's
+    // jitter carried into the grain spacing only spreads the corrected pitch.
+    const double blend = periodBlend + (1.0 - periodBlend) * jitter;
+    double P = G + (p - G) * blend;
     if (strictPeriod)
     {
         if (state.lastMark >= 0.0)

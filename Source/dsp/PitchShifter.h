@@ -26,6 +26,7 @@ public:
     bool dryCrossfade = false;  // fade to the plain delayed input when no shift is needed
     bool strictPeriod = false;
     float periodBlend = 0.0f;   // 0..1
+    bool pullJitter = false;    // lean on periodRequest as far as the marks jitter (for a correction)
     float holdMs = 0.0f;        // how long a lost period is kept
 
     PitchShifter() = default;
@@ -72,7 +73,8 @@ private:
     float readInput (double position, int64_t newest) noexcept;
     void updateMarks (float p, int64_t n) noexcept;
     void addMark (double position) noexcept;
-    double periodAt (double position, float p) const noexcept;
+    double periodAt (double position, float p, double smoothness) const noexcept;
+    double markRoughness() const noexcept;
     double markAt (int age) const noexcept
     {
         return state.marks[(std::size_t) ((state.markIndex - 1 - age) & (markRingSize - 1))];

@@ -3,6 +3,7 @@
 #include "dsp/Scales.h"
 
 #include "support/PitchContour.h"
+#include "support/SungVoice.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -403,10 +404,21 @@ TEST (PitchCorrection, TuneShifterSettingsFollowTheControl)
     EXPECT_NEAR (rig.tune.periodRequest, rate / 220.0, 0.01);
     EXPECT_TRUE (rig.tune.strictPeriod);
     EXPECT_NEAR (rig.tune.periodBlend, 0.75f * 0.8f, 1e-5f);
+    EXPECT_TRUE (rig.tune.pullJitter);
+    EXPECT_FALSE (rig.harmony.pullJitter);
 
     params.voiceFxMode = 5; // Remix
     rig.step (voicedAt (57.0f), params);
     EXPECT_FALSE (rig.tune.strictPeriod);
+
+    // A voice effect alone shifts the voice's own jitter along with it.
+    params.tuneOn = false;
+    params.voiceFxMode = voicefx::chipmunk;
+    rig.step (voicedAt (57.0f), params);
+    EXPECT_TRUE (rig.tune.active);
+    EXPECT_FALSE (rig.tune.pullJitter);
+    params.tuneOn = true;
+    params.voiceFxMode = 5;
 
     // Below 60 Hz the shifter gets no period (a new note after a gap: a leap of two octaves
     // between voiced blocks would wait).
@@ -653,5 +665,58 @@ TEST (PitchCorrection, OffScaleNotesSettleSoonAfterTheyAreDetected)
                      settleMs, steadyCents);
         EXPECT_LE (settleMs, 20.0) << "note " << k;
         EXPECT_LT (steadyCents, 3.0) << "note " << k;
+    }
+}
+
+TEST (PitchCorrection, HeldNotesComeOutSteady)
+{
+    // A held note 30 cents off, with breath and a period-to-period jitter of 0.5 %, through the
+    // detector, the control at retune 0 with
+    // the other settings at their defaults (humanize 20, vibrato 100) and the tune shifter: the
+    // output's pitch, in short frames, stays within a few cents of its own median. Grains spaced
+    // by a period carried on from jittering marks spread it wider than the voice's own jitter.
+    struct Case
+    {
+        double hz;
+        mireltest::Vowel vowel;
+    };
+    for (const auto& c : { Case { 110.0, mireltest::openVowelAh }, Case { 165.0, mireltest::neutralVowel },
+                           Case { 247.0, mireltest::closeMidVowelE } })
+    {
+        const double sung = c.hz * std::pow (2.0, 0.3 / 12.0);
+        const int length = (int) (1.5 * rate);
+        const auto x = mireltest::renderVoice ([sung] (double) { return sung; }, length, rate, c.vowel, -40.0, 3, 0.5);
+
+        PitchDetector detector;
+        detector.prepare (rate);
+        Control rig;
+        VoiceChainParams params;
+        params.autotuneAmount = 100.0f;
+        params.retuneSpeed = 0.0f;
+        params.scaleMask = scalePitchClassMask (0, ScaleIndex::chromatic, 0);
+        std::vector<float> y (x.size());
+        for (int start = 0; start + 128 <= length; start += 128)
+        {
+            detector.analyse (x.data() + start, 128);
+            rig.step ({ detector.pitchHz(), detector.clarity(), detector.voiced() }, params, 128);
+            for (int k = 0; k < 128; ++k)
+                y[(size_t) (start + k)] = rig.tune.process (x[(size_t) (start + k)]);
+        }
+
+        std::vector<double> cents;
+        for (const auto& p : mireltest::aubioYinContour (y, rate, 1024, 64))
+            if (p.time > 0.4 * rate && p.hz > 0.0)
+                cents.push_back (1200.0 * std::log2 (p.hz / c.hz));
+        ASSERT_GT (cents.size(), 500u) << c.hz;
+        auto sorted = cents;
+        std::sort (sorted.begin(), sorted.end());
+        const double centre = sorted[sorted.size() / 2];
+        double square = 0.0;
+        for (double v : cents)
+            square += (v - centre) * (v - centre);
+        const double sd = std::sqrt (square / (double) cents.size());
+        std::printf ("held %.0f Hz: output %+.2f cents from the note, SD %.2f cents\n", c.hz, centre, sd);
+        EXPECT_LE (sd, 4.0) << c.hz << " Hz";
+        EXPECT_LE (std::abs (centre), 5.0) << c.hz << " Hz";
     }
 }

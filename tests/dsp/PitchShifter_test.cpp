@@ -4,6 +4,7 @@
 
 #include "support/PitchContour.h"
 #include "support/Signals.h"
+#include "support/SpokenVoice.h"
 #include "support/SungVoice.h"
 
 #include <aubio/aubio.h>
@@ -664,5 +665,27 @@ TEST (PitchShifter, GlideComesOutInStepWithItsAudio)
             EXPECT_LE (std::abs (r.lagMs), 3.0) << name << ": " << c.f0 << " Hz by " << c.ratio;
             EXPECT_LT (r.lagCents, 4.0) << name << ": " << c.f0 << " Hz by " << c.ratio;
         }
+    }
+}
+
+TEST (PitchShifter, SpeechComesOutWithoutWobble)
+{
+    // Speech with the period-to-period jitter of a real voice, shifted by the tune shifter with
+    // the detector's period as the voice effects do: at the delay where the output contour fits
+    // its input's best, the median error stays within a few cents. Carrying the marks' jitter on
+    // into the grain spacing makes the output wobble around the input's pitch.
+    const auto voice = mireltest::SpokenVoice {}.render ((int) (4.0 * rate), rate);
+    for (const int semitones : { 3, 7, -5 })
+    {
+        const double ratio = std::pow (2.0, semitones / 12.0);
+        PitchShifter s;
+        makeTuneShifter (s);
+        const auto y = shiftSignal (s, voice, (float) ratio, 1.0f);
+        const auto m = mireltest::compareContours (mireltest::detectorContour (voice, rate),
+                                                   mireltest::detectorContour (y, rate), ratio, s.getLatency(),
+                                                   0.5 * rate, rate, 0.1);
+        std::printf ("speech %+d st: %.2f cents at %+.2f ms\n", semitones, m.robustCents, m.robustLagMs);
+        EXPECT_GT (m.frames, 300) << semitones;
+        EXPECT_LT (m.robustCents, 4.5) << semitones << " semitones";
     }
 }

@@ -86,13 +86,15 @@ struct ContourMatch
     double lagMs = 0.0;       // best-fit delay of the output contour behind its audio
     double lagCents = 1e9;    // rms error at that delay
     double lagMedianCents = 1e9; // median |error| at that delay
+    double robustLagMs = 0.0;     // the delay at which the median |error| is least (a few octave
+    double robustCents = 1e9;     // slips do not move it), and that median
     int frames = 0;
 };
 
 // The output contour against the input's times the ratio; output times are moved back by the
-// latency. Frames before `from` (input samples) are skipped. The lag is searched over +-60 ms.
+// latency. Frames before `from` (input samples) are skipped. The lag is searched over +-searchSeconds.
 inline ContourMatch compareContours (const PitchContour& in, const PitchContour& out, double ratio,
-                                     double latency, double from, double rate)
+                                     double latency, double from, double rate, double searchSeconds = 0.06)
 {
     const double shift = std::log2 (ratio);
     auto errors = [&] (double delay, std::vector<double>& e) {
@@ -120,7 +122,7 @@ inline ContourMatch compareContours (const PitchContour& in, const PitchContour&
 
     // The delay at which the two contours agree best, a constant offset aside.
     const double step = 0.00025 * rate;
-    for (double delay = -0.06 * rate; delay <= 0.06 * rate; delay += step)
+    for (double delay = -searchSeconds * rate; delay <= searchSeconds * rate; delay += step)
     {
         errors (delay, e);
         if (e.size() < (size_t) m.frames / 2)
@@ -132,13 +134,18 @@ inline ContourMatch compareContours (const PitchContour& in, const PitchContour&
         for (double v : e)
             square += (v - mean) * (v - mean);
         const double rmsCents = std::sqrt (square / (double) e.size());
+        for (auto& v : e)
+            v = std::abs (v);
+        std::nth_element (e.begin(), e.begin() + (long) e.size() / 2, e.end());
+        if (e[e.size() / 2] < m.robustCents)
+        {
+            m.robustCents = e[e.size() / 2];
+            m.robustLagMs = delay * 1000.0 / rate;
+        }
         if (rmsCents < m.lagCents)
         {
             m.lagCents = rmsCents;
             m.lagMs = delay * 1000.0 / rate;
-            for (auto& v : e)
-                v = std::abs (v);
-            std::nth_element (e.begin(), e.begin() + (long) e.size() / 2, e.end());
             m.lagMedianCents = e[e.size() / 2];
         }
     }

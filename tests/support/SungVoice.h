@@ -24,21 +24,29 @@ constexpr Vowel openVowelAh { 730.0, 1090.0, 2440.0 };
 constexpr Vowel closeMidVowelE { 450.0, 2000.0, 2600.0 };
 
 // A sung vowel following a pitch contour (Hz at a time in seconds), peak level 0.3, with breath
-// noise `breathDb` below the voice's power (none below -150).
+// noise `breathDb` below the voice's power (none below -150) and each period's length drawn
+// around the contour with a standard deviation of `jitterPercent`.
 template <typename HzAt>
 std::vector<float> renderVoice (HzAt hzAt, int n, double rate, Vowel vowel, double breathDb = -200.0,
-                                unsigned seed = 1)
+                                unsigned seed = 1, double jitterPercent = 0.0)
 {
     std::vector<double> x ((size_t) n);
-    double phase = 0.0, lastFlow = 0.0;
+    double phase = 0.0, lastFlow = 0.0, periodFactor = 1.0;
+    std::mt19937 jitterRng (seed + 1000);
+    std::normal_distribution<double> jitter (0.0, 0.01 * jitterPercent);
     Formant f1 (vowel.f1, 80.0, rate), f2 (vowel.f2, 100.0, rate), f3 (vowel.f3, 150.0, rate);
     for (int i = 0; i < n; ++i)
     {
         const double flow = glottalFlow (phase);
         x[(size_t) i] = f3.process (f2.process (f1.process (flow - lastFlow)));
         lastFlow = flow;
-        phase += hzAt (i / rate) / rate;
-        phase -= std::floor (phase);
+        phase += hzAt (i / rate) / (rate * periodFactor);
+        if (phase >= 1.0)
+        {
+            phase -= std::floor (phase);
+            if (jitterPercent > 0.0)
+                periodFactor = 1.0 + jitter (jitterRng);
+        }
     }
     double peak = 1e-12, power = 0.0;
     for (double v : x)
