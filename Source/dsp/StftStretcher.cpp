@@ -468,8 +468,15 @@ void StftStretcher::process (const float* const* in, int inputCount, float* cons
 
         int due = hop.totalSteps;
         if (spreadWork)
-            due = std::min (hop.totalSteps,
-                            (int) (((float) hop.totalSteps + 0.999f) * (float) (hop.samplesSinceHop + 1) / hopF));
+        {
+            const auto dueOf = [&] (int steps) {
+                return std::min (steps, (int) (((float) steps + 0.999f) * (float) (hop.samplesSinceHop + 1) / hopF));
+            };
+            // The peaks are searched at the sample they would be with one estimate step per channel,
+            // so a key change within the hop lands on the same side of the search.
+            const int early = dueOf (hop.peakScheduleSteps);
+            due = early > hop.peakStep ? dueOf (hop.totalSteps) : early;
+        }
         while (hop.nextStep < due)
             runStep (hop.nextStep++);
 
@@ -524,7 +531,9 @@ void StftStretcher::startHop (int i, const float* const* in, int inputCount, int
     hop.timeRatio = (float) hopLength / (float) std::max (1, gap);
 
     spectralStepCount = 9 + channels * estimateParts + (hop.freshSpectrum ? channels + 1 : 0) + (hop.shiftsFrequencies ? 4 : 0);
+    hop.peakStep = hop.shiftsFrequencies ? hop.totalSteps + (hop.freshSpectrum ? channels : 0) + 3 : -1;
     hop.totalSteps += spectralStepCount + channels + 1;
+    hop.peakScheduleSteps = hop.totalSteps - (estimateParts - 1) * channels;
 
     hopRatio = std::max (hop.timeRatio, 0.5f);
     hopRandomised = hopRatio > 2.0f;

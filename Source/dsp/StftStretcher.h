@@ -98,6 +98,7 @@ private:
     {
         unsigned samplesSinceHop = ~0u;
         int totalSteps = 0, nextStep = 0;
+        int peakStep = -1, peakScheduleSteps = 0; // the peak search, and the step count that times it
         bool freshSpectrum = false, reanalyseLast = false, shiftsFrequencies = false;
         float timeRatio = 1.0f;
     };
