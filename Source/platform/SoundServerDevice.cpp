@@ -261,11 +261,16 @@ bool SoundServerDevice::connectLocked (juce::String& error)
     {
         bool known = false, pipeWire = false;
     } kind;
-    if (auto* op = pa_context_get_server_info (context, [] (pa_context*, const pa_server_info* info, void* user) {
-            auto& k = *static_cast<ServerKind*> (user);
-            k.pipeWire = info != nullptr && info->server_name != nullptr && std::strstr (info->server_name, "PipeWire") != nullptr;
-            k.known = true;
-        }, &kind))
+    if (auto* op = pa_context_get_server_info (
+            context,
+            [] (pa_context*, const pa_server_info* info, void* user)
+            {
+                auto& k = *static_cast<ServerKind*> (user);
+                k.pipeWire = info != nullptr && info->server_name != nullptr
+                             && std::strstr (info->server_name, "PipeWire") != nullptr;
+                k.known = true;
+            },
+            &kind))
     {
         waitUntil ([&] { return kind.known || pa_operation_get_state (op) != PA_OPERATION_RUNNING; }, waitMs);
         if (pa_operation_get_state (op) == PA_OPERATION_RUNNING)
@@ -315,7 +320,8 @@ pa_stream* SoundServerDevice::makeStream (bool forInput, juce::String& error)
     pa_proplist_sets (props, PA_PROP_MEDIA_NAME, forInput ? "Voice input" : "Voice output");
     pa_proplist_sets (props, PA_PROP_APPLICATION_NAME, "Mirel Studio");
     // PipeWire's graph period: no longer than a block, so that no start lands on a longer one.
-    pa_proplist_sets (props, "node.latency", (juce::String (graphPeriod()) + "/" + juce::String ((int) rate)).toRawUTF8());
+    pa_proplist_sets (props, "node.latency",
+                      (juce::String (graphPeriod()) + "/" + juce::String ((int) rate)).toRawUTF8());
     auto* s = pa_stream_new_with_proplist (context, forInput ? "Voice input" : "Voice output", &spec, &map, props);
     pa_proplist_free (props);
     if (s == nullptr)
@@ -466,8 +472,8 @@ SoundServerDevice::StreamFigures SoundServerDevice::captureFigures()
     return figuresOf (true, fromCapture, -1, askedCaptureFragment);
 }
 
-SoundServerDevice::StreamFigures SoundServerDevice::figuresOf (bool forCapture, const SoundServerRing& ring, int askedTarget,
-                                                               int askedFragment)
+SoundServerDevice::StreamFigures SoundServerDevice::figuresOf (bool forCapture, const SoundServerRing& ring,
+                                                               int askedTarget, int askedFragment)
 {
     StreamFigures f;
     if (loop == nullptr)

@@ -140,7 +140,7 @@ private:
 
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
     std::atomic<bool> inCallback { false }, lost { false };
-    std::atomic<int> blocksDue { 0 };     // blocks the playback stream asks for beyond what is queued
+    std::atomic<int> blocksDue { 0 }; // blocks the playback stream asks for beyond what is queued
     std::atomic<int64_t> dropped { 0 }, skips { 0 }, gaps { 0 }, underflows { 0 };
     // The audio thread waits for capture; the loop thread wakes it when input comes.
     std::atomic<bool> awaitingInput { false };
