@@ -6,42 +6,23 @@
 #include "takes/TakeMixer.h"
 
 #include "BenchSupport.h"
+#include "BenchTake.h"
 #include "platform/Process.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 namespace
 {
 constexpr double rate = 48000.0;
 
+// The shared bench take with its level profile.
 struct MixBenchTake
 {
-    MixBenchTake()
+    MixBenchTake() : files (resolveTakeFiles (benchsupport::benchTake().folder))
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mirel-bench-mix", "");
-        folder.createDirectory();
-        const auto* env = std::getenv ("MIREL_BENCH_TAKE_MINUTES");
-        const juce::int64 frames = (juce::int64) ((env != nullptr ? std::atoi (env) : 10) * 60 * rate);
-        for (int line = 0; line < 2; ++line)
-        {
-            juce::WavAudioFormat wav;
-            const auto file = folder.getChildFile (line == 0 ? "Vocal (processed).wav" : "Backing.wav");
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 32, {}, 0));
-            const auto noise = benchsupport::uniformNoise (48000, (unsigned) line + 11, 0.3f);
-            const float* channels[2] { noise.data(), noise.data() };
-            for (juce::int64 pos = 0; pos < frames; pos += 48000)
-                writer->writeFromFloatArrays (channels, 2, (int) std::min<juce::int64> (48000, frames - pos));
-        }
-        files = resolveTakeFiles (folder);
         juce::String error;
         loadTakeAudio (audio, files, error, {}, {});
     }
-    ~MixBenchTake() { folder.deleteRecursively(); }
-
-    juce::File folder;
     TakeFiles files;
     TakeAudio audio;
 };

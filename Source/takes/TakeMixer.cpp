@@ -57,17 +57,6 @@ struct UsableLines
     bool on[2] { false, false };
 };
 
-// Reads n samples at start as two channels; a mono file feeds both.
-bool readLine (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, juce::int64 start, int n)
-{
-    buffer.clear();
-    if (! reader.read (&buffer, 0, n, start, true, true))
-        return false;
-    if (reader.numChannels == 1)
-        buffer.copyFrom (1, 0, buffer, 0, 0, n);
-    return true;
-}
-
 // The loudness the uncoloured mix of the edit comes out at.
 double uncolouredLoudness (const TakeAudio& audio, const TakeEdit& edit)
 {
@@ -318,7 +307,7 @@ bool writeTakeMix (const TakeFiles& files, const TakeMixPlan& plan, const TakeAu
     {
         for (int l = 0; l < lineCount; ++l)
         {
-            if (! readLine (*readers[l], buffers[l], position, chunk))
+            if (! readTakeChunk (*readers[l], buffers[l], position, chunk))
             {
                 error = TRANS ("Can't read %path%").replace ("%path%", files.lineFile (l).getFullPathName());
                 return false;

@@ -577,3 +577,28 @@ TEST (TakeMixer, FailuresGiveTheirTexts)
     EXPECT_FALSE (writeTakeMix (take.files, plan, take.audio, got.sink(), {}, error));
     EXPECT_EQ (error, "This take has no audio file");
 }
+
+TEST (TakeMixer, AMonoMixFillsBothChannelsAndThePastEndIsSilent)
+{
+    mireltest::ScopedTempFolder folder ("mirel-take-mono");
+    juce::AudioBuffer<float> mono (1, 30000);
+    mono.clear();
+    mono.setSample (0, 29990, 0.4f);
+    saveFloatWav (folder.folder.getChildFile ("Mix.wav"), mono);
+    const auto files = resolveTakeFiles (folder.folder);
+    ASSERT_EQ (files.kind(), 1);
+    TakeAudio audio;
+    juce::String error;
+    ASSERT_TRUE (loadTakeAudio (audio, files, error, {}, {})) << error;
+    ASSERT_EQ (audio.lineCount, 1);
+    TakeEdit edit;
+    edit.normalize = false;
+    auto plan = buildTakeMixPlan (edit, audio, 0.0f);
+    plan.endSample += 5000; // a plan reaching past the file
+    Collected got;
+    ASSERT_TRUE (writeTakeMix (files, plan, audio, got.sink(), {}, error)) << error;
+    ASSERT_EQ (got.left.size(), (size_t) 35000);
+    EXPECT_NEAR (got.left[29990], 0.4f * std::pow (10.0f, (float) audio.levelMatchDb / 20.0f), 1e-6);
+    EXPECT_EQ (got.left[29990], got.right[29990]);
+    EXPECT_TRUE (std::all_of (got.left.begin() + 29991, got.left.end(), [] (float x) { return x == 0.0f; }));
+}
