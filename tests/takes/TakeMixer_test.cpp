@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -601,4 +602,34 @@ TEST (TakeMixer, AMonoMixFillsBothChannelsAndThePastEndIsSilent)
     EXPECT_NEAR (got.left[29990], 0.4f * std::pow (10.0f, (float) audio.levelMatchDb / 20.0f), 1e-6);
     EXPECT_EQ (got.left[29990], got.right[29990]);
     EXPECT_TRUE (std::all_of (got.left.begin() + 29991, got.left.end(), [] (float x) { return x == 0.0f; }));
+}
+
+TEST (TakeMixer, MixdownsOfTwoTakesRunAtOnce)
+{
+    const int frames = 144000;
+    const FixtureTake first (noise (frames, 0.2f, 21), noise (frames, 0.1f, 22));
+    const FixtureTake second (noise (frames, 0.1f, 23), noise (frames, 0.3f, 24));
+    ASSERT_TRUE (first.loaded && second.loaded);
+    TakeEdit plain, coloured;
+    plain.setRegion ({ 1.0, 2.0, -6.0f, 3.0f, 0.0f, 0.0f });
+    coloured.master = colour ("bright", 90);
+    const auto render = [] (const FixtureTake& take, const TakeEdit& edit, Collected& into, bool& ok)
+    {
+        juce::String error;
+        ok = renderTakeMix (take.files, edit, take.audio, into.sink(), [] (double) { return true; }, error);
+    };
+    Collected alone[2], together[2];
+    bool ok[4] {};
+    render (first, plain, alone[0], ok[0]);
+    render (second, coloured, alone[1], ok[1]);
+    std::thread a ([&] { render (first, plain, together[0], ok[2]); });
+    std::thread b ([&] { render (second, coloured, together[1], ok[3]); });
+    a.join();
+    b.join();
+    EXPECT_TRUE (ok[0] && ok[1] && ok[2] && ok[3]);
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ (alone[i].left.size(), (size_t) frames);
+        EXPECT_TRUE (alone[i].left == together[i].left && alone[i].right == together[i].right);
+    }
 }
