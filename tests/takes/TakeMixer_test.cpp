@@ -224,6 +224,23 @@ TEST (TakeMixer, EdgeCurvesAtFortyEightKilohertz)
         EXPECT_FLOAT_EQ (g[40000], 0.5f);
     }
     {
+        SCOPED_TRACE ("fades and the trim come after the colour");
+        TakeMixPlan plan;
+        plan.startSample = 1000;
+        plan.endSample = 90000;
+        plan.fadeInSamples = 4800;
+        plan.masterPreset = 4;
+        plan.masterAmount = 80.0f;
+        const auto g = gainsOf (plan, length, 0.05f);
+        plan.loudnessTrimGain = 2.0f;
+        const auto h = gainsOf (plan, length, 0.05f);
+        EXPECT_EQ (g[1000], 0.0f);
+        EXPECT_GT (std::abs (g[1001]), 0.0f);
+        for (int p : { 1001, 3000, 50000 })
+            EXPECT_NEAR (h[(size_t) p], 2.0f * g[(size_t) p], 1e-6) << p;
+        EXPECT_GT (std::abs (g[50000]), 0.01f);
+    }
+    {
         SCOPED_TRACE ("a 10 ms and a 1 s silence, and the 129th");
         TakeMixPlan plan;
         plan.endSample = length;
