@@ -103,6 +103,16 @@ std::vector<float> gainsOf (const TakeMixPlan& plan, juce::int64 length, float l
     return std::vector<float> (l.begin() + lat, l.end());
 }
 
+// Keeps [1000, 90000) with a fade-in of 0.1 s.
+TakeMixPlan keptWithFadeIn()
+{
+    TakeMixPlan plan;
+    plan.startSample = 1000;
+    plan.endSample = 90000;
+    plan.fadeInSamples = 4800;
+    return plan;
+}
+
 // Runs the mixer over the lines in blocks of blockSize from position start.
 std::vector<float> mixInBlocks (const juce::AudioBuffer<float>& v, const juce::AudioBuffer<float>& m, const TakeMixPlan& plan,
                                 int start, int blockSize)
@@ -210,10 +220,7 @@ TEST (TakeMixer, EdgeCurvesAtFortyEightKilohertz)
     const juce::int64 length = 96000;
     {
         SCOPED_TRACE ("fades");
-        TakeMixPlan plan;
-        plan.startSample = 1000;
-        plan.endSample = 90000;
-        plan.fadeInSamples = 4800;
+        auto plan = keptWithFadeIn();
         plan.fadeOutSamples = 2400;
         const auto g = gainsOf (plan, length);
         EXPECT_EQ (g[999], 0.0f);
@@ -225,10 +232,7 @@ TEST (TakeMixer, EdgeCurvesAtFortyEightKilohertz)
     }
     {
         SCOPED_TRACE ("fades and the trim come after the colour");
-        TakeMixPlan plan;
-        plan.startSample = 1000;
-        plan.endSample = 90000;
-        plan.fadeInSamples = 4800;
+        auto plan = keptWithFadeIn();
         plan.masterPreset = 4;
         plan.masterAmount = 80.0f;
         const auto g = gainsOf (plan, length, 0.05f);
