@@ -20,6 +20,30 @@ bool isValidNote (const MelodyNote& n)
            && n.start <= 21600.0f && n.duration > 0.0f && n.duration <= 60.0f && n.pitch >= 12.0f && n.pitch <= 120.0f;
 }
 
+// The value as the file spells it: exactly two decimals.
+size_t formatTwoDecimals (char* text, size_t capacity, float value)
+{
+    const auto end = std::to_chars (text, text + capacity, std::isfinite (value) ? juce::jlimit (-1.0e9f, 1.0e9f, value) : 0.0f,
+                                    std::chars_format::fixed, 2).ptr;
+    return (size_t) (end - text);
+}
+
+float twoDecimals (float value)
+{
+    char text[32];
+    const auto length = formatTwoDecimals (text, sizeof (text), value);
+    float rounded = 0.0f;
+    std::from_chars (text, text + length, rounded);
+    return rounded;
+}
+
+void appendTwoDecimals (std::string& out, float value, char separator)
+{
+    char text[32];
+    out.append (text, formatTwoDecimals (text, sizeof (text), value));
+    out += separator;
+}
+
 ReferenceMelody melodyFromParsed (const juce::var& root)
 {
     if (! isJsonObject (root))
@@ -64,22 +88,28 @@ juce::File melodyFileFor (const juce::String& videoId)
     return mirel::platform::appDataFolder().getChildFile ("Melodies").getChildFile (videoId + ".json");
 }
 
+std::vector<MelodyNote> writtenNotes (const ReferenceMelody& melody)
+{
+    std::vector<MelodyNote> written;
+    written.reserve (melody.notes.size());
+    for (const auto& n : melody.notes)
+    {
+        const MelodyNote rounded { twoDecimals (n.start), twoDecimals (n.duration), twoDecimals (n.pitch) };
+        if (isValidNote (n) && isValidNote (rounded))
+            written.push_back (rounded);
+    }
+    return written;
+}
+
 juce::String melodyToJson (const ReferenceMelody& melody)
 {
     std::string notes;
     notes.reserve (melody.notes.size() * 20);
-    const auto add = [&notes] (float value, char separator) {
-        char text[64];
-        const auto end = std::to_chars (text, text + sizeof (text) - 1, std::isfinite (value) ? value : 0.0f,
-                                        std::chars_format::fixed, 2).ptr;
-        notes.append (text, end);
-        notes += separator;
-    };
-    for (const auto& n : melody.notes)
+    for (const auto& n : writtenNotes (melody))
     {
-        add (n.start, ',');
-        add (n.duration, ',');
-        add (n.pitch, ';');
+        appendTwoDecimals (notes, n.start, ',');
+        appendTwoDecimals (notes, n.duration, ',');
+        appendTwoDecimals (notes, n.pitch, ';');
     }
 
     auto* o = new juce::DynamicObject();
@@ -121,7 +151,7 @@ ReferenceMelody loadMelody (const juce::String& videoId)
 bool saveMelody (const juce::String& videoId, const ReferenceMelody& melody)
 {
     const auto file = melodyFileFor (videoId);
-    if (file == juce::File() || melody.notes.size() < ReferenceMelody::minSavedNotes)
+    if (file == juce::File() || writtenNotes (melody).size() < ReferenceMelody::minSavedNotes)
         return false;
     const auto text = melodyToJson (melody).replace ("\r\n", "\n").replace ("\n", "\r\n");
     return mirel::platform::writeFileAtomically (file, text);

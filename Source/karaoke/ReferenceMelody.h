@@ -23,11 +23,14 @@ struct ReferenceMelody
 
 // The song's melody file; an empty File when the id is no video id.
 juce::File melodyFileFor (const juce::String& videoId);
+// The notes as the file keeps them: two decimals, only those that are valid notes then (a length
+// of 0.004 would be 0.00 and make the whole file unreadable).
+std::vector<MelodyNote> writtenNotes (const ReferenceMelody& melody);
 // One line: {"v": 1, "total", "singer", "at", "notes"}, each note "start,length,pitch;" with two decimals.
 juce::String melodyToJson (const ReferenceMelody& melody);
 // The melody of the text, or an empty one when anything in it is wrong.
 ReferenceMelody melodyFromJson (const juce::String& text);
 ReferenceMelody melodyFromJson (const void* data, size_t size);
 ReferenceMelody loadMelody (const juce::String& videoId);
-// False for an unaccepted id, fewer than 20 notes or a failed write (the old file stays).
+// False for an unaccepted id, fewer than 20 written notes or a failed write (the old file stays).
 bool saveMelody (const juce::String& videoId, const ReferenceMelody& melody);

@@ -106,6 +106,15 @@ TEST (ReferenceMelody, FileNamesAndSaving)
     EXPECT_FALSE (melodiesFolder().exists());
 
     EXPECT_FALSE (saveMelody ("song1", melodyOf (19)));
+    // Notes that would not read back from their two decimals are left out, and do not count.
+    auto withBadNotes = melodyOf (19);
+    withBadNotes.notes.push_back ({ 1.0f, 0.004f, 60.0f });
+    withBadNotes.notes.push_back ({ NAN, 1.0f, 60.0f });
+    withBadNotes.notes.push_back ({ 1.0f, 1.0f, 11.996f });
+    EXPECT_EQ (writtenNotes (withBadNotes).size(), 19u);
+    EXPECT_FALSE (saveMelody ("song1", withBadNotes));
+    withBadNotes.notes.push_back ({ 1.0f, 0.006f, 60.0f });
+    EXPECT_EQ (melodyFromJson (melodyToJson (withBadNotes)).notes.size(), 20u) << "0.006 is written as 0.01";
     EXPECT_FALSE (melodyFileFor ("song1").exists());
     const auto melody = melodyOf (20);
     ASSERT_TRUE (saveMelody ("song1", melody));
