@@ -271,7 +271,7 @@ TEST (KaraokeLibraryFile, HandMadeFilesLoadAndWriteBack)
           } },
         { "duplicate ids", R"({"songs":[{"videoId":"d","title":"first","saved":true},{"videoId":"d","title":"second","saved":true}]})",
           [&] (KaraokeLibrary& l) { ASSERT_EQ (l.songs.size(), 1u); EXPECT_EQ (song (l).title, "first"); } },
-        { "history", R"({"searchHistory":["  a  ","",2,"b","c","d","e","f","g","h","i","j","k","l","m","n","o","p","q","r","s","t","u","v"]})",
+        { "history", R"({"searchHistory":["  a  ","",2,"b","c","d","e","f","g","h","i","j","k","l","m","n","o","p","q","r","s","t","u","v","w"]})",
           [] (KaraokeLibrary& l) {
               ASSERT_EQ (l.searchHistory.size(), 20);
               EXPECT_EQ (l.searchHistory[0], "a");
@@ -478,6 +478,29 @@ TEST (KaraokeSongScores, BestScoresAndKeyShifts)
     song.singerTranspose["a"] = -2;
     EXPECT_EQ (song.transposeFor ("a", false), -2);
     EXPECT_EQ (song.transposeFor ("A", false), 0) << "singer ids are compared exactly";
+
+    // What keeps a song in the file.
+    const std::vector<std::function<void (KaraokeSong&)>> keeps {
+        [] (KaraokeSong& k) { k.saved = true; },
+        [] (KaraokeSong& k) { k.addMarker ({ 1.0, 2, 40.0f }); },
+        [] (KaraokeSong& k) { k.transpose = -1; },
+        [] (KaraokeSong& k) { k.originalKey = 0; },
+        [] (KaraokeSong& k) { k.melodyLow = 40.0f; k.melodyHigh = 41.0f; },
+        [] (KaraokeSong& k) { k.singerTranspose["a"] = 0; },
+        [] (KaraokeSong& k) { k.addScore ({}); },
+    };
+    KaraokeSong played;
+    played.title = "Played";
+    played.duration = 200.0;
+    played.melodyLow = 50.0f;
+    played.melodyHigh = 50.0f;
+    EXPECT_FALSE (played.isWorthKeeping());
+    for (size_t i = 0; i < keeps.size(); ++i)
+    {
+        auto kept = played;
+        keeps[i] (kept);
+        EXPECT_TRUE (kept.isWorthKeeping()) << i;
+    }
 
     const std::vector<std::pair<int, float>> defaults { { 0, 1 }, { 1, 3 }, { 2, 40 }, { 3, 4 }, { 4, 20 }, { 7, 1 } };
     for (const auto& [type, value] : defaults)
