@@ -89,8 +89,10 @@ TEST (ReferenceMelody, NotesTexts)
     EXPECT_EQ (clamped.at, std::numeric_limits<juce::int64>::min());
 
     juce::String many;
-    for (int i = 0; i < 20001; ++i)
+    for (int i = 0; i < 20000; ++i)
         many << "1,1,60;";
+    EXPECT_EQ (melodyFromJson (fileText (many.toRawUTF8())).notes.size(), 20000u);
+    many << "1,1,60;";
     EXPECT_TRUE (melodyFromJson (fileText (many.toRawUTF8())).notes.empty()) << "more than 20,000 notes";
 }
 
