@@ -19,7 +19,7 @@ namespace
 juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
 
 // LF-ended lines of the expectation as the CR LF text the library writes.
-juce::String crlf (const char* text) { return utf8 (text).replace ("\n", "\r\n"); }
+juce::String crlf (const juce::String& text) { return text.replace ("\n", "\r\n"); }
 
 juce::StringArray namesIn (const juce::File& folder)
 {
@@ -42,22 +42,21 @@ struct LoadedLibrary
     KaraokeLibrary library;
 };
 
-constexpr const char* newLibraryText = R"({
-  "version": 2,
-  "songs": [],
-  "queue": [],
-  "page": {
+// The "page" object as the library writes it (the four page flags at their defaults).
+juce::String pageText (int listView, int sideWidth, bool timelineCollapsed)
+{
+    return juce::String (R"(  "page": {
     "hideMasthead": true,
     "hideRelated": true,
     "hideComments": true,
     "playerOnly": true,
     "sideHidden": false,
-    "listView": 1,
-    "sideWidth": 360,
-    "timelineCollapsed": false
-  },
-  "searchHistory": []
-})";
+    "listView": )") + juce::String (listView) + ",\n    \"sideWidth\": " + juce::String (sideWidth)
+           + ",\n    \"timelineCollapsed\": " + (timelineCollapsed ? "true" : "false") + "\n  },\n";
+}
+
+const juce::String newLibraryText = juce::String ("{\n  \"version\": 2,\n  \"songs\": [],\n  \"queue\": [],\n")
+                                    + pageText (1, 360, false) + "  \"searchHistory\": []\n}";
 } // namespace
 
 TEST (KaraokeLibraryFile, ANewOrMissingLibraryWritesTheDefaults)
@@ -111,7 +110,7 @@ TEST (KaraokeLibraryFile, EveryOptionalBlockIsWrittenInOrderWithItsRoundings)
     second.melodySeconds = 42.5f;
     library.songFor ({ "onlyPlayed", {}, {}, 0 }).title = "Played";
 
-    EXPECT_EQ (library.toJsonText(), crlf (R"({
+    EXPECT_EQ (library.toJsonText(), crlf (utf8 (R"({
   "version": 2,
   "songs": [
     {
@@ -184,17 +183,7 @@ TEST (KaraokeLibraryFile, EveryOptionalBlockIsWrittenInOrderWithItsRoundings)
       "duration": 200.5
     }
   ],
-  "page": {
-    "hideMasthead": true,
-    "hideRelated": true,
-    "hideComments": true,
-    "playerOnly": true,
-    "sideHidden": false,
-    "listView": 2,
-    "sideWidth": 500,
-    "timelineCollapsed": true
-  },
-  "searchHistory": [
+)") + pageText (2, 500, true) + R"(  "searchHistory": [
     "abc"
   ]
 })"));
