@@ -1,5 +1,7 @@
 #include "karaoke/SongScore.h"
 
+#include "ScoredSongs.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_core/juce_core.h>
@@ -8,6 +10,8 @@
 #include <vector>
 
 using namespace karaokescore;
+using mireltest::randomMelody;
+using mireltest::singBack;
 
 namespace
 {
@@ -16,13 +20,7 @@ constexpr int allNotes = 0x0FFF;
 
 SungNote phrase (float start, float duration, float pitch, int keyMask = -1)
 {
-    SungNote n;
-    n.start = start;
-    n.duration = duration;
-    n.pitch = pitch;
-    n.targetPitch = pitch;
-    n.keyMask = keyMask;
-    return n;
+    return mireltest::sungPhrase (start, duration, pitch, keyMask);
 }
 
 // A tracker holding `count` in-tune phrases of `duration` and enough voice to count.
@@ -327,37 +325,6 @@ TEST (SongScore, RasteriseMelodyCoversWholeCells)
     }
 }
 
-namespace
-{
-// A random melody from 1 s on, notes starting and ending inside cells, of about `seconds`.
-std::vector<MelodyNote> randomMelody (juce::Random& random, double seconds)
-{
-    std::vector<MelodyNote> melody;
-    double t = 1.01;
-    while (t < 1.0 + seconds)
-    {
-        const double length = 0.05 * (4 + random.nextInt (16));
-        melody.push_back ({ (float) t, (float) length, (float) (55 + random.nextInt (20)) });
-        t += length;
-        if (random.nextBool())
-            t += 0.05 * (1 + random.nextInt (6)); // a rest
-    }
-    return melody;
-}
-
-// The melody sung back `cells` late and `semitones` up.
-void singBack (SungNoteTracker& t, const std::vector<MelodyNote>& melody, int cells, float semitones)
-{
-    t.notes.clear();
-    for (const auto& m : melody)
-    {
-        auto n = phrase (m.start, m.duration, m.pitch + semitones);
-        n.songStart = m.start + 0.05f * (float) cells;
-        n.songPitch = m.pitch + semitones;
-        t.notes.push_back (n);
-    }
-}
-} // namespace
 
 TEST (SongScore, MelodyIsFoundAtItsLagAndOctave)
 {
