@@ -1,6 +1,7 @@
 #include "karaoke/Remarks.h"
 
 #include "TempFolder.h"
+#include "platform/Folders.h"
 #include "services/JsonFields.h"
 
 #include <gtest/gtest.h>
@@ -281,7 +282,26 @@ TEST (Remarks, UserFileIsReadWhenSmallAndRegular)
     }
     RemarkBank bank;
     EXPECT_FALSE (mergeRemarkFile (bank, {}));
-    EXPECT_EQ (remarksFile().getFileName(), "ScoreComments.json");
+}
+
+TEST (Remarks, LoadingTakesTheBuiltInBankThenTheUsersFile)
+{
+    // The test process runs in a home of its own.
+    const auto file = remarksFile();
+    ASSERT_EQ (file, mirel::platform::appDataFolder().getChildFile ("ScoreComments.json"));
+    file.deleteFile();
+    RemarkBank builtIn;
+    loadRemarks (builtIn);
+    EXPECT_EQ (builtIn.styles.size(), 5u);
+
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText (starterRemarksText()));
+    RemarkBank withUser;
+    loadRemarks (withUser);
+    ASSERT_EQ (withUser.styles.size(), 6u);
+    EXPECT_EQ (withUser.styles[5].id, "nha_toi");
+    EXPECT_EQ (withUser.lines["tinh_nghich"]["result.c"].size(), 21);
+    file.deleteFile();
 }
 
 TEST (Remarks, BuiltInBank)

@@ -329,14 +329,17 @@ TEST (SongScore, RasteriseMelodyCoversWholeCells)
 TEST (SongScore, MelodyIsFoundAtItsLagAndOctave)
 {
     juce::Random random (12345);
-    for (int round = 0; round < 40; ++round)
+    // 0.3 s late, an octave up, then random lags and octaves.
+    const std::pair<int, int> fixed[] = { { 6, 0 }, { 0, 12 }, { -12, -12 }, { 12, 12 } };
+    for (int round = 0; round < 44; ++round)
     {
         SungNoteTracker t;
         t.setReferenceMelody (randomMelody (random, 20.0 + random.nextInt (20)));
         t.songTimeFirst = 0.0;
         t.songTimeLast = t.referenceMelody.back().start + t.referenceMelody.back().duration + 1.0;
-        const int k = random.nextInt (25) - 12;
-        const float o = (float) (12 * (random.nextInt (3) - 1));
+        const bool isFixed = round < (int) std::size (fixed);
+        const int k = isFixed ? fixed[round].first : random.nextInt (25) - 12;
+        const float o = (float) (isFixed ? fixed[round].second : 12 * (random.nextInt (3) - 1));
         singBack (t, t.referenceMelody, k, o);
         const auto [score, overlap] = melodyMatchScore (t, true);
         // Any other lag or octave loses cells at the ends or the note edges.
