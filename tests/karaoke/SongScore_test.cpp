@@ -143,9 +143,9 @@ TEST (SongScore, StabilityAndExpression)
         float expression;
     };
     const Case cases[] = {
-        // Only short phrases: stability is pitch; vibrato part 15; fewer than 3 levels: 7.5.
+        // Only short phrases: stability is pitch; vibrato term 15; fewer than 3 levels: 7.5.
         { "short phrases", 0.2f, { 100.0f, 100.0f }, { true, true }, { -20.0f, -10.0f }, -1.0f, 55.0f + 15.0f + 7.5f },
-        // Long but under 0.6 s: stability counts, vibrato part still 15.
+        // Long but under 0.6 s: stability counts, vibrato term still 15.
         { "0.3 s phrases", 0.3f, { 34.0f, 34.0f }, { true, true }, {}, 50.0f, 77.5f },
         // Vibrato on 1 of 2 long phrases (over 40 %): all 30; steady levels: 0.
         { "vibrato", 1.0f, { 0.0f, 60.0f }, { true, false }, { -20.0f, -20.0f, -20.0f }, 50.0f, 85.0f },
