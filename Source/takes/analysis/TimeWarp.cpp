@@ -41,6 +41,20 @@ Timing timingOf (const TakeEdit& edit, const pitchanalysis::Note& n)
 
 double smallGap (double g) { return std::min (std::max (g, 0.0), 0.005); }
 
+// Eight running sums, so that the compiler can keep them in vector registers.
+float dotProduct (const float* a, const float* b, int n)
+{
+    float sums[8] = {};
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k)
+            sums[k] += a[i + k] * b[i + k];
+    float total = ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
+    for (; i < n; ++i)
+        total += a[i] * b[i];
+    return total;
+}
+
 bool onIdentity (const TimeWarp::Anchor& a) { return a.source == a.edited; }
 
 int hopOf (int window) { return window / 2; }
@@ -247,10 +261,7 @@ void renderWarpedRegion (const float* x, float* output, int length, double sr, c
                 };
                 auto coarse = [&] (int k) {
                     const int offset = k / 4 + coarseSteps;
-                    const float* y = stretch.data() + offset;
-                    float dot = 0.0f;
-                    for (int m = 0; m < coarseCount; ++m)
-                        dot += wanted[(size_t) m] * y[m];
+                    const float dot = dotProduct (wanted.data(), stretch.data() + offset, coarseCount);
                     const double e2 = energy[(size_t) (offset + coarseCount)] - energy[(size_t) offset];
                     consider (k, dot / std::sqrt (std::max (0.0, e2) + 1e-20));
                 };
