@@ -72,7 +72,6 @@ private:
 
     const Dialect dialect;
     const std::string basePath;
-    TestWebServer web;
 
     mutable std::mutex mutex;
     Expected expected;
@@ -80,6 +79,7 @@ private:
     TestWebServer::Reply modelsReply;
     juce::StringArray found;
     std::vector<double> arrivals;
+    TestWebServer web; // last: it stops (and its handlers end) before the state above goes
 };
 
 // The services' reply shapes.
