@@ -364,3 +364,81 @@ TEST_F (ProviderClientTest, ModelListsCarryEachDialectsHeadersAndAreCleaned)
     EXPECT_EQ (error.kind, ProviderErrorKind::missingSetting);
     EXPECT_EQ (error.message, "baseUrl");
 }
+
+TEST_F (ProviderClientTest, EachReplyShapeOfTheServicesIsRead)
+{
+    struct Row
+    {
+        const char* what;
+        chatreply::Reply reply;
+        const char* text;
+        const char* callName; // "" : no call
+        const char* callArgument;
+        const char* extraKey; // a provider field kept with the message, or with the call
+    };
+    const Row rows[] = {
+        { "text", chatreply::openAiText ("Warmer now."), "Warmer now.", "", "", "" },
+        { "null content", chatreply::openAiRaw (R"({"role": "assistant", "content": null})"), "", "", "", "" },
+        { "parts", chatreply::openAiRaw (R"({"role": "assistant", "content": [{"type": "text", "text": "A"}, {"type": "text", "text": "B"}]})"), "AB", "", "", "" },
+        { "tool_calls", chatreply::openAiToolCall ("propose_patch", R"({"changes": [1]})"), "", "propose_patch", "changes", "" },
+        { "legacy function_call", chatreply::openAiRaw (R"({"role": "assistant", "content": null, "function_call": {"name": "get_state", "arguments": "{\"what\": \"all\"}"}})", "function_call"), "", "get_state", "what", "" },
+        { "extra_content in the message", chatreply::openAiRaw (R"({"role": "assistant", "content": "x", "extra_content": {"google": {"thought": true}}})"), "x", "", "", "message:extra_content" },
+        { "extra_content in a call", chatreply::openAiRaw (R"({"role": "assistant", "content": null, "tool_calls": [{"id": "c1", "type": "function", "function": {"name": "propose_patch", "arguments": "{\"changes\": []}"}, "extra_content": {"google": {"thought_signature": "s"}}}]})", "tool_calls"), "", "propose_patch", "changes", "call:extra_content" },
+    };
+    for (const auto& row : rows)
+    {
+        peer.script (row.reply);
+        const auto reply = clientFor (peer.provider())->chat (askFor ("a", true));
+        EXPECT_EQ (reply.error.kind, ProviderErrorKind::none) << row.what;
+        EXPECT_EQ (reply.text, juce::String (row.text)) << row.what;
+        ASSERT_EQ (reply.toolCalls.size(), *row.callName ? 1u : 0u) << row.what;
+        if (*row.callName)
+        {
+            EXPECT_EQ (reply.toolCalls[0].name, juce::String (row.callName)) << row.what;
+            EXPECT_TRUE (reply.toolCalls[0].arguments.hasProperty (row.callArgument)) << row.what;
+        }
+        const juce::String extra (row.extraKey);
+        const juce::Identifier extraName (extra.isEmpty() ? juce::String ("none") : extra.fromFirstOccurrenceOf (":", false, false));
+        if (extra.startsWith ("message:"))
+        {
+            EXPECT_TRUE (reply.messageExtra.hasProperty (extraName)) << row.what;
+        }
+        else if (extra.startsWith ("call:"))
+        {
+            EXPECT_TRUE (reply.toolCalls[0].extra.hasProperty (extraName)) << row.what;
+        }
+    }
+
+    ChatPeer anthropic (ChatPeer::Dialect::anthropic, TestWebServer::Kind::http);
+    anthropic.expect ({ "sk-test", {}, {} });
+    anthropic.script (chatreply::anthropicText ("Brighter."));
+    anthropic.script (chatreply::anthropicError (401, "authentication_error", "invalid x-api-key"));
+    auto client = clientFor (anthropic.provider());
+    const auto said = client->chat (askFor ("a"));
+    EXPECT_EQ (said.text, "Brighter.");
+    EXPECT_EQ (said.stopReason, "end_turn");
+    const auto refused = client->chat (askFor ("b"));
+    EXPECT_EQ (refused.error.kind, ProviderErrorKind::keyRefused);
+    EXPECT_EQ (refused.error.message, "invalid x-api-key");
+    EXPECT_TRUE (anthropic.violations().isEmpty()) << anthropic.violations().joinIntoString ("\n");
+}
+
+TEST (ChatPeerTest, AStreamRequestGetsAnEventStreamAndIsRecorded)
+{
+    ChatPeer peer (ChatPeer::Dialect::openai, TestWebServer::Kind::http);
+    JuceHttpTransport transport;
+    HttpRequest request;
+    request.url = peer.baseUrl() + "/chat/completions";
+    request.headers.set ("Content-Type", "application/json");
+    request.body = R"({"model": "m", "messages": [{"role": "user", "content": "hi"}], "stream": true})";
+    const auto response = transport.post (request);
+    EXPECT_EQ (response.status, 200);
+    EXPECT_TRUE (response.body.startsWith ("data: {"));
+    EXPECT_TRUE (response.body.contains ("[DONE]"));
+    EXPECT_FALSE (peer.violations().isEmpty());
+
+    request.body = R"({"model": "m", "messages": []})";
+    const auto refused = transport.post (request);
+    EXPECT_EQ (refused.status, 400);
+    EXPECT_TRUE (refused.body.startsWith ("{\"error\": {\"message\": "));
+}

@@ -147,10 +147,15 @@ TestWebServer::Reply ChatPeer::answerChat (const TestWebServer::Recorded& reques
                                                        headersOf (request), body, connection)
                               : checkOpenAiChatRequest (juce::String (request.method), juce::String (request.path),
                                                         headersOf (request), body, connection);
+    // The program never asks for a stream; one that does is recorded and answered as the services do.
+    if (parsed.getProperty ("stream", false).isBool() && (bool) parsed.getProperty ("stream", false))
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        found.addArray (problems);
+        return asEventStream (dialect == Dialect::anthropic);
+    }
     if (! problems.isEmpty())
         return refuse (problems);
-    if (parsed.getProperty ("stream", false).isBool() && (bool) parsed.getProperty ("stream", false))
-        return asEventStream (dialect == Dialect::anthropic);
 
     const std::lock_guard<std::mutex> lock (mutex);
     if (chatScript.empty())
