@@ -32,9 +32,8 @@ HttpResponse JuceHttpTransport::post (const HttpRequest& request, const std::ato
     auto token = std::make_shared<HttpClient::CancelToken>();
     std::function<juce::String (const juce::String&)> replaceAddress;
     {
-        // Clearing the flag and registering the token is one step, so a cancel from here on is never lost.
+        // A cancel from here on reaches this request's own token; none before it is kept.
         const std::lock_guard<std::mutex> lock (mutex);
-        cancelled.store (false);
         inFlight = token;
         replaceAddress = connectedAddressForTest;
     }
@@ -92,7 +91,6 @@ HttpResponse JuceHttpTransport::post (const HttpRequest& request, const std::ato
 void JuceHttpTransport::cancel()
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    cancelled.store (true);
     if (inFlight != nullptr)
         inFlight->cancel();
 }

@@ -41,7 +41,6 @@ public:
 private:
     std::mutex mutex;
     std::shared_ptr<HttpClient::CancelToken> inFlight; // of the request in flight
-    std::atomic<bool> cancelled { false };
     std::function<juce::String (const juce::String&)> connectedAddressForTest;
 };
 

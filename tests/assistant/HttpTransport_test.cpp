@@ -10,12 +10,9 @@
 using mireltest::ChatPeer;
 using mireltest::TestWebServer;
 using namespace assistant;
-namespace chatreply = mireltest::chatreply;
 
 namespace
 {
-double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
-
 HttpRequest postTo (const juce::String& url, int timeoutMs = 60000)
 {
     HttpRequest r;
@@ -82,34 +79,34 @@ TEST_F (HttpTransportTest, StatusBodyAndFailureKinds)
 
 TEST_F (HttpTransportTest, AHangTimesOutAtItsTimeOutAndAClosedPortFailsAtOnce)
 {
-    https.reply ("/hang", chatreply::hang());
-    auto start = nowMs();
+    https.reply ("/hang", mireltest::chatreply::hang());
+    auto start = juce::Time::getMillisecondCounterHiRes();
     const auto hung = transport.post (postTo (https.baseUrl() + "/hang", 2000));
-    const auto took = nowMs() - start;
+    const auto took = juce::Time::getMillisecondCounterHiRes() - start;
     EXPECT_NEAR (took, 2000.0, 300.0);
     EXPECT_EQ (hung.status, 0);
     EXPECT_TRUE (hung.timedOut);
     EXPECT_EQ (parseProviderError (hung).kind, ProviderErrorKind::timeout);
 
-    start = nowMs();
+    start = juce::Time::getMillisecondCounterHiRes();
     const auto closed = transport.post (postTo ("http://127.0.0.1:" + juce::String (ChatPeer::closedPort()) + "/v1", 2000));
-    EXPECT_LT (nowMs() - start, 1000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
     EXPECT_FALSE (closed.timedOut);
     EXPECT_EQ (parseProviderError (closed).kind, ProviderErrorKind::unreachable);
 }
 
 TEST_F (HttpTransportTest, ACancelDuringAHangOrBeforeTheRequestEndsItAndSendsNothingMore)
 {
-    https.reply ("/hang", chatreply::hang());
+    https.reply ("/hang", mireltest::chatreply::hang());
     std::thread canceller ([&] {
         https.waitForRequests ("/hang", 1, 5000);
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
         transport.cancel();
     });
-    const auto start = nowMs();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto response = transport.post (postTo (https.baseUrl() + "/hang"));
     canceller.join();
-    EXPECT_LT (nowMs() - start, 100.0 + 200.0 + 1000.0); // the hang was reached, then the cancel
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0 + 200.0 + 1000.0); // the hang was reached, then the cancel
     EXPECT_TRUE (response.cancelled);
     EXPECT_FALSE (response.timedOut);
     EXPECT_EQ (parseProviderError (response).kind, ProviderErrorKind::cancelled);
