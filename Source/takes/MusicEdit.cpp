@@ -130,38 +130,32 @@ bool findWavData (int fd, juce::int64& offset, juce::int64& size)
     return false;
 }
 
-bool readFully (int fd, void* data, size_t bytes, juce::int64 at)
+// Reads or writes all the bytes at the offset, through interruptions and partial transfers.
+template <typename Transfer, typename Byte>
+bool transferFully (Transfer transfer, int fd, Byte* data, size_t bytes, juce::int64 at)
 {
-    auto* p = static_cast<char*> (data);
     while (bytes > 0)
     {
-        const auto got = ::pread (fd, p, bytes, (off_t) at);
-        if (got < 0 && errno == EINTR)
+        const auto moved = transfer (fd, data, bytes, (off_t) at);
+        if (moved < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (moved <= 0)
             return false;
-        p += got;
-        bytes -= (size_t) got;
-        at += got;
+        data += moved;
+        bytes -= (size_t) moved;
+        at += moved;
     }
     return true;
 }
 
+bool readFully (int fd, void* data, size_t bytes, juce::int64 at)
+{
+    return transferFully (::pread, fd, static_cast<char*> (data), bytes, at);
+}
+
 bool writeFully (int fd, const void* data, size_t bytes, juce::int64 at)
 {
-    const auto* p = static_cast<const char*> (data);
-    while (bytes > 0)
-    {
-        const auto put = ::pwrite (fd, p, bytes, (off_t) at);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        bytes -= (size_t) put;
-        at += put;
-    }
-    return true;
+    return transferFully (::pwrite, fd, static_cast<const char*> (data), bytes, at);
 }
 
 enum class PassOutcome

@@ -60,28 +60,21 @@ RegionSend send (double from, double to, float reverb, float echo) { return { at
 
 TEST (VoiceFx, ReadsTheChainAndTheSends)
 {
-    struct Case
-    {
-        const char* chain;
-        float doubler, exciter;
-        int harmony;
-        float harmonyMix;
+    const std::pair<const char*, VoiceFx> cases[] = {
+        { "{}", {} },
+        { "[1]", {} },
+        { "{\"GAIN\": 3}", {} },
+        { "{\"X_HARMONY\": 7, \"X_DOUBLER\": -5}", { 0, 0, 5, 50 } },
+        { "{\"X_DOUBLER\": 40, \"X_EXCITER\": 250, \"X_HARMONY\": 2, \"X_HARMONY_MIX\": -1}", { 40, 100, 2, 0 } },
+        { "{\"X_HARMONY\": \"3\", \"X_HARMONY_MIX\": 75.5}", { 0, 0, 3, 75.5f } },
     };
-    const Case cases[] = {
-        { "{}", 0, 0, 0, 50 },
-        { "[1]", 0, 0, 0, 50 },
-        { "{\"GAIN\": 3}", 0, 0, 0, 50 },
-        { "{\"X_HARMONY\": 7, \"X_DOUBLER\": -5}", 0, 0, 5, 50 },
-        { "{\"X_DOUBLER\": 40, \"X_EXCITER\": 250, \"X_HARMONY\": 2, \"X_HARMONY_MIX\": -1}", 40, 100, 2, 0 },
-        { "{\"X_HARMONY\": \"3\", \"X_HARMONY_MIX\": 75.5}", 0, 0, 3, 75.5f },
-    };
-    for (const auto& c : cases)
+    for (const auto& [chain, expected] : cases)
     {
-        const auto fx = readVoiceFx (parse (c.chain));
-        EXPECT_EQ (fx.doubler, c.doubler) << c.chain;
-        EXPECT_EQ (fx.exciter, c.exciter) << c.chain;
-        EXPECT_EQ (fx.harmony, c.harmony) << c.chain;
-        EXPECT_EQ (fx.harmonyMix, c.harmonyMix) << c.chain;
+        const auto fx = readVoiceFx (parse (chain));
+        EXPECT_EQ (fx.doubler, expected.doubler) << chain;
+        EXPECT_EQ (fx.exciter, expected.exciter) << chain;
+        EXPECT_EQ (fx.harmony, expected.harmony) << chain;
+        EXPECT_EQ (fx.harmonyMix, expected.harmonyMix) << chain;
     }
 
     TakeEdit edit;
