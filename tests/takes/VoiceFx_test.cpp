@@ -186,6 +186,24 @@ TEST (VoiceFx, SendLevelsAreWeightedNotAdded)
     EXPECT_LT (envelope.back(), 0.01);
 }
 
+TEST (VoiceFx, ExciterAddsUpperHarmonicsOnly)
+{
+    const auto tone = burst (1.0, 0.0, 1.0, 3500.0, 0.3f);
+    VoiceFx fx;
+    fx.exciter = 100.0f;
+    const auto out = run (fx, {}, tone);
+    std::vector<float> added (tone.size());
+    for (size_t i = 0; i < tone.size(); ++i)
+        added[i] = out.left[i] - tone[i];
+    const int from = at (0.5), n = at (0.4);
+    const double fundamental = mireltest::toneAmplitude (tone, from, n, 3500.0, rate);
+    // The second harmonic appears; the tone itself and what lies under 3 kHz stay as they were.
+    EXPECT_GT (mireltest::toneAmplitude (added, from, n, 7000.0, rate), fundamental * 0.01);
+    EXPECT_LT (mireltest::toneAmplitude (added, from, n, 3500.0, rate), fundamental * 0.12);
+    EXPECT_LT (mireltest::toneAmplitude (added, from, n, 1000.0, rate), fundamental * 1e-3);
+    EXPECT_EQ (out.left, out.right);
+}
+
 TEST (VoiceFx, ReverbAddsOnlyTheWetSignal)
 {
     const auto voice = burst (2.0, 0.5, 0.01);
