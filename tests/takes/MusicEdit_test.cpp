@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -366,5 +368,19 @@ TEST_F (TakeFixture, FailuresLeaveTheFilesAsTheyWere)
     EXPECT_TRUE (resolveTakeFilesWithEdits (take, document).backingEdited);
     document.music = other;
     EXPECT_FALSE (resolveTakeFilesWithEdits (take, document).backingEdited);
+}
+TEST_F (TakeFixture, ReadOnlyAnalysisFolderIsReported)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into read-only folders";
+    const int n = (int) rate * 2;
+    writeSong (mireltest::uniformNoise (n, 1, 0.2f), mireltest::uniformNoise (n, 2, 0.2f));
+    ASSERT_TRUE (analysis.createDirectory());
+    ASSERT_EQ (::chmod (analysis.getFullPathName().toRawUTF8(), 0555), 0);
+    juce::String error;
+    EXPECT_FALSE (renderBackingEdit (take, parse ("{\"vocalReduce\": 50}"), error));
+    EXPECT_EQ (error, "Can't write the file");
+    EXPECT_TRUE (analysis.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty());
+    ::chmod (analysis.getFullPathName().toRawUTF8(), 0755);
 }
 } // namespace
