@@ -1,4 +1,5 @@
 #include "takes/TakeFiles.h"
+#include "takes/MusicEdit.h"
 #include "dsp/CheckedAudioReader.h"
 #include "platform/Files.h"
 #include "services/JsonFields.h"
@@ -110,8 +111,15 @@ juce::String makeRenderKey (const TakeEdit& edit)
     return writeJson (key, JsonLayout::oneLine, 15);
 }
 
-// The music edit is not rendered yet: no edited backing is ever current.
-bool isBackingEditCurrent (const juce::File&, const juce::var&) { return false; }
+bool isBackingEditCurrent (const juce::File& takeFolder, const juce::var& musicEdit)
+{
+    const auto key = makeMusicKey (musicEdit);
+    if (key.isEmpty() || takeFolder == juce::File())
+        return false;
+    const auto analysis = takeFolder.getChildFile ("analysis");
+    return existingTakeFile (analysis, "Backing (edited).wav") != juce::File()
+           && storedKey (analysis.getChildFile ("music.json")) == key;
+}
 
 std::unique_ptr<juce::AudioFormatReader> takeAudioFormats (const juce::File& file)
 {
