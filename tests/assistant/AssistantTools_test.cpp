@@ -18,12 +18,11 @@ assistant::ParamDescription described (const juce::String& id, int kind = 0, dou
     return d;
 }
 
-juce::StringArray namesOf (const std::vector<assistant::ToolDefinition>& tools)
+void expectNames (const std::vector<assistant::ToolDefinition>& tools, const juce::StringArray& expected)
 {
-    juce::StringArray names;
-    for (const auto& tool : tools)
-        names.add (tool.name);
-    return names;
+    ASSERT_EQ ((int) tools.size(), expected.size());
+    for (size_t i = 0; i < tools.size(); ++i)
+        EXPECT_EQ (tools[i].name, expected[(int) i]);
 }
 } // namespace
 
@@ -141,7 +140,7 @@ TEST (AssistantTools, ToolListFollowsTheCatalogue)
 {
     assistant::ToolContext catalogue;
     auto tools = assistant::toolDefinitions (catalogue);
-    EXPECT_EQ (namesOf (tools).joinIntoString (","), "propose_patch,load_studio_preset,set_ui,open_page");
+    expectNames (tools, { "propose_patch", "load_studio_preset", "set_ui", "open_page" });
     EXPECT_FALSE (tools[1].parameters["properties"]["name"].hasProperty ("enum"));
     EXPECT_FALSE (tools[2].parameters["properties"]["theme"].hasProperty ("enum"));
     EXPECT_EQ (assistant::chatJsonText (tools[2].parameters["required"]), "[]");
@@ -151,7 +150,7 @@ TEST (AssistantTools, ToolListFollowsTheCatalogue)
     catalogue.themeKeys = { "dark" };
     catalogue.musicProfiles = { "laptop" };
     tools = assistant::toolDefinitions (catalogue);
-    EXPECT_EQ (namesOf (tools).joinIntoString (","), "propose_patch,load_studio_preset,load_music_profile,set_ui,open_page");
+    expectNames (tools, { "propose_patch", "load_studio_preset", "load_music_profile", "set_ui", "open_page" });
     EXPECT_EQ (assistant::chatJsonText (tools[1].parameters),
                R"({"type": "object", "properties": {"name": {"type": "string", "description": "Preset name", )"
                R"("enum": ["Live Stream", "Pop Ballad"]}}, "required": ["name"]})");
