@@ -2,17 +2,13 @@
 // as a program of its own (mirel-dsp export, the lame and ffmpeg commands), so that all pay the
 // same start and the same reading. Targets: within 1.2 times each tool's time; peak memory flat
 // in the length of the take (max_rss of a 4-minute mix against a 1-minute one).
+#include "ProgramRun.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -50,79 +46,30 @@ juce::File mixOfMinutes (int minutes)
     return file;
 }
 
-struct Run
-{
-    double seconds = 0.0;
-    long maxRssKb = 0;
-    int status = -1;
-};
-
-// Runs a program to its end; its time and its peak resident memory.
-Run runProgram (const std::vector<std::string>& words)
-{
-    std::vector<char*> argv;
-    for (const auto& w : words)
-        argv.push_back (const_cast<char*> (w.c_str()));
-    argv.push_back (nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    Run run;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    pid_t pid = 0;
-    if (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-    {
-        rusage usage {};
-        int status = 0;
-        if (wait4 (pid, &status, 0, &usage) == pid)
-        {
-            run.status = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-            run.maxRssKb = usage.ru_maxrss;
-        }
-    }
-    run.seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    posix_spawn_file_actions_destroy (&actions);
-    return run;
-}
-
-void measure (benchmark::State& state, const std::vector<std::string>& words)
-{
-    Run run;
-    for (auto _ : state)
-    {
-        run = runProgram (words);
-        state.SetIterationTime (run.seconds);
-        if (run.status != 0)
-            state.SkipWithError ((words[0] + " failed").c_str());
-    }
-    state.counters["max_rss_kB"] = (double) run.maxRssKb;
-}
-
 std::string path (const juce::File& f) { return f.getFullPathName().toStdString(); }
 
 std::string out (const char* name) { return path (benchFolder().getChildFile (name)); }
 
 void BM_ExportMp3_320 (benchmark::State& state)
 {
-    measure (state, { MIREL_DSP_TOOL_PATH, "export", path (mixOfMinutes ((int) state.range (0))), out ("ours.mp3") });
+    benchsupport::measureProgram (state, { MIREL_DSP_TOOL_PATH, "export", path (mixOfMinutes ((int) state.range (0))), out ("ours.mp3") });
 }
 void BM_LameCli_320 (benchmark::State& state)
 {
-    measure (state, { "lame", "--quiet", "-b", "320", "-q", "2", path (mixOfMinutes ((int) state.range (0))), out ("lame.mp3") });
+    benchsupport::measureProgram (state, { "lame", "--quiet", "-b", "320", "-q", "2", path (mixOfMinutes ((int) state.range (0))), out ("lame.mp3") });
 }
 void BM_ExportM4a_192 (benchmark::State& state)
 {
-    measure (state, { MIREL_DSP_TOOL_PATH, "export", path (mixOfMinutes ((int) state.range (0))), out ("ours.m4a") });
+    benchsupport::measureProgram (state, { MIREL_DSP_TOOL_PATH, "export", path (mixOfMinutes ((int) state.range (0))), out ("ours.m4a") });
 }
 void BM_FfmpegAac_192 (benchmark::State& state)
 {
-    measure (state, { "ffmpeg", "-v", "error", "-y", "-i", path (mixOfMinutes ((int) state.range (0))), "-c:a", "aac", "-b:a", "192k",
+    benchsupport::measureProgram (state, { "ffmpeg", "-v", "error", "-y", "-i", path (mixOfMinutes ((int) state.range (0))), "-c:a", "aac", "-b:a", "192k",
                       out ("ffmpeg.m4a") });
 }
 void BM_ExportWav24 (benchmark::State& state)
 {
-    measure (state, { MIREL_DSP_TOOL_PATH, "export", path (mixOfMinutes ((int) state.range (0))), out ("ours.wav") });
+    benchsupport::measureProgram (state, { MIREL_DSP_TOOL_PATH, "export", path (mixOfMinutes ((int) state.range (0))), out ("ours.wav") });
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "takes/TakeFiles.h"
+#include "takes/MusicEdit.h"
 #include "dsp/CheckedAudioReader.h"
 #include "platform/Files.h"
 #include "services/JsonFields.h"
@@ -110,8 +111,15 @@ juce::String makeRenderKey (const TakeEdit& edit)
     return writeJson (key, JsonLayout::oneLine, 15);
 }
 
-// The music edit is not rendered yet: no edited backing is ever current.
-bool isBackingEditCurrent (const juce::File&, const juce::var&) { return false; }
+bool isBackingEditCurrent (const juce::File& takeFolder, const juce::var& musicEdit)
+{
+    const auto key = makeMusicKey (musicEdit);
+    if (key.isEmpty() || takeFolder == juce::File())
+        return false;
+    const auto analysis = takeFolder.getChildFile ("analysis");
+    return existingTakeFile (analysis, "Backing (edited).wav") != juce::File()
+           && storedKey (analysis.getChildFile ("music.json")) == key;
+}
 
 std::unique_ptr<juce::AudioFormatReader> takeAudioFormats (const juce::File& file)
 {
@@ -125,4 +133,14 @@ std::unique_ptr<juce::AudioFormatReader> takeAudioFormats (const juce::File& fil
     if (checked.reader != nullptr)
         checked.reader->lengthInSamples = checked.frames;
     return std::move (checked.reader);
+}
+
+bool readTakeChunk (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, juce::int64 start, int n)
+{
+    buffer.clear();
+    if (! reader.read (&buffer, 0, n, start, true, true))
+        return false;
+    if (reader.numChannels == 1)
+        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+    return true;
 }

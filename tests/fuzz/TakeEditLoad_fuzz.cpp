@@ -1,13 +1,17 @@
 // A take folder's "take.json" as loadTakeEdit reads it: the bytes through the program's JSON
 // reader, then TakeEdit::fromVar, toVar and makeRenderKey. Checks: nothing crashes; what was read
 // writes as an object that reads back as the same document; the written file and the render key
-// are JSON the reader takes; the key is empty exactly when nothing shapes the edited vocal. The
+// are JSON the reader takes; the key is empty exactly when nothing shapes the edited vocal; the
+// music edit keys the same after a pass through its own form and the voice effects stay in their
+// ranges. The
 // GCC build replays the seeds through the same entry point as an ordinary test
 // (test_TakeEditCorpus).
 #include "services/JsonFields.h"
 #include "services/JsonWriter.h"
+#include "takes/MusicEdit.h"
 #include "takes/TakeEdit.h"
 #include "takes/TakeFiles.h"
+#include "takes/VoiceFx.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +53,21 @@ inline void run (const uint8_t* data, size_t size)
         check (parseJsonSafely (key, keyObject).wasOk() && isJsonObject (keyObject) && ! key.containsAnyOf ("\r\n"),
                "the key is no one-line object");
     }
+
+    for (const auto& music : { parsed.getProperty ("music", {}), edit.music })
+    {
+        const auto musicEdit = MusicEdit::fromVar (music);
+        const auto musicKey = makeMusicKey (music);
+        check (musicKey.isEmpty() != musicEdit.hasEdit(), "the music key does not follow the music edit");
+        check (makeMusicKey (musicEdit.toVar()) == musicKey, "the music key changes through the music edit's form");
+        check (musicEdit.vocalReduce >= 0.0f && musicEdit.vocalReduce <= 100.0f
+                   && (musicEdit.levelLufs == 0.0f || (musicEdit.levelLufs >= -30.0f && musicEdit.levelLufs <= -6.0f)),
+               "a music value left its range");
+    }
+    const auto fx = readVoiceFx (edit.chain);
+    check (fx.doubler >= 0.0f && fx.doubler <= 100.0f && fx.exciter >= 0.0f && fx.exciter <= 100.0f && fx.harmony >= 0
+               && fx.harmony <= 5 && fx.harmonyMix >= 0.0f && fx.harmonyMix <= 100.0f,
+           "a voice effect left its range");
 }
 } // namespace takeeditfuzz
 

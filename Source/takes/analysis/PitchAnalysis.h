@@ -35,6 +35,9 @@ struct Note
 
     // Cents between the note's edited centre and the nearest key note.
     float offKeyCents (const TakeEdit::NoteEdit* edit, const KeyScale& key) const;
+    // The MIDI note of the harmony voice (interval 0 3rd up, 1 5th up, 2 3rd down, 3 octave down,
+    // 4 octave up) from the note's edited centre.
+    int harmonyMidi (const TakeEdit& edit, const KeyScale& key, int interval) const;
 };
 
 struct Candidate
