@@ -66,7 +66,8 @@ inline void run (const uint8_t* data, size_t size)
     pitchanalysis::Result again;
     check (pitchanalysis::readPitchAnalysis (folder(), expectedHash, again), "the written pair does not read");
     check (again.frames.size() == read.frames.size()
-               && std::memcmp (again.frames.data(), read.frames.data(), read.frames.size() * sizeof (pitchanalysis::Frame)) == 0
+               && (read.frames.empty()
+                   || std::memcmp (again.frames.data(), read.frames.data(), read.frames.size() * sizeof (pitchanalysis::Frame)) == 0)
                && again.notes.size() == read.notes.size(),
            "the written pair reads as something else");
 }

@@ -53,7 +53,7 @@ void putFloat (juce::MemoryBlock& m, size_t at, float v) { std::memcpy (static_c
 bool sameFrames (const Result& a, const Result& b)
 {
     return a.frames.size() == b.frames.size()
-        && std::memcmp (a.frames.data(), b.frames.data(), a.frames.size() * sizeof (Frame)) == 0;
+        && (a.frames.empty() || std::memcmp (a.frames.data(), b.frames.data(), a.frames.size() * sizeof (Frame)) == 0);
 }
 
 struct Take

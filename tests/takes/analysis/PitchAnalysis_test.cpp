@@ -47,7 +47,7 @@ bool sameBits (const Result& a, const Result& b)
 {
     if (a.sampleRate != b.sampleRate || a.frames.size() != b.frames.size() || a.notes.size() != b.notes.size())
         return false;
-    if (std::memcmp (a.frames.data(), b.frames.data(), a.frames.size() * sizeof (Frame)) != 0)
+    if (! a.frames.empty() && std::memcmp (a.frames.data(), b.frames.data(), a.frames.size() * sizeof (Frame)) != 0)
         return false;
     for (size_t i = 0; i < a.notes.size(); ++i)
     {
