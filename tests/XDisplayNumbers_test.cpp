@@ -40,6 +40,17 @@ int bindSocket (int n, bool listening)
     return fd;
 }
 
+// An unused number with a socket file left behind at its place; -1 when none could be made.
+int numberWithAStaleSocket()
+{
+    const int n = unusedNumber();
+    const int fd = n > 0 ? bindSocket (n, false) : -1;
+    if (fd < 0)
+        return -1;
+    ::close (fd);
+    return socketOf (n).exists() ? n : -1;
+}
+
 pid_t deadProcess()
 {
     const pid_t child = ::fork();
@@ -52,12 +63,8 @@ pid_t deadProcess()
 
 TEST (XDisplayNumbers, ASocketNobodyListensOnIsRemovedAndTheNumberTaken)
 {
-    const int n = unusedNumber();
+    const int n = numberWithAStaleSocket();
     ASSERT_GT (n, 0);
-    const int fd = bindSocket (n, false);
-    ASSERT_GE (fd, 0);
-    ::close (fd);
-    ASSERT_TRUE (socketOf (n).exists());
 
     EXPECT_TRUE (mireltest::xDisplayNumberIsFree (n));
     EXPECT_FALSE (socketOf (n).exists());
@@ -65,11 +72,8 @@ TEST (XDisplayNumbers, ASocketNobodyListensOnIsRemovedAndTheNumberTaken)
 
 TEST (XDisplayNumbers, ALockOfADeadServerGoesWithItsSocket)
 {
-    const int n = unusedNumber();
+    const int n = numberWithAStaleSocket();
     ASSERT_GT (n, 0);
-    const int fd = bindSocket (n, false);
-    ASSERT_GE (fd, 0);
-    ::close (fd);
     ASSERT_TRUE (lockOf (n).replaceWithText ("     " + juce::String ((int) deadProcess()) + "\n"));
 
     EXPECT_TRUE (mireltest::xDisplayNumberIsFree (n));
