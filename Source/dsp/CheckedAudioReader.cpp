@@ -31,7 +31,9 @@ juce::int64 framesTheStreamCanHold (const juce::AudioFormatReader& reader)
     return juce::jmax ((juce::int64) 0, total - smallestHeader) / bytesPerFrame;
 }
 // JUCE's AIFF reader reads as many markers and comments as their counts say, past the end of
-// the chunk and the file (65535 of each take seconds). A count the chunk cannot hold is refused.
+// the chunk and the file (65535 of each take seconds), and allocates an instrument chunk by its
+// stated length (4 GiB for 0xFFFFFFFF). A count the chunk cannot hold, or an instrument chunk
+// longer than the file, is refused.
 bool aiffCountsFitTheirChunks (juce::InputStream& in)
 {
     const auto start = in.getPosition();
@@ -57,6 +59,11 @@ bool aiffCountsFitTheirChunks (juce::InputStream& in)
                     ok = false;
                     break;
                 }
+            }
+            if (memcmp (type, "INST", 4) == 0 && total >= 0 && body + length > total)
+            {
+                ok = false;
+                break;
             }
             if (! in.setPosition (body + length + (length & 1)))
                 break;

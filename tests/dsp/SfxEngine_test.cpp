@@ -795,6 +795,39 @@ TEST (SfxDecode, DamagedFilesFromFuzzingAreRefusedOrFinite)
     EXPECT_GE (refused, 4);
 }
 
+// A 16-bit mono AIFF of 48 kHz and 100 frames, then an instrument chunk that says it is 4 GiB long.
+juce::MemoryBlock aiffWithAHugeInstrumentChunk()
+{
+    juce::MemoryOutputStream out;
+    const auto chunk = [&] (const char* type, juce::uint32 length) { out.write (type, 4); out.writeIntBigEndian ((int) length); };
+    const int frames = 100;
+    chunk ("FORM", 4 + 8 + 18 + 8 + 8 + frames * 2 + 8 + 4);
+    out.write ("AIFF", 4);
+    chunk ("COMM", 18);
+    out.writeShortBigEndian (1);
+    out.writeIntBigEndian (frames);
+    out.writeShortBigEndian (16);
+    const unsigned char rate48k[10] = { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 };
+    out.write (rate48k, 10);
+    chunk ("SSND", 8 + frames * 2);
+    out.writeIntBigEndian (0);
+    out.writeIntBigEndian (0);
+    for (int i = 0; i < frames; ++i)
+        out.writeShortBigEndian ((short) (i * 100));
+    chunk ("INST", 0xfffffff0u);
+    out.writeIntBigEndian (0);
+    return out.getMemoryBlock();
+}
+
+TEST (SfxDecode, AnInstrumentChunkLongerThanTheFileIsRefused)
+{
+    const auto bytes = aiffWithAHugeInstrumentChunk();
+    juce::String error;
+    auto s = decodeBytes (bytes, error, 600.0);
+    EXPECT_EQ (s, nullptr);
+    EXPECT_EQ (error, unsupportedText);
+}
+
 long long statusKb (const char* key)
 {
     std::ifstream in ("/proc/self/status");

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -89,12 +90,27 @@ unsigned int numLockMaskOf (Display* d)
         ::usleep (100 * 1000);
     ::_exit (0);
 }
+// True when the process was started to list its tests only (as ctest's discovery does): it opens
+// no window, so it needs no server.
+bool onlyListsTests()
+{
+    std::ifstream cmdline ("/proc/self/cmdline", std::ios::binary);
+    for (std::string word; std::getline (cmdline, word, '\0');)
+        if (word.rfind ("--gtest_list_tests", 0) == 0)
+            return true;
+    return false;
+}
 } // namespace
 
 PrivateXServer::PrivateXServer (bool withWindowManager, bool bareAtoms)
 {
     if (const char* request = std::getenv (grabberVariable); request != nullptr && *request != 0)
         runGrabber (request);
+    if (onlyListsTests())
+    {
+        error = "the process lists its tests only";
+        return;
+    }
 
     startServer();
     if (display == nullptr)
@@ -212,16 +228,21 @@ void PrivateXServer::startWindowManager()
         return;
     }
 
-    // It announces itself before it manages windows, and now and then a window mapped in between
-    // is never taken on (about one process in fifteen at load). Map a probe until one is managed.
+    // It announces itself before it manages windows, and a window mapped in between is never taken
+    // on (the first probe of a fresh openbox, nearly always). Probes stay mapped, a new one every
+    // 100 ms, until one of them is managed: a slow one is not given up on.
     windowManagerRunning = false;
     const Atom wmState = XInternAtom (display, "WM_STATE", False);
-    for (int attempt = 0; attempt < 10 && ! windowManagerRunning && windowManager->isRunning(); ++attempt)
+    std::vector<::Window> probes;
+    for (int i = 0; i < 1000 && ! windowManagerRunning && windowManager->isRunning(); ++i)
     {
-        const ::Window probe = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 16, 16, 0, 0, 0);
-        XMapWindow (display, probe);
-        XSync (display, False);
-        for (int i = 0; i < 100 && ! windowManagerRunning; ++i)
+        if (i % 5 == 0 && probes.size() < 20)
+        {
+            probes.push_back (XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 16, 16, 0, 0, 0));
+            XMapWindow (display, probes.back());
+            XSync (display, False);
+        }
+        for (auto probe : probes)
         {
             Atom type = 0;
             int format = 0;
@@ -234,12 +255,13 @@ void PrivateXServer::startWindowManager()
                 windowManagerRunning = true;
             if (data != nullptr)
                 XFree (data);
-            if (! windowManagerRunning)
-                juce::Thread::sleep (20);
         }
-        XDestroyWindow (display, probe);
-        XSync (display, False);
+        if (! windowManagerRunning)
+            juce::Thread::sleep (20);
     }
+    for (auto probe : probes)
+        XDestroyWindow (display, probe);
+    XSync (display, False);
     if (! windowManagerRunning)
         error = "openbox manages no window";
 }

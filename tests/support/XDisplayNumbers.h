@@ -30,6 +30,13 @@ inline bool socketIsStale (const juce::File& socket)
     return refused;
 }
 
+// Removes a file by its path. juce::File::deleteFile takes a socket for a folder (its mode shares the
+// folder bit) and fails on it with rmdir.
+inline void removePath (const juce::File& f)
+{
+    ::unlink (f.getFullPathName().toRawUTF8());
+}
+
 // True when X display number n can be taken: no lock file and no socket, or what is left of an
 // X server that no longer runs (a lock file naming a dead process, a socket nobody listens on);
 // those are removed then, as the X server itself would.
@@ -42,12 +49,12 @@ inline bool xDisplayNumberIsFree (int n)
         const auto pid = lock.loadFileAsString().trim().getIntValue();
         if (pid <= 0 || ::kill ((pid_t) pid, 0) == 0 || errno != ESRCH)
             return false;
-        lock.deleteFile();
-        socket.deleteFile();
+        removePath (lock);
+        removePath (socket);
         return ! lock.exists() && ! socket.exists();
     }
     if (socket.exists() && socketIsStale (socket))
-        socket.deleteFile();
+        removePath (socket);
     return ! socket.exists();
 }
 } // namespace mireltest
