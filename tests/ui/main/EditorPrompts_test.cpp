@@ -349,7 +349,9 @@ TEST_F (PromptGuardianTest, ReconnectToastOnlyAfterARealDisconnect)
         const juce::ScopedLock sl (toast.lock);
         EXPECT_EQ (toast.current.title, row.title);
         if (! row.atStart)
+        {
             EXPECT_EQ (toast.current.message, "USB Mic is back with your settings. Carry on singing.");
+        }
     }
 }
 

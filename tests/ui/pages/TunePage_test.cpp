@@ -707,7 +707,9 @@ TEST_F (TunePageTest, NoteEndsLeaveNoSpikesInTheTraces)
         for (const auto field : { &PitchFrame::voice, &PitchFrame::corrected, &PitchFrame::target })
             for (size_t j = 1; j < frames.size(); ++j)
                 if (frames[j].*field > 0.0f && frames[j - 1].*field > 0.0f)
+                {
                     EXPECT_LE (std::abs (frames[j].*field - frames[j - 1].*field), 2.0f) << "frame " << j;
+                }
         sung->releaseResources();
     }
 }
