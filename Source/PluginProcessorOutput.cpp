@@ -260,6 +260,8 @@ void LarimonAudioProcessor::recordStreamPeak (int n, float streamPeak) noexcept
 }
 
 // The recorder's stems, from the slice's buffers.
+static_assert (LarimonAudioProcessor::maxBlock <= SessionRecorder::maxSliceFrames);
+
 void LarimonAudioProcessor::writeRecorderStems (int n, bool stereo) noexcept
 {
     const float* mix[2] = { buffers.streamLeft, stereo ? buffers.streamRight : buffers.streamLeft };

@@ -2,6 +2,7 @@
 // music fed into the ring in step with the blocks.
 #include "AllocationCounter.h"
 #include "ProcessorHarness.h"
+#include "Sox.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -396,4 +397,65 @@ TEST (PluginProcessorMix, ADeviceRateChangeStopsTheTakeOnlyWhenItMovesAwayFromTh
     h.processor->prepareToPlay (44100.0, block);
     EXPECT_FALSE (h.processor->recorder.recording.load());
     EXPECT_TRUE (h.processor->recorder.getLastTake().folder.getChildFile ("Mix.wav").existsAsFile());
+}
+
+TEST (PluginProcessorMix, LongBlocksRecordEverySliceInTheStems)
+{
+    constexpr int longBlock = 8192, half = longBlock / 2; // the processor runs it as two slices
+    ProcessorHarness h (rate, longBlock);
+    auto& p = *h.processor;
+    p.setInputChannelMode (1);
+    p.mixOut.mixOutActive.store (true); // its ring keeps the stream of both slices
+    p.recorder.freeBytesOverride = [] (const juce::File&) { return (juce::int64) 1 << 40; };
+    mireltest::ScopedTempFolder takes ("long-blocks");
+    juce::String error;
+    ASSERT_TRUE (p.recorder.start (rate, takes.folder, error, 15)) << error;
+
+    constexpr int blocks = 12;
+    std::vector<float> stream[2], tail[3][2]; // processed, dry, backing: the second slice of each block
+    juce::AudioBuffer<float> buffer (2, longBlock);
+    for (int k = 0; k < blocks; ++k)
+    {
+        for (int i = 0; i < longBlock; ++i)
+            buffer.setSample (0, i, 0.3f * (float) std::sin (0.05 * (k * longBlock + i)));
+        buffer.copyFrom (1, 0, buffer, 0, 0, longBlock);
+        h.process (buffer);
+        const int w = p.mixOut.mixOutRing->writePosition.load();
+        for (int i = 0; i < longBlock; ++i)
+        {
+            const int at = (w - longBlock + i + MixOutRing::size) % MixOutRing::size;
+            stream[0].push_back (p.mixOut.mixOutRing->left[at]);
+            stream[1].push_back (p.mixOut.mixOutRing->right[at]);
+        }
+        const float* slices[3][2] = { { p.buffers.processedStemLeft, p.buffers.processedStemRight },
+                                      { p.buffers.dryStemBuffer, p.buffers.dryStemBuffer },
+                                      { p.buffers.backingStemLeft, p.buffers.backingStemRight } };
+        for (int s = 0; s < 3; ++s)
+            for (int ch = 0; ch < 2; ++ch)
+                tail[s][ch].insert (tail[s][ch].end(), slices[s][ch], slices[s][ch] + half);
+    }
+    p.recorder.stop();
+    EXPECT_EQ (p.recorder.droppedSamples.load(), 0);
+
+    const auto take = p.recorder.getLastTake();
+    const auto mix = mireltest::readSoundFile (take.mix);
+    ASSERT_EQ (mix.getNumSamples(), blocks * longBlock);
+    float mixError = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < mix.getNumSamples(); ++i)
+            mixError = juce::jmax (mixError, std::abs (mix.getSample (ch, i) - stream[ch][(size_t) i]));
+    EXPECT_LE (mixError, 1.0f / (1 << 22)) << "the stream within 24-bit steps";
+
+    const juce::File files[] = { take.vocalProcessed, take.vocalDry, take.backing };
+    for (int s = 0; s < 3; ++s)
+    {
+        const auto stem = mireltest::readSoundFile (files[s]);
+        ASSERT_EQ (stem.getNumSamples(), blocks * longBlock) << files[s].getFileName();
+        bool same = true;
+        for (int ch = 0; ch < stem.getNumChannels(); ++ch)
+            for (int k = 0; k < blocks; ++k)
+                for (int i = 0; i < half; ++i)
+                    same = same && stem.getSample (ch, k * longBlock + half + i) == tail[s][ch][(size_t) (k * half + i)];
+        EXPECT_TRUE (same) << files[s].getFileName() << ": the slice's buffer, sample for sample";
+    }
 }
