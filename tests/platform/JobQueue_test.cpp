@@ -26,6 +26,7 @@ TEST (JobQueue, RunsJobsInOrderOnNamedThreads)
 {
     auto order = std::make_shared<std::vector<int>>();
     auto name = std::make_shared<std::string>();
+    auto done = std::make_shared<std::atomic<int>> (0);
     {
         JobQueue queue ("Mirel Job Queue Test Thread", 1);
         queue.post ([name] (JobQueue::Control&) {
@@ -34,12 +35,13 @@ TEST (JobQueue, RunsJobsInOrderOnNamedThreads)
             *name = buffer;
         });
         for (int i = 0; i < 100; ++i)
-            queue.post ([order, i] (JobQueue::Control& c) {
+            queue.post ([order, done, i] (JobQueue::Control& c) {
                 order->push_back (i);
+                done->fetch_add (1);
                 c.progress.store (1.0);
             });
         auto last = queue.post ([] (JobQueue::Control&) {});
-        ASSERT_TRUE (waitFor ([&] { return order->size() == 100; }));
+        ASSERT_TRUE (waitFor ([&] { return done->load() == 100; }));
         EXPECT_TRUE (queue.shutdown (2000));
         EXPECT_FALSE (last->cancelled.load()) << "ran before the shutdown, or was still waiting";
     }
