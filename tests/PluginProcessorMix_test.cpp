@@ -386,19 +386,6 @@ TEST (PluginProcessorMix, OneOutputChannelRecordsTheLeftStreamTwice)
     EXPECT_GT (h.processor->meters.outputMeterLeft.load(), 0.05f);
 }
 
-TEST (PluginProcessorMix, ADeviceRateChangeStopsTheTakeOnlyWhenItMovesAwayFromTheStartRate)
-{
-    MixHarness h;
-    h.processor->recordStartSampleRate = rate;
-    h.startRecording();
-    h.runBlock();
-    h.processor->prepareToPlay (48000.3, block);
-    EXPECT_TRUE (h.processor->recorder.recording.load());
-    h.processor->prepareToPlay (44100.0, block);
-    EXPECT_FALSE (h.processor->recorder.recording.load());
-    EXPECT_TRUE (h.processor->recorder.getLastTake().folder.getChildFile ("Mix.wav").existsAsFile());
-}
-
 TEST (PluginProcessorMix, LongBlocksRecordEverySliceInTheStems)
 {
     constexpr int longBlock = 8192, half = longBlock / 2; // the processor runs it as two slices

@@ -314,15 +314,18 @@ void SessionRecorder::stop()
         const std::lock_guard<std::mutex> sl (disk->lock);
         disk->take.reset();
     }
-    drain (*take, disk->writeFailed);
     juce::int64 frames = -1;
-    for (auto& stem : take->stems)
-        if (stem != nullptr)
-        {
-            closeStem (*stem, disk->writeFailed);
-            frames = frames < 0 ? stem->confirmed : juce::jmin (frames, stem->confirmed);
-        }
-    take.reset();
+    if (take != nullptr)
+    {
+        drain (*take, disk->writeFailed);
+        for (auto& stem : take->stems)
+            if (stem != nullptr)
+            {
+                closeStem (*stem, disk->writeFailed);
+                frames = frames < 0 ? stem->confirmed : juce::jmin (frames, stem->confirmed);
+            }
+        take.reset();
+    }
 
     TakeInfo finished;
     {
