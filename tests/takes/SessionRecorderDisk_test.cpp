@@ -377,3 +377,27 @@ TEST (SessionRecorderDisk, DestructionLeavesAStuckDiskThreadToEndOnItsOwn)
     EXPECT_TRUE ((bool) readJson (take[0].getChildFile ("recording.json"))["finished"]) << "the take was finished first";
     EXPECT_TRUE (waitUntil ([&] { return mirel::platform::JobQueue::lingeringThreads() == before; }, 10000));
 }
+
+TEST (SessionRecorderDisk, TheDiskThreadStartsWithTheFirstTake)
+{
+    // Threads of this process named like the disk thread (Linux keeps 15 bytes of a name).
+    auto diskThreads = [] {
+        int n = 0;
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            n += task.getChildFile ("comm").loadFileAsString().trim() == "Session Recorde" ? 1 : 0;
+        return n;
+    };
+    mireltest::ScopedTempFolder root ("rec-thread");
+    auto rec = makeRecorder();
+    EXPECT_EQ (diskThreads(), 0) << "not made by the constructor";
+    juce::String error;
+    rec->freeBytesOverride = [] (const juce::File&) { return (juce::int64) 0; };
+    EXPECT_FALSE (rec->start (rate, root.folder, error, 1));
+    EXPECT_EQ (diskThreads(), 0) << "nor by a failed start";
+    rec = makeRecorder();
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE (rec->start (rate, root.folder, error, 1)) << error;
+    EXPECT_EQ (diskThreads(), 1);
+    rec.reset();
+    EXPECT_EQ (diskThreads(), 0) << "ended with the recorder";
+}
