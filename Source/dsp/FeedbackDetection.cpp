@@ -10,20 +10,6 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-// Upper median of the 20 values at k +- 3..12.
-float localFloor (const float* spectrum, int k) noexcept
-{
-    float v[20];
-    int n = 0;
-    for (int d = 3; d <= 12; ++d)
-    {
-        v[n++] = spectrum[k - d];
-        v[n++] = spectrum[k + d];
-    }
-    std::nth_element (v, v + 10, v + 20);
-    return v[10];
-}
-
 // Largest of the three bins around i, the lower one taken as at least -200.
 float peakAround (const float* spectrum, int i) noexcept
 {
@@ -45,15 +31,50 @@ void ageSeries (float (&series)[8]) noexcept
 }
 } // namespace
 
-void FeedbackSuppressor::computeSpectrum (const std::vector<float>& ring, int writeIndex, std::vector<float>& outDb) noexcept
+// v - x falls as x rises, so v - median < height holds exactly when the median is among the
+// values x with v - x < height, which are the largest ones: when at least 10 of the 20 are.
+bool mirel::dsp::withinOfLocalFloor (const float* spectrum, int k, float v, float height) noexcept
+{
+    int close = 0;
+    for (int d = 3; d <= 12; ++d)
+        close += (v - spectrum[k - d] < height ? 1 : 0) + (v - spectrum[k + d] < height ? 1 : 0);
+    return close >= 10;
+}
+
+namespace
+{
+float levelDb (float magnitude) noexcept { return 20.0f * std::log10 (magnitude / 1024.0f + 1.0e-10f); }
+} // namespace
+
+// The magnitudes of the windowed ring, in fftBuffer's first numBins values.
+void FeedbackSuppressor::transformRing (const std::vector<float>& ring, int writeIndex) noexcept
 {
     float* buf = fftBuffer.data();
     for (int i = 0; i < fftSize; ++i)
         buf[i] = ring[(size_t) ((writeIndex + i) & (fftSize - 1))] * window4096[(size_t) i];
     std::fill (buf + fftSize, buf + 2 * fftSize, 0.0f);
     fft->performFrequencyOnlyForwardTransform (buf, true);
+}
+
+void FeedbackSuppressor::computeSpectrum (const std::vector<float>& ring, int writeIndex, std::vector<float>& outDb) noexcept
+{
+    transformRing (ring, writeIndex);
     for (int k = 0; k < numBins; ++k)
-        outDb[(size_t) k] = 20.0f * std::log10 (buf[k] / 1024.0f + 1.0e-10f);
+        outDb[(size_t) k] = levelDb (fftBuffer[(size_t) k]);
+}
+
+// The music's levels at bins k - 12 .. k + 12 into around[0 .. 24]. The music is transformed at
+// the first candidate that asks, and only the levels asked for are taken.
+void FeedbackSuppressor::referenceLevelsAround (int k, float (&around)[25]) noexcept
+{
+    if (! referenceTransformed)
+    {
+        transformRing (referenceHistory, state.referenceWrite);
+        std::copy (fftBuffer.begin(), fftBuffer.begin() + numBins, referenceMagnitude.begin());
+        referenceTransformed = true;
+    }
+    for (int j = 0; j < 25; ++j)
+        around[j] = levelDb (referenceMagnitude[(size_t) (k - 12 + j)]);
 }
 
 namespace
@@ -139,8 +160,7 @@ void FeedbackSuppressor::analyse() noexcept
 
     computeSpectrum (history, state.historyWrite, spectrumDb);
     const bool referenceValid = state.referenceWrittenAt >= 0 && state.sampleCount - state.referenceWrittenAt < fftSize;
-    if (referenceValid)
-        computeSpectrum (referenceHistory, state.referenceWrite, referenceSpectrumDb);
+    referenceTransformed = false;
 
     // A keener setting accepts less prominent peaks that held for fewer frames.
     const float sens = std::isfinite (sensitivity) ? juce::jlimit (0.0f, 1.0f, sensitivity) : 0.5f;
@@ -160,12 +180,11 @@ void FeedbackSuppressor::analyse() noexcept
 // The strongest prominent peaks between 120 Hz and 12 kHz, each marked when it looks like a
 // harmonic of another peak or is present in the music.
 int FeedbackSuppressor::findCandidates (Candidate (&candidates)[numTrackers], float prominence,
-                                        bool referenceValid) const noexcept
+                                        bool referenceValid) noexcept
 {
     const int lowBin = std::max (13, (int) std::ceil (120.0f / binHz));
     const int highBin = std::min (2034, (int) (12000.0f / binHz));
     const float* sp = spectrumDb.data();
-    const float* ref = referenceSpectrumDb.data();
     int numCandidates = 0;
 
     for (int k = lowBin; k <= highBin; ++k)
@@ -173,7 +192,7 @@ int FeedbackSuppressor::findCandidates (Candidate (&candidates)[numTrackers], fl
         const float v = sp[k];
         if (! (v >= -60.0f && sp[k - 1] < v && sp[k + 1] <= v))
             continue;
-        if (v - localFloor (sp, k) < prominence)
+        if (mirel::dsp::withinOfLocalFloor (sp, k, v, prominence))
             continue;
 
         const float den = sp[k - 1] - 2.0f * v + sp[k + 1];
@@ -195,15 +214,17 @@ int FeedbackSuppressor::findCandidates (Candidate (&candidates)[numTrackers], fl
             if (i < 13)
                 break;
             const float m = peakAround (sp, i);
-            if (m >= v - 10.0f && m - localFloor (sp, i) >= 10.0f)
+            if (m >= v - 10.0f && ! mirel::dsp::withinOfLocalFloor (sp, i, m, 10.0f))
                 harmonic = true;
         }
 
         bool music = false;
         if (referenceValid)
         {
-            const float m = peakAround (ref, k);
-            music = m >= -80.0f && m - localFloor (ref, k) >= 10.0f;
+            float ref[25];
+            referenceLevelsAround (k, ref);
+            const float m = peakAround (ref, 12);
+            music = m >= -80.0f && ! mirel::dsp::withinOfLocalFloor (ref, 12, m, 10.0f);
         }
 
         const Candidate c { bin, v, music, harmonic };

@@ -40,7 +40,7 @@ void FeedbackSuppressor::prepare (double rate)
     for (int i = 0; i < hopSize; ++i)
         window1024[(size_t) i] = (float) (0.5 - 0.5 * std::cos (2.0 * pi * (i + 0.5) / hopSize));
     referenceHistory.assign ((size_t) fftSize, 0.0f);
-    referenceSpectrumDb.assign ((size_t) numBins, -200.0f);
+    referenceMagnitude.assign ((size_t) numBins, 0.0f);
     window4096.resize ((size_t) fftSize);
     for (int i = 0; i < fftSize; ++i)
         window4096[(size_t) i] = (float) (0.5 - 0.5 * std::cos (2.0 * pi * i / fftSize));

@@ -11,6 +11,13 @@
 #include <memory>
 #include <vector>
 
+namespace mirel::dsp
+{
+// Whether v stands less than `height` above the upper median of the 20 spectrum values at
+// k +- 3..12 (v - median < height), without sorting them.
+bool withinOfLocalFloor (const float* spectrum, int k, float v, float height) noexcept;
+} // namespace mirel::dsp
+
 // Howl suppressor for the mono microphone signal when singing through loudspeakers: a bank
 // of twelve narrow peaking cuts. Slots 0-3 hold notches saved by the speaker feedback test,
 // slots 4-11 notches learned from the spectrum of the suppressor's own output (the detector
@@ -142,14 +149,16 @@ private:
 
     // FeedbackDetection.cpp
     void analyse() noexcept;
-    int findCandidates (Candidate (&candidates)[numTrackers], float prominence, bool referenceValid) const noexcept;
+    int findCandidates (Candidate (&candidates)[numTrackers], float prominence, bool referenceValid) noexcept;
     void ageTrackers() noexcept;
     void matchCandidates (const Candidate* candidates, int numCandidates, bool referenceValid) noexcept;
     void measureTrackers (bool referenceValid) noexcept;
     void decideFeedback (int persistence) noexcept;
     void releaseUnusedNotches() noexcept;
     void act (float hz, int severity) noexcept;
+    void transformRing (const std::vector<float>& ring, int writeIndex) noexcept;
     void computeSpectrum (const std::vector<float>& ring, int writeIndex, std::vector<float>& outDb) noexcept;
+    void referenceLevelsAround (int bin, float (&around)[25]) noexcept;
     float goertzelDb (const std::vector<float>& ring, int writeIndex, float bin, int block) const noexcept;
     void goertzelDb4 (const std::vector<float>& ring, int writeIndex, const float (&bins)[4], int block, float (&outDb)[4]) const noexcept;
     void startTracker (Tracker& t, float bin, bool referenceValid) const noexcept;
@@ -165,7 +174,8 @@ private:
     std::vector<float> spectrumDb;
     std::vector<float> window1024;
     std::vector<float> referenceHistory;
-    std::vector<float> referenceSpectrumDb;
+    std::vector<float> referenceMagnitude;
+    bool referenceTransformed = false;
 
     // Running state; reset() starts it from these values (the first four slots marked saved).
     struct State

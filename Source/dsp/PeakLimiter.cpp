@@ -37,6 +37,22 @@ void PeakLimiter::reset() noexcept
     std::fill (average.begin(), average.end(), 1.0f);
     state = {};
     state.averageSum = (double) window;
+    state.unityRun = window + 1;
+}
+
+// With no request below 1 in the ring and every held gain of the last window 1, a block whose
+// peaks stay at the threshold or under it changes nothing but the delay lines: the gain is 1.
+bool PeakLimiter::delaysOnly (const float* left, const float* right, int numSamples, float thr) const noexcept
+{
+    if (state.requestsBelowOne != 0 || state.unityRun <= window || state.averageSum != (double) window)
+        return false;
+    float peak = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        peak = std::max (peak, std::abs (left[i]));
+    if (right != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            peak = std::max (peak, std::abs (right[i]));
+    return peak <= thr;
 }
 
 float PeakLimiter::process (float* left, float* right, int numSamples) noexcept
@@ -55,44 +71,59 @@ float PeakLimiter::process (float* left, float* right, int numSamples) noexcept
     float* const req = request.data();
     float gmin = 1.0e30f;
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float a = left[i];
-        const float b = right != nullptr ? right[i] : a;
-
-        const float peak = std::max (std::abs (a), std::abs (b));
-        const float wanted = peak > thr ? thr / peak : 1.0f;
-        state.requestsBelowOne += (wanted != 1.0f ? 1 : 0) - (req[state.index] != 1.0f ? 1 : 0);
-        req[state.index] = wanted;
-
-        // The smallest request in the ring; 1 when all of them are.
-        float m = 1.0f;
-        if (state.requestsBelowOne > 0)
-        {
-            m = req[0];
-            for (int j = 1; j < ring; ++j)
-                m = std::min (m, req[j]);
-        }
-
-        if (m < state.heldGain)
-            state.heldGain = m;
-        else
-            state.heldGain += (m - state.heldGain) * releaseCoef;
-
-        const int slot = state.index == window ? 0 : state.index;
-        state.averageSum += (double) state.heldGain - (double) average[(size_t) slot];
-        average[(size_t) slot] = state.heldGain;
-        const float g = (float) (state.averageSum / (double) window);
-        gmin = std::min (gmin, g);
-
+    // The delayed sample at the gain, clamped to the threshold; the input takes its place.
+    const auto delayed = [&] (int i, float a, float b, float g) {
         delayLeft[(size_t) state.index] = a;
         delayRight[(size_t) state.index] = b;
         const int oldest = state.index + 1 == ring ? 0 : state.index + 1;
         left[i] = std::clamp (g * delayLeft[(size_t) oldest], -thr, thr);
         if (right != nullptr)
             right[i] = std::clamp (g * delayRight[(size_t) oldest], -thr, thr);
-
         state.index = oldest;
+    };
+
+    if (delaysOnly (left, right, numSamples, thr))
+    {
+        const float g = (float) (state.averageSum / (double) window);
+        for (int i = 0; i < numSamples; ++i)
+            delayed (i, left[i], right != nullptr ? right[i] : left[i], g);
+        gmin = g;
+        state.unityRun = std::min (state.unityRun + numSamples, 1 << 30);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float a = left[i];
+            const float b = right != nullptr ? right[i] : a;
+
+            const float peak = std::max (std::abs (a), std::abs (b));
+            const float wanted = peak > thr ? thr / peak : 1.0f;
+            state.requestsBelowOne += (wanted != 1.0f ? 1 : 0) - (req[state.index] != 1.0f ? 1 : 0);
+            req[state.index] = wanted;
+
+            // The smallest request in the ring; 1 when all of them are.
+            float m = 1.0f;
+            if (state.requestsBelowOne > 0)
+            {
+                m = req[0];
+                for (int j = 1; j < ring; ++j)
+                    m = std::min (m, req[j]);
+            }
+
+            if (m < state.heldGain)
+                state.heldGain = m;
+            else
+                state.heldGain += (m - state.heldGain) * releaseCoef;
+            state.unityRun = state.heldGain == 1.0f ? std::min (state.unityRun + 1, 1 << 30) : 0;
+
+            const int slot = state.index == window ? 0 : state.index;
+            state.averageSum += (double) state.heldGain - (double) average[(size_t) slot];
+            average[(size_t) slot] = state.heldGain;
+            const float g = (float) (state.averageSum / (double) window);
+            gmin = std::min (gmin, g);
+            delayed (i, a, b, g);
+        }
     }
 
     reductionDb.store (gmin > 0.0f ? std::clamp (-20.0f * std::log10 (gmin), 0.0f, 60.0f) : 60.0f,

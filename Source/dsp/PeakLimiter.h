@@ -31,6 +31,7 @@ public:
 
 private:
     void allocate();
+    bool delaysOnly (const float* left, const float* right, int numSamples, float thr) const noexcept;
 
     double sampleRate = 48000.0;
     int window = 48;
@@ -44,6 +45,7 @@ private:
         double averageSum = 0.0; // reset() starts it at the window length (every gain 1)
         float heldGain = 1.0f;
         int requestsBelowOne = 0; // entries of the request ring that are not 1
+        int unityRun = 0;         // samples since the held gain was last below 1
     } state;
     std::atomic<float> reductionDb { 0.0f };
 };

@@ -214,6 +214,10 @@ void StftStretcher::configure (int numChannels, int blockSamples, int intervalSa
     binEnergy.assign (ch, std::vector<float> (bands, 0.0f));
     estimateEnergy.assign (ch, std::vector<float> (bands, 0.0f));
     estimateValue.assign (ch, std::vector<Complex> (bands));
+    nearTerm.assign (bands, {});
+    farTerm.assign (bands, {});
+    nearFrom.assign (bands, -1);
+    farFrom.assign (bands, -1);
     sourceBin.assign (bands, 0.0f);
     sourceSlope.assign (bands, 1.0f);
     for (size_t b = 0; b < bands; ++b)
@@ -464,8 +468,15 @@ void StftStretcher::process (const float* const* in, int inputCount, float* cons
 
         int due = hop.totalSteps;
         if (spreadWork)
-            due = std::min (hop.totalSteps,
-                            (int) (((float) hop.totalSteps + 0.999f) * (float) (hop.samplesSinceHop + 1) / hopF));
+        {
+            const auto dueOf = [&] (int steps) {
+                return std::min (steps, (int) (((float) steps + 0.999f) * (float) (hop.samplesSinceHop + 1) / hopF));
+            };
+            // The peaks are searched at the sample they would be with one estimate step per channel,
+            // so a key change within the hop lands on the same side of the search.
+            const int early = dueOf (hop.peakScheduleSteps);
+            due = early > hop.peakStep ? dueOf (hop.totalSteps) : early;
+        }
         while (hop.nextStep < due)
             runStep (hop.nextStep++);
 
@@ -519,8 +530,10 @@ void StftStretcher::startHop (int i, const float* const* in, int inputCount, int
     }
     hop.timeRatio = (float) hopLength / (float) std::max (1, gap);
 
-    spectralStepCount = 9 + channels + (hop.freshSpectrum ? channels + 1 : 0) + (hop.shiftsFrequencies ? 4 : 0);
+    spectralStepCount = 9 + channels * estimateParts + (hop.freshSpectrum ? channels + 1 : 0) + (hop.shiftsFrequencies ? 4 : 0);
+    hop.peakStep = hop.shiftsFrequencies ? hop.totalSteps + (hop.freshSpectrum ? channels : 0) + 3 : -1;
     hop.totalSteps += spectralStepCount + channels + 1;
+    hop.peakScheduleSteps = hop.totalSteps - (estimateParts - 1) * channels;
 
     hopRatio = std::max (hop.timeRatio, 0.5f);
     hopRandomised = hopRatio > 2.0f;
@@ -646,9 +659,9 @@ void StftStretcher::runSpectralStep (int s)
     if (s == 0)
         return mapBands();
     s -= 1;
-    if (s < channels)
-        return estimate (s);
-    s -= channels;
+    if (s < channels * estimateParts)
+        return estimate (s / estimateParts, s % estimateParts);
+    s -= channels * estimateParts;
     if (s < 8)
         return phaseAcross (s);
     s -= 8;
@@ -795,52 +808,64 @@ void StftStretcher::mapBands()
     }
 }
 
-void StftStretcher::estimate (int channel)
+// Each output band reads its source at a fractional band: the energy and the value by linear
+// interpolation, and the previous frame advanced by one interval at that band's own centre
+// frequency. The stored previous values carry the advance of their whole bands, which differ by
+// 2 pi hop / N between neighbours; interpolating them directly would bend the phase step and
+// detune moved partials, so each neighbour's advance is corrected to the position first.
+void StftStretcher::estimate (int channel, int part)
 {
     const int B = bandCount;
+    const int begin = (int) (((long long) part * B) / estimateParts);
+    const int end = (int) (((long long) (part + 1) * B) / estimateParts);
     const Complex* cur = binCurrent[(size_t) channel].data();
     const Complex* prev = binPrevious[(size_t) channel].data();
     const float* e = binEnergy[(size_t) channel].data();
     Complex* out = binOutput[(size_t) channel].data();
     float* estE = estimateEnergy[(size_t) channel].data();
     Complex* estV = estimateValue[(size_t) channel].data();
+    const float* src = sourceBin.data();
+    const float* slope = sourceSlope.data();
+    const Complex* table = fractionalAdvance.data();
+    const int tableLast = (int) fractionalAdvance.size() - 1;
+    const float tableScale = (float) (fractionalAdvance.size() - 1);
+    const Complex step = advanceStep;
 
-    for (int b = 0; b < B; ++b)
+    for (int b = begin; b < end; ++b)
     {
-        const float s = sourceBin[(size_t) b];
+        const float s = src[b];
+        const float fl = std::floor (s);
+        const int i = (int) fl;
+        const float t = s - fl;
+        const bool hasA = i >= 0 && i < B;
+        const bool hasB = i + 1 >= 0 && i + 1 < B;
+
+        const float ea = hasA ? e[i] : 0.0f;
+        const float eb = hasB ? e[i + 1] : 0.0f;
+        const float energy = (ea + (eb - ea) * t) * std::max (0.0f, slope[b]);
+        const Complex ca = hasA ? cur[i] : Complex {};
+        const Complex cb = hasB ? cur[i + 1] : Complex {};
+        const Complex value { ca.re + (cb.re - ca.re) * t, ca.im + (cb.im - ca.im) * t };
+
+        Complex p = hasA ? prev[i] : Complex {};
+        if (t != 0.0f) // advance by t bands, and by t - 1 for the upper neighbour
+        {
+            const Complex pbIn = hasB ? prev[i + 1] : Complex {};
+            const float x = t * tableScale;
+            const int j = std::min ((int) x, tableLast - 1);
+            const float f = x - (float) j;
+            const Complex r0 = table[j], r1 = table[j + 1];
+            const Complex up { r0.re + (r1.re - r0.re) * f, r0.im + (r1.im - r0.im) * f };
+            const Complex down = mulConj (up, step);
+            const Complex pa = mul (p, up), pb = mul (pbIn, down);
+            p = { pa.re + (pb.re - pa.re) * t, pa.im + (pb.im - pa.im) * t };
+        }
+
         const float e0 = estE[b];
-        const float energy = sampleAt (e, B, s) * std::max (0.0f, sourceSlope[(size_t) b]);
-        const Complex value = sampleAt (cur, B, s);
         estE[b] = energy;
         estV[b] = value;
-        const Complex p = samplePrevious (prev, s);
         out[b] = scale (mul (out[b], mulConj (value, p)), 1.0f / (std::max (e0, energy) + 1e-15f));
     }
-}
-
-// The previous frame at a fractional band, advanced by one interval at that band's own centre
-// frequency. The stored values carry the advance of their whole bands, which differ by
-// 2 pi hop / N between neighbours; interpolating them directly would bend the phase step and
-// detune moved partials, so each neighbour's advance is corrected to the position first.
-StftStretcher::Complex StftStretcher::samplePrevious (const Complex* prev, float s) const
-{
-    const int B = bandCount;
-    const float fl = std::floor (s);
-    const int i = (int) fl;
-    const float t = s - fl;
-    const Complex a = (i >= 0 && i < B) ? prev[i] : Complex {};
-    if (t == 0.0f)
-        return a;
-    const Complex b = (i + 1 >= 0 && i + 1 < B) ? prev[i + 1] : Complex {};
-
-    const float x = t * (float) (fractionalAdvance.size() - 1);
-    const int j = std::min ((int) x, (int) fractionalAdvance.size() - 2);
-    const float f = x - (float) j;
-    const Complex r0 = fractionalAdvance[(size_t) j], r1 = fractionalAdvance[(size_t) j + 1];
-    const Complex up { r0.re + (r1.re - r0.re) * f, r0.im + (r1.im - r0.im) * f }; // advance by t bands
-    const Complex down = mulConj (up, advanceStep);                                  // by t - 1 bands
-    const Complex pa = mul (a, up), pb = mul (b, down);
-    return { pa.re + (pb.re - pa.re) * t, pa.im + (pb.im - pa.im) * t };
 }
 
 float StftStretcher::draw()
@@ -849,63 +874,111 @@ float StftStretcher::draw()
     return u * (hopRatio - hopLow) + hopLow;
 }
 
+inline int StftStretcher::loudestChannel (int b) const
+{
+    int m = 0;
+    for (int c = 1; c < channels; ++c)
+        if (estimateEnergy[(size_t) c][(size_t) b] > estimateEnergy[(size_t) m][(size_t) b])
+            m = c;
+    return m;
+}
+
+// The loudest channel takes the phase found across bands at its estimated energy; the others
+// keep their phase difference to it.
+inline void StftStretcher::settleBand (int b, int m, Complex phase)
+{
+    const Complex* val = estimateValue[(size_t) m].data();
+    float n = norm (phase);
+    if (n <= 1e-15f)
+    {
+        phase = val[b];
+        n = norm (val[b]) + 1e-15f;
+    }
+    const Complex main = scale (phase, std::sqrt (estimateEnergy[(size_t) m][(size_t) b] / n));
+    binOutput[(size_t) m][(size_t) b] = main;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        if (c == m)
+            continue;
+        const Complex vc = estimateValue[(size_t) c][(size_t) b];
+        Complex ph = mul (main, mulConj (vc, val[b]));
+        float nc = norm (ph);
+        if (nc <= 1e-15f)
+        {
+            ph = vc;
+            nc = norm (vc) + 1e-15f;
+        }
+        binOutput[(size_t) c][(size_t) b] = scale (ph, std::sqrt (estimateEnergy[(size_t) c][(size_t) b] / nc));
+    }
+}
+
 void StftStretcher::phaseAcross (int part)
 {
     const int B = bandCount;
     const int K = farStep;
     const int begin = (int) (((long long) part * B) / 8);
     const int end = (int) (((long long) (part + 1) * B) / 8);
+    const float* src = sourceBin.data();
 
     for (int b = begin; b < end; ++b)
     {
-        int m = 0;
-        for (int c = 1; c < channels; ++c)
-            if (estimateEnergy[(size_t) c][(size_t) b] > estimateEnergy[(size_t) m][(size_t) b])
-                m = c;
-
+        const int m = loudestChannel (b);
         const Complex* cur = binCurrent[(size_t) m].data();
         const Complex* val = estimateValue[(size_t) m].data();
-        Complex* out = binOutput[(size_t) m].data();
-        const float* src = sourceBin.data();
+        const Complex* out = binOutput[(size_t) m].data();
 
         Complex phase {};
-        if (b >= 1)
+        if (hopRandomised)
         {
-            const float r = hopRandomised ? draw() : hopRatio;
-            phase = add (phase, mul (out[b - 1], mulConj (val[b], sampleAt (cur, B, src[b] - r))));
-            if (b >= K)
-                phase = add (phase, mul (out[b - K], mulConj (val[b], sampleAt (cur, B, src[b] - (float) K * r))));
-        }
-        if (b < B - 1)
-        {
-            const float r = hopRandomised ? draw() : hopRatio;
-            phase = add (phase, mulConj (out[b + 1], mulConj (val[b + 1], sampleAt (cur, B, src[b + 1] - r))));
-            if (b < B - K)
-                phase = add (phase, mulConj (out[b + K], mulConj (val[b + K], sampleAt (cur, B, src[b + K] - (float) K * r))));
-        }
-
-        float n = norm (phase);
-        if (n <= 1e-15f)
-        {
-            phase = val[b];
-            n = norm (val[b]) + 1e-15f;
-        }
-        const Complex main = scale (phase, std::sqrt (estimateEnergy[(size_t) m][(size_t) b] / n));
-        out[b] = main;
-
-        for (int c = 0; c < channels; ++c)
-        {
-            if (c == m)
-                continue;
-            const Complex vc = estimateValue[(size_t) c][(size_t) b];
-            Complex ph = mul (main, mulConj (vc, val[b]));
-            float nc = norm (ph);
-            if (nc <= 1e-15f)
+            if (b >= 1)
             {
-                ph = vc;
-                nc = norm (vc) + 1e-15f;
+                const float r = draw();
+                phase = add (phase, mul (out[b - 1], mulConj (val[b], sampleAt (cur, B, src[b] - r))));
+                if (b >= K)
+                    phase = add (phase, mul (out[b - K], mulConj (val[b], sampleAt (cur, B, src[b] - (float) K * r))));
             }
-            binOutput[(size_t) c][(size_t) b] = scale (ph, std::sqrt (estimateEnergy[(size_t) c][(size_t) b] / nc));
+            if (b < B - 1)
+            {
+                const float r = draw();
+                phase = add (phase, mulConj (out[b + 1], mulConj (val[b + 1], sampleAt (cur, B, src[b + 1] - r))));
+                if (b < B - K)
+                    phase = add (phase, mulConj (out[b + K], mulConj (val[b + K], sampleAt (cur, B, src[b + K] - (float) K * r))));
+            }
         }
+        else
+        {
+            // With one step for the whole hop, the terms a band shares with its neighbours at b + 1
+            // and b + K are the same products: they are kept for those bands when the loudest
+            // channel is the same there.
+            const float r = hopRatio, farR = (float) K * r;
+            if (b >= 1)
+            {
+                const Complex near = nearFrom[(size_t) b] == m ? nearTerm[(size_t) b]
+                                                               : mulConj (val[b], sampleAt (cur, B, src[b] - r));
+                phase = add (phase, mul (out[b - 1], near));
+                if (b >= K)
+                {
+                    const Complex far = farFrom[(size_t) b] == m ? farTerm[(size_t) b]
+                                                                 : mulConj (val[b], sampleAt (cur, B, src[b] - farR));
+                    phase = add (phase, mul (out[b - K], far));
+                }
+            }
+            if (b < B - 1)
+            {
+                const Complex near = mulConj (val[b + 1], sampleAt (cur, B, src[b + 1] - r));
+                nearTerm[(size_t) b + 1] = near;
+                nearFrom[(size_t) b + 1] = m;
+                phase = add (phase, mulConj (out[b + 1], near));
+                if (b < B - K)
+                {
+                    const Complex far = mulConj (val[b + K], sampleAt (cur, B, src[b + K] - farR));
+                    farTerm[(size_t) (b + K)] = far;
+                    farFrom[(size_t) (b + K)] = m;
+                    phase = add (phase, mulConj (out[b + K], far));
+                }
+            }
+        }
+        settleBand (b, m, phase);
     }
 }

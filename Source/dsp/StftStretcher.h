@@ -98,6 +98,7 @@ private:
     {
         unsigned samplesSinceHop = ~0u;
         int totalSteps = 0, nextStep = 0;
+        int peakStep = -1, peakScheduleSteps = 0; // the peak search, and the step count that times it
         bool freshSpectrum = false, reanalyseLast = false, shiftsFrequencies = false;
         float timeRatio = 1.0f;
     };
@@ -123,9 +124,10 @@ private:
     void smoothEnvelope();
     void findPeaks();
     void mapBands();
-    void estimate (int channel);
+    void estimate (int channel, int part);
     void phaseAcross (int part);
-    Complex samplePrevious (const Complex* prev, float s) const;
+    int loudestChannel (int band) const;
+    void settleBand (int band, int loudest, Complex phase);
     float draw();
 
     // Configuration
@@ -146,6 +148,7 @@ private:
     unsigned silentRun = 0;
     bool silenceStarted = true;
     int spectralStepCount = 0;
+    static constexpr int estimateParts = 4;
 
     // Per channel and band
     std::vector<std::vector<Complex>> binCurrent, binPrevious, binOutput;
@@ -154,6 +157,9 @@ private:
     std::vector<std::vector<Complex>> estimateValue;
     // Per output band
     std::vector<float> sourceBin, sourceSlope;
+    // Terms of phaseAcross kept for a later band, and the channel they were taken from
+    std::vector<Complex> nearTerm, farTerm;
+    std::vector<int> nearFrom, farFrom;
 
     std::vector<float> bandEnergy, energyEnvelope;
     std::vector<SpectralPeak> peakList;

@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <pthread.h>
 #include <sched.h>
@@ -131,6 +132,7 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     lastError.clear();
     lost = false;
     dropped = 0;
+    skips = 0;
     gaps = 0;
     underflows = 0;
     awaitingInput = false;
@@ -141,14 +143,14 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     windowsWithoutGap = 0;
     lowestWaiting = std::numeric_limits<int>::max();
     windowBlocks = 0;
-    wanted = 0;
+    blocksDue = 0;
     playbackLatency = -1;
     captureLatency = -1;
 
     rate = pickRate (sampleRate, output.shownName.isNotEmpty() ? output.sampleRate : input.sampleRate);
     blockSize = pickBlock (bufferSizeSamples);
     blocksPerWindow = juce::jmax (2, (int) (rate / 4 / blockSize));
-    cushion = blockSize / 2;
+    cushion = leastCushion();
     cushionKeptWindows = juce::jmax (1, (int) (20.0 * rate / (blocksPerWindow * blockSize)));
 
     auto pickChannels = [] (const juce::BigInteger& wantedChannels, int available, juce::BigInteger& active, juce::Array<int>& map) {
@@ -225,7 +227,14 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
 bool SoundServerDevice::connectLocked (juce::String& error)
 {
     auto* api = pa_threaded_mainloop_get_api (loop);
-    context = pa_context_new (api, "Mirel Studio");
+    // PipeWire's PulseAudio front holds every client to 256-frame requests and fragments unless the
+    // client asks for a lower floor; these are its per-client settings (PulseAudio ignores them).
+    const auto lowest = (juce::String (juce::jmax (32, blockSize / 2)) + "/" + juce::String ((int) rate)).toStdString();
+    auto* props = pa_proplist_new();
+    for (auto* key : { "pulse.min.req", "pulse.min.quantum", "pulse.min.frag" })
+        pa_proplist_sets (props, key, lowest.c_str());
+    context = pa_context_new_with_proplist (api, "Mirel Studio", props);
+    pa_proplist_free (props);
     if (context == nullptr)
     {
         error = TRANS ("Could not make a sound-server context");
@@ -246,6 +255,29 @@ bool SoundServerDevice::connectLocked (juce::String& error)
         error = TRANS ("No sound server is running");
         return false;
     }
+
+    onPipeWire = false;
+    struct ServerKind
+    {
+        bool known = false, pipeWire = false;
+    } kind;
+    if (auto* op = pa_context_get_server_info (
+            context,
+            [] (pa_context*, const pa_server_info* info, void* user)
+            {
+                auto& k = *static_cast<ServerKind*> (user);
+                k.pipeWire = info != nullptr && info->server_name != nullptr
+                             && std::strstr (info->server_name, "PipeWire") != nullptr;
+                k.known = true;
+            },
+            &kind))
+    {
+        waitUntil ([&] { return kind.known || pa_operation_get_state (op) != PA_OPERATION_RUNNING; }, waitMs);
+        if (pa_operation_get_state (op) == PA_OPERATION_RUNNING)
+            pa_operation_cancel (op);
+        pa_operation_unref (op);
+    }
+    onPipeWire = kind.pipeWire;
 
     wakeEvent = api->io_new (api, wakeFd, PA_IO_EVENT_INPUT, wakeRequested, this);
 
@@ -287,8 +319,9 @@ pa_stream* SoundServerDevice::makeStream (bool forInput, juce::String& error)
     pa_proplist_sets (props, PA_PROP_MEDIA_ROLE, "production");
     pa_proplist_sets (props, PA_PROP_MEDIA_NAME, forInput ? "Voice input" : "Voice output");
     pa_proplist_sets (props, PA_PROP_APPLICATION_NAME, "Mirel Studio");
-    // PipeWire's graph period: one block, so that no start lands on a longer one.
-    pa_proplist_sets (props, "node.latency", (juce::String (blockSize) + "/" + juce::String ((int) rate)).toRawUTF8());
+    // PipeWire's graph period: no longer than a block, so that no start lands on a longer one.
+    pa_proplist_sets (props, "node.latency",
+                      (juce::String (graphPeriod()) + "/" + juce::String ((int) rate)).toRawUTF8());
     auto* s = pa_stream_new_with_proplist (context, forInput ? "Voice input" : "Voice output", &spec, &map, props);
     pa_proplist_free (props);
     if (s == nullptr)
@@ -326,11 +359,15 @@ pa_stream* SoundServerDevice::makeStream (bool forInput, juce::String& error)
     }
     else
     {
-        // Two blocks in the server: the one playing and the one asked for next.
-        attr.tlength = 2 * blockBytes;
-        attr.minreq = blockBytes;
+        // Two blocks in the server: the one playing and the one asked for next. PipeWire's front
+        // keeps half of what is asked beyond two requests as its graph's period P and grants the
+        // rest: two blocks with period P take requests of B - P/2 and 2 P + 2 (B - P/2) asked.
+        const auto frame = (uint32_t) pa_frame_size (&spec);
+        const int period = graphPeriod(), request = onPipeWire ? blockSize - period / 2 : blockSize;
+        askedPlaybackTarget = onPipeWire ? 2 * period + 2 * request : 2 * blockSize;
+        attr.tlength = (uint32_t) askedPlaybackTarget * frame;
+        attr.minreq = (uint32_t) request * frame;
         attr.prebuf = 0;
-        askedPlaybackTarget = 2 * blockSize;
         pa_stream_set_write_callback (s, playbackWanted, this);
         pa_stream_set_underflow_callback (s, playbackUnderflow, this);
         result = pa_stream_connect_playback (s, deviceName, &attr, flags, nullptr, nullptr);
@@ -342,6 +379,12 @@ pa_stream* SoundServerDevice::makeStream (bool forInput, juce::String& error)
         return nullptr;
     }
     return s;
+}
+
+int SoundServerDevice::graphPeriod() const noexcept
+{
+    // Half a block from 256 frames on: PipeWire's graph then passes a block in two periods.
+    return onPipeWire && blockSize >= 256 ? blockSize / 2 : blockSize;
 }
 
 void SoundServerDevice::close()
@@ -361,17 +404,7 @@ void SoundServerDevice::close()
         pa_threaded_mainloop_lock (loop);
         for (auto** s : { &capture, &playback })
             if (*s != nullptr)
-            {
-                pa_stream_set_state_callback (*s, nullptr, nullptr);
-                pa_stream_set_read_callback (*s, nullptr, nullptr);
-                pa_stream_set_write_callback (*s, nullptr, nullptr);
-                pa_stream_set_latency_update_callback (*s, nullptr, nullptr);
-                pa_stream_set_moved_callback (*s, nullptr, nullptr);
-                pa_stream_set_underflow_callback (*s, nullptr, nullptr);
-                pa_stream_disconnect (*s);
-                pa_stream_unref (*s);
-                *s = nullptr;
-            }
+                forget (*s);
         if (wakeEvent != nullptr)
         {
             pa_threaded_mainloop_get_api (loop)->io_free (wakeEvent);
@@ -431,24 +464,26 @@ int SoundServerDevice::getInputLatencyInSamples()
 
 SoundServerDevice::StreamFigures SoundServerDevice::playbackFigures()
 {
-    return figuresOf (playback, toPlayback, askedPlaybackTarget, -1);
+    return figuresOf (false, toPlayback, askedPlaybackTarget, -1);
 }
 
 SoundServerDevice::StreamFigures SoundServerDevice::captureFigures()
 {
-    return figuresOf (capture, fromCapture, -1, askedCaptureFragment);
+    return figuresOf (true, fromCapture, -1, askedCaptureFragment);
 }
 
-SoundServerDevice::StreamFigures SoundServerDevice::figuresOf (pa_stream* s, const SoundServerRing& ring, int askedTarget,
-                                                               int askedFragment)
+SoundServerDevice::StreamFigures SoundServerDevice::figuresOf (bool forCapture, const SoundServerRing& ring,
+                                                               int askedTarget, int askedFragment)
 {
     StreamFigures f;
-    if (loop == nullptr || s == nullptr)
+    if (loop == nullptr)
         return f;
     f.askedTarget = askedTarget;
     f.askedFragment = askedFragment;
     pa_threaded_mainloop_lock (loop);
-    if (pa_stream_get_state (s) == PA_STREAM_READY)
+    // Read under the lock, as the loop thread uses them.
+    auto* s = forCapture ? capture : playback;
+    if (s != nullptr && pa_stream_get_state (s) == PA_STREAM_READY)
         if (const auto* attr = pa_stream_get_buffer_attr (s))
         {
             const auto frame = (uint32_t) (sizeof (float) * (size_t) ring.numChannels());
@@ -465,7 +500,7 @@ SoundServerDevice::StreamFigures SoundServerDevice::figuresOf (pa_stream* s, con
             }
         }
     pa_threaded_mainloop_unlock (loop);
-    f.serverLatency = (s == playback ? playbackLatency : captureLatency).load();
+    f.serverLatency = (forCapture ? captureLatency : playbackLatency).load();
     f.ring = ring.readable();
     return f;
 }
@@ -516,6 +551,19 @@ void SoundServerDevice::playbackUnderflow (pa_stream*, void* user)
 void SoundServerDevice::streamMoved (pa_stream*, void* user)
 {
     static_cast<SoundServerDevice*> (user)->drainRequested.store (true);
+}
+
+void SoundServerDevice::forget (pa_stream*& s)
+{
+    pa_stream_set_state_callback (s, nullptr, nullptr);
+    pa_stream_set_read_callback (s, nullptr, nullptr);
+    pa_stream_set_write_callback (s, nullptr, nullptr);
+    pa_stream_set_latency_update_callback (s, nullptr, nullptr);
+    pa_stream_set_moved_callback (s, nullptr, nullptr);
+    pa_stream_set_underflow_callback (s, nullptr, nullptr);
+    pa_stream_disconnect (s);
+    pa_stream_unref (s);
+    s = nullptr;
 }
 
 void SoundServerDevice::wakeRequested (pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* user)
@@ -572,7 +620,9 @@ void SoundServerDevice::feedPlayback()
     const int stillWanted = want - n - waiting;
     const int held = target - want + waiting;
     const bool due = stillWanted >= blockSize || (stillWanted > 0 && held < blockSize);
-    wanted.store (due ? stillWanted : 0);
+    // Whole blocks: a remainder of a few frames left after a block must not make another one,
+    // which would then stand in the ring as delay.
+    blocksDue.store (due ? juce::jmax (1, stillWanted / blockSize) : 0);
     if (due)
         ::sem_post (&clock);
 }
@@ -590,7 +640,11 @@ void SoundServerDevice::takeCapture()
             break;
         const int frames = (int) (bytes / frameBytes);
         const int stored = fromCapture.write (static_cast<const float*> (data), frames); // a hole is silence
-        dropped += frames - stored;
+        if (stored < frames)
+        {
+            dropped += frames - stored;
+            skips.fetch_add (1);
+        }
         pa_stream_drop (capture);
     }
     if ((playback == nullptr || awaitingInput.load()) && fromCapture.readable() >= blockSize)
@@ -607,7 +661,7 @@ void SoundServerDevice::runAudio (AudioThread& self)
     while (! self.threadShouldExit())
     {
         const bool due = ! lost.load()
-                         && (playback != nullptr ? wanted.load() > 0 && toPlayback.writable() >= blockSize
+                         && (playback != nullptr ? blocksDue.load() > 0 && toPlayback.writable() >= blockSize
                                                  : fromCapture.readable() >= blockSize);
         if (! due)
         {
@@ -656,8 +710,12 @@ void SoundServerDevice::renderBlock()
         int waiting = fromCapture.readable();
         // At the start and after a move to another device the input that piled up meanwhile goes
         // at once, as a stall's does a window later: the first windows are two blocks long.
+        // The cushion that the old device's timing needed goes with it.
         if (drainRequested.exchange (false))
         {
+            cushion = leastCushion();
+            gapInWindow = false;
+            windowsWithoutGap = 0;
             quickWindows = startWindows;
             lowestWaiting = std::numeric_limits<int>::max();
             windowBlocks = 0;
@@ -671,18 +729,20 @@ void SoundServerDevice::renderBlock()
             const int standing = lowestWaiting - blockSize;
             if (gapInWindow)
             {
-                cushion = juce::jlimit (blockSize / 2, 2 * blockSize, juce::jmax (cushion, standing + blockSize / 4));
+                cushion = juce::jlimit (leastCushion(), 2 * blockSize, juce::jmax (cushion, standing + blockSize / 4));
                 windowsWithoutGap = 0;
             }
-            else if (++windowsWithoutGap >= cushionKeptWindows && cushion > blockSize / 2)
+            else if (++windowsWithoutGap >= cushionKeptWindows && cushion > leastCushion())
             {
-                cushion = juce::jmax (blockSize / 2, cushion - blockSize / 4);
+                cushion = juce::jmax (leastCushion(), cushion - blockSize / 4);
                 windowsWithoutGap = 0;
             }
             if (standing > cushion && ! gapInWindow)
             {
                 const int skipped = fromCapture.skip (juce::jmin (standing, waiting - blockSize));
                 dropped += skipped;
+                if (skipped > 0)
+                    skips.fetch_add (1);
                 waiting -= skipped;
             }
             gapInWindow = false;
@@ -734,7 +794,7 @@ void SoundServerDevice::renderBlock()
                 interleaved[(size_t) (i * streamOutChannels + dest)] = src[i];
         }
         toPlayback.write (interleaved.data(), blockSize);
-        wanted.fetch_sub (blockSize);
+        blocksDue.fetch_sub (1);
         const uint64_t one = 1;
         [[maybe_unused]] auto n = ::write (wakeFd, &one, sizeof (one));
     }

@@ -62,6 +62,8 @@ public:
 
     // Input frames dropped so far: a standing queue beyond one block plus the margin, or a full ring.
     int64_t droppedInputFrames() const noexcept { return dropped.load(); }
+    // Times input was dropped (each a jump in the sound).
+    int64_t inputSkips() const noexcept { return skips.load(); }
     // Blocks whose input the server had not delivered by the time playback needed them; the
     // missing part was silence.
     int64_t inputGaps() const noexcept { return gaps.load(); }
@@ -85,6 +87,10 @@ private:
 
     bool connectLocked (juce::String& error);
     pa_stream* makeStream (bool forInput, juce::String& error);
+    void forget (pa_stream*& s);
+    int graphPeriod() const noexcept; // frames
+    // The input kept beyond a block while no block comes up short.
+    int leastCushion() const noexcept { return blockSize / 2; }
     bool waitUntil (const std::function<bool()>& done, int timeoutMs);
     void feedPlayback();
     void takeCapture();
@@ -100,7 +106,7 @@ private:
     static void latencyChanged (pa_stream*, void*);
     static void playbackUnderflow (pa_stream*, void*);
     static void streamMoved (pa_stream*, void*);
-    StreamFigures figuresOf (pa_stream* s, const SoundServerRing& ring, int askedTarget, int askedFragment);
+    StreamFigures figuresOf (bool forCapture, const SoundServerRing& ring, int askedTarget, int askedFragment);
     void waitForInput();
     static void wakeRequested (pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void*);
 
@@ -134,8 +140,8 @@ private:
 
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
     std::atomic<bool> inCallback { false }, lost { false };
-    std::atomic<int> wanted { 0 };        // frames the playback stream asks for beyond what is queued
-    std::atomic<int64_t> dropped { 0 }, gaps { 0 }, underflows { 0 };
+    std::atomic<int> blocksDue { 0 }; // blocks the playback stream asks for beyond what is queued
+    std::atomic<int64_t> dropped { 0 }, skips { 0 }, gaps { 0 }, underflows { 0 };
     // The audio thread waits for capture; the loop thread wakes it when input comes.
     std::atomic<bool> awaitingInput { false };
     bool inputFlowing = false; // the audio thread's own: input came once since the start
@@ -143,6 +149,7 @@ private:
     // audio thread drains them to their target at its next block.
     std::atomic<bool> drainRequested { false };
     int askedPlaybackTarget = 0, askedCaptureFragment = 0; // frames
+    bool onPipeWire = false; // PipeWire's PulseAudio front, which grants buffers by rules of its own
     std::atomic<int> playbackLatency { -1 }, captureLatency { -1 };
 
     JUCE_DECLARE_NON_COPYABLE (SoundServerDevice)

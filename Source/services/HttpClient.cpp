@@ -5,7 +5,10 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
+
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace
@@ -68,6 +71,7 @@ struct Transfer
     bool overCap = false;
     bool fileFailed = false;
     bool sinkStopped = false;
+    bool addressRefused = false;
     juce::StringPairArray headers;
 
     bool bodyGoesToFile() const
@@ -154,6 +158,18 @@ struct Transfer
         return size * count;
     }
 
+    static int onPrerequest (void* user, char* primaryIp, char*, int, int)
+    {
+        auto* t = static_cast<Transfer*> (user);
+        auto address = juce::String::fromUTF8 (primaryIp != nullptr ? primaryIp : "");
+        if (t->request->connectedAddressForTest)
+            address = t->request->connectedAddressForTest (address);
+        if (HttpClient::isAllowedPlainHttpAddress (address, t->request->plainHttpCarriesKey))
+            return CURL_PREREQFUNC_OK;
+        t->addressRefused = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+
     static int onProgress (void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         auto* t = static_cast<Transfer*> (user);
@@ -167,7 +183,8 @@ HttpClient::Failure failureOf (CURLcode code, const Transfer& t)
     {
         case CURLE_OK: return HttpClient::Failure::none;
         case CURLE_OPERATION_TIMEDOUT: return HttpClient::Failure::timedOut;
-        case CURLE_ABORTED_BY_CALLBACK: return HttpClient::Failure::cancelled;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return t.addressRefused ? HttpClient::Failure::addressRefused : HttpClient::Failure::cancelled;
         case CURLE_FILESIZE_EXCEEDED: return HttpClient::Failure::tooLarge;
         case CURLE_WRITE_ERROR:
             if (t.sinkStopped)
@@ -210,6 +227,7 @@ const char* reasonOf (HttpClient::Failure failure)
         case HttpClient::Failure::tooLarge: return "the reply was larger than allowed";
         case HttpClient::Failure::cancelled: return "cancelled";
         case HttpClient::Failure::localFile: return "the reply could not be written to its file";
+        case HttpClient::Failure::addressRefused: return "plain http to this address is not allowed";
     }
     return "";
 }
@@ -277,6 +295,11 @@ CURLcode perform (Transfer& t, const Hop& hop, double deadlineMs, const juce::Fi
     curl_easy_setopt (easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
     curl_easy_setopt (easy, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt (easy, CURLOPT_NOPROGRESS, 0L);
+    if (t.request->plainHttpToLocalNetwork && hop.url.startsWith ("http://"))
+    {
+        curl_easy_setopt (easy, CURLOPT_PREREQFUNCTION, &Transfer::onPrerequest);
+        curl_easy_setopt (easy, CURLOPT_PREREQDATA, &t);
+    }
 
     if (hop.method == "GET")
         curl_easy_setopt (easy, CURLOPT_HTTPGET, 1L);
@@ -350,7 +373,9 @@ HttpClient::Response HttpClient::send (const Request& request)
     const auto method = request.method.toUpperCase();
     if (method != "GET" && method != "POST" && method != "PUT" && method != "DELETE")
         return failed (Failure::refused, "unsupported method");
-    if (! isAllowedServiceUrl (request.url))
+    const bool localPlainHttp = request.plainHttpToLocalNetwork && request.url.startsWith ("http://")
+                                && isAllowedServiceUrl ("https://" + request.url.substring (7));
+    if (! localPlainHttp && ! isAllowedServiceUrl (request.url))
         return failed (Failure::refused, "only https addresses, or http to this computer, are allowed");
     if (request.cancel != nullptr && request.cancel->isCancelled())
         return failed (Failure::cancelled);
@@ -456,6 +481,34 @@ juce::String HttpClient::describe (Failure failure)
         case Failure::tooLarge: return TRANS ("The reply of the web service was too large.");
         case Failure::cancelled: return TRANS ("Cancelled.");
         case Failure::localFile: return TRANS ("The download could not be saved.");
+        case Failure::addressRefused: return TRANS ("The address of the web service is not allowed.");
     }
     return {};
+}
+
+bool HttpClient::isAllowedPlainHttpAddress (const juce::String& address, bool carriesKey)
+{
+    const auto text = address.trim();
+    unsigned char v4[4] {};
+    unsigned char v6[16] {};
+    if (inet_pton (AF_INET6, text.toRawUTF8(), v6) == 1)
+    {
+        static const unsigned char mapped[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff };
+        if (std::memcmp (v6, mapped, 12) != 0)
+        {
+            static const unsigned char loopback[16] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 };
+            if (std::memcmp (v6, loopback, 16) == 0)
+                return true;
+            return ! carriesKey && ((v6[0] & 0xfe) == 0xfc || (v6[0] == 0xfe && (v6[1] & 0xc0) == 0x80));
+        }
+        std::memcpy (v4, v6 + 12, 4); // an IPv4 address written as IPv6
+    }
+    else if (inet_pton (AF_INET, text.toRawUTF8(), v4) != 1)
+        return false;
+
+    if (v4[0] == 127)
+        return true;
+    return ! carriesKey
+           && (v4[0] == 10 || (v4[0] == 172 && (v4[1] & 0xf0) == 16) || (v4[0] == 192 && v4[1] == 168)
+               || (v4[0] == 169 && v4[1] == 254));
 }

@@ -43,6 +43,15 @@ public:
         std::function<bool (int status, juce::int64 announcedLength, const void* data, size_t size)> bodySink;
         std::shared_ptr<CancelToken> cancel;
 
+        // Plain http to a host of the local network as well (the user's own model server). The
+        // call then goes on only when the address connected to is loopback, or, unless
+        // plainHttpCarriesKey, private (10/8, 172.16/12, 192.168/16), link-local or IPv6
+        // unique-local; any other is refused before anything is sent.
+        bool plainHttpToLocalNetwork = false;
+        bool plainHttpCarriesKey = false;
+        // Tests: gives the address to judge in place of the one connected to.
+        std::function<juce::String (const juce::String& connectedAddress)> connectedAddressForTest;
+
         void setJsonBody (const juce::String& json);
     };
 
@@ -55,7 +64,8 @@ public:
         tls,
         tooLarge,
         cancelled,
-        localFile // the body file could not be written
+        localFile,   // the body file could not be written
+        addressRefused // plain http reached an address it may not go to; nothing was sent
     };
 
     struct Response
@@ -79,4 +89,7 @@ public:
 
     // A translated text for the user.
     static juce::String describe (Failure failure);
+
+    // What plainHttpToLocalNetwork lets through: loopback always, the local network only without a key.
+    static bool isAllowedPlainHttpAddress (const juce::String& address, bool carriesKey);
 };

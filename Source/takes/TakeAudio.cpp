@@ -9,17 +9,6 @@ namespace
 {
 double gainOf (double db) { return db > -100.0 ? std::pow (10.0, db / 20.0) : 0.0; }
 
-// Reads one chunk as two channels; a mono file feeds both.
-bool readStereo (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, juce::int64 start, int n)
-{
-    buffer.clear();
-    if (! reader.read (&buffer, 0, n, start, true, true))
-        return false;
-    if (reader.numChannels == 1)
-        buffer.copyFrom (1, 0, buffer, 0, 0, n);
-    return true;
-}
-
 struct KeptRange
 {
     double start, end;
@@ -160,8 +149,8 @@ bool loadTakeAudio (TakeAudio& out, const TakeFiles& files, juce::String& error,
             }
             const int n = (int) std::min<juce::int64> (chunk, out.lengthSamples - pos);
             for (int l = 0; l < lines; ++l)
-                readStereo (*readers[(size_t) l], buffers[l], pos, n);
-            if (mixReader != nullptr && readStereo (*mixReader, mixBuffer, pos, n))
+                readTakeChunk (*readers[(size_t) l], buffers[l], pos, n);
+            if (mixReader != nullptr && readTakeChunk (*mixReader, mixBuffer, pos, n))
                 meter.process (mixBuffer.getReadPointer (0), mixBuffer.getReadPointer (1), n);
 
             for (int i = 0; i < n; ++i)

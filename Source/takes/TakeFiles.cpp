@@ -126,3 +126,13 @@ std::unique_ptr<juce::AudioFormatReader> takeAudioFormats (const juce::File& fil
         checked.reader->lengthInSamples = checked.frames;
     return std::move (checked.reader);
 }
+
+bool readTakeChunk (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, juce::int64 start, int n)
+{
+    buffer.clear();
+    if (! reader.read (&buffer, 0, n, start, true, true))
+        return false;
+    if (reader.numChannels == 1)
+        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+    return true;
+}

@@ -44,3 +44,7 @@ bool isBackingEditCurrent (const juce::File& takeFolder, const juce::var& musicE
 // A checked reader of a take's audio file (the shared folder's headers are outside input), its
 // length bounded by what the file holds; none when the file can't be opened or is refused.
 std::unique_ptr<juce::AudioFormatReader> takeAudioFormats (const juce::File& file);
+
+// Reads n samples from start into the two channels of buffer (cleared first; past the end stays
+// silent); a mono file feeds both. False when the reader fails.
+bool readTakeChunk (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, juce::int64 start, int n);

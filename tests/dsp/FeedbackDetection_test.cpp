@@ -3,6 +3,7 @@
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -423,4 +424,46 @@ TEST (FeedbackDetection, NinthHowlTakesOverTheShallowestLearnedNotch)
     EXPECT_NEAR (learned[5], 5200.0, 6.0);
     for (int i : { 0, 1, 2, 3, 4, 6, 7 })
         EXPECT_NEAR (learned[(size_t) i], hz[i], 6.0) << i;
+}
+
+// The floor test against the sorted upper median it stands for, on spectra with many ties, with
+// values one rounding step either side of the threshold, and on random ones.
+TEST (FeedbackDetection, LocalFloorTestAgreesWithTheSortedMedian)
+{
+    const auto median = [] (const std::vector<float>& sp, int k) {
+        std::vector<float> v;
+        for (int d = 3; d <= 12; ++d)
+            v.insert (v.end(), { sp[(size_t) (k - d)], sp[(size_t) (k + d)] });
+        std::sort (v.begin(), v.end());
+        return v[10];
+    };
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> level (-120.0f, 0.0f);
+    std::uniform_int_distribution<int> step (0, 3);
+    int checked = 0, within = 0;
+    for (int trial = 0; trial < 4000; ++trial)
+    {
+        std::vector<float> sp (25);
+        const int kind = trial % 4;
+        for (auto& x : sp)
+            x = kind == 0 ? level (rng) : kind == 1 ? -60.0f + 10.0f * (float) step (rng) : std::round (level (rng) / 4.0f) * 4.0f;
+        const int k = 12;
+        const float m = median (sp, k);
+        const float heights[] = { 10.0f, 15.0f, 20.0f, 12.5f };
+        for (float h : heights)
+        {
+            // v near the median plus the height: exactly there, and one float either side.
+            const float at = m + h;
+            for (float v : { at, std::nextafter (at, 1000.0f), std::nextafter (at, -1000.0f), sp[(size_t) k], level (rng) })
+            {
+                const bool expected = v - m < h;
+                ASSERT_EQ (mirel::dsp::withinOfLocalFloor (sp.data(), k, v, h), expected) << trial << " " << v << " " << h;
+                ++checked;
+                within += expected ? 1 : 0;
+            }
+        }
+    }
+    // Both answers came up often.
+    EXPECT_GT (within, checked / 5);
+    EXPECT_LT (within, checked * 4 / 5);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -148,4 +149,54 @@ TEST (PeakLimiter, PrepareKeepsThresholdAndClears)
         EXPECT_EQ (y[(size_t) i], 0.0f); // no old audio left in the delay
     EXPECT_EQ (y[44], 0.25f);
     EXPECT_EQ (lim.getReductionDb(), 0.0f);
+}
+
+// The output does not depend on how the signal is cut into blocks, bit for bit: blocks that stay
+// under the threshold at unity gain only run the delay, the others go sample by sample.
+TEST (PeakLimiter, BlockSizesGiveTheSameSamples)
+{
+    struct Case
+    {
+        const char* name;
+        float thresholdLinear;
+        std::function<float (int i, float noise)> signal;
+    };
+    const Case cases[] = {
+        { "quiet", 0.891f, [] (int, float x) { return 0.5f * x; } },
+        { "burst then quiet", 0.891f, [] (int i, float x) { return (i > 3000 && i < 3100 ? 1.6f : 0.4f) * x; } },
+        { "at the threshold", 0.5f, [] (int i, float) { return i % 2 == 0 ? 0.5f : -0.5f; } },
+        { "zeros and tiny values", 0.891f, [] (int i, float x) { return i % 7 == 0 ? -0.0f : 1.0e-39f * x; } },
+        { "loud from the start", 0.25f, [] (int, float x) { return x; } },
+    };
+    const std::vector<std::vector<int>> blockings = { { 1 }, { 17, 64, 480, 3 }, { 4096 }, { 48, 49 } };
+    for (const auto& c : cases)
+    {
+        std::mt19937 rng (21);
+        std::uniform_real_distribution<float> d (-1.0f, 1.0f);
+        std::vector<float> inL (12000), inR (12000);
+        for (size_t i = 0; i < inL.size(); ++i)
+        {
+            inL[i] = c.signal ((int) i, d (rng));
+            inR[i] = c.signal ((int) i, d (rng));
+        }
+        std::vector<std::vector<float>> outputs;
+        for (const auto& blocks : blockings)
+        {
+            PeakLimiter lim;
+            lim.prepare (48000.0);
+            lim.setThreshold (c.thresholdLinear);
+            auto l = inL, r = inR;
+            for (int pos = 0, k = 0; pos < (int) l.size(); ++k)
+            {
+                const int len = std::min (blocks[(size_t) k % blocks.size()], (int) l.size() - pos);
+                lim.process (l.data() + pos, r.data() + pos, len);
+                pos += len;
+            }
+            l.insert (l.end(), r.begin(), r.end());
+            outputs.push_back (std::move (l));
+        }
+        for (size_t b = 1; b < outputs.size(); ++b)
+            ASSERT_EQ (0, std::memcmp (outputs[0].data(), outputs[b].data(), outputs[0].size() * sizeof (float)))
+                << c.name << ", blocking " << b;
+    }
 }

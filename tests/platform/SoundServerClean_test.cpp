@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <signal.h>
 #include <thread>
 
 using mireltest::RoundTripRig;
@@ -127,6 +128,13 @@ int insertedZeros (const std::vector<float>& x, double rate, double from, double
     return zeros;
 }
 
+// A count the loop tool printed last, as in "gaps=3"; 0 when missing.
+int64_t lastCount (const juce::String& output, const juce::String& key)
+{
+    const auto at = output.lastIndexOf (" " + key + "=");
+    return at < 0 ? 0 : output.substring (at + key.length() + 2).getLargeIntValue();
+}
+
 class SoundServerClean : public ::testing::TestWithParam<Server>
 {
 };
@@ -195,13 +203,197 @@ TEST_P (SoundServerClean, SineComesThroughWithoutClicksOrInsertedSamples)
             leftPeak = std::max (leftPeak, std::abs (v));
         ASSERT_LT (leftPeak, 0.01f) << figures;
         // A block that ran on the input it found made 190-210 clicks a second and a zero sample in
-        // every block. What the server's own loopback is spared here is the machine's load on a
-        // process of its own: playback underflows, which also lower the tone's measured frequency
-        // (printed above, not held to a limit).
-        EXPECT_LE (ourClicks, theirClicks + 100) << figures;
+        // every block, and counted none. What the server's own loopback is spared here is the
+        // machine's load on a process of its own: underflows, short blocks and dropped input, which
+        // the device counts (each is a gap or a jump: up to two clicks) and which also lower the
+        // tone's measured frequency (printed above, not held to a limit). Clicks beyond those are
+        // the device's own fault, whatever the load.
+        const auto counted =
+            lastCount (figures, "gaps") + lastCount (figures, "underflows") + lastCount (figures, "skips");
+        std::printf ("%s %d frames: counted xruns and skips %lld\n", nameOf (kind), block, (long long) counted);
+        EXPECT_LE (ourClicks, theirClicks + 2 * counted + 3) << figures;
         EXPECT_LE (zeros, 10) << figures;
     }
 }
+
+double largest (const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::max_element (v.begin(), v.end());
+}
+
+juce::String describe (const std::vector<double>& v)
+{
+    juce::String s;
+    for (auto d : v)
+        s << juce::String (d * 1000.0, 1) << " ";
+    return s;
+}
+
+// What the processor adds at its defaults (the pitch shifter's window and the limiter's look-ahead).
+constexpr double processorSeconds = 768.0 / 48000.0;
+
+// Clicks into the microphone, echoes at the headphones, several starts of the device: the first
+// seconds of each, a second after a 1 s stall of the whole process, and 5 s after the microphone
+// went away and came back (on PipeWire, whose microphone here is a monitor, the default source
+// moves away and back). The clicks and the headphones both play into "rec", whose monitor is the
+// one recording, so clicks and echoes share its clock. On PulseAudio "feed" and "headphones" are
+// filters on "rec" that add no delay and nothing else reads "rec"; on PipeWire such sinks are
+// loopbacks that add a graph period or more, so the clicks and the device play into "rec" itself,
+// the headphones.
+struct RoundTripLimits
+{
+    Server kind;
+    int block, starts;
+    double limitSeconds; // mic to ears, the processor included
+    // PipeWire 0.3's front delivers a capture stream that moved to another source and back late
+    // and in part (most blocks short, 8-19 ms more delay for seconds, new streams too): measured
+    // and printed there, not held.
+    bool replugHeld;
+};
+
+void runStarts (RoundTripLimits limits)
+{
+    const auto kind = limits.kind;
+    RunningServer server (kind);
+    if (! server.installed())
+        GTEST_SKIP() << nameOf (kind) << " is not installed";
+    ASSERT_TRUE (server.started) << server.startError;
+
+    RoundTripRig rig (server.address());
+    juce::String error;
+    const bool filters = kind == Server::pulseAudio;
+    const juce::String feed = filters ? "feed" : "rec", headphones = filters ? "headphones" : "rec";
+    ASSERT_GE (rig.addSink ("rec", 48000, error), 0) << error;
+    if (filters)
+    {
+        ASSERT_GE (rig.addSinkOnto (feed, "rec", error), 0) << error;
+        ASSERT_GE (rig.addSinkOnto (headphones, "rec", error), 0) << error;
+    }
+    ASSERT_GE (rig.addSink ("spare", 48000, error), 0) << error;
+    // Loaded either way: the device lists "Default" only beside a source that is not a monitor.
+    int mic = rig.addMic (feed, error);
+    ASSERT_GE (mic, 0) << error;
+    const auto microphone = filters ? juce::String ("mic") : feed + ".monitor";
+    ASSERT_EQ (rig.pactl ({ "set-default-sink", headphones }), 0);
+    ASSERT_EQ (rig.pactl ({ "set-default-source", microphone }), 0);
+    const auto clickFile = rig.folder().getChildFile ("clicks.wav");
+    RoundTripRig::writeClickTrain (clickFile, 16.0 * limits.starts + 10.0, 48000);
+    ASSERT_TRUE (rig.startRecording ("rec", 48000));
+    ASSERT_TRUE (rig.startFeed (clickFile, feed));
+
+    struct Window
+    {
+        double from, to;
+        juce::String what;
+        bool held;
+        int64_t xruns = 0;
+    };
+    // Each window ends 0.3 s before the next event: the recording's time runs a little behind.
+    std::vector<Window> windows;
+    juce::String figures;
+    for (int run = 0; run < limits.starts; ++run)
+    {
+        const int loop = rig.startLoop ({ "sound-server", "-", "-", "48000", juce::String (limits.block) });
+        ASSERT_GT (loop, 0) << rig.loopOutput();
+        const double started = rig.secondsSinceRecordingStart();
+        windows.push_back ({ started, started + 2.7, "start " + juce::String (run + 1), true });
+        sleepUntil (rig, started + 3.0);
+        ::kill (loop, SIGUSR1);
+
+        ::kill (loop, SIGSTOP);
+        std::this_thread::sleep_for (std::chrono::seconds (1));
+        ::kill (loop, SIGCONT);
+        const double continued = rig.secondsSinceRecordingStart();
+        windows.push_back (
+            { continued + 1.0, continued + 2.7, "after the stall of start " + juce::String (run + 1), true });
+        sleepUntil (rig, continued + 1.0);
+        ::kill (loop, SIGUSR1);
+        sleepUntil (rig, continued + 3.0);
+        ::kill (loop, SIGUSR1);
+
+        if (kind == Server::pulseAudio)
+        {
+            // The microphone goes away for half a second and comes back.
+            ASSERT_EQ (rig.pactl ({ "unload-module", juce::String (mic) }), 0);
+            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+            ASSERT_GE (mic = rig.addMic (feed, error), 0) << error;
+        }
+        else
+        {
+            // A monitor cannot be unplugged: the default moves to another device and back.
+            ASSERT_EQ (rig.pactl ({ "set-default-source", "mic" }), 0);
+            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        }
+        ASSERT_EQ (rig.pactl ({ "set-default-source", microphone }), 0);
+        const double back = rig.secondsSinceRecordingStart();
+        windows.push_back ({ back + 1.0, back + 4.7, "within 5 s of the replug of start " + juce::String (run + 1),
+                             limits.replugHeld });
+        sleepUntil (rig, back + 1.0);
+        ::kill (loop, SIGUSR1);
+        sleepUntil (rig, back + 5.0);
+        ::kill (loop, SIGUSR1);
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        // The device's figures at the start and end of each window: the xruns it counted inside.
+        std::vector<int64_t> counts;
+        for (auto& line : juce::StringArray::fromLines (rig.loopOutput()))
+            if (line.startsWith ("buffers"))
+                counts.push_back (lastCount (line, "gaps") + lastCount (line, "underflows"));
+        for (size_t i = 0; i < 3 && counts.size() >= 6; ++i)
+            windows[windows.size() - 3 + i].xruns = counts[2 * i + 1] - counts[2 * i];
+        figures << rig.loopOutput();
+        rig.stopLoop();
+    }
+    sleepUntil (rig, rig.secondsSinceRecordingStart() + 1.0);
+    std::vector<float> left, right;
+    double rate = 0;
+    ASSERT_TRUE (rig.finishRecording (left, right, rate));
+    const auto heardClicks = RoundTripRig::onsets (left, rate), echoes = RoundTripRig::onsets (right, rate);
+    const auto delays = RoundTripRig::matchDelays (heardClicks, echoes, 0.5);
+
+    // Each start, stall and replug holds the limit; a single echo may be a block later. Where the
+    // loaded machine made the device count xruns inside a window, it keeps up to two blocks of
+    // input more for a while so that the next blocks are whole: that much more is allowed there.
+    const double block = limits.block / 48000.0;
+    juce::String table;
+    for (auto& w : windows)
+    {
+        const auto part = RoundTripRig::delaysBetween (delays, w.from, w.to);
+        table << w.what << " (" << (int) w.xruns << " xruns): " << describe (part) << "ms; ";
+        if (! w.held)
+            continue;
+        const double limit = limits.limitSeconds + (w.xruns > 0 ? 2 * block : 0.0);
+        const auto shown =
+            w.what + " (" + juce::String ((int) w.xruns) + " xruns): " + describe (part) + "\n" + figures;
+        EXPECT_GE (part.size(), 3u) << shown;
+        EXPECT_LE (RoundTripRig::median (part) + processorSeconds, limit) << shown;
+        EXPECT_LE (largest (part) + processorSeconds, limit + block) << shown;
+    }
+    std::printf ("%s %d frames, round trip of the device without the processor (ms): %s\n%s\n", nameOf (kind),
+                 limits.block, table.toRawUTF8(), figures.trim().replace ("\n", "; ").toRawUTF8());
+}
+
+class SoundServerRoundTrip : public ::testing::TestWithParam<RoundTripLimits>
+{
+};
+
+TEST_P (SoundServerRoundTrip, EveryStartStallAndReplugStaysWithinTheLimit)
+{
+    runStarts (GetParam());
+}
+
+// 30 ms at 256 frames and 25 ms at 128, the processor's 16 ms included. PipeWire passes a block at
+// 256 frames in two graph periods; after a stall one period more (2.7 ms) stands at times.
+INSTANTIATE_TEST_SUITE_P (Servers, SoundServerRoundTrip,
+                          ::testing::Values (RoundTripLimits { Server::pulseAudio, 256, 5, 0.030, true },
+                                             RoundTripLimits { Server::pulseAudio, 128, 2, 0.025, true },
+                                             RoundTripLimits { Server::pipeWire, 256, 5, 0.030 + 128.0 / 48000.0,
+                                                               false },
+                                             RoundTripLimits { Server::pipeWire, 128, 2, 0.025, false }),
+                          [] (const auto& info)
+                          {
+                              return std::string (nameOf (info.param.kind)) + "_" + std::to_string (info.param.block)
+                                     + "Frames" + std::to_string (info.param.starts) + "Starts";
+                          });
 
 INSTANTIATE_TEST_SUITE_P (Servers, SoundServerClean, ::testing::Values (Server::pulseAudio, Server::pipeWire),
                           [] (const auto& info) { return std::string (nameOf (info.param)); });

@@ -23,23 +23,6 @@ void sleepUntil (const RoundTripRig& rig, double seconds)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
 }
 
-double median (std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort (v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-std::vector<double> delaysBetween (const std::vector<RoundTripRig::Delay>& delays, double from, double to)
-{
-    std::vector<double> out;
-    for (auto& d : delays)
-        if (d.time >= from && d.time < to)
-            out.push_back (d.seconds);
-    return out;
-}
-
 juce::String describe (const std::vector<RoundTripRig::Delay>& delays)
 {
     juce::String s;
@@ -100,9 +83,9 @@ void runRoundTrip (const juce::String& address, Microphone microphone)
     const auto info = juce::String ((int) heardClicks.size()) + " clicks, " + juce::String ((int) echoes.size())
                       + " echoes; delays (s:ms): " + describe (delays) + "\n" + rig.loopOutput();
 
-    const auto baseline = delaysBetween (delays, 3.0, stopped);
+    const auto baseline = RoundTripRig::delaysBetween (delays, 3.0, stopped);
     ASSERT_GE (baseline.size(), 15u) << info;
-    const double base = median (baseline);
+    const double base = RoundTripRig::median (baseline);
     EXPECT_LE (base, 0.040) << info;
 
     // Every echo within the limit; one second after each event the delay is back at its level.
@@ -117,15 +100,16 @@ void runRoundTrip (const juce::String& address, Microphone microphone)
     juce::String figures;
     for (auto w : windows)
     {
-        const auto part = delaysBetween (delays, w.from, w.to);
-        figures << w.what << ": " << juce::String (median (part) * 1000.0, 1) << " ms (" << (int) part.size() << " echoes); ";
+        const auto part = RoundTripRig::delaysBetween (delays, w.from, w.to);
+        figures << w.what << ": " << juce::String (RoundTripRig::median (part) * 1000.0, 1) << " ms ("
+                << (int) part.size() << " echoes); ";
     }
     std::printf ("round trip: %s%s\n", figures.toRawUTF8(), rig.loopOutput().trim().replace ("\n", "; ").toRawUTF8());
     for (auto w : windows)
     {
-        const auto part = delaysBetween (delays, w.from, w.to);
+        const auto part = RoundTripRig::delaysBetween (delays, w.from, w.to);
         EXPECT_GE (part.size(), 8u) << w.what << "\n" << info;
-        EXPECT_NEAR (median (part), base, 0.010) << w.what << "\n" << info;
+        EXPECT_NEAR (RoundTripRig::median (part), base, 0.010) << w.what << "\n" << info;
         for (auto d : part)
             EXPECT_LE (d, 0.040) << w.what << "\n" << info;
     }
@@ -190,17 +174,19 @@ TEST (SoundServerSoak, DifferentSourceAndSinkRatesDoNotGrowTheDelay)
     const auto delays = RoundTripRig::matchDelays (heardClicks, echoes, 0.5);
     const auto info = juce::String ((int) heardClicks.size()) + " clicks, " + juce::String ((int) echoes.size())
                       + " echoes; delays (s:ms): " + describe (delays) + "\n" + rig.loopOutput();
-    const auto first = delaysBetween (delays, 2.0, 10.0);
+    const auto first = RoundTripRig::delaysBetween (delays, 2.0, 10.0);
     ASSERT_GE (first.size(), 10u) << info;
     juce::String figures;
-    figures << "2 s: " << juce::String (median (first) * 1000.0, 1) << " ms";
+    figures << "2 s: " << juce::String (RoundTripRig::median (first) * 1000.0, 1) << " ms";
     for (double from : { 25.0, 53.0 })
     {
-        const auto later = delaysBetween (delays, from, from + 8.0);
+        const auto later = RoundTripRig::delaysBetween (delays, from, from + 8.0);
         ASSERT_GE (later.size(), 10u) << from << " s\n" << info;
-        figures << ", " << (int) from << " s: " << juce::String (median (later) * 1000.0, 1) << " ms";
+        figures << ", " << (int) from << " s: " << juce::String (RoundTripRig::median (later) * 1000.0, 1) << " ms";
         // One block, plus a millisecond for finding onsets through the rate converter.
-        EXPECT_LE (median (later) - median (first), 256.0 / 48000.0 + 0.001) << from << " s\n" << info;
+        EXPECT_LE (RoundTripRig::median (later) - RoundTripRig::median (first), 256.0 / 48000.0 + 0.001)
+            << from << " s\n"
+            << info;
     }
     std::printf ("round trip across rates: %s; %s\n", figures.toRawUTF8(), rig.loopOutput().trim().replace ("\n", "; ").toRawUTF8());
 }

@@ -242,4 +242,20 @@ std::vector<RoundTripRig::Delay> RoundTripRig::matchDelays (const std::vector<do
     }
     return result;
 }
+std::vector<double> RoundTripRig::delaysBetween (const std::vector<Delay>& delays, double from, double to)
+{
+    std::vector<double> out;
+    for (auto& d : delays)
+        if (d.time >= from && d.time < to)
+            out.push_back (d.seconds);
+    return out;
+}
+
+double RoundTripRig::median (std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort (v.begin(), v.end());
+    return v[v.size() / 2];
+}
 } // namespace mireltest

@@ -52,6 +52,9 @@ public:
     // maxDelay are left unpaired.
     static std::vector<Delay> matchDelays (const std::vector<double>& clicks, const std::vector<double>& echoes,
                                            double maxDelay = 4.0);
+    // The delays of the echoes heard from `from` up to `to` seconds into the recording.
+    static std::vector<double> delaysBetween (const std::vector<Delay>& delays, double from, double to);
+    static double median (std::vector<double> v);
 
     juce::File folder() const { return dir; }
 

@@ -44,8 +44,8 @@ TestWebServer::TestWebServer (Kind k) : kind (k)
     server->set_keep_alive_max_count (1);
 
     const auto handle = [this] (const httplib::Request& req, httplib::Response& res) {
+        Recorded r;
         {
-            Recorded r;
             r.method = req.method;
             r.path = req.path;
             r.query = req.target.find ('?') != std::string::npos ? req.target.substr (req.target.find ('?') + 1) : "";
@@ -53,11 +53,11 @@ TestWebServer::TestWebServer (Kind k) : kind (k)
             for (const auto& [name, value] : req.headers)
                 r.headers[juce::String (name).toLowerCase().toStdString()] = value;
             const std::lock_guard<std::mutex> lock (mutex);
-            recorded.push_back (std::move (r));
+            recorded.push_back (r);
         }
         changed.notify_all();
 
-        const auto reply = replyFor (req.path);
+        const auto reply = replyFor (r);
         if (reply.delayMs > 0 && ! sleepUnlessStopping (reply.delayMs))
             return;
         if (reply.hang)
@@ -140,15 +140,30 @@ void TestWebServer::replyOnce (const std::string& path, Reply r)
     onceReplies[path].push_back (std::move (r));
 }
 
-TestWebServer::Reply TestWebServer::replyFor (const std::string& path)
+void TestWebServer::handle (const std::string& path, std::function<Reply (const Recorded&)> handler)
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    if (auto once = onceReplies.find (path); once != onceReplies.end() && ! once->second.empty())
+    handlers[path] = std::move (handler);
+}
+
+TestWebServer::Reply TestWebServer::replyFor (const Recorded& request)
+{
+    const auto& path = request.path;
+    std::function<Reply (const Recorded&)> handler;
     {
-        auto r = once->second.front();
-        once->second.pop_front();
-        return r;
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (auto once = onceReplies.find (path); once != onceReplies.end() && ! once->second.empty())
+        {
+            auto r = once->second.front();
+            once->second.pop_front();
+            return r;
+        }
+        if (auto found = handlers.find (path); found != handlers.end())
+            handler = found->second;
     }
+    if (handler)
+        return handler (request);
+    const std::lock_guard<std::mutex> lock (mutex);
     if (auto found = replies.find (path); found != replies.end())
         return found->second;
     Reply missing;

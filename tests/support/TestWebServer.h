@@ -10,6 +10,7 @@
 //   ... request server.baseUrl() + "/api/v1/session" ...
 //   server.requests();                                                  // what arrived, in order
 //
+// handle() answers a path from each request instead, as a scripted peer does.
 // A reply can wait (delayMs), never answer (hang: until the server stops), redirect (status 3xx
 // and location), send its body one byte per dripIntervalMs or break off before its announced length. Paths without a reply get 404.
 // The https kind uses a certificate of a throw-away CA that the CTest fixture "test_ca" makes
@@ -20,6 +21,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,6 +81,8 @@ public:
 
     void reply (const std::string& path, Reply reply);
     void replyOnce (const std::string& path, Reply reply);
+    // Answers every call of that path from the recorded request (after any replyOnce left).
+    void handle (const std::string& path, std::function<Reply (const Recorded&)> handler);
 
     std::vector<Recorded> requests() const;
     size_t requestCount (const std::string& path) const;
@@ -90,7 +94,7 @@ public:
     static juce::File caFolder();
 
 private:
-    Reply replyFor (const std::string& path);
+    Reply replyFor (const Recorded& request);
     bool sleepUnlessStopping (int ms);
 
     const Kind kind;
@@ -103,6 +107,7 @@ private:
     bool stopping = false;
     std::map<std::string, Reply> replies;
     std::map<std::string, std::deque<Reply>> onceReplies;
+    std::map<std::string, std::function<Reply (const Recorded&)>> handlers;
     std::vector<Recorded> recorded;
 };
 } // namespace mireltest

@@ -40,9 +40,10 @@ juce::String describe (const mirel::platform::SoundServerDevice::StreamFigures& 
 void printFigures (juce::AudioIODevice& device, const char* when)
 {
     if (auto* d = dynamic_cast<mirel::platform::SoundServerDevice*> (&device))
-        std::printf ("buffers %s: playback%s; capture%s; gaps=%lld underflows=%lld dropped=%lld\n", when,
+        std::printf ("buffers %s: playback%s; capture%s; gaps=%lld underflows=%lld dropped=%lld skips=%lld\n", when,
                      describe (d->playbackFigures()).toRawUTF8(), describe (d->captureFigures()).toRawUTF8(),
-                     (long long) d->inputGaps(), (long long) d->playbackUnderflows(), (long long) d->droppedInputFrames());
+                     (long long) d->inputGaps(), (long long) d->playbackUnderflows(),
+                     (long long) d->droppedInputFrames(), (long long) d->inputSkips());
     std::fflush (stdout);
 }
 

@@ -111,7 +111,7 @@ TEST_F (AssistantPanelInput, ShiftReturnAddsLinesAndTheBoxGrowsToFour)
     EXPECT_GT (heights[2], heights[1]);    // four lines
     EXPECT_EQ (heights[3], heights[2]);    // five lines: it scrolls instead
     EXPECT_EQ (heights[4], heights[2]);
-    EXPECT_EQ (panel->getInputBox().getBottom(), 600 - 10);
+    EXPECT_EQ (panel->getInputBox().getBottom(), panel->getHeight() - 10); // the window manager may size the window
 }
 
 TEST_F (AssistantPanelInput, EscapeInTheBoxOrOnThePanelCloses)

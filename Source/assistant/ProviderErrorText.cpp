@@ -1,0 +1,57 @@
+#include "assistant/ProviderErrorText.h"
+#include "assistant/HttpTransport.h"
+#include "I18n.h"
+
+namespace assistant
+{
+juce::String providerErrorText (const ProviderError& error, const juce::String& providerName)
+{
+    juce::String text;
+    switch (error.kind)
+    {
+        case ProviderErrorKind::unreachable:
+            text = error.message == keyNeedsHttpsMessage
+                       ? TRANS ("Use https:// to send a key to another computer")
+                       : TRANS ("Can't reach %provider%. Check the internet connection.");
+            break;
+        case ProviderErrorKind::timeout: text = TRANS ("%provider% took too long to answer. Try again."); break;
+        case ProviderErrorKind::keyRefused:
+            text = TRANS ("The API key was refused. Check it in Settings > Mirel Assistant.");
+            break;
+        case ProviderErrorKind::forbidden:
+            text = TRANS ("This key cannot use the chosen model. Pick another model or check your account.");
+            break;
+        case ProviderErrorKind::notFound:
+            text = TRANS ("The model or the address was not found. Check the model name and the Base URL in Settings > Mirel Assistant.");
+            break;
+        case ProviderErrorKind::rateLimited:
+            text = TRANS ("The key has reached its limit or has no credit left. Try again later or check your account.");
+            break;
+        case ProviderErrorKind::serverError:
+            text = TRANS ("%provider% is having trouble right now. Try again in a moment.");
+            break;
+        case ProviderErrorKind::badRequest:
+        case ProviderErrorKind::toolsUnsupported:
+            text = TRANS ("%provider% did not accept the request. Try another model.");
+            break;
+        case ProviderErrorKind::unreadable:
+            text = TRANS ("%provider% sent an answer Mirel could not read. Try another model.");
+            break;
+        case ProviderErrorKind::missingSetting:
+            if (error.message == "apiKey")
+                text = TRANS ("Add your API key in Settings > Mirel Assistant.");
+            else if (error.message == "model")
+                text = TRANS ("Choose a model in Settings > Mirel Assistant.");
+            else if (error.message == "baseUrl")
+                text = TRANS ("The Base URL is not valid. It must start with https:// (or http:// on this computer or the local network).");
+            else
+                text = TRANS ("Set up the Mirel Assistant in Settings first.");
+            break;
+        case ProviderErrorKind::none:
+        case ProviderErrorKind::cancelled:
+        default: return {};
+    }
+    const auto name = providerName.trim().isNotEmpty() ? providerName.trim() : TRANS ("The AI provider");
+    return text.replace ("%provider%", name);
+}
+} // namespace assistant

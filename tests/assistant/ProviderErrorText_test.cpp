@@ -1,0 +1,64 @@
+#include "assistant/ProviderErrorText.h"
+#include "assistant/HttpTransport.h"
+#include "I18n.h"
+
+#include <gtest/gtest.h>
+
+using namespace assistant;
+
+namespace
+{
+ProviderError errorOf (ProviderErrorKind kind, const juce::String& message = {})
+{
+    ProviderError e;
+    e.kind = kind;
+    e.message = message;
+    return e;
+}
+} // namespace
+
+TEST (ProviderErrorText, EveryKindInBothLanguages)
+{
+    using K = ProviderErrorKind;
+    struct Row
+    {
+        ProviderError error;
+        const char* english;
+        const char* vietnameseStart; // "" : empty in both
+    };
+    const Row rows[] = {
+        { errorOf (K::unreachable), "Can't reach Gemini. Check the internet connection.", "Không kết nối được với Gemini." },
+        { errorOf (K::unreachable, keyNeedsHttpsMessage), "Use https:// to send a key to another computer", "Hãy dùng https://" },
+        { errorOf (K::timeout), "Gemini took too long to answer. Try again.", "Gemini trả lời" },
+        { errorOf (K::keyRefused, "bad"), "The API key was refused. Check it in Settings > Mirel Assistant.", "Khóa API bị từ chối" },
+        { errorOf (K::forbidden), "This key cannot use the chosen model. Pick another model or check your account.", "Khóa này" },
+        { errorOf (K::notFound), "The model or the address was not found. Check the model name and the Base URL in Settings > Mirel Assistant.", "Không tìm thấy" },
+        { errorOf (K::rateLimited), "The key has reached its limit or has no credit left. Try again later or check your account.", "Khóa đã đạt" },
+        { errorOf (K::serverError), "Gemini is having trouble right now. Try again in a moment.", "Gemini đang" },
+        { errorOf (K::badRequest), "Gemini did not accept the request. Try another model.", "Gemini không chấp nhận" },
+        { errorOf (K::toolsUnsupported), "Gemini did not accept the request. Try another model.", "Gemini không chấp nhận" },
+        { errorOf (K::unreadable), "Gemini sent an answer Mirel could not read. Try another model.", "Gemini gửi" },
+        { errorOf (K::missingSetting, "apiKey"), "Add your API key in Settings > Mirel Assistant.", "Hãy thêm khóa API" },
+        { errorOf (K::missingSetting, "model"), "Choose a model in Settings > Mirel Assistant.", "Hãy chọn mô hình" },
+        { errorOf (K::missingSetting, "baseUrl"), "The Base URL is not valid. It must start with https:// (or http:// on this computer or the local network).", "Base URL không hợp lệ" },
+        { errorOf (K::missingSetting, "other"), "Set up the Mirel Assistant in Settings first.", "Hãy thiết lập" },
+        { errorOf (K::none), "", "" },
+        { errorOf (K::cancelled), "", "" },
+    };
+    for (const bool english : { true, false })
+    {
+        i18n::applyTranslation (english);
+        for (const auto& row : rows)
+        {
+            const auto text = providerErrorText (row.error, "Gemini");
+            if (english)
+                EXPECT_EQ (text, juce::String (row.english));
+            else
+                EXPECT_TRUE (text.startsWith (juce::String::fromUTF8 (row.vietnameseStart))) << text;
+        }
+        EXPECT_EQ (providerErrorText (errorOf (K::timeout), "  "),
+                   english ? "The AI provider took too long to answer. Try again."
+                           : juce::String::fromUTF8 ("Nhà cung cấp AI trả lời quá lâu. Hãy thử lại."));
+    }
+    i18n::applyTranslation (true);
+}
