@@ -141,7 +141,7 @@ bool SupportSample::start (juce::String& errorOut)
     }
 
     processor.takePlayer.transport.stop();
-    const double rate = processor.getSampleRate();
+    const double rate = processor.sampleRate.load();
     processor.recordStartSampleRate = rate;
     if (! processor.recorder.start (rate, folder, errorOut, 1 | 4))
         return false;

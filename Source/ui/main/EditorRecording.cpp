@@ -56,7 +56,7 @@ bool LarimonAudioProcessorEditor::startTake (bool forKaraoke)
     if (processor.takePlayer.transport.isPlaying())
         processor.takePlayer.transport.stop();
     juce::String error;
-    processor.recordStartSampleRate = processor.getSampleRate();
+    processor.recordStartSampleRate = processor.sampleRate.load(); // the device rate, 48000 when it reports none
     const bool started = processor.recorder.start (processor.recordStartSampleRate, root, error, processor.getRecordStems());
     if (! started)
         showTakeToast (StudioToast::failure, TRANS ("Can't start recording"),
