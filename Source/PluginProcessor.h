@@ -363,7 +363,8 @@ public:
     } micTap;
 
     SessionRecorder recorder;
-    double recordingStartRate = 0.0;
+    // The rate the running take started at; set by every start just before the recorder's start.
+    double recordStartSampleRate = 0.0;
 
     // Work buffers of one slice: the audio thread's own (tests read them after a block).
     struct BlockBuffers

@@ -259,28 +259,13 @@ void LarimonAudioProcessor::recordStreamPeak (int n, float streamPeak) noexcept
     }
 }
 
-// The recorder's stems; the message thread holds the lock word while it makes or removes writers.
+// The recorder's stems, from the slice's buffers.
+static_assert (LarimonAudioProcessor::maxBlock <= SessionRecorder::maxSliceFrames);
+
 void LarimonAudioProcessor::writeRecorderStems (int n, bool stereo) noexcept
 {
-    int expected = 0;
-    if (! recorder.writerLock.compare_exchange_strong (expected, 1))
-        return;
-
-    auto& writers = recorder.writers;
-    if (writers[SessionRecorder::mixStem] != nullptr)
-    {
-        const float* mix[2] = { buffers.streamLeft, stereo ? buffers.streamRight : buffers.streamLeft };
-        const float* processed[2] = { buffers.processedStemLeft, buffers.processedStemRight };
-        const float* dry[1] = { buffers.dryStemBuffer };
-        const float* backing[2] = { buffers.backingStemLeft, buffers.backingStemRight };
-        bool accepted = writers[SessionRecorder::mixStem]->write (mix, n);
-        if (writers[SessionRecorder::processedStem] != nullptr)
-            accepted = writers[SessionRecorder::processedStem]->write (processed, n) && accepted;
-        if (writers[SessionRecorder::dryStem] != nullptr)
-            accepted = writers[SessionRecorder::dryStem]->write (dry, n) && accepted;
-        if (writers[SessionRecorder::backingStem] != nullptr)
-            accepted = writers[SessionRecorder::backingStem]->write (backing, n) && accepted;
-        (accepted ? recorder.samplesWritten : recorder.samplesDropped).fetch_add (n);
-    }
-    recorder.writerLock.store (0);
+    const float* mix[2] = { buffers.streamLeft, stereo ? buffers.streamRight : buffers.streamLeft };
+    const float* processed[2] = { buffers.processedStemLeft, buffers.processedStemRight };
+    const float* backing[2] = { buffers.backingStemLeft, buffers.backingStemRight };
+    recorder.writeBlock (n, mix, processed, buffers.dryStemBuffer, backing);
 }

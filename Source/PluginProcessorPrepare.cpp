@@ -91,7 +91,7 @@ void LarimonAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     takePlayer.prepared.store (true);
 
     // A take at another rate cannot go on.
-    if (recorder.recording.load() && std::abs (recorder.sampleRate.load() - rate) > 0.5)
+    if (recorder.recording.load() && std::abs (recordStartSampleRate - rate) > 0.5)
         recorder.stop();
 
     feedbackSuppressor.prepare (rate);

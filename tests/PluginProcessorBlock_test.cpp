@@ -332,7 +332,8 @@ TEST (PluginProcessorBlock, RecordingStopsOnlyWhenTheRateChanges)
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     LarimonAudioProcessor p;
     p.prepareToPlay (48000.0, 512);
-    p.recorder.sampleRate.store (48000.0);
+    p.recordStartSampleRate = 48000.0; // the take's start rate, not the recorder's
+    p.recorder.sampleRate.store (44100.0);
     p.recorder.recording.store (true);
     p.prepareToPlay (48000.3, 512);
     EXPECT_TRUE (p.recorder.recording.load());

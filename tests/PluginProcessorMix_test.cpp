@@ -2,6 +2,8 @@
 // music fed into the ring in step with the blocks.
 #include "AllocationCounter.h"
 #include "ProcessorHarness.h"
+#include "Sox.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -11,27 +13,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 480;
-
-// Keeps everything a threaded writer hands it.
-struct MemoryWriter : juce::AudioFormatWriter
-{
-    MemoryWriter (int channels, std::vector<float>* store)
-        : juce::AudioFormatWriter (nullptr, "memory", rate, (unsigned int) channels, 32), channelStore (store)
-    {
-        usesFloatingPointData = true;
-    }
-    bool write (const int** data, int n) override
-    {
-        for (int ch = 0; ch < (int) numChannels; ++ch)
-            if (data[ch] != nullptr)
-            {
-                const auto* f = reinterpret_cast<const float*> (data[ch]);
-                channelStore[ch].insert (channelStore[ch].end(), f, f + n);
-            }
-        return true;
-    }
-    std::vector<float>* channelStore;
-};
 
 struct Stems
 {
@@ -48,18 +29,12 @@ struct MixHarness : ProcessorHarness
         return 0.3f * (float) std::sin (musicPhase);
     };
     juce::int64 musicFrames = 0;
-    juce::TimeSliceThread diskThread { "test stems" };
+    mireltest::ScopedTempFolder takes { "mix-stems" };
 
     MixHarness() : ProcessorHarness (rate, block)
     {
         processor->setInputChannelMode (1);
-        diskThread.startThread();
-    }
-
-    ~MixHarness()
-    {
-        stopRecording();
-        diskThread.stopThread (2000);
+        processor->recorder.freeBytesOverride = [] (const juce::File&) { return (juce::int64) 1 << 40; };
     }
 
     void feedMusic()
@@ -100,23 +75,29 @@ struct MixHarness : ProcessorHarness
     float deviceRms() const { return rms (buffer.getReadPointer (0), block); }
     float streamRms() const { return rms (processor->buffers.streamLeft, block); }
 
-    void startRecording (Stems& stems)
+    void startRecording()
     {
-        auto& rec = processor->recorder;
-        const int channels[] = { 2, 2, 1, 2 };
-        for (int s = 0; s < SessionRecorder::numStems; ++s)
-            rec.writers[s] = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (
-                new MemoryWriter (channels[s], stems.channels[s]), diskThread, 1 << 17);
-        rec.recording.store (true);
+        juce::String error;
+        ASSERT_TRUE (processor->recorder.start (rate, takes.folder, error, 15)) << error;
     }
 
-    // The writers flush what they queued when they go.
-    void stopRecording()
+    // Stops the take and reads its four stems back.
+    void stopRecording (Stems& stems)
     {
         auto& rec = processor->recorder;
-        rec.recording.store (false);
-        for (auto& w : rec.writers)
-            w.reset();
+        rec.stop();
+        const auto take = rec.getLastTake();
+        const juce::File files[] = { take.mix, take.vocalProcessed, take.vocalDry, take.backing };
+        juce::WavAudioFormat wav;
+        for (int s = 0; s < SessionRecorder::numStems; ++s)
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (files[s].createInputStream().release(), true));
+            ASSERT_NE (reader, nullptr) << files[s].getFullPathName();
+            juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+                stems.channels[s][ch].assign (audio.getReadPointer (ch), audio.getReadPointer (ch) + audio.getNumSamples());
+        }
     }
 };
 
@@ -212,7 +193,7 @@ TEST (PluginProcessorMix, StemsMixIsTheStreamAndBackingIsTheAlignedMusic)
         h.voiceAmp = stems == &withVoice ? 0.3f : 0.0f;
         h.set ("BYPASS", 1.0f); // no reverb tail or gate: the processed voice is the voice
         h.runFor (1.0);
-        h.startRecording (*stems);
+        h.startRecording();
         if (stems == &withVoice)
             streamCopy.clear();
         for (int k = 0; k < 100; ++k)
@@ -221,16 +202,19 @@ TEST (PluginProcessorMix, StemsMixIsTheStreamAndBackingIsTheAlignedMusic)
             if (stems == &withVoice)
                 streamCopy.insert (streamCopy.end(), h.processor->buffers.streamLeft, h.processor->buffers.streamLeft + block);
         }
-        h.stopRecording();
+        h.stopRecording (*stems);
         if (stems == &withVoice)
             written = h.processor->recorder.samplesWritten.load();
-        EXPECT_EQ (h.processor->recorder.samplesDropped.load(), 0);
+        EXPECT_EQ (h.processor->recorder.droppedSamples.load(), 0);
     }
     EXPECT_EQ (written, 100 * block);
 
     const auto& mix = withVoice.channels[SessionRecorder::mixStem][0];
     ASSERT_EQ (mix.size(), streamCopy.size());
-    EXPECT_EQ (mix, streamCopy);
+    float mixError = 0.0f;
+    for (size_t i = 0; i < mix.size(); ++i)
+        mixError = juce::jmax (mixError, std::abs (mix[i] - streamCopy[i]));
+    EXPECT_LE (mixError, 1.0f / (1 << 22)) << "the stream within 24-bit steps";
 
     const auto& backingA = withVoice.channels[SessionRecorder::backingStem][0];
     const auto& backingB = withoutVoice.channels[SessionRecorder::backingStem][0];
@@ -315,7 +299,7 @@ TEST (PluginProcessorMix, AudioThreadDoesNotAllocateOverARandomisedRun)
     Stems stems;
     h.voiceAmp = 0.3f;
     h.runFor (0.5);
-    h.startRecording (stems);
+    h.startRecording();
 
     const char* switches[] = { "SPEAKER_MODE", "HARMONY_ON", "MUSIC_EQ_ON", "MUSIC_SPACE_ON", "MUSIC_LEVEL_ON",
                                "MUSIC_VOX_ON",  "MUSIC_SPK_ON", "BYPASS",      "TUNE_ON",        "REVERB_ON",
@@ -353,7 +337,7 @@ TEST (PluginProcessorMix, AudioThreadDoesNotAllocateOverARandomisedRun)
         mireltest::countAllocations = false;
         allocations += mireltest::allocationCount;
     }
-    h.stopRecording();
+    h.stopRecording (stems);
     EXPECT_EQ (allocations, 0);
     EXPECT_GT (stems.channels[SessionRecorder::mixStem][0].size(), 0u);
 }
@@ -391,13 +375,74 @@ TEST (PluginProcessorMix, OneOutputChannelRecordsTheLeftStreamTwice)
     h.runFor (1.0);
 
     Stems stems;
-    h.startRecording (stems);
+    h.startRecording();
     for (int k = 0; k < 20; ++k)
         h.runBlock();
-    h.stopRecording();
+    h.stopRecording (stems);
     const auto& mix = stems.channels[SessionRecorder::mixStem];
     ASSERT_EQ (mix[0].size(), (size_t) (20 * block));
     EXPECT_EQ (mix[0], mix[1]);
     EXPECT_EQ (h.processor->meters.outputMeterLeft.load(), h.processor->meters.outputMeterRight.load());
     EXPECT_GT (h.processor->meters.outputMeterLeft.load(), 0.05f);
+}
+
+TEST (PluginProcessorMix, LongBlocksRecordEverySliceInTheStems)
+{
+    constexpr int longBlock = 8192, half = longBlock / 2; // the processor runs it as two slices
+    ProcessorHarness h (rate, longBlock);
+    auto& p = *h.processor;
+    p.setInputChannelMode (1);
+    p.mixOut.mixOutActive.store (true); // its ring keeps the stream of both slices
+    p.recorder.freeBytesOverride = [] (const juce::File&) { return (juce::int64) 1 << 40; };
+    mireltest::ScopedTempFolder takes ("long-blocks");
+    juce::String error;
+    ASSERT_TRUE (p.recorder.start (rate, takes.folder, error, 15)) << error;
+
+    constexpr int blocks = 12;
+    std::vector<float> stream[2], tail[3][2]; // processed, dry, backing: the second slice of each block
+    juce::AudioBuffer<float> buffer (2, longBlock);
+    for (int k = 0; k < blocks; ++k)
+    {
+        for (int i = 0; i < longBlock; ++i)
+            buffer.setSample (0, i, 0.3f * (float) std::sin (0.05 * (k * longBlock + i)));
+        buffer.copyFrom (1, 0, buffer, 0, 0, longBlock);
+        h.process (buffer);
+        const int w = p.mixOut.mixOutRing->writePosition.load();
+        for (int i = 0; i < longBlock; ++i)
+        {
+            const int at = (w - longBlock + i + MixOutRing::size) % MixOutRing::size;
+            stream[0].push_back (p.mixOut.mixOutRing->left[at]);
+            stream[1].push_back (p.mixOut.mixOutRing->right[at]);
+        }
+        const float* slices[3][2] = { { p.buffers.processedStemLeft, p.buffers.processedStemRight },
+                                      { p.buffers.dryStemBuffer, p.buffers.dryStemBuffer },
+                                      { p.buffers.backingStemLeft, p.buffers.backingStemRight } };
+        for (int s = 0; s < 3; ++s)
+            for (int ch = 0; ch < 2; ++ch)
+                tail[s][ch].insert (tail[s][ch].end(), slices[s][ch], slices[s][ch] + half);
+    }
+    p.recorder.stop();
+    EXPECT_EQ (p.recorder.droppedSamples.load(), 0);
+
+    const auto take = p.recorder.getLastTake();
+    const auto mix = mireltest::readSoundFile (take.mix);
+    ASSERT_EQ (mix.getNumSamples(), blocks * longBlock);
+    float mixError = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < mix.getNumSamples(); ++i)
+            mixError = juce::jmax (mixError, std::abs (mix.getSample (ch, i) - stream[ch][(size_t) i]));
+    EXPECT_LE (mixError, 1.0f / (1 << 22)) << "the stream within 24-bit steps";
+
+    const juce::File files[] = { take.vocalProcessed, take.vocalDry, take.backing };
+    for (int s = 0; s < 3; ++s)
+    {
+        const auto stem = mireltest::readSoundFile (files[s]);
+        ASSERT_EQ (stem.getNumSamples(), blocks * longBlock) << files[s].getFileName();
+        bool same = true;
+        for (int ch = 0; ch < stem.getNumChannels(); ++ch)
+            for (int k = 0; k < blocks; ++k)
+                for (int i = 0; i < half; ++i)
+                    same = same && stem.getSample (ch, k * longBlock + half + i) == tail[s][ch][(size_t) (k * half + i)];
+        EXPECT_TRUE (same) << files[s].getFileName() << ": the slice's buffer, sample for sample";
+    }
 }

@@ -141,8 +141,8 @@ bool SupportSample::start (juce::String& errorOut)
     }
 
     processor.takePlayer.transport.stop();
-    const double rate = processor.getSampleRate();
-    processor.recordingStartRate = rate;
+    const double rate = processor.sampleRate.load();
+    processor.recordStartSampleRate = rate;
     if (! processor.recorder.start (rate, folder, errorOut, 1 | 4))
         return false;
 
@@ -171,7 +171,7 @@ void SupportSample::timerCallback()
     }
     auto& rec = processor.recorder;
     seconds = (double) rec.samplesWritten.load() / rec.sampleRate.load();
-    droppedSamples = rec.samplesDropped.load();
+    droppedSamples = rec.droppedSamples.load();
     if (seconds >= maxSampleSeconds (processor.getSampleRate()))
         stop();
     else
@@ -187,7 +187,7 @@ void SupportSample::stop()
     if (ownTakeIsRunning())
     {
         seconds = (double) rec.samplesWritten.load() / rec.sampleRate.load();
-        droppedSamples = rec.samplesDropped.load();
+        droppedSamples = rec.droppedSamples.load();
         rec.stop();
     }
     else if (const auto last = rec.getLastTake(); last.folder == ownTake.folder)

@@ -1,186 +1,381 @@
 #include "takes/SessionRecorder.h"
 #include "LifecycleTrace.h"
+#include "platform/BorrowedStream.h"
+#include "platform/CheckedFileOutputStream.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/SoundServerRing.h"
 #include "services/JsonWriter.h"
 #include "I18n.h"
 
-SessionRecorder::SessionRecorder()
+#include <mutex>
+#include <thread>
+
+namespace
 {
-    diskThread.startThread();
+constexpr int diskChunkFrames = 8192;
+constexpr int diskPollMs = 3;
+} // namespace
+
+// One open stem: its queue, its file and the frames that reached the file.
+struct StemFile
+{
+    mirel::platform::SoundServerRing queue;
+    std::unique_ptr<mirel::platform::CheckedFileOutputStream> file;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    int channels = 0;
+    juce::int64 written = 0;   // frames handed to the writer
+    juce::int64 confirmed = 0; // frames the file's header counts after the last good flush or close
+    juce::int64 sinceFlush = 0;
+    bool failed = false;
+};
+
+struct SessionRecorder::Take
+{
+    std::unique_ptr<StemFile> stems[numStems];
+    int flushInterval = 48000;
+    std::vector<float> slice;              // audio thread: one slice interleaved
+    std::vector<float> chunk;              // draining thread: interleaved frames from a queue
+    juce::AudioBuffer<float> planar { 2, diskChunkFrames };
+};
+
+struct SessionRecorder::DiskState
+{
+    std::mutex lock;              // held while a take's files are written
+    std::shared_ptr<Take> take;   // the take the loop drains
+    std::atomic<bool> writeFailed { false };
+    std::atomic<int> stallMs { 0 };
+    std::atomic<bool> stalled { false };
+};
+
+namespace
+{
+bool writeStem (StemFile& stem, SessionRecorder::Take& take, int n)
+{
+    auto& planar = take.planar;
+    for (int ch = 0; ch < stem.channels; ++ch)
+    {
+        auto* dest = planar.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            dest[i] = take.chunk[(size_t) (i * stem.channels + ch)];
+    }
+    return stem.writer->writeFromFloatArrays (planar.getArrayOfReadPointers(), stem.channels, n) && stem.file->ok();
+}
+
+// Moves what the queues hold into the files, flushing each one every flushInterval frames.
+void drain (SessionRecorder::Take& take, std::atomic<bool>& writeFailed)
+{
+    for (auto& stem : take.stems)
+    {
+        if (stem == nullptr)
+            continue;
+        for (;;)
+        {
+            const auto untilFlush = (int) juce::jmin ((juce::int64) diskChunkFrames, take.flushInterval - stem->sinceFlush);
+            const int n = stem->queue.read (take.chunk.data(), untilFlush);
+            if (n <= 0)
+                break;
+            if (stem->failed)
+                continue; // the take goes on without this file; its frames are lost
+            if (! writeStem (*stem, take, n))
+            {
+                stem->failed = true;
+                writeFailed.store (true);
+                continue;
+            }
+            stem->written += n;
+            stem->sinceFlush += n;
+            if (stem->sinceFlush >= take.flushInterval)
+            {
+                stem->sinceFlush = 0;
+                stem->writer->flush(); // brings the header up to date
+                stem->file->flush();
+                if (stem->file->ok())
+                    stem->confirmed = stem->written;
+                else
+                {
+                    stem->failed = true;
+                    writeFailed.store (true);
+                }
+            }
+        }
+    }
+}
+
+// Writes the header and closes the file; the frames it counts are known only when that worked.
+void closeStem (StemFile& stem, std::atomic<bool>& writeFailed)
+{
+    stem.writer.reset();
+    if (stem.file->close() && ! stem.failed)
+        stem.confirmed = stem.written;
+    else
+        writeFailed.store (true);
+}
+} // namespace
+
+SessionRecorder::SessionRecorder() : disk (std::make_shared<DiskState>())
+{
     lifecycle::note ("SessionRecorder made");
 }
 
 SessionRecorder::~SessionRecorder()
 {
     stop();
-    diskThread.stopThread (4000);
+    if (diskThread != nullptr)
+        diskThread->shutdown (2000); // a loop held by a stuck disk ends on its own thread later
     lifecycle::note ("SessionRecorder deleted");
 }
 
 void SessionRecorder::setTakeSettingsProvider (std::function<juce::var()> provider)
 {
-    const juce::ScopedLock sl (lock);
-    takeSettingsProvider = std::move (provider);
-    lifecycle::note (takeSettingsProvider ? "SessionRecorder provider set" : "SessionRecorder provider cleared");
+    const juce::ScopedLock sl (infoLock);
+    settingsProvider = std::move (provider);
+    lifecycle::note (settingsProvider ? "SessionRecorder provider set" : "SessionRecorder provider cleared");
 }
 
 bool SessionRecorder::hasTakeSettingsProvider() const
 {
-    const juce::ScopedLock sl (lock);
-    return takeSettingsProvider != nullptr;
+    const juce::ScopedLock sl (infoLock);
+    return settingsProvider != nullptr;
 }
 
 SessionRecorder::TakeInfo SessionRecorder::getCurrentTake() const
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock sl (infoLock);
     return currentTake;
 }
 
 SessionRecorder::TakeInfo SessionRecorder::getLastTake() const
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock sl (infoLock);
     return lastTake;
 }
 
-bool SessionRecorder::makeWriter (Stem stem, const juce::File& file, int channels, int bits, juce::String& error)
+bool SessionRecorder::hasWriteFailed() const noexcept
 {
-    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
-    if (! stream->openedOk())
+    return disk->writeFailed.load();
+}
+
+void SessionRecorder::stallDiskOnce (int ms) noexcept
+{
+    disk->stallMs.store (ms);
+}
+
+bool SessionRecorder::isDiskStalled() const noexcept
+{
+    return disk->stalled.load();
+}
+
+juce::Time SessionRecorder::now() const
+{
+    return clock ? clock() : juce::Time::getCurrentTime();
+}
+
+bool SessionRecorder::openStem (Take& take, Stem stem, const juce::File& file, int channels, int bits, juce::String& error)
+{
+    auto s = std::make_unique<StemFile>();
+    s->file = std::make_unique<mirel::platform::CheckedFileOutputStream> (file, 32768);
+    if (--failStemOpen == 0 || ! s->file->openedOk())
     {
         error = TRANS ("Can't create %path%").replace ("%path%", file.getFullPathName());
         return false;
     }
     const double rate = sampleRate.load();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned int) channels,
-                                                                         bits, {}, 0));
-    if (writer == nullptr)
+    auto borrowed = std::make_unique<mirel::platform::BorrowedStream> (*s->file);
+    s->writer.reset (juce::WavAudioFormat().createWriterFor (borrowed.get(), rate, (unsigned int) channels, bits, {}, 0));
+    if (s->writer == nullptr)
     {
         error = "WAV writer rejected " + juce::String (juce::roundToInt (rate)) + " Hz / " + juce::String (channels) + " ch";
         return false;
     }
-    stream.release(); // owned by the writer now
-    pending[stem] = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), diskThread, 131072);
-    pending[stem]->setFlushInterval ((int) rate);
+    borrowed.release(); // the writer deletes it
+    s->channels = channels;
+    s->queue.setSize (channels, queueFrames);
+    take.stems[stem] = std::move (s);
     return true;
 }
 
-bool SessionRecorder::start (double rate, const juce::File& parentFolder, juce::String& error, int stemMask)
+bool SessionRecorder::start (double rate, const juce::File& root, juce::String& error, int stemMask)
 {
     stop();
     error.clear();
     const int mask = (stemMask & 14) | 1;
     sampleRate.store (rate > 8000.0 ? rate : 48000.0);
 
-    if (! parentFolder.createDirectory())
+    if (! root.createDirectory())
     {
-        error = TRANS ("Can't create folder %path%").replace ("%path%", parentFolder.getFullPathName());
+        error = TRANS ("Can't create folder %path%").replace ("%path%", root.getFullPathName());
         return false;
     }
-    const auto freeBytes = freeBytesOverride ? freeBytesOverride (parentFolder) : parentFolder.getBytesFreeOnVolume();
+    const auto freeBytes = freeBytesOverride ? freeBytesOverride (root) : root.getBytesFreeOnVolume();
     if (freeBytes < minimumFreeBytes)
     {
         error = TRANS ("Not enough free disk space to record (need at least 200 MB).");
         return false;
     }
 
-    const auto name = "Take " + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H-%M-%S");
-    auto folder = parentFolder.getChildFile (name);
+    const auto name = "Take " + now().formatted ("%Y-%m-%d %H-%M-%S");
+    auto folder = root.getChildFile (name);
     for (int n = 2; folder.exists(); ++n)
-        folder = parentFolder.getChildFile (name + "_" + juce::String (n));
+        folder = root.getChildFile (name + "_" + juce::String (n));
     if (! folder.createDirectory())
     {
         error = TRANS ("Can't create folder %path%").replace ("%path%", folder.getFullPathName());
         return false;
     }
 
-    TakeInfo take;
-    take.folder = folder;
-    take.mix = folder.getChildFile ("Mix.wav");
+    TakeInfo info;
+    info.folder = folder;
+    info.mix = folder.getChildFile ("Mix.wav");
     if ((mask & 2) != 0)
-        take.vocalProcessed = folder.getChildFile ("Vocal (processed).wav");
+        info.vocalProcessed = folder.getChildFile ("Vocal (processed).wav");
     if ((mask & 4) != 0)
-        take.vocalDry = folder.getChildFile ("Vocal (dry).wav");
+        info.vocalDry = folder.getChildFile ("Vocal (dry).wav");
     if ((mask & 8) != 0)
-        take.backing = folder.getChildFile ("Backing.wav");
+        info.backing = folder.getChildFile ("Backing.wav");
 
-    const bool opened = makeWriter (mixStem, take.mix, 2, 24, error)
-                        && ((mask & 2) == 0 || makeWriter (processedStem, take.vocalProcessed, 2, 32, error))
-                        && ((mask & 4) == 0 || makeWriter (dryStem, take.vocalDry, 1, 32, error))
-                        && ((mask & 8) == 0 || makeWriter (backingStem, take.backing, 2, 32, error));
+    auto take = std::make_shared<Take>();
+    take->flushInterval = juce::jmax (1, (int) sampleRate.load());
+    take->slice.resize ((size_t) maxSliceFrames * 2);
+    take->chunk.resize ((size_t) diskChunkFrames * 2);
+    const bool opened = openStem (*take, mixStem, info.mix, 2, 24, error)
+                        && ((mask & 2) == 0 || openStem (*take, processedStem, info.vocalProcessed, 2, 32, error))
+                        && ((mask & 4) == 0 || openStem (*take, dryStem, info.vocalDry, 1, 32, error))
+                        && ((mask & 8) == 0 || openStem (*take, backingStem, info.backing, 2, 32, error));
+    failStemOpen = 0;
     if (! opened)
     {
-        for (auto& w : pending)
-            w.reset();
+        take.reset();
         folder.deleteRecursively();
         return false;
     }
-    if (! diskThread.isThreadRunning())
-        diskThread.startThread (juce::Thread::Priority::high);
+
+    if (diskThread == nullptr)
+    {
+        diskThread = std::make_unique<mirel::platform::JobQueue> ("Session Recorder Disk Writer", 1, true);
+        diskThread->post ([d = disk] (mirel::platform::JobQueue::Control& control) {
+            while (! control.cancelled.load())
+            {
+                if (const int ms = d->stallMs.exchange (0); ms > 0)
+                {
+                    d->stalled.store (true);
+                    std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+                    d->stalled.store (false);
+                }
+                {
+                    const std::lock_guard<std::mutex> sl (d->lock);
+                    if (d->take != nullptr)
+                        drain (*d->take, d->writeFailed);
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (diskPollMs));
+            }
+        });
+    }
 
     std::function<juce::var()> provider;
     {
-        const juce::ScopedLock sl (lock);
-        currentTake = take;
-        provider = takeSettingsProvider;
+        const juce::ScopedLock sl (infoLock);
+        currentTake = info;
+        provider = settingsProvider;
     }
     samplesWritten.store (0);
-    samplesDropped.store (0);
-    startTimeMs = juce::Time::currentTimeMillis();
+    droppedSamples.store (0);
+    disk->writeFailed.store (false);
+    startTimeMs = now().toMilliseconds();
     startSettings = provider ? provider() : juce::var();
-    writeRecordingJson (take, false);
+    writeRecordingJson (info, false);
 
-    int expected = 0;
-    while (! writerLock.compare_exchange_weak (expected, 1))
     {
-        expected = 0;
-        juce::Thread::yield();
+        const std::lock_guard<std::mutex> sl (disk->lock);
+        disk->take = take;
     }
+    running = take;
     {
-        const juce::ScopedLock sl (lock);
-        for (int i = 0; i < numStems; ++i)
-            writers[i] = std::move (pending[i]);
+        const juce::SpinLock::ScopedLockType sl (writerLock);
+        live = take.get();
+        recording.store (true);
     }
-    recording.store (true);
-    writerLock.store (0);
     lifecycle::note ("SessionRecorder take started");
     return true;
 }
 
 void SessionRecorder::stop()
 {
-    if (! recording.load())
-        return;
-
-    // Wait for the audio block to leave the writers, then take them out.
-    int expected = 0;
-    while (! writerLock.compare_exchange_weak (expected, 1))
     {
-        expected = 0;
-        juce::Thread::yield();
+        const juce::SpinLock::ScopedLockType sl (writerLock);
+        if (! recording.load())
+            return;
+        recording.store (false);
+        live = nullptr;
     }
-    recording.store (false);
-    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> closing[numStems];
+    auto take = std::move (running);
     {
-        const juce::ScopedLock sl (lock);
-        for (int i = 0; i < numStems; ++i)
-            closing[i] = std::move (writers[i]);
+        // Waits while the disk thread writes; afterwards it leaves the take alone.
+        const std::lock_guard<std::mutex> sl (disk->lock);
+        disk->take.reset();
     }
-    writerLock.store (0);
-    for (auto& w : closing)
-        w.reset(); // flushes its queue
+    juce::int64 frames = -1;
+    if (take != nullptr)
+    {
+        drain (*take, disk->writeFailed);
+        for (auto& stem : take->stems)
+            if (stem != nullptr)
+            {
+                closeStem (*stem, disk->writeFailed);
+                frames = frames < 0 ? stem->confirmed : juce::jmin (frames, stem->confirmed);
+            }
+        take.reset();
+    }
 
     TakeInfo finished;
     {
-        const juce::ScopedLock sl (lock);
+        const juce::ScopedLock sl (infoLock);
         lastTake = currentTake;
-        lastTake.seconds = (double) samplesWritten.load() / sampleRate.load();
+        lastTake.seconds = (double) juce::jmax ((juce::int64) 0, frames) / sampleRate.load();
         currentTake = {};
         finished = lastTake;
     }
     writeRecordingJson (finished, true);
     lifecycle::note ("SessionRecorder take stopped");
+}
+
+void SessionRecorder::writeBlock (int numSamples, const float* const* mix, const float* const* processed, const float* dry,
+                                  const float* const* backing) noexcept
+{
+    if (numSamples <= 0 || numSamples > maxSliceFrames)
+        return;
+    const juce::SpinLock::ScopedTryLockType sl (writerLock);
+    if (! sl.isLocked() || live == nullptr)
+        return; // a start or stop is swapping the take: the slice goes nowhere, uncounted
+
+    auto& take = *live;
+    bool room = ! disk->writeFailed.load (std::memory_order_relaxed);
+    for (auto& stem : take.stems)
+        room = room && (stem == nullptr || stem->queue.writable() >= numSamples);
+    if (! room)
+    {
+        droppedSamples.fetch_add (numSamples);
+        return;
+    }
+
+    const float* const* sources[numStems] = { mix, processed, nullptr, backing };
+    for (int s = 0; s < numStems; ++s)
+    {
+        auto* stem = take.stems[s].get();
+        if (stem == nullptr)
+            continue;
+        float* out = take.slice.data();
+        if (stem->channels == 1)
+            std::copy (dry, dry + numSamples, out);
+        else
+            for (int i = 0; i < numSamples; ++i)
+            {
+                out[2 * i] = sources[s][0][i];
+                out[2 * i + 1] = sources[s][1][i];
+            }
+        stem->queue.write (out, numSamples);
+    }
+    samplesWritten.fetch_add (numSamples);
 }
 
 void SessionRecorder::writeRecordingJson (const TakeInfo& take, bool finished)
@@ -205,14 +400,16 @@ void SessionRecorder::writeRecordingJson (const TakeInfo& take, bool finished)
     {
         std::function<juce::var()> provider;
         {
-            const juce::ScopedLock sl (lock);
-            provider = takeSettingsProvider;
+            const juce::ScopedLock sl (infoLock);
+            provider = settingsProvider;
         }
-        root->setProperty ("stoppedAt", juce::Time::getCurrentTime().toISO8601 (true));
+        root->setProperty ("stoppedAt", now().toISO8601 (true));
         root->setProperty ("seconds", take.seconds);
-        root->setProperty ("droppedSamples", samplesDropped.load());
+        root->setProperty ("droppedSamples", droppedSamples.load());
         const auto end = provider ? provider() : juce::var();
         root->setProperty ("end", end.isObject() ? end : juce::var());
+        if (disk->writeFailed.load())
+            root->setProperty ("writeFailed", true);
     }
     mirel::platform::writeFileAtomically (take.folder.getChildFile ("recording.json"),
                                           writeJson (doc, JsonLayout::multiLine, jsonExactDecimals, JsonLineEnd::crlf));

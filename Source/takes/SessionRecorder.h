@@ -1,20 +1,27 @@
 #pragma once
 
+#include "platform/JobQueue.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <atomic>
 #include <functional>
 #include <memory>
 
-// The take recorder: stems are handed to threaded writers that its disk thread drains.
+// The take recorder: the audio thread hands every slice to one lock-free queue per stem, which
+// the disk thread drains into the WAV files.
 class SessionRecorder
 {
 public:
     enum Stem { mixStem, processedStem, dryStem, backingStem, numStems };
 
+    static constexpr int queueFrames = 131072;
+    static constexpr int maxSliceFrames = 4096;
+    static constexpr juce::int64 minimumFreeBytes = 200 * 1024 * 1024;
+
     SessionRecorder();
     ~SessionRecorder();
 
-    // Installs (under the recorder's lock) the callback whose result becomes the take's settings.
+    // Installs (under the info lock) the callback whose result becomes the take's settings.
     void setTakeSettingsProvider (std::function<juce::var()> provider);
     bool hasTakeSettingsProvider() const;
 
@@ -25,42 +32,60 @@ public:
         double seconds = 0.0; // set when the take stops
     };
 
-    // Starts a take in a new folder "Take <date time>" inside parentFolder, with the stems of the
-    // mask (1 Mix, always; 2 processed voice, 4 dry voice, 8 backing). A running take is stopped
-    // first. False with a translated error when it cannot start. Message thread.
-    bool start (double rate, const juce::File& parentFolder, juce::String& error, int stemMask);
+    // Starts a take in a new folder "Take <date time>" inside root, with the stems of the mask
+    // (1 Mix, always; 2 processed voice, 4 dry voice, 8 backing). A running take is stopped first.
+    // False with an error when it cannot start. Message thread.
+    bool start (double rate, const juce::File& root, juce::String& error, int stemMask);
 
-    // Ends a running take: its writers are taken out and closed, "recording.json" is finished.
+    // Ends a running take: the queues are drained, the files closed, "recording.json" finished.
     // Nothing happens when idle.
     void stop();
+
+    // Audio thread; never waits. Hands one slice (at most maxSliceFrames) to every open stem, or
+    // to none when any queue lacks room or a write failed (then counted as dropped). The mix's
+    // right pointer may equal its left; the stems not recorded are not read.
+    void writeBlock (int numSamples, const float* const* mix, const float* const* processed, const float* dry,
+                     const float* const* backing) noexcept;
 
     TakeInfo getCurrentTake() const;
     TakeInfo getLastTake() const;
 
-    // Free bytes of a folder's volume; the system's when empty (message thread).
-    std::function<juce::int64 (const juce::File&)> freeBytesOverride;
-
-    static constexpr juce::int64 minimumFreeBytes = 200 * 1024 * 1024;
-
-    // Read by the audio block.
+    // Read without a lock by the audio thread and the user interface.
     std::atomic<bool> recording { false };
-    std::atomic<int> writerLock { 0 }; // 0 free, 1 held while writers are made or removed
-    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writers[numStems];
-    std::atomic<juce::int64> samplesWritten { 0 };
-    std::atomic<juce::int64> samplesDropped { 0 };
+    std::atomic<juce::int64> samplesWritten { 0 };  // frames every open stem accepted
+    std::atomic<juce::int64> droppedSamples { 0 };  // frames refused
     std::atomic<double> sampleRate { 48000.0 };
 
-private:
-    bool makeWriter (Stem stem, const juce::File& file, int channels, int bits, juce::String& error);
-    void writeRecordingJson (const TakeInfo& take, bool finished);
+    // Free bytes of a folder's volume; the system's when empty (message thread).
+    std::function<juce::int64 (const juce::File&)> freeBytesOverride;
+    // The local time that names take folders; the system clock when empty.
+    std::function<juce::Time()> clock;
+    // A stem's write or flush failed in this take: from then on every slice is refused.
+    bool hasWriteFailed() const noexcept;
 
-    juce::TimeSliceThread diskThread { "Session Recorder Disk Writer" };
-    juce::CriticalSection lock; // guards the writers while they are swapped, the takes and the provider
-    std::function<juce::var()> takeSettingsProvider;
+    // Test seams: the n-th stem open of a start fails (1 the mix); the disk thread sleeps once.
+    int failStemOpen = 0;
+    void stallDiskOnce (int ms) noexcept;
+    bool isDiskStalled() const noexcept;
+
+    struct Take;
+    struct DiskState;
+
+private:
+    bool openStem (Take& take, Stem stem, const juce::File& file, int channels, int bits, juce::String& error);
+    void writeRecordingJson (const TakeInfo& take, bool finished);
+    juce::Time now() const;
+
+    std::shared_ptr<DiskState> disk;      // shared with the disk thread's loop
+    std::shared_ptr<Take> running;        // message thread
+    std::unique_ptr<mirel::platform::JobQueue> diskThread; // made by the first successful start
+    juce::SpinLock writerLock;     // guards `live` between the message thread and the audio thread
+    Take* live = nullptr;          // the running take's queues, read by the audio thread
+    mutable juce::CriticalSection infoLock; // guards the takes and the provider
+    std::function<juce::var()> settingsProvider;
     TakeInfo currentTake, lastTake;
     juce::var startSettings;       // message thread
     juce::int64 startTimeMs = 0;   // message thread
-    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> pending[numStems]; // made by start
 
     JUCE_DECLARE_NON_COPYABLE (SessionRecorder)
 };

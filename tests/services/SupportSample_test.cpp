@@ -248,3 +248,17 @@ TEST (SupportSample, ConverterFailures)
     EXPECT_FALSE (support::writeSupportSampleFlac (wav, mireltest::testHome().getChildFile ("no/such/dir/x.flac"), stats, error));
     EXPECT_EQ (error, "cannot write FLAC");
 }
+
+TEST (SupportSample, ADeviceWithoutARateRecordsAt48000AndKeepsTheTake)
+{
+    SampleHarness h;
+    h.processor->setRateAndBufferSizeDetails (0.0, 512);
+    h.processor->prepareToPlay (0.0, 512);
+    SupportSample sample (*h.processor);
+    juce::String error;
+    ASSERT_TRUE (sample.start (error)) << error;
+    EXPECT_EQ (h.processor->recordStartSampleRate, 48000.0);
+    h.processor->prepareToPlay (48000.0, 512); // the same rate the take runs at
+    EXPECT_TRUE (h.processor->recorder.recording.load());
+    h.processor->recorder.stop();
+}

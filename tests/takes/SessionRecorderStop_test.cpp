@@ -21,18 +21,17 @@ void feed (SessionRecorder& rec, int frames)
             stereo.setSample (1, i, -v);
             mono.setSample (0, i, v);
         }
-        for (int s = 0; s < SessionRecorder::numStems; ++s)
-            if (rec.writers[s] != nullptr)
-            {
-                // A full queue takes nothing: wait for the disk thread and hand the block again.
-                const auto* data = s == SessionRecorder::dryStem ? mono.getArrayOfReadPointers()
-                                                                 : stereo.getArrayOfReadPointers();
-                int tries = 0;
-                while (! rec.writers[s]->write (data, 480) && ++tries < 2000)
-                    juce::Thread::sleep (2);
-                ASSERT_LT (tries, 2000);
-            }
-        rec.samplesWritten.fetch_add (480);
+        // A full queue takes nothing: wait for the disk thread and hand the block again.
+        const auto* lr = stereo.getArrayOfReadPointers();
+        const auto accepted = rec.samplesWritten.load();
+        int tries = 0;
+        for (; rec.samplesWritten.load() == accepted && tries < 2000; ++tries)
+        {
+            if (tries > 0)
+                juce::Thread::sleep (2);
+            rec.writeBlock (480, lr, lr, mono.getReadPointer (0), lr);
+        }
+        ASSERT_LT (tries, 2000);
     }
 }
 } // namespace

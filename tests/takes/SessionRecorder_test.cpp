@@ -94,3 +94,64 @@ TEST (SessionRecorder, FindsTheNewestRecentTakeRecord)
     EXPECT_EQ (findRecentTakeRecord (root, now), juce::File()) << "older than a day, or a folder";
     EXPECT_EQ (getRecordingsFolder(), mireltest::testHome().getChildFile ("Documents/Mirel Studio/Recordings"));
 }
+
+TEST (SessionRecorder, StartCases)
+{
+    const auto root = mireltest::testHome().getChildFile ("rec-cases");
+    root.deleteRecursively();
+    SessionRecorder rec;
+    rec.clock = [] { return juce::Time (2026, 0, 2, 3, 4, 5); };
+    juce::String error;
+
+    // Starts in one clock second take the next free name; rates of 8,000 Hz or less record at 48,000.
+    struct Case
+    {
+        double rate;
+        int mask;
+        const char* suffix;
+        const char* files;
+    };
+    const Case cases[] = { { 0.0, 0, "", R"(["Mix.wav"])" },
+                           { 8000.0, 16, "_2", R"(["Mix.wav"])" },
+                           { 44100.0, 15, "_3", R"(["Mix.wav", "Vocal (processed).wav", "Vocal (dry).wav", "Backing.wav"])" } };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (rec.start (c.rate, root, error, c.mask)) << error;
+        const auto take = rec.getCurrentTake();
+        EXPECT_EQ (take.folder.getFileName(), juce::String ("Take 2026-01-02 03-04-05") + c.suffix);
+        const auto doc = readJson (take.folder.getChildFile ("recording.json"));
+        EXPECT_EQ ((double) doc["sampleRate"], c.rate > 8000.0 ? c.rate : 48000.0) << c.rate;
+        EXPECT_EQ (juce::JSON::toString (doc["files"], true), c.files) << c.mask;
+        EXPECT_EQ (take.folder.findChildFiles (juce::File::findFiles, false, "*.wav").size(), (int) doc["files"].size());
+        EXPECT_TRUE (doc["start"].isVoid()) << "no provider: null";
+    }
+    rec.stop();
+    const auto last = rec.getLastTake();
+    const auto record = last.folder.getChildFile ("recording.json");
+    const auto finished = record.loadFileAsString();
+    EXPECT_TRUE (readJson (record)["end"].isVoid());
+    EXPECT_TRUE (finished.contains ("\r\n"));
+
+    // Stopping again, or when idle, writes nothing.
+    record.setLastModificationTime (juce::Time (2020, 0, 1, 0, 0));
+    rec.stop();
+    EXPECT_EQ (record.loadFileAsString(), finished);
+    EXPECT_EQ (record.getLastModificationTime(), juce::Time (2020, 0, 1, 0, 0));
+    EXPECT_EQ (rec.getLastTake().folder, last.folder);
+
+    // A stem that can't be opened leaves no take folder, and the error names it.
+    const auto foldersBefore = root.findChildFiles (juce::File::findDirectories, false).size();
+    rec.failStemOpen = 2;
+    EXPECT_FALSE (rec.start (48000.0, root, error, 15));
+    EXPECT_EQ (error, "Can't create " + root.getChildFile ("Take 2026-01-02 03-04-05_4/Vocal (processed).wav").getFullPathName());
+    EXPECT_EQ (root.findChildFiles (juce::File::findDirectories, false).size(), foldersBefore);
+    EXPECT_FALSE (rec.recording.load());
+
+    // A take folder removed while recording: the stop makes no folder and no record.
+    ASSERT_TRUE (rec.start (48000.0, root, error, 15)) << error;
+    const auto removed = rec.getCurrentTake().folder;
+    ASSERT_TRUE (removed.deleteRecursively());
+    rec.stop();
+    EXPECT_FALSE (removed.exists());
+    EXPECT_EQ (rec.getLastTake().seconds, 0.0);
+}

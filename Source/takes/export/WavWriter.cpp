@@ -1,22 +1,8 @@
 #include "takes/export/WavWriter.h"
+#include "platform/BorrowedStream.h"
 
 namespace
 {
-// The framework's writer owns the stream it is given; this one leaves ours to the WavWriter,
-// which closes it last and so sees every failure, the final header's included.
-class BorrowedStream : public juce::OutputStream
-{
-public:
-    explicit BorrowedStream (juce::OutputStream& s) : target (s) {}
-    void flush() override { target.flush(); }
-    bool setPosition (juce::int64 p) override { return target.setPosition (p); }
-    juce::int64 getPosition() override { return target.getPosition(); }
-    bool write (const void* data, size_t bytes) override { return target.write (data, bytes); }
-
-private:
-    juce::OutputStream& target;
-};
-
 juce::StringPairArray wavTags (const ExportTags& tags)
 {
     juce::StringPairArray values;
@@ -34,7 +20,7 @@ WavWriter::WavWriter (std::unique_ptr<mirel::platform::CheckedFileOutputStream> 
                       const ExportTags& tags)
     : file (std::move (stream)), dither (bitsPerSample == 16)
 {
-    auto borrowed = std::make_unique<BorrowedStream> (*file);
+    auto borrowed = std::make_unique<mirel::platform::BorrowedStream> (*file);
     writer.reset (juce::WavAudioFormat().createWriterFor (borrowed.get(), sampleRate, 2, bitsPerSample, wavTags (tags), 0));
     if (writer != nullptr)
         borrowed.release();

@@ -56,7 +56,8 @@ bool LarimonAudioProcessorEditor::startTake (bool forKaraoke)
     if (processor.takePlayer.transport.isPlaying())
         processor.takePlayer.transport.stop();
     juce::String error;
-    const bool started = processor.recorder.start (processor.getSampleRate(), root, error, processor.getRecordStems());
+    processor.recordStartSampleRate = processor.sampleRate.load(); // the device rate, 48000 when it reports none
+    const bool started = processor.recorder.start (processor.recordStartSampleRate, root, error, processor.getRecordStems());
     if (! started)
         showTakeToast (StudioToast::failure, TRANS ("Can't start recording"),
                        error.isNotEmpty() ? error : root.getFullPathName(), 7000, forKaraoke);
@@ -294,7 +295,7 @@ void LarimonAudioProcessorEditor::openRecordings (const juce::File& takeToSelect
     if (justSaved)
     {
         const auto last = processor.recorder.getLastTake();
-        subtitle = processor.recorder.samplesDropped.load() > 0
+        subtitle = processor.recorder.droppedSamples.load() > 0
                        ? TRANS ("Saved, but the disk was too slow: a few moments are missing")
                        : TRANS ("Saved %duration% - listen back before you post it")
                              .replace ("%duration%", formatDuration (last.seconds));

@@ -152,7 +152,7 @@ void LarimonAudioProcessorEditor::showSavedTake (const juce::File& folder, doubl
 
     const auto files = takes::countTakeFiles (folder);
     const auto title = TRANS ("Saved %duration%").replace ("%duration%", formatDuration (seconds));
-    const auto message = processor.recorder.samplesDropped.load() > 0
+    const auto message = processor.recorder.droppedSamples.load() > 0
                              ? TRANS ("Saved, but the disk was too slow: a few moments are missing")
                              : TRANS ("%n% files, %size%")
                                    .replace ("%n%", juce::String (files.count))
