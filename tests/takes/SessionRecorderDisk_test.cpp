@@ -187,7 +187,9 @@ TEST (SessionRecorderDisk, PacedSlicesReachEveryStemInOrder)
     const auto frames = expectAlignedStems (take, noDrops);
     EXPECT_EQ (frames, rec->samplesWritten.load());
     if (noDrops)
+    {
         EXPECT_EQ (frames, producer.frame);
+    }
     EXPECT_DOUBLE_EQ (take.seconds, (double) frames / rate);
     const auto doc = readJson (take.folder.getChildFile ("recording.json"));
     EXPECT_DOUBLE_EQ ((double) doc["seconds"], (double) frames / rate);
