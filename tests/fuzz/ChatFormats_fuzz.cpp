@@ -123,7 +123,8 @@ void fuzzErrorBody (const juce::MemoryBlock& bytes)
     const auto error = parseProviderError (response);
     check (error.httpStatus == response.status, "the status was not kept");
     check ((int) error.kind >= 0 && (int) error.kind <= (int) ProviderErrorKind::cancelled, "kind out of range");
-    check (response.status != 0 || error.message.isEmpty(), "a message without an answer");
+    // Without an answer the message is the transport's own reason, which it leaves in the body.
+    check (response.status != 0 || error.message == response.body, "a message that is not the transport's reason");
 }
 
 void fuzzToolArguments (const juce::MemoryBlock& bytes)
