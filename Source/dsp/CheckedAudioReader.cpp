@@ -72,6 +72,39 @@ bool aiffCountsFitTheirChunks (juce::InputStream& in)
     in.setPosition (start);
     return ok;
 }
+
+// JUCE's WAV reader allocates the "bext", "smpl", "inst" and "cue " chunks by their stated length
+// (4 GiB for 0xFFFFFFFF): such a chunk longer than the file is refused.
+bool wavChunksFitTheFile (juce::InputStream& in)
+{
+    const auto start = in.getPosition();
+    char head[12] = {};
+    bool ok = true;
+    if (in.read (head, 12) == 12 && memcmp (head, "RIFF", 4) == 0 && memcmp (head + 8, "WAVE", 4) == 0)
+    {
+        const auto total = in.getTotalLength();
+        for (int chunks = 0; chunks < 4096 && ! in.isExhausted(); ++chunks)
+        {
+            char type[4] = {};
+            if (in.read (type, 4) != 4)
+                break;
+            const auto length = (juce::int64) (juce::uint32) in.readInt();
+            const auto body = in.getPosition();
+            const bool allocated = memcmp (type, "bext", 4) == 0 || memcmp (type, "smpl", 4) == 0
+                                || memcmp (type, "inst", 4) == 0 || memcmp (type, "INST", 4) == 0
+                                || memcmp (type, "cue ", 4) == 0;
+            if (allocated && total >= 0 && body + length > total)
+            {
+                ok = false;
+                break;
+            }
+            if (! in.setPosition (body + length + (length & 1)))
+                break;
+        }
+    }
+    in.setPosition (start);
+    return ok;
+}
 } // namespace
 
 void registerReadableFormats (juce::AudioFormatManager& formats)
@@ -93,7 +126,7 @@ CheckedAudioReader openCheckedAudioReader (std::unique_ptr<juce::InputStream> in
 CheckedAudioReader openCheckedAudioReader (juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> input)
 {
     CheckedAudioReader result;
-    if (input == nullptr || ! aiffCountsFitTheirChunks (*input))
+    if (input == nullptr || ! aiffCountsFitTheirChunks (*input) || ! wavChunksFitTheFile (*input))
         return result;
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (input)));

@@ -47,7 +47,7 @@ bool parseRemarkStyles (RemarkBank& bank, const juce::var& root)
                 continue;
             for (const auto& text : *texts)
             {
-                const auto line = text.toString().trim().substring (0, RemarkBank::maxLineLength);
+                const auto line = text.toString().trim().substring (0, RemarkBank::maxLineLength).trimEnd(); // a cut may end in a space
                 if (line.isEmpty())
                     continue;
                 auto& groupLines = style[group.name.toString()];

@@ -828,6 +828,41 @@ TEST (SfxDecode, AnInstrumentChunkLongerThanTheFileIsRefused)
     EXPECT_EQ (error, unsupportedText);
 }
 
+// A short 16-bit WAV followed by a chunk that JUCE's reader allocates by its stated length.
+juce::MemoryBlock wavWithAHugeChunk (const char* type)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (4 + 24 + 8 + 200 + 8 + 4);
+    out.write ("WAVE", 4);
+    out.write ("fmt ", 4);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (1);
+    out.writeInt (8000);
+    out.writeInt (16000);
+    out.writeShort (2);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (200);
+    for (int i = 0; i < 100; ++i)
+        out.writeShort ((short) (i * 100));
+    out.write (type, 4);
+    out.writeInt ((int) 0xfffffff0u);
+    out.writeInt (0);
+    return out.getMemoryBlock();
+}
+
+TEST (SfxDecode, AWavChunkLongerThanTheFileIsRefused)
+{
+    for (const char* type : { "bext", "smpl", "inst", "INST", "cue " })
+    {
+        juce::String error;
+        EXPECT_EQ (decodeBytes (wavWithAHugeChunk (type), error, 600.0), nullptr) << type;
+        EXPECT_EQ (error, unsupportedText) << type;
+    }
+}
+
 long long statusKb (const char* key)
 {
     std::ifstream in ("/proc/self/status");

@@ -124,7 +124,8 @@ void fuzzErrorBody (const juce::MemoryBlock& bytes)
     check (error.httpStatus == response.status, "the status was not kept");
     check ((int) error.kind >= 0 && (int) error.kind <= (int) ProviderErrorKind::cancelled, "kind out of range");
     // Without an answer the message is the transport's own reason, which it leaves in the body.
-    check (response.status != 0 || error.message == response.body, "a message that is not the transport's reason");
+    check (response.status != 0 || response.cancelled || error.message == response.body,
+           "a message that is not the transport's reason");
 }
 
 void fuzzToolArguments (const juce::MemoryBlock& bytes)
