@@ -41,9 +41,12 @@ TEST (JobQueue, RunsJobsInOrderOnNamedThreads)
                 c.progress.store (1.0);
             });
         auto last = queue.post ([] (JobQueue::Control&) {});
-        ASSERT_TRUE (waitFor ([&] { return done->load() == 100; }));
+        // The one thread takes the next job only when it has put the last one away.
+        auto nextRan = std::make_shared<std::atomic<bool>> (false);
+        queue.post ([nextRan] (JobQueue::Control&) { nextRan->store (true); });
+        ASSERT_TRUE (waitFor ([&] { return done->load() == 100 && nextRan->load(); }));
         EXPECT_TRUE (queue.shutdown (2000));
-        EXPECT_FALSE (last->cancelled.load()) << "ran before the shutdown, or was still waiting";
+        EXPECT_FALSE (last->cancelled.load()) << "a job that ended before the shutdown";
     }
     EXPECT_EQ (*name, "Mirel Job Queue") << "the first 15 bytes";
     for (int i = 0; i < 100; ++i)
