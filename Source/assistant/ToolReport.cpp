@@ -84,9 +84,11 @@ juce::var toolResultReport (const ToolResult& result)
     return report;
 }
 
-juce::String toolReportText (const ToolResult& result, ApplyMode applyMode, bool live)
+juce::String toolReportText (const ToolResult& result, ApplyMode applyMode, bool live, int placesLeft)
 {
     auto report = toolResultReport (result);
+    if (placesLeft >= 0 && result.kind == ToolResult::proposePatch)
+        report.getDynamicObject()->setProperty ("placesLeft", placesLeft);
     report.getDynamicObject()->setProperty ("status", statusWord (result, applyMode, live));
     return chatJsonText (report);
 }

@@ -276,7 +276,7 @@ TEST_F (PagesTest, HostAndHooksAcceptOnlyTheirSets)
     auto state = hooks.appState();
     EXPECT_EQ (state.version, "1.13.0");
     EXPECT_EQ (state.language, "en");
-    EXPECT_FALSE (state.studioPreset.isEmpty());
+    EXPECT_FALSE (state.studio.isEmpty());
     EXPECT_TRUE (state.key.isEmpty());
     EXPECT_EQ (state.rangeLow, -1);
     EXPECT_EQ (state.rangeHigh, -1);
