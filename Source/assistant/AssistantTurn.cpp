@@ -76,13 +76,7 @@ TurnOutcome runTurn (ProviderClient& client, const ToolContext& tools, const Tur
             outcome.error.kind = ProviderErrorKind::cancelled;
             return outcome;
         }
-        ChatRequest chat;
-        chat.messages = messages;
-        chat.tools = definitions;
-        chat.textTools = false;
-        chat.maxTokens = 1024;
-        chat.useExtraBody = true;
-        const auto reply = client.chat (std::move (chat), &cancel);
+        const auto reply = client.chat ({ messages, definitions, false, 1024, true }, &cancel);
 
         outcome.usedTextTools = outcome.usedTextTools || reply.usedTextTools;
         outcome.retries += reply.retries;
@@ -139,23 +133,18 @@ TurnOutcome runTurn (ProviderClient& client, const ToolContext& tools, const Tur
                 switch (result.kind)
                 {
                     case ToolResult::loadStudioPreset:
-                        if (result.ok)
-                        {
-                            outcome.preset = result;
-                            outcome.hasPreset = true;
-                        }
-                        else
-                            outcome.failed.push_back (result);
-                        break;
                     case ToolResult::loadMusicProfile:
+                    {
+                        const bool preset = result.kind == ToolResult::loadStudioPreset;
                         if (result.ok)
                         {
-                            outcome.profile = result;
-                            outcome.hasProfile = true;
+                            (preset ? outcome.preset : outcome.profile) = result;
+                            (preset ? outcome.hasPreset : outcome.hasProfile) = true;
                         }
                         else
                             outcome.failed.push_back (result);
                         break;
+                    }
                     case ToolResult::setUi: (result.ok ? outcome.uiChanges : outcome.failed).push_back (result); break;
                     case ToolResult::openPage: (result.ok ? outcome.pages : outcome.failed).push_back (result); break;
                     default: outcome.failed.push_back (result); break;
