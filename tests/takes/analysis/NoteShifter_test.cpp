@@ -231,7 +231,9 @@ TEST (NoteShifter, FormantAndGainEditsKeepThePitch)
         EXPECT_GT (ratio, c.centroidRatioMin);
         EXPECT_LT (ratio, c.centroidRatioMax);
         if (c.gain != 0.0f) // a formant shift moves the resonances, and the level with them
+        {
             EXPECT_NEAR (rmsDb (out, from, to, rate) - rmsDb (in, from, to, rate), c.levelDb, 0.2);
+        }
     }
 }
 
