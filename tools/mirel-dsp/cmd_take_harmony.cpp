@@ -1,4 +1,4 @@
-#include "DspTool.h"
+#include "TakeVoice.h"
 
 #include "dsp/Scales.h"
 #include "takes/analysis/HarmonyByNotes.h"
@@ -33,17 +33,13 @@ static const mireldsp::Command reg ("take-harmony", "in.wav out.wav interval ton
                               "0..11; scale major, minor, chromatic, major-pentatonic, minor-pentatonic or harmonic-minor\n");
         return 2;
     }
-    juce::AudioBuffer<float> buffer;
-    double rate = 0;
-    if (! mireldsp::loadVoiceWav (args[0], buffer, rate))
+    mireldsp::TakeVoice voice;
+    if (! mireldsp::loadTakeVoice (args[0], voice))
         return 1;
-    const int n = buffer.getNumSamples();
-    const auto analysis = pitchanalysis::analysePitch (buffer.getReadPointer (0), n, rate, {});
     KeyScale key;
     key.mask = scalePitchClassMask (tonic, scale, 0);
-    juce::AudioBuffer<float> out (1, n);
-    noterender::renderHarmonyByNotes (buffer.getReadPointer (0), out.getWritePointer (0), n, rate, analysis, {}, key,
-                                      interval, {});
-    std::fprintf (stderr, "%d notes\n", (int) analysis.notes.size());
-    return mireldsp::saveWav (args[1], out, rate) ? 0 : 1;
+    noterender::renderHarmonyByNotes (voice.input(), voice.out.getWritePointer (0), voice.length(), voice.rate, voice.analysis,
+                                      {}, key, interval, {});
+    std::fprintf (stderr, "%d notes\n", (int) voice.analysis.notes.size());
+    return mireldsp::saveWav (args[1], voice.out, voice.rate) ? 0 : 1;
 });

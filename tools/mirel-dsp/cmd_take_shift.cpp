@@ -1,4 +1,4 @@
-#include "DspTool.h"
+#include "TakeVoice.h"
 
 #include "takes/analysis/NoteShifter.h"
 
@@ -17,14 +17,11 @@ static const mireldsp::Command reg ("take-shift", "in.wav out.wav cents [formant
         std::fprintf (stderr, "cents within 2400, formantCents within 1200\n");
         return 2;
     }
-    juce::AudioBuffer<float> buffer;
-    double rate = 0;
-    if (! mireldsp::loadVoiceWav (args[0], buffer, rate))
+    mireldsp::TakeVoice voice;
+    if (! mireldsp::loadTakeVoice (args[0], voice))
         return 1;
-    const int n = buffer.getNumSamples();
-    const auto analysis = pitchanalysis::analysePitch (buffer.getReadPointer (0), n, rate, {});
     TakeEdit edit;
-    for (const auto& note : analysis.notes)
+    for (const auto& note : voice.analysis.notes)
     {
         TakeEdit::NoteEdit e;
         e.id = note.id;
@@ -32,8 +29,8 @@ static const mireldsp::Command reg ("take-shift", "in.wav out.wav cents [formant
         e.formantCents = formant;
         edit.setNoteEdit (e);
     }
-    juce::AudioBuffer<float> out (1, n);
-    noterender::renderNoteEdits (buffer.getReadPointer (0), out.getWritePointer (0), n, rate, analysis, edit, {}, {});
-    std::fprintf (stderr, "%d notes shifted\n", (int) analysis.notes.size());
-    return mireldsp::saveWav (args[1], out, rate) ? 0 : 1;
+    noterender::renderNoteEdits (voice.input(), voice.out.getWritePointer (0), voice.length(), voice.rate, voice.analysis,
+                                 edit, {}, {});
+    std::fprintf (stderr, "%d notes shifted\n", (int) voice.analysis.notes.size());
+    return mireldsp::saveWav (args[1], voice.out, voice.rate) ? 0 : 1;
 });

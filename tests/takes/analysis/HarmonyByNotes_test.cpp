@@ -19,20 +19,7 @@ const KeyScale cMajor { 0x0ab5, 0.0f };
 // Notes of 0.7 s with 0.3 s of silence before each and after the last, held with a little vibrato.
 std::vector<float> phrase (double rate, const std::vector<double>& hz)
 {
-    std::vector<float> x;
-    const int gap = (int) (0.3 * rate), length = (int) (0.7 * rate);
-    for (size_t k = 0; k < hz.size(); ++k)
-    {
-        x.insert (x.end(), (size_t) gap, 0.0f);
-        mireltest::SungVoice voice;
-        voice.f0 = hz[k];
-        voice.vibratoCents = 10.0;
-        voice.breathDb = -40.0;
-        const auto note = voice.render (length, rate, 3 + (unsigned) k);
-        x.insert (x.end(), note.begin(), note.end());
-    }
-    x.insert (x.end(), (size_t) gap, 0.0f);
-    return x;
+    return mireltest::sungPhrase (rate, hz, 10.0, 0.7, 0.3);
 }
 
 double hzOf (double midi)

@@ -16,24 +16,10 @@ using pitchanalysis::Note;
 
 namespace
 {
-// Sung notes of 0.6 s with 0.35 s of silence before each, and the silence after the last.
+// Notes of 0.6 s with 0.35 s of silence before each and after the last.
 std::vector<float> phrase (double rate, const std::vector<double>& hz, double vibratoCents = 30.0)
 {
-    std::vector<float> x;
-    const int gap = (int) (0.35 * rate), length = (int) (0.6 * rate);
-    for (size_t k = 0; k < hz.size(); ++k)
-    {
-        x.insert (x.end(), (size_t) gap, 0.0f);
-        mireltest::SungVoice voice;
-        voice.f0 = hz[k];
-        voice.vibratoCents = vibratoCents;
-        voice.breathDb = -40.0;
-        voice.openVowel = k % 2 == 1;
-        const auto note = voice.render (length, rate, 7 + (unsigned) k);
-        x.insert (x.end(), note.begin(), note.end());
-    }
-    x.insert (x.end(), (size_t) gap, 0.0f);
-    return x;
+    return mireltest::sungPhrase (rate, hz, vibratoCents, 0.6, 0.35);
 }
 
 pitchanalysis::Result analyse (const std::vector<float>& x, double rate)
@@ -129,6 +115,34 @@ double harmonicCentroid (const std::vector<float>& h, double f0)
     return weighted / total;
 }
 
+// One held note without vibrato, its analysis, and the harmonic levels of its middle.
+struct HeldNote
+{
+    std::vector<float> audio;
+    pitchanalysis::Result analysis;
+    double from = 0.0, to = 0.0;
+    float f0 = 0.0f;
+    double rate;
+
+    HeldNote (double sampleRate, double hz) : rate (sampleRate)
+    {
+        audio = phrase (rate, { hz }, 0.0);
+        analysis = analyse (audio, rate);
+        EXPECT_EQ (analysis.notes.size(), 1u);
+        from = note().start + 0.1;
+        to = note().end - 0.1;
+        f0 = 440.0f * std::exp2 ((note().centerMidi - 69.0f) / 12.0f);
+    }
+
+    const Note& note() const { return analysis.notes.at (0); }
+
+    std::vector<float> harmonics (const std::vector<float>& x, float fundamental) const
+    {
+        const auto levels = averageLevels (x, from, to, rate);
+        return measureHarmonics (levels.data(), fundamental, rate);
+    }
+};
+
 int threadsNamed (const char* name)
 {
     int count = 0;
@@ -199,40 +213,32 @@ TEST (NoteShifter, ShiftedNotesReadBackAtTheirTargets)
 TEST (NoteShifter, FormantAndGainEditsKeepThePitch)
 {
     const double rate = 48000.0;
-    const auto in = phrase (rate, { 196.0 }, 0.0);
-    const auto analysis = analyse (in, rate);
-    ASSERT_EQ (analysis.notes.size(), 1u);
-    const auto& note = analysis.notes[0];
-    const double from = note.start + 0.1, to = note.end - 0.1;
-    const float f0 = 440.0f * std::exp2 ((note.centerMidi - 69.0f) / 12.0f);
-    const auto inLevels = averageLevels (in, from, to, rate);
-    const auto inHarmonics = measureHarmonics (inLevels.data(), f0, rate);
+    const HeldNote held (rate, 196.0);
+    const auto& note = held.note();
+    const auto inHarmonics = held.harmonics (held.audio, held.f0);
 
     struct Case
     {
         float formant, gain;
-        double centroidRatioMin, centroidRatioMax, levelDb;
+        double centroidRatioMin, centroidRatioMax;
     };
-    for (const Case c : { Case { 300.0f, 0.0f, 1.08, 1.35, 0.0 }, Case { 0.0f, -6.0f, 0.98, 1.02, -6.0 },
-                          Case { -300.0f, 0.0f, 0.7, 0.93, 0.0 } })
+    for (const Case c : { Case { 300.0f, 0.0f, 1.08, 1.35 }, Case { 0.0f, -6.0f, 0.98, 1.02 }, Case { -300.0f, 0.0f, 0.7, 0.93 } })
     {
         SCOPED_TRACE (testing::Message() << c.formant << " cents, " << c.gain << " dB");
         TakeEdit edit;
         edit.setNoteEdit (editOf (note.id, 0.0f, c.formant, c.gain));
-        const auto out = render (in, rate, analysis, edit);
+        const auto out = render (held.audio, rate, held.analysis, edit);
         const auto again = analyse (out, rate);
         const auto* shifted = noteAt (again.notes, note);
         ASSERT_NE (shifted, nullptr);
         EXPECT_NEAR (shifted->centerMidi, note.centerMidi, 0.05f);
 
-        const auto outLevels = averageLevels (out, from, to, rate);
-        const auto outHarmonics = measureHarmonics (outLevels.data(), f0, rate);
-        const double ratio = harmonicCentroid (outHarmonics, f0) / harmonicCentroid (inHarmonics, f0);
+        const double ratio = harmonicCentroid (held.harmonics (out, held.f0), held.f0) / harmonicCentroid (inHarmonics, held.f0);
         EXPECT_GT (ratio, c.centroidRatioMin);
         EXPECT_LT (ratio, c.centroidRatioMax);
         if (c.gain != 0.0f) // a formant shift moves the resonances, and the level with them
         {
-            EXPECT_NEAR (rmsDb (out, from, to, rate) - rmsDb (in, from, to, rate), c.levelDb, 0.2);
+            EXPECT_NEAR (rmsDb (out, held.from, held.to, rate) - rmsDb (held.audio, held.from, held.to, rate), c.gain, 0.2);
         }
     }
 }
@@ -240,49 +246,64 @@ TEST (NoteShifter, FormantAndGainEditsKeepThePitch)
 TEST (NoteShifter, TransposedNotesKeepTheVoicesHarmonicEnvelope)
 {
     const double rate = 48000.0;
-    const auto in = phrase (rate, { 330.0 }, 0.0);
-    const auto analysis = analyse (in, rate);
-    ASSERT_EQ (analysis.notes.size(), 1u);
-    const auto& note = analysis.notes[0];
-    TakeEdit edit;
-    edit.setNoteEdit (editOf (note.id, -500.0f));
-    const auto plan = buildNoteRenderPlan (analysis, {}, rate, (juce::int64) in.size(), edit);
-    ASSERT_EQ (plan.renderRanges.size(), 1u);
-
-    const double from = note.start + 0.1, to = note.end - 0.1;
-    const float G = 440.0f * std::exp2 ((note.centerMidi - 69.0f) / 12.0f), H = G * std::exp2 (-5.0f / 12.0f);
-    const auto inLevels = averageLevels (in, from, to, rate);
-    const auto hO = measureHarmonics (inLevels.data(), G, rate);
-    // The worst distance below 4 kHz of the shifted harmonics from the input's envelope (linear
-    // between its harmonics).
-    const auto worstDb = [&] (bool spectral) {
-        std::vector<float> out (in);
-        RenderContext ctx;
-        ctx.sampleRate = rate;
-        ctx.length = (juce::int64) in.size();
-        ctx.frames = &analysis.frames;
-        ctx.pitchCurve = &plan.pitchCurve;
-        ctx.formantCurve = &plan.formantCurve;
-        ctx.gainCurve = &plan.gainCurve;
-        ctx.input = in.data();
-        ctx.output = out.data();
-        ctx.edgeFade = (int) (rate * 0.008);
-        ctx.spectralStage = spectral;
-        shiftNoteRange (ctx, plan.renderRanges[0]);
-        const auto outLevels = averageLevels (out, from, to, rate);
-        const auto hS = measureHarmonics (outLevels.data(), H, rate);
-        double worst = 0.0;
-        for (size_t i = 0; i < hS.size() && (double) (i + 1) * H <= 4000.0; ++i)
-        {
-            const double P = (double) (i + 1) * H / G - 1.0;
-            const int q = std::clamp ((int) P, 0, (int) hO.size() - 2);
-            const double envelope = hO[(size_t) q] + (hO[(size_t) q + 1] - hO[(size_t) q]) * std::clamp (P - q, 0.0, 1.0);
-            worst = std::max (worst, std::abs (hS[i] - envelope));
-        }
-        return worst;
+    struct Case
+    {
+        double hz;
+        float cents;
+        bool corrected; // false: under 3 x 48000 / 2048 Hz, the spectral stage leaves it
     };
-    EXPECT_LT (worstDb (true), 3.0);
-    EXPECT_GT (worstDb (false), 3.0);
+    for (const Case c : { Case { 330.0, -500.0f, true }, Case { 100.0, -1200.0f, false } })
+    {
+        SCOPED_TRACE (c.hz);
+        const HeldNote held (rate, c.hz);
+        TakeEdit edit;
+        edit.setNoteEdit (editOf (held.note().id, c.cents));
+        const auto plan = buildNoteRenderPlan (held.analysis, {}, rate, (juce::int64) held.audio.size(), edit);
+        ASSERT_EQ (plan.renderRanges.size(), 1u);
+
+        const float G = held.f0, H = G * std::exp2 (c.cents / 1200.0f);
+        const auto hO = held.harmonics (held.audio, G);
+        const auto shifted = [&] (bool spectral) {
+            std::vector<float> out (held.audio);
+            RenderContext ctx;
+            ctx.sampleRate = rate;
+            ctx.length = (juce::int64) out.size();
+            ctx.frames = &held.analysis.frames;
+            ctx.pitchCurve = &plan.pitchCurve;
+            ctx.formantCurve = &plan.formantCurve;
+            ctx.gainCurve = &plan.gainCurve;
+            ctx.input = held.audio.data();
+            ctx.output = out.data();
+            ctx.edgeFade = (int) (rate * 0.008);
+            ctx.spectralStage = spectral;
+            shiftNoteRange (ctx, plan.renderRanges[0]);
+            return out;
+        };
+        // The worst distance below 4 kHz of the shifted harmonics from the input's envelope
+        // (linear between its harmonics).
+        const auto worstDb = [&] (const std::vector<float>& out) {
+            const auto hS = held.harmonics (out, H);
+            double worst = 0.0;
+            for (size_t i = 0; i < hS.size() && (double) (i + 1) * H <= 4000.0; ++i)
+            {
+                const double P = (double) (i + 1) * H / G - 1.0;
+                const int q = std::clamp ((int) P, 0, (int) hO.size() - 2);
+                const double envelope = hO[(size_t) q] + (hO[(size_t) q + 1] - hO[(size_t) q]) * std::clamp (P - q, 0.0, 1.0);
+                worst = std::max (worst, std::abs (hS[i] - envelope));
+            }
+            return worst;
+        };
+        const auto with = shifted (true), without = shifted (false);
+        if (c.corrected)
+        {
+            EXPECT_LT (worstDb (with), 3.0);
+            EXPECT_GT (worstDb (without), 3.0);
+        }
+        else
+        {
+            EXPECT_EQ (std::memcmp (with.data(), without.data(), with.size() * sizeof (float)), 0);
+        }
+    }
 }
 
 TEST (NoteShifter, WindowsChooseTheRanges)
