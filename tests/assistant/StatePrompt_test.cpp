@@ -185,7 +185,8 @@ TEST_F (StatePromptTest, ThePromptEndsWithTheStateOnOneLineUnderItsHeading)
     EXPECT_TRUE ((bool) juce::JSON::parse (lines[lines.size() - 1])["app"]["live"]);
 }
 
-// Every parameter ID, choice name and preset the two texts name exists in the real layout.
+// Every parameter ID, choice name and preset the two texts name exists in the real layout, and
+// every ID is one the assistant may change.
 TEST_F (StatePromptTest, TheInstructionsNameOnlyWhatTheLayoutHas)
 {
     const juce::StringArray names { "system_prompt_md", "recipes_vi_md" };
@@ -201,6 +202,8 @@ TEST_F (StatePromptTest, TheInstructionsNameOnlyWhatTheLayoutHas)
         {
             const juce::String id (m->str());
             EXPECT_NE (processor.parameters.getParameter (id), nullptr) << id;
+            // and one the model may change: a named ID it may not would only be rejected
+            EXPECT_NE (levelOf (context, id), 99) << id;
             ++ids;
         }
         // A choice as ID = "Choice".
