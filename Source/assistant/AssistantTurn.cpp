@@ -31,17 +31,6 @@ void mergeAccepted (std::vector<ToolResult::Change>& merged, const std::vector<T
 }
 } // namespace
 
-int patchDecision (int level, ApplyMode mode, bool live)
-{
-    switch (level)
-    {
-        case 1: return 0;
-        case 2: return mode == ApplyMode::suggest ? 2 : (mode == ApplyMode::automatic && ! live ? 0 : 1);
-        case 3: return mode == ApplyMode::suggest ? 2 : 1;
-        default: return 2;
-    }
-}
-
 std::vector<ChatMessage> trimHistory (const std::vector<ChatMessage>& messages)
 {
     int users = 0;

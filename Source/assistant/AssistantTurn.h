@@ -3,6 +3,7 @@
 #include "assistant/AssistantSettings.h"
 #include "assistant/AssistantTools.h"
 #include "assistant/ChatRecords.h"
+#include "assistant/ToolReport.h"
 #include "assistant/ToolResult.h"
 
 #include <atomic>
@@ -47,9 +48,6 @@ struct TurnOutcome
     juce::String toolsFallbackNote;
     int retries = 0;
 };
-
-// 0 apply at once, 1 a card, 2 explain only, for a patch of this level.
-int patchDecision (int level, ApplyMode mode, bool live);
 
 // The tail of messages that holds at most the last ten user messages.
 std::vector<ChatMessage> trimHistory (const std::vector<ChatMessage>& messages);

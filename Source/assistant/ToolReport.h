@@ -5,6 +5,9 @@
 
 namespace assistant
 {
+// What a result of this level comes to: 0 applied at once, 1 a card to confirm, 2 explained only.
+int patchDecision (int level, ApplyMode mode, bool live);
+
 // The tool's answer to the model, without "status"; the keys in a fixed order per kind.
 juce::var toolResultReport (const ToolResult& result);
 
