@@ -153,19 +153,25 @@ void LiveScorer::handleEvent (const ScoreEvent& event, PollOutput& output, const
     }
 }
 
-void LiveScorer::captureMoment (int kind, float note, const juce::String& remark, const RemarkContext& context,
-                                double songSeconds)
+ScoreMoment LiveScorer::momentOf (int kind, const RemarkContext& context, const juce::String& remark) const
 {
     ScoreMoment m;
     m.kind = kind;
-    m.combo = combo;
-    m.noteName = note > 0.0f ? midiNoteName (note) : juce::String();
-    m.timeText = formatSongTime (songSeconds);
     m.song = context.song;
     m.singer = context.singer;
     m.date = todayText();
     m.text = remark;
     m.trail = pitchTrail (140);
+    return m;
+}
+
+void LiveScorer::captureMoment (int kind, float note, const juce::String& remark, const RemarkContext& context,
+                                double songSeconds)
+{
+    auto m = momentOf (kind, context, remark);
+    m.combo = combo;
+    m.noteName = note > 0.0f ? midiNoteName (note) : juce::String();
+    m.timeText = formatSongTime (songSeconds);
     moments.push_back (std::move (m));
 }
 
@@ -234,16 +240,10 @@ std::vector<float> LiveScorer::pitchTrail (int points) const
 ScoreMoment LiveScorer::makeResultMoment (const SongScore& score, const RemarkContext& context,
                                           const juce::String& remark) const
 {
-    ScoreMoment m;
-    m.kind = 0;
+    auto m = momentOf (0, context, remark);
     m.score = score.total;
     m.gradeIndex = score.gradeIndex;
     m.combo = score.maxCombo;
-    m.song = context.song;
-    m.singer = context.singer;
-    m.date = todayText();
-    m.text = remark;
-    m.trail = pitchTrail (140);
     m.pitch = score.pitch;
     m.stability = score.stability;
     m.autotuneGain = juce::jmax (0, wholeNumber ((double) score.correctedTotal - score.total));

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -120,6 +121,9 @@ public:
     bool demoMode = isScoreDemoMode();
 
 private:
+    // A moment of the kind with the context, today's date, the remark and a 140-point trail.
+    ScoreMoment momentOf (int kind, const RemarkContext& context, const juce::String& remark) const;
+
     std::atomic<float>* tuningOffset = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (LiveScorer)

@@ -89,6 +89,16 @@ juce::String shoutsText (const std::vector<ScoreShout>& shouts)
     return parts.joinIntoString (" / ");
 }
 
+// Every field of a moment but the date, which is checked to be today's.
+juce::String momentText (const ScoreMoment& m)
+{
+    EXPECT_EQ (m.date, todayText());
+    return juce::StringArray { juce::String (m.kind), juce::String (m.score), juce::String (m.gradeIndex), juce::String (m.combo),
+                               m.noteName, m.timeText, m.song, m.singer, m.text, juce::String ((int) m.trail.size()),
+                               juce::String (m.pitch), juce::String (m.stability), juce::String (m.autotuneGain) }
+        .joinIntoString ("|");
+}
+
 juce::String jsonText (const juce::var& v)
 {
     return karaoke::jsonText (v);
@@ -171,22 +181,14 @@ TEST (LiveScorer, EventsMakeShoutsMomentsAndFlashes)
         ASSERT_EQ (rig.scorer.moments.size(), c.momentKinds.size());
         for (size_t i = 0; i < c.momentKinds.size(); ++i)
         {
-            const auto& m = rig.scorer.moments[i];
-            EXPECT_EQ (m.kind, c.momentKinds[i]);
-            EXPECT_EQ (m.noteName, m.kind == 2 ? (c.events[i].pitch < 70.0f ? "A4" : "C5") : "");
-            EXPECT_EQ (m.timeText, "1:05");
-            EXPECT_EQ (m.singer, "Lan");
-            EXPECT_EQ (m.song, u ("Bống bống bang bang"));
-            EXPECT_EQ (m.date, todayText());
-            EXPECT_EQ (m.trail.size(), 140u);
-            EXPECT_EQ (m.score, 0.0f);
-            EXPECT_EQ (m.gradeIndex, 0);
-            EXPECT_EQ (m.pitch, -1.0f);
-            EXPECT_EQ (m.stability, -1.0f);
-            EXPECT_EQ (m.autotuneGain, 0);
+            const int kind = c.momentKinds[i];
+            const auto note = kind == 2 ? juce::String (c.events[i].pitch < 70.0f ? "A4" : "C5") : juce::String();
+            // Every event of these cases captures a moment. A high note keeps the combo it found.
+            const int combo = kind == 2 ? (i == 0 ? c.startCombo : c.events[0].combo) : c.events[i].combo;
+            EXPECT_EQ (momentText (rig.scorer.moments[i]),
+                       juce::String (kind) + "|0|0|" + juce::String (combo) + "|" + note + "|1:05|" + u ("Bống bống bang bang")
+                           + "|Lan|" + (i < out.shouts.size() ? out.shouts[i].text : juce::String()) + "|140|-1|-1|0");
         }
-        if (! c.momentKinds.empty())
-            EXPECT_EQ (rig.scorer.moments.back().combo, c.combo);
     }
 
     // Labels and flashes in the default language.
@@ -422,17 +424,9 @@ TEST (LiveScorerJson, ResultObject)
         EXPECT_EQ ((int) r["metrics"]["melody"], 0) << "measured, not -1";
 
         ScorerRig rig;
-        const auto m = rig.scorer.makeResultMoment (s, { "Minh", "Song" }, "Hay");
-        EXPECT_EQ (m.autotuneGain, g.momentGain) << g.corrected;
-        EXPECT_EQ (m.kind, 0);
-        EXPECT_EQ (m.score, 83.6f);
-        EXPECT_EQ (m.gradeIndex, 2);
-        EXPECT_EQ (m.combo, 17);
-        EXPECT_EQ (m.pitch, 91.5f);
-        EXPECT_EQ (m.stability, 77.4f);
-        EXPECT_EQ (m.trail.size(), 140u);
-        EXPECT_TRUE (m.noteName.isEmpty() && m.timeText.isEmpty());
-        EXPECT_EQ (m.text + m.singer + m.song, "HayMinhSong");
+        EXPECT_EQ (momentText (rig.scorer.makeResultMoment (s, { "Minh", "Song" }, "Hay")),
+                   "0|83.6|2|17|||Song|Minh|Hay|140|91.5|77.4|" + juce::String (g.momentGain))
+            << g.corrected;
     }
 }
 
