@@ -127,8 +127,11 @@ void FloatingRecorder::restorePosition()
     const auto tokens = juce::StringArray::fromTokens (stateProperty (processor, "floatingRecorderPos").toString(), " ", {});
     if (tokens.size() == 3)
     {
+        // Far beyond any screen, yet with room for the window's right and bottom edges.
+        constexpr int farthest = 1 << 30;
         rightAnchored = leadingInteger (tokens[2]) != 0;
-        setTopLeftPosition (leadingInteger (tokens[0]), leadingInteger (tokens[1]));
+        setTopLeftPosition (juce::jlimit (-farthest, farthest, leadingInteger (tokens[0])),
+                            juce::jlimit (-farthest, farthest, leadingInteger (tokens[1])));
     }
     else if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
     {
@@ -187,6 +190,7 @@ void FloatingRecorder::tick()
         state = recording;
         hiddenByUser = false;
         silenceSinceMs = -1.0;
+        warned = false;
         changed = true;
     }
     if (! running && wasRecording && state == recording)
@@ -208,14 +212,16 @@ void FloatingRecorder::tick()
     {
         const double rate = recorder.sampleRate.load();
         elapsedSeconds = rate > 0.0 ? (double) recorder.samplesWritten.load() / rate : 0.0;
+        // The warning against the last tick's, so that the mute switch alone also lays it out again.
         const bool muted = micMuted();
-        const bool warnBefore = isMicSilent (now) || muted;
         if (processor.blockStatus.voiceSignalPresent.load() || muted)
             silenceSinceMs = -1.0;
         else if (silenceSinceMs < 0.0)
             silenceSinceMs = now;
-        if ((isMicSilent (now) || muted) != warnBefore)
+        const bool warning = isMicSilent (now) || muted;
+        if (warning != warned)
             changed = true;
+        warned = warning;
 
         std::rotate (levels.begin(), levels.begin() + 1, levels.end());
         const float level = processor.meters.micMeter.load();

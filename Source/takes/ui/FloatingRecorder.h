@@ -14,6 +14,10 @@ int readFloatingRecorderSize (LarimonAudioProcessor& processor);     // 0..3
 bool readFloatingRecorderSnap (LarimonAudioProcessor& processor);    // false when unset
 float readFloatingRecorderOpacity (LarimonAudioProcessor& processor); // 0.2..1, default 0.8
 
+// The tracks chip's number: n for the stem masks 1, 3, 11, 15 (n = 1..4) of the mask with bit 1
+// set and only bits 2, 4 and 8 kept; "0" for any other.
+juce::String tracksPerTakeText (int stemMask);
+
 // The floating recorder's tip: the look-and-feel's tooltip in a window of its own.
 class TipBubble : public juce::Component
 {
@@ -70,6 +74,7 @@ public:
     double savedUntilMs = 0.0;
     double silenceSinceMs = -1.0;
     bool wasRecording = false;
+    bool warned = false; // the microphone warning showed at the last tick
     bool hiddenByUser = false;
     bool hovered = false;
     bool suppressed = false;

@@ -34,6 +34,16 @@ juce::Rectangle<int> box (int x, int y, int w, int h)
 }
 } // namespace
 
+juce::String tracksPerTakeText (int stemMask)
+{
+    const int mask = (stemMask & 14) | 1;
+    static constexpr int masks[] { 1, 3, 11, 15 };
+    for (int n = 0; n < 4; ++n)
+        if (masks[n] == mask)
+            return juce::String (n + 1);
+    return "0";
+}
+
 int FloatingRecorder::contentWidth() const
 {
     const int t = textWidth (formatDuration (juce::jmax (elapsedSeconds, 3599.0), elapsedSeconds >= 3600.0), 14.0f);
@@ -199,15 +209,9 @@ void FloatingRecorder::paintIdle (juce::Graphics& g)
     const auto chip = layout.tracksChip.toFloat();
     g.setColour (juce::Colours::white.withAlpha (hoverArea == Area::tracks ? 0.42f : 0.25f));
     g.fillEllipse (chip);
-    const int mask = (processor.getRecordStems() & 14) | 1;
-    juce::String count ("0");
-    static constexpr int masks[] { 1, 3, 11, 15 };
-    for (int n = 0; n < 4; ++n)
-        if (masks[n] == mask)
-            count = juce::String (n + 1);
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (11.5f, juce::Font::bold));
-    g.drawText (count, chip, juce::Justification::centred, false);
+    g.drawText (tracksPerTakeText (processor.getRecordStems()), chip, juce::Justification::centred, false);
 }
 
 void FloatingRecorder::paintRecording (juce::Graphics& g, double now)
