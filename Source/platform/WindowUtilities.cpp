@@ -287,6 +287,50 @@ void passMouseThrough (void* nativeWindowHandle)
     });
 }
 
+bool setInputArea (void* nativeWindowHandle, const juce::RectangleList<int>& area)
+{
+    const auto rectanglesAt = [&area] (int dx, int dy) {
+        std::vector<XRectangle> rects;
+        for (const auto& r : area)
+            if (! r.isEmpty())
+                rects.push_back ({ (short) juce::jlimit (-32768, 32767, r.getX() + dx), (short) juce::jlimit (-32768, 32767, r.getY() + dy),
+                                   (unsigned short) juce::jlimit (0, 65535, r.getWidth()),
+                                   (unsigned short) juce::jlimit (0, 65535, r.getHeight()) });
+        return rects;
+    };
+    bool framed = false;
+    withExistingWindow (nativeWindowHandle, [&] (::Display* display, ::Window window, X11ErrorTrap& trap) {
+        auto rects = rectanglesAt (0, 0);
+        XShapeCombineRectangles (display, window, ShapeInput, 0, 0, rects.data(), (int) rects.size(), ShapeSet, Unsorted);
+
+        // The root's child that holds the window: its frame when a window manager reparented it.
+        ::Window top = window;
+        for (;;)
+        {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (display, top, &root, &parent, &children, &count) == 0)
+                return;
+            if (children != nullptr)
+                XFree (children);
+            if (parent == root || parent == 0)
+                break;
+            top = parent;
+        }
+        if (top != window)
+        {
+            int dx = 0, dy = 0;
+            ::Window child = 0;
+            XTranslateCoordinates (display, window, top, 0, 0, &dx, &dy, &child);
+            rects = rectanglesAt (dx, dy);
+            XShapeCombineRectangles (display, top, ShapeInput, 0, 0, rects.data(), (int) rects.size(), ShapeSet, Unsorted);
+            framed = true;
+        }
+        trap.sync();
+    });
+    return framed;
+}
+
 void stackBelow (void* nativeWindowHandle, void* referenceWindowHandle)
 {
     if (referenceWindowHandle == nullptr)

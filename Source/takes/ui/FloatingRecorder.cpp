@@ -236,6 +236,10 @@ void FloatingRecorder::tick()
         updateLayout();
     }
     updateVisibility();
+    if (isVisible() && ! inputAreaFramed) // until the window manager has framed the window
+        updateInputArea();
+    if (isVisible() && isBehindAnotherWindow (*this))
+        raiseToolWindow (*this);
     updateOpacity();
     updateTip (now);
 }
@@ -266,6 +270,7 @@ void FloatingRecorder::updateVisibility()
     setVisible (show);
     if (show)
     {
+        inputAreaFramed = false; // a new frame comes with the new mapping
         applyToolWindowStyle (*this);
         raiseToolWindow (*this);
         applyAlpha();
@@ -311,6 +316,7 @@ void FloatingRecorder::mouseMove (const juce::MouseEvent& e)
 void FloatingRecorder::mouseEnter (const juce::MouseEvent& e)
 {
     hovered = true;
+    updateInputArea();
     mouseMove (e);
     updateOpacity();
     repaint();
@@ -322,6 +328,8 @@ void FloatingRecorder::mouseExit (const juce::MouseEvent&)
     hoverArea = Area::none;
     pressed = false;
     hideTip();
+    if (! dragging)
+        updateInputArea();
     repaint();
 }
 
@@ -356,6 +364,7 @@ void FloatingRecorder::mouseUp (const juce::MouseEvent& e)
         else
             clampToScreen();
         savePosition();
+        updateInputArea();
         repaint();
         return;
     }
@@ -393,6 +402,20 @@ void FloatingRecorder::mouseUp (const juce::MouseEvent& e)
         case Area::card:
         case Area::none: break;
     }
+}
+
+void FloatingRecorder::updateInputArea()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+    const auto physical = [this, factor = (float) peer->getPlatformScaleFactor()] (juce::Rectangle<int> units) {
+        return units.toFloat().transformedBy (juce::AffineTransform::scale (scale * factor)).getSmallestIntegerContainer();
+    };
+    juce::RectangleList<int> area (physical (cardShape()));
+    if (hovered || dragging)
+        area.add (physical (layout.hideButton.expanded (2)));
+    inputAreaFramed = mirel::platform::setInputArea (peer->getNativeHandle(), area);
 }
 
 bool FloatingRecorder::hitTest (int x, int y)

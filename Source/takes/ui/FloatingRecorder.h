@@ -75,6 +75,7 @@ public:
     double silenceSinceMs = -1.0;
     bool wasRecording = false;
     bool warned = false; // the microphone warning showed at the last tick
+    bool inputAreaFramed = false; // the window manager's frame has the input shape too
     bool hiddenByUser = false;
     bool hovered = false;
     bool suppressed = false;
@@ -111,6 +112,8 @@ private:
     void paintRecording (juce::Graphics& g, double now);
     void paintSaved (juce::Graphics& g);
     void applyAlpha();
+    // The window takes the mouse only where hitTest does, so the margin passes clicks on.
+    void updateInputArea();
     void setCursorFor (Area area);
 
     JUCE_DECLARE_NON_COPYABLE (FloatingRecorder)

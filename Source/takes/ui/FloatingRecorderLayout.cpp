@@ -79,6 +79,7 @@ void FloatingRecorder::updateLayout()
     layout.grip = box (12, 8, 14, 42);
     layout.logoButton = box (32, 14, 30, 30);
     layout.hideButton = box (c + 13, 1, 20, 20);
+    updateInputArea();
     if (state == idle)
     {
         layout.recordPill = box (70, 14, r, 30);
