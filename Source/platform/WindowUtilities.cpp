@@ -116,6 +116,24 @@ void requestStates (::Display* display, ::Window window, Atom first, Atom second
     event.xclient.data.l[3] = 1; // from an ordinary application
     XSendEvent (display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
+
+// The window's ancestor among the root's children (the window itself when it is one); 0 when the
+// server cannot say.
+::Window topLevelAncestor (::Display* display, ::Window window)
+{
+    for (::Window top = window;;)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, top, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == root || parent == 0)
+            return top;
+        top = parent;
+    }
+}
 } // namespace
 
 void makeTopmostToolWindow (void* nativeWindowHandle)
@@ -304,19 +322,9 @@ bool setInputArea (void* nativeWindowHandle, const juce::RectangleList<int>& are
         XShapeCombineRectangles (display, window, ShapeInput, 0, 0, rects.data(), (int) rects.size(), ShapeSet, Unsorted);
 
         // The root's child that holds the window: its frame when a window manager reparented it.
-        ::Window top = window;
-        for (;;)
-        {
-            ::Window root = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree (display, top, &root, &parent, &children, &count) == 0)
-                return;
-            if (children != nullptr)
-                XFree (children);
-            if (parent == root || parent == 0)
-                break;
-            top = parent;
-        }
+        const ::Window top = topLevelAncestor (display, window);
+        if (top == 0)
+            return;
         if (top != window)
         {
             int dx = 0, dy = 0;
@@ -340,19 +348,9 @@ void stackBelow (void* nativeWindowHandle, void* referenceWindowHandle)
         if (! windowExists (display, reference))
             return;
         // The reference's ancestor among the root's children: its frame under a window manager.
-        ::Window top = reference;
-        for (;;)
-        {
-            ::Window root = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree (display, top, &root, &parent, &children, &count) == 0)
-                return;
-            if (children != nullptr)
-                XFree (children);
-            if (parent == root || parent == 0)
-                break;
-            top = parent;
-        }
+        const ::Window top = topLevelAncestor (display, reference);
+        if (top == 0)
+            return;
         if (top == window)
             return;
         XWindowChanges changes {};

@@ -8,6 +8,7 @@
 #include "quick/QuickActions.h"
 #include "takes/FormatDuration.h"
 #include "ui/Icons.h"
+#include "ui/KitDrawing.h"
 #include "ui/TextMeasure.h"
 #include "ui/ToolWindow.h"
 
@@ -155,15 +156,7 @@ void FloatingRecorder::paint (juce::Graphics& g)
     const auto logoArea = layout.logoButton.toFloat();
     g.setColour (logoGround);
     g.fillEllipse (logoArea);
-    if (logo.isValid())
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        juce::Path circle;
-        circle.addEllipse (logoArea);
-        g.reduceClipRegion (circle);
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (logo, logoArea, juce::RectanglePlacement::centred);
-    }
+    drawImageInCircle (g, logo, logoArea);
     g.setColour (state == recording ? juce::Colours::white.withAlpha (0.9f) : palette.popupBorder.brighter (0.2f));
     g.drawEllipse (logoArea.reduced (0.75f), 1.5f);
 
