@@ -134,6 +134,18 @@ void requestStates (::Display* display, ::Window window, Atom first, Atom second
         top = parent;
     }
 }
+
+// The rectangles moved by (dx, dy), clamped to what an XRectangle holds; empty ones left out.
+std::vector<XRectangle> xRectanglesOf (const juce::RectangleList<int>& area, int dx, int dy)
+{
+    std::vector<XRectangle> rects;
+    for (const auto& r : area)
+        if (! r.isEmpty())
+            rects.push_back ({ (short) juce::jlimit (-32768, 32767, r.getX() + dx), (short) juce::jlimit (-32768, 32767, r.getY() + dy),
+                               (unsigned short) juce::jlimit (0, 65535, r.getWidth()),
+                               (unsigned short) juce::jlimit (0, 65535, r.getHeight()) });
+    return rects;
+}
 } // namespace
 
 void makeTopmostToolWindow (void* nativeWindowHandle)
@@ -305,20 +317,20 @@ void passMouseThrough (void* nativeWindowHandle)
     });
 }
 
+void setVisibleArea (void* nativeWindowHandle, const juce::RectangleList<int>& area)
+{
+    auto rects = xRectanglesOf (area, 0, 0);
+    withExistingWindow (nativeWindowHandle, [&rects] (::Display* display, ::Window window, X11ErrorTrap& trap) {
+        XShapeCombineRectangles (display, window, ShapeBounding, 0, 0, rects.data(), (int) rects.size(), ShapeSet, Unsorted);
+        trap.sync();
+    });
+}
+
 bool setInputArea (void* nativeWindowHandle, const juce::RectangleList<int>& area)
 {
-    const auto rectanglesAt = [&area] (int dx, int dy) {
-        std::vector<XRectangle> rects;
-        for (const auto& r : area)
-            if (! r.isEmpty())
-                rects.push_back ({ (short) juce::jlimit (-32768, 32767, r.getX() + dx), (short) juce::jlimit (-32768, 32767, r.getY() + dy),
-                                   (unsigned short) juce::jlimit (0, 65535, r.getWidth()),
-                                   (unsigned short) juce::jlimit (0, 65535, r.getHeight()) });
-        return rects;
-    };
     bool framed = false;
     withExistingWindow (nativeWindowHandle, [&] (::Display* display, ::Window window, X11ErrorTrap& trap) {
-        auto rects = rectanglesAt (0, 0);
+        auto rects = xRectanglesOf (area, 0, 0);
         XShapeCombineRectangles (display, window, ShapeInput, 0, 0, rects.data(), (int) rects.size(), ShapeSet, Unsorted);
 
         // The root's child that holds the window: its frame when a window manager reparented it.
@@ -330,7 +342,7 @@ bool setInputArea (void* nativeWindowHandle, const juce::RectangleList<int>& are
             int dx = 0, dy = 0;
             ::Window child = 0;
             XTranslateCoordinates (display, window, top, 0, 0, &dx, &dy, &child);
-            rects = rectanglesAt (dx, dy);
+            rects = xRectanglesOf (area, dx, dy);
             XShapeCombineRectangles (display, top, ShapeInput, 0, 0, rects.data(), (int) rects.size(), ShapeSet, Unsorted);
             framed = true;
         }

@@ -57,6 +57,11 @@ void passMouseThrough (void* nativeWindowHandle);
 // null or vanished window. Message thread only.
 bool setInputArea (void* nativeWindowHandle, const juce::RectangleList<int>& area);
 
+// Shows only these rectangles of the window (physical pixels from its top-left); the rest of it
+// is cut away, for windows with transparent parts where no compositing manager blends them.
+// Does nothing for a null or vanished window. Message thread only.
+void setVisibleArea (void* nativeWindowHandle, const juce::RectangleList<int>& area);
+
 // Stacks an unmanaged window directly below another window (below the window manager's frame
 // of it when it has one). Null or vanished windows do nothing. Message thread only.
 void stackBelow (void* nativeWindowHandle, void* referenceWindowHandle);

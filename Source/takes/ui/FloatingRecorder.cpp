@@ -46,6 +46,37 @@ const juce::Displays::Display* displayFor (juce::Rectangle<int> bounds)
             return &d;
     return displays.getPrimaryDisplay();
 }
+
+// The pixels at least half covered by the path, as rows of rectangles.
+juce::RectangleList<int> pixelsInside (const juce::Path& path)
+{
+    struct Rows
+    {
+        void setEdgeTableYPos (int row) noexcept { y = row; }
+        void handleEdgeTablePixel (int x, int alpha) { handleEdgeTableLine (x, 1, alpha); }
+        void handleEdgeTablePixelFull (int x) { handleEdgeTableLine (x, 1, 255); }
+        void handleEdgeTableLine (int x, int width, int alpha)
+        {
+            if (alpha >= 128)
+                area.add (x, y, width, 1);
+        }
+        void handleEdgeTableLineFull (int x, int width) { area.add (x, y, width, 1); }
+        void handleEdgeTableRectangle (int x, int top, int width, int height, int alpha)
+        {
+            if (alpha >= 128)
+                area.add (x, top, width, height);
+        }
+        void handleEdgeTableRectangleFull (int x, int top, int width, int height) { area.add (x, top, width, height); }
+
+        int y = 0;
+        juce::RectangleList<int> area;
+    } rows;
+    const auto bounds = path.getBounds().getSmallestIntegerContainer();
+    if (! bounds.isEmpty())
+        juce::EdgeTable (bounds, path, {}).iterate (rows);
+    rows.area.consolidate();
+    return rows.area;
+}
 } // namespace
 
 int readFloatingRecorderMode (LarimonAudioProcessor& p)
@@ -237,7 +268,7 @@ void FloatingRecorder::tick()
     }
     updateVisibility();
     if (isVisible() && ! inputAreaFramed) // until the window manager has framed the window
-        updateInputArea();
+        updateShape();
     if (isVisible() && isBehindAnotherWindow (*this))
         raiseToolWindow (*this);
     updateOpacity();
@@ -316,7 +347,7 @@ void FloatingRecorder::mouseMove (const juce::MouseEvent& e)
 void FloatingRecorder::mouseEnter (const juce::MouseEvent& e)
 {
     hovered = true;
-    updateInputArea();
+    updateShape();
     mouseMove (e);
     updateOpacity();
     repaint();
@@ -329,7 +360,7 @@ void FloatingRecorder::mouseExit (const juce::MouseEvent&)
     pressed = false;
     hideTip();
     if (! dragging)
-        updateInputArea();
+        updateShape();
     repaint();
 }
 
@@ -349,7 +380,11 @@ void FloatingRecorder::mouseDrag (const juce::MouseEvent& e)
         return;
     if (dragging || juce::roundToInt (e.getOffsetFromDragStart().toFloat().getDistanceFromOrigin()) >= 3)
     {
-        dragging = true;
+        if (! dragging)
+        {
+            dragging = true;
+            updateShape(); // the hide button goes while dragging
+        }
         dragger.dragComponent (this, e, nullptr);
     }
 }
@@ -364,7 +399,7 @@ void FloatingRecorder::mouseUp (const juce::MouseEvent& e)
         else
             clampToScreen();
         savePosition();
-        updateInputArea();
+        updateShape();
         repaint();
         return;
     }
@@ -404,17 +439,29 @@ void FloatingRecorder::mouseUp (const juce::MouseEvent& e)
     }
 }
 
-void FloatingRecorder::updateInputArea()
+void FloatingRecorder::updateShape()
 {
     auto* peer = getPeer();
     if (peer == nullptr)
         return;
-    const auto physical = [this, factor = (float) peer->getPlatformScaleFactor()] (juce::Rectangle<int> units) {
-        return units.toFloat().transformedBy (juce::AffineTransform::scale (scale * factor)).getSmallestIntegerContainer();
+    const auto toPhysical = juce::AffineTransform::scale (scale * (float) peer->getPlatformScaleFactor());
+    const auto physical = [&toPhysical] (juce::Rectangle<int> units) {
+        return units.toFloat().transformedBy (toPhysical).getSmallestIntegerContainer();
     };
     juce::RectangleList<int> area (physical (cardShape()));
     if (hovered || dragging)
         area.add (physical (layout.hideButton.expanded (2)));
+    if (! mirel::platform::hasCompositingManager())
+    {
+        // Nothing blends the transparent margin with what lies below: only the card shows.
+        const auto shape = cardShape().toFloat();
+        juce::Path outline;
+        outline.addRoundedRectangle (shape, shape.getHeight() / 2.0f);
+        if (hovered && ! dragging)
+            outline.addEllipse (layout.hideButton.toFloat());
+        outline.applyTransform (toPhysical);
+        mirel::platform::setVisibleArea (peer->getNativeHandle(), pixelsInside (outline));
+    }
     inputAreaFramed = mirel::platform::setInputArea (peer->getNativeHandle(), area);
 }
 

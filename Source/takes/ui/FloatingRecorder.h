@@ -112,8 +112,9 @@ private:
     void paintRecording (juce::Graphics& g, double now);
     void paintSaved (juce::Graphics& g);
     void applyAlpha();
-    // The window takes the mouse only where hitTest does, so the margin passes clicks on.
-    void updateInputArea();
+    // The window takes the mouse only where hitTest does, so the margin passes clicks on; without
+    // a compositing manager it shows only the card.
+    void updateShape();
     void setCursorFor (Area area);
 
     JUCE_DECLARE_NON_COPYABLE (FloatingRecorder)

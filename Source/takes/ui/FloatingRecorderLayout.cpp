@@ -71,7 +71,6 @@ void FloatingRecorder::updateLayout()
     {
         const int x = rightAnchored ? getX() + getWidth() - w : getX();
         setBounds (x, getY(), w, h);
-        mirel::platform::cutRoundedCornersOf (*this, (float) h / 2.0f);
     }
 
     layout = {};
@@ -80,7 +79,7 @@ void FloatingRecorder::updateLayout()
     layout.grip = box (12, 8, 14, 42);
     layout.logoButton = box (32, 14, 30, 30);
     layout.hideButton = box (c + 13, 1, 20, 20);
-    updateInputArea();
+    updateShape();
     if (state == idle)
     {
         layout.recordPill = box (70, 14, r, 30);

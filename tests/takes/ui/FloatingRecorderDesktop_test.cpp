@@ -8,6 +8,7 @@
 #include "PrivateXServer.h"
 #include "ProcessorHarness.h"
 #include "XWindowState.h"
+#include "platform/WindowUtilities.h"
 
 #include "support/InstalledLookAndFeel.h"
 
@@ -15,6 +16,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 namespace
 {
@@ -188,4 +190,50 @@ TEST_F (FloatingRecorderDesktop, ALaterWindowOfTheProgramUnderTheCardLeavesItThe
     ASSERT_TRUE (xserver.moveMouse (5, 5));
     mireltest::runMessageLoopFor (200);
     ASSERT_TRUE (click (onScreen (47, 29), [&] { return shows == 1; }));
+}
+
+// Without a compositing manager nothing blends the transparent margin: the window shows the card
+// alone, with the hide button while the mouse is over it.
+TEST_F (FloatingRecorderDesktop, WithoutACompositorOnlyTheCardShows)
+{
+    ASSERT_FALSE (mirel::platform::hasCompositingManager());
+    ASSERT_TRUE (xserver.moveMouse (5, 5));
+    auto& f = makeRecorder();
+    const auto shown = [&] (float ux, float uy) {
+        int count = 0, ordering = 0;
+        auto* rects = XShapeGetRectangles (xdisplay(), mireltest::windowOf (f), ShapeBounding, &count, &ordering);
+        const auto p = (juce::Point<float> (ux, uy) * f.scale).roundToInt();
+        bool inside = false;
+        for (int i = 0; i < count; ++i)
+            inside = inside || juce::Rectangle<int> (rects[i].x, rects[i].y, rects[i].width, rects[i].height).contains (p);
+        if (rects != nullptr)
+            XFree (rects);
+        return inside;
+    };
+    const auto hide = f.layout.hideButton.getCentre().toFloat();
+    const float middle = (float) f.layout.content.getCentreX();
+    struct Point { const char* what; float x, y; bool idle, hovered; };
+    const Point points[] = {
+        { "the record pill", 80.0f, 29.0f, true, true },
+        { "the card's middle, at its top edge", middle, 9.0f, true, true },
+        { "the margin above the card", middle, 4.0f, false, false },
+        { "the margin below the card", middle, 54.0f, false, false },
+        { "the window's corner", 2.0f, 2.0f, false, false },
+        { "outside the rounded end of the card without the grip", 30.0f, 12.0f, false, true },
+        { "outside the rounded end of the card with the grip", 11.0f, 12.0f, false, false },
+        { "the grip", 17.0f, 29.0f, false, true },
+        { "the hide button", hide.x, hide.y, false, true },
+    };
+    for (const auto& p : points)
+        EXPECT_EQ (shown (p.x, p.y), p.idle) << p.what << " idle";
+
+    const auto inside = onScreen (80, 29);
+    ASSERT_TRUE (xserver.moveMouse (inside.x, inside.y));
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return f.hovered; }, 5000));
+    for (const auto& p : points)
+        EXPECT_EQ (shown (p.x, p.y), p.hovered) << p.what << " hovered";
+
+    ASSERT_TRUE (xserver.moveMouse (5, 5));
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return ! f.hovered; }, 5000));
+    EXPECT_FALSE (shown (hide.x, hide.y)) << "the hide button goes with the mouse";
 }
