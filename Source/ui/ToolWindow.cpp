@@ -55,7 +55,8 @@ bool isBehindAnotherWindow (juce::Component& component)
         if (c == &component)
             return false;
         auto* peer = c->getPeer();
-        if (c->isVisible() && peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIgnoresMouseClicks) == 0)
+        if (c->isVisible() && peer != nullptr
+            && (peer->getStyleFlags() & juce::ComponentPeer::windowIgnoresMouseClicks) == 0)
             return true;
     }
     return false;
