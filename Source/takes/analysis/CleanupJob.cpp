@@ -95,11 +95,6 @@ bool readFirstChannel (const juce::File& file, juce::AudioBuffer<float>& buffer,
     buffer.setSize (1, length, false, false, true);
     if (! reader->read (&buffer, 0, length, 0, true, false))
         return false;
-    // Non-finite samples of a float file would poison every level and sort below.
-    auto* x = buffer.getWritePointer (0);
-    for (int i = 0; i < length; ++i)
-        if (! std::isfinite (x[i]))
-            x[i] = 0.0f;
     sampleRate = reader->sampleRate;
     return true;
 }
@@ -110,6 +105,10 @@ bool runCleanupPasses (float* samples, int count, double sampleRate, const Clean
 {
     const auto stopped = [&] { return shouldStop && shouldStop(); };
     stats = {};
+    // Non-finite samples of a float file would poison every level and sort of the passes.
+    for (int i = 0; i < count; ++i)
+        if (! std::isfinite (samples[i]))
+            samples[i] = 0.0f;
     if (settings.clicks)
         stats.clicks = removeMouthClicks (samples, count, sampleRate);
     if (stopped())

@@ -12,8 +12,9 @@
 
 using CleanupStop = std::function<bool()>;
 
-// Clicks, plosives, noise, the noise floor, reverb and breaths in that order, in place; the
-// stop test (may be empty) is asked between the passes. False when stopped.
+// Clicks, plosives, noise, the noise floor, reverb and breaths in that order, in place (samples
+// that are not finite become 0 first); the stop test (may be empty) is asked between the passes.
+// False when stopped.
 bool runCleanupPasses (float* samples, int count, double sampleRate, const CleanupSettings& settings,
                        const pitchanalysis::Result& pitch, CleanupStats& stats, const CleanupStop& shouldStop);
 
