@@ -307,13 +307,10 @@ TEST (CleanupJob, ACacheWriteCutShortByAFullDiskLeavesNoCache)
     mireltest::ScopedTempFolder root ("clean-fsize");
     makeTake (root.folder); // 188 KB; the cleaned voice at 32 bits takes twice that
     const auto log = root.folder.getChildFile ("child.txt");
-    const int child = mireltest::spawn (juce::File::getSpecialLocation (juce::File::currentExecutableFile),
-                                        { "--gtest_filter=CleanupJob.ChildCleansUnderAFileSizeLimit" },
-                                        { "MIREL_CLEANUP_FSIZE_CHILD=" + root.folder.getFullPathName() }, log);
-    ASSERT_GT (child, 0);
-    int status = -1;
-    ASSERT_TRUE (mireltest::waitFor (child, 120000, &status));
-    ASSERT_EQ (status, 0) << log.loadFileAsString();
+    ASSERT_EQ (mireltest::runTestCaseInChild ("CleanupJob.ChildCleansUnderAFileSizeLimit",
+                                              { "MIREL_CLEANUP_FSIZE_CHILD=" + root.folder.getFullPathName() }, log, 120000),
+               0)
+        << log.loadFileAsString();
     EXPECT_FALSE (cleanWav (root.folder).exists());
     EXPECT_FALSE (cleanJson (root.folder).exists());
     EXPECT_FALSE (root.folder.getChildFile ("analysis/Vocal (clean).tmp.wav").exists());
