@@ -190,7 +190,7 @@ bool cleanupJob (const juce::File& takeFolder, const CleanupSettings& settings, 
     const auto key = makeCleanKey (source, settings);
     if (! readFirstChannel (source, buffer, sampleRate))
     {
-        error = "This take has no readable Vocal (dry).wav";
+        error = NEEDS_TRANS ("This take has no readable Vocal (dry).wav"); // shown translated by the caller
         return false;
     }
 
@@ -205,7 +205,7 @@ bool cleanupJob (const juce::File& takeFolder, const CleanupSettings& settings, 
     CleanupStats measured;
     if (! runCleanupPasses (buffer.getWritePointer (0), buffer.getNumSamples(), sampleRate, settings, pitch, measured, shouldStop))
     {
-        error = "Cancelled";
+        error = NEEDS_TRANS ("Cancelled");
         return false;
     }
     stats = measured;
