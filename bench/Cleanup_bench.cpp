@@ -12,6 +12,7 @@
 #include "takes/analysis/VoiceRepairs.h"
 
 #include "../tests/support/CleanupSignals.h"
+#include "../tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -91,8 +92,9 @@ Fixture makeFixture (double seconds, const char* name)
     for (size_t i = 0; i < x.size(); ++i)
         x[i] += noise[i];
     f.noisy = x;
-    f.folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("mirel-cleanup-bench").getChildFile (name);
-    f.folder.deleteRecursively();
+    // A folder of its own: another run of this benchmark may be going on beside it.
+    static const mireltest::ScopedTempFolder root ("mirel-cleanup-bench");
+    f.folder = root.folder.getChildFile (name);
     f.folder.createDirectory();
     f.wav = f.folder.getChildFile ("Vocal (dry).wav");
     writeWav (f.wav, f.noisy);

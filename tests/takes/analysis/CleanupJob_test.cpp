@@ -317,3 +317,30 @@ TEST (CleanupJob, ACacheWriteCutShortByAFullDiskLeavesNoCache)
     CleanupStats stats;
     EXPECT_FALSE (readCleanCache (root.folder, denoise (40.0f), stats));
 }
+
+// The lowest and highest rates a take's file may have: 4 kHz is the Nyquist frequency of the first,
+// and a 2 ms click gap holds 777 samples at the second.
+TEST (CleanupPasses, EveryPassAtTheEdgeRatesLeavesFiniteSamples)
+{
+    for (const double edgeRate : { 8000.0, 384000.0 })
+    {
+        std::vector<mireltest::Span> notes;
+        auto x = mireltest::sungPhrases (edgeRate, 2, 0.4, 0.3, notes, 110.0);
+        const auto floor = mireltest::noiseAt ((int) x.size(), -60.0, false, 9);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += floor[i];
+        x[(size_t) notes[0].start + (size_t) (0.2 * edgeRate)] += 0.6f; // a click
+        CleanupSettings all;
+        all.clicks = all.plosives = true;
+        all.denoise = all.dereverb = 100.0f;
+        all.breathDb = -20.0f;
+        const auto pitch = pitchanalysis::analysePitch (x.data(), (int) x.size(), edgeRate, {});
+        CleanupStats stats;
+        const auto input = x;
+        ASSERT_TRUE (runCleanupPasses (x.data(), (int) x.size(), edgeRate, all, pitch, stats, {})) << edgeRate;
+        EXPECT_TRUE (std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v) && std::abs (v) < 2.0f; })) << edgeRate;
+        EXPECT_NE (x, input) << edgeRate;
+        EXPECT_TRUE (std::isfinite (stats.rt60) && std::isfinite (stats.noiseDb)) << edgeRate;
+        EXPECT_EQ (stats.clicks, 1) << edgeRate;
+    }
+}

@@ -2,11 +2,15 @@
 #include "takes/analysis/PitchAnalysis.h"
 
 #include "support/CleanupSignals.h"
+#include "support/Sox.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 using mireltest::levelDb;
 using mireltest::Span;
@@ -28,6 +32,47 @@ double pitchDeviationCents (const std::vector<float>& a, const std::vector<float
         return 1e9;
     std::sort (cents.begin(), cents.end());
     return cents[cents.size() * 95 / 100];
+}
+
+// How far the noise-only stretches before the notes fell, and how far the notes moved, in dB.
+struct NoiseFigures
+{
+    double gapFall = 0.0, voiceMoved = 0.0;
+};
+
+NoiseFigures noiseFigures (const std::vector<float>& clean, const std::vector<float>& noisy, const std::vector<float>& out,
+                           const std::vector<Span>& notes)
+{
+    NoiseFigures f;
+    const int margin = (int) (0.05 * rate);
+    for (const auto& s : notes)
+    {
+        const int gapEnd = s.start - margin, gapStart = gapEnd - (int) (0.2 * rate);
+        f.gapFall += (levelDb (noisy, gapStart, gapEnd) - levelDb (out, gapStart, gapEnd)) / (double) notes.size();
+        f.voiceMoved += std::abs (levelDb (out, s.start + margin, s.end - margin) - levelDb (clean, s.start + margin, s.end - margin))
+                      / (double) notes.size();
+    }
+    return f;
+}
+
+// sox's noisered on the same file, its profile from the noise-only lead: a figure beside ours for
+// the log, no pass mark. Empty figures when sox is missing or failed.
+std::optional<NoiseFigures> soxFigures (const std::vector<float>& clean, const std::vector<float>& noisy, const std::vector<Span>& notes)
+{
+    if (! mireltest::soxProgram().existsAsFile())
+        return {};
+    mireltest::ScopedTempFolder temp ("noisered");
+    const auto in = temp.folder.getChildFile ("noisy.wav"), lead = temp.folder.getChildFile ("lead.wav"),
+               profile = temp.folder.getChildFile ("noise.prof"), out = temp.folder.getChildFile ("out.wav");
+    const std::vector<float> leadSamples (noisy.begin(), noisy.begin() + notes[0].start - (int) (0.02 * rate));
+    if (! mireltest::writeFloatWav (in, noisy, rate) || ! mireltest::writeFloatWav (lead, leadSamples, rate)
+        || ! mireltest::runSox ({ lead.getFullPathName(), "-n", "noiseprof", profile.getFullPathName() })
+        || ! mireltest::runSox ({ in.getFullPathName(), out.getFullPathName(), "noisered", profile.getFullPathName(), "0.21" }))
+        return {};
+    const auto result = mireltest::readSoundFile (out);
+    if (result.getNumChannels() < 1 || result.getNumSamples() < notes.back().end)
+        return {};
+    return noiseFigures (clean, noisy, std::vector<float> (result.getReadPointer (0), result.getReadPointer (0) + result.getNumSamples()), notes);
 }
 } // namespace
 
@@ -60,6 +105,13 @@ TEST (NoiseReduction, WhiteAndPinkNoiseFallInTheGapsWhileTheVoiceStays)
             EXPECT_NEAR (levelDb (out, from, to), levelDb (clean, from, to), 1.0) << "note " << k << (pink ? " pink" : " white");
         }
         EXPECT_LE (pitchDeviationCents (clean, out), 5.0) << (pink ? "pink" : "white");
+
+        const auto ours = noiseFigures (clean, noisy, out, notes);
+        const auto sox = soxFigures (clean, noisy, notes);
+        std::printf ("%s noise: gaps fell %.1f dB, notes moved %.2f dB; sox noisered 0.21: %s\n", pink ? "pink" : "white", ours.gapFall,
+                     ours.voiceMoved,
+                     sox ? juce::String::formatted ("gaps fell %.1f dB, notes moved %.2f dB", sox->gapFall, sox->voiceMoved).toRawUTF8()
+                         : "not run");
     }
 }
 
