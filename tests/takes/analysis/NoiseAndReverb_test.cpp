@@ -201,6 +201,8 @@ TEST (Reverb, TheEstimateFollowsTheRoomAndTheReductionShortensTheTails)
         auto out = room.wet;
         reduceReverb (out.data(), (int) out.size(), rate, 1.0f, estimate);
         EXPECT_LE (tailDb (out, room.notes), tailDb (room.wet, room.notes) - 4.0) << rt60;
+        // The decays measured again are shorter (or gone: -1).
+        EXPECT_LT (estimateRt60 (out.data(), (int) out.size(), rate), 0.8f * estimate) << rt60;
     }
 }
 
@@ -240,5 +242,35 @@ TEST (Reverb, WithoutEnoughDecaysNothingIsMeasuredOrChanged)
         auto x = room.wet;
         reduceReverb (x.data(), c.count, rate, c.amount, c.rt60);
         EXPECT_EQ (x, room.wet) << c.name;
+    }
+}
+
+// Tone bursts of 0.3 s, each falling 60 dB in 0.5 s after it, with a step of bumpDb 60 ms into
+// every fall: levels in 10 ms frames are exact, so only the step can rise.
+TEST (Reverb, ADecayEndsWhereItRisesByMoreThanOneDb)
+{
+    struct Case
+    {
+        double bumpDb;
+        bool measured;
+    };
+    for (const auto& c : { Case { 0.0, true }, Case { 0.5, true }, Case { 3.0, false } })
+    {
+        const int steady = (int) (0.3 * rate), fall = (int) (0.7 * rate);
+        std::vector<float> x;
+        for (int burst = 0; burst < 5; ++burst)
+            for (int i = 0; i < steady + fall; ++i)
+            {
+                const double t = (i - steady) / rate;
+                double gainDb = i < steady ? 0.0 : -120.0 * t;
+                if (t >= 0.06)
+                    gainDb += c.bumpDb;
+                x.push_back ((float) (0.3 * std::pow (10.0, gainDb / 20.0) * std::sin (2.0 * mireltest::pi * 1000.0 * i / rate)));
+            }
+        const float estimate = estimateRt60 (x.data(), (int) x.size(), rate);
+        if (c.measured)
+            EXPECT_NEAR (estimate, 0.5f, 0.05f) << c.bumpDb;
+        else
+            EXPECT_EQ (estimate, -1.0f) << c.bumpDb;
     }
 }
