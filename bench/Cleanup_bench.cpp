@@ -27,7 +27,7 @@ struct Fixture
 {
     std::vector<float> clean, noisy;
     std::vector<mireltest::Span> notes;
-    int clicks = 0;
+    int clicks = 0, thumps = 0, breaths = 0;
     juce::File folder, wav, noiseLead;
 };
 
@@ -77,6 +77,8 @@ Fixture makeFixture (double seconds, const char* name)
         const auto& s = f.notes[k];
         for (size_t i = 0; i < breath.size(); ++i)
             x[(size_t) s.start - (size_t) (0.45 * rate) + i] += breath[i];
+        ++f.breaths;
+        f.thumps += k % 2 == 0 ? 1 : 0;
         if (k % 2 == 0)
             for (int i = 0; i < (int) (0.03 * rate); ++i)
                 x[(size_t) (s.start - (int) (0.03 * rate) + i)] += (float) (0.6 * std::sin (mireltest::pi * i / (0.03 * rate))
@@ -193,6 +195,7 @@ void BM_CleanupPlosives (benchmark::State& state)
     int found = 0;
     measurePass (state, [&] (std::vector<float>& x) { found = reducePlosives (x.data(), (int) x.size(), rate, 12.0f); });
     state.counters["plosives"] = found;
+    state.counters["injected"] = minute().thumps;
 }
 
 void BM_CleanupReverb (benchmark::State& state)
@@ -210,6 +213,7 @@ void BM_CleanupBreaths (benchmark::State& state)
     int found = 0;
     measurePass (state, [&] (std::vector<float>& x) { found = lowerBreaths (x.data(), (int) x.size(), rate, pitch, -12.0f, -45.0f); });
     state.counters["breaths"] = found;
+    state.counters["injected"] = f.breaths;
 }
 
 // The job as the voice render runs it: read, pitch analysis, every pass, the cache written.
