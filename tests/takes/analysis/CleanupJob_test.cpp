@@ -191,6 +191,29 @@ TEST (CleanupJob, WhatMakesItCleanAgain)
     }
 }
 
+// A take with comps hands in its comp render: that file is cleaned and keys the cache.
+TEST (CleanupJob, AGivenSourceIsCleanedInPlaceOfTheDryVoice)
+{
+    mireltest::ScopedTempFolder root ("clean-comp");
+    makeTake (root.folder);
+    auto comp = takeVoice();
+    comp.resize (comp.size() - 9600);
+    const auto compFile = root.folder.getChildFile ("analysis/Vocal (comp).wav");
+    ASSERT_TRUE (compFile.getParentDirectory().createDirectory());
+    writeWav (compFile, comp, rate);
+    const auto settings = denoise (50.0f);
+
+    const auto r = job (root.folder, settings, {}, compFile);
+    ASSERT_TRUE (r.ok) << r.error;
+    EXPECT_EQ (r.buffer.getNumSamples(), (int) comp.size());
+    CleanupStats stats;
+    EXPECT_TRUE (readCleanCache (root.folder, settings, stats, compFile));
+    EXPECT_FALSE (readCleanCache (root.folder, settings, stats)); // the dry voice is another source
+    const auto dry = job (root.folder, settings);
+    ASSERT_TRUE (dry.ok) << dry.error;
+    EXPECT_EQ (dry.buffer.getNumSamples(), (int) takeVoice().size());
+}
+
 TEST (CleanupJob, OnlyTheBreathPassAsksForThePitchAnalysis)
 {
     mireltest::ScopedTempFolder root ("clean-breath");
