@@ -136,6 +136,13 @@ TEST (MouthClicks, ASingularGapSystemIsRefused)
     const auto before = x;
     EXPECT_FALSE (fillGapByPrediction (x.data(), 4000, 4060, binomial));
     EXPECT_EQ (x, before);
+    // A constant signal's own predictor is kept regular (its error never reaches 0): the gap
+    // becomes the constant again.
+    std::vector<float> constant (9600, 0.25f);
+    constant[4030] = 0.6f;
+    ASSERT_TRUE (fillGapByPrediction (constant.data(), 4000, 4060, fitClickPredictor (constant.data(), 4000, 4060, 480)));
+    for (int i = 4000; i < 4060; ++i)
+        ASSERT_NEAR (constant[(size_t) i], 0.25f, 1e-3f) << i;
 
     // The voice's own predictor rebuilds the same gap close to what was there.
     const auto predictor = fitClickPredictor (x.data(), 4000, 4020, 480);
