@@ -107,10 +107,10 @@ void AssistantController::reloadConnection()
     if (chosen == nullptr && ! providers.empty())
         chosen = &providers.front();
 
-    if (chosen != nullptr)
-        client = ProviderClient::make (*chosen, modelFor (settings, *chosen), getKey (chosen->id),
-                                       std::make_shared<JuceHttpTransport>());
-    // Without a provider the session keeps the client it had.
+    client = chosen != nullptr ? ProviderClient::make (*chosen, modelFor (settings, *chosen), getKey (chosen->id),
+                                                       std::make_shared<JuceHttpTransport>())
+                               : nullptr;
+    // Without a client the session keeps the one it had.
     if (client != nullptr)
     {
         if (session != nullptr)

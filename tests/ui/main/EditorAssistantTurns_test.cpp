@@ -421,3 +421,40 @@ TEST_F (AssistantTurnsTest, UndoOfACardTooOldToUndo)
     EXPECT_TRUE (newest.isUndone());
 }
 } // namespace
+
+// Real input under openbox: Return in the input box sends, a click on the card's Apply applies.
+TEST_F (AssistantTurnsTest, SendAndApplyThroughTheScreen)
+{
+    if (! xserver.hasWindowManager())
+        GTEST_SKIP() << xserver.problem();
+    editor = std::make_unique<Editor> (*processor, Editor::Context { true, false });
+    editor->setSize (920, editor->getHeight());
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    editor->toFront (true);
+    mireltest::runMessageLoopFor (300);
+    editor->showAssistantPanel (true);
+    auto& c = *editor->getAssistantController();
+    mireltest::runMessageLoopFor (200);
+    const auto before = valuesOf ({ "DEESS_AMOUNT" });
+
+    peer.script (chatreply::openAiToolCall ("propose_patch", patchJson ({ { "DEESS_AMOUNT", before.at ("DEESS_AMOUNT") + 5.0 } })));
+    peer.script (chatreply::openAiText ("Softer S sounds."));
+    auto& input = c.getPanel().getInputBox();
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&input] { return input.hasKeyboardFocus (true); }, 2000));
+    input.setText ("My voice sounds a bit harsh");
+    xserver.tapKey (0xff0d); // Return
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&c] { return c.getCards().size() == 1 && ! c.getPanel().isBusy(); }, 20000));
+    EXPECT_TRUE (itemsOf (c, Kind::user).contains ("My voice sounds a bit harsh"));
+
+    const auto& data = c.getCards()[0];
+    mireltest::runMessageLoopFor (300); // the list scrolls to its end
+    const auto target = data.card->localPointToGlobal (data.card->getButtonBounds (PatchCard::applyButton).getCentre());
+    xserver.moveMouse (target.x, target.y);
+    mireltest::runMessageLoopFor (60);
+    xserver.setMouseButtonDown (true);
+    mireltest::runMessageLoopFor (60);
+    xserver.setMouseButtonDown (false);
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&data] { return data.card->isApplied(); }, 2000));
+    EXPECT_TRUE (holds (data, true, before));
+}
