@@ -273,6 +273,52 @@ TEST_F (AssistantTurnsTest, PresetAppliedAtOnceUndoesEveryDescribedParameter)
         EXPECT_NEAR (value (id.toRawUTF8()), v, 1.0e-3f) << id;
 }
 
+// A card with a preset, a speaker profile and changes of the preset's own parameters: Undo
+// takes back the changes, the profile and the preset, and every described value is as before.
+TEST_F (AssistantTurnsTest, UndoOfPresetProfileAndChangesTogether)
+{
+    configure (ApplyMode::automatic);
+    auto& c = open();
+    juce::StringArray described;
+    for (const auto& [id, d] : c.getTools().params)
+        described.add (id);
+    const auto before = valuesOf (described);
+
+    TurnOutcome o;
+    o.hasPreset = true;
+    o.preset.kind = ToolResult::loadStudioPreset;
+    o.preset.ok = true;
+    o.preset.name = builtinStudioPresets[2].name;
+    o.hasProfile = true;
+    o.profile.kind = ToolResult::loadMusicProfile;
+    o.profile.ok = true;
+    o.profile.name = c.getCallbacks().musicProfileKeys[1];
+    o.hasPatch = true;
+    o.patch.kind = ToolResult::proposePatch;
+    o.patch.ok = true;
+    o.patch.level = 2;
+    o.patch.accepted = { { "EQ5_GAIN", -4.0 }, { "REVERB_MIX", 12.0 } };
+    o.patchDecision = 0;
+    assistant::AppState snapshot;
+    snapshot.studio = builtinStudioPresets[0].name;
+    c.onTurnOutcome (o, snapshot);
+
+    ASSERT_EQ (c.getCards().size(), 1u);
+    const auto& data = c.getCards()[0];
+    EXPECT_EQ (data.changeIds.size(), 3u);
+    EXPECT_EQ (data.card->getContent().rows[0].label, "Preset");
+    EXPECT_EQ (data.card->getContent().rows[1].label, "Speaker profile");
+    EXPECT_EQ (data.card->getContent().rows[1].before, "None");
+    c.getApplier().finishAll();
+    EXPECT_NEAR (value ("EQ5_GAIN"), -4.0f, 1.0e-3f);
+
+    data.card->onUndo();
+    c.getApplier().finishAll();
+    EXPECT_TRUE (data.card->isUndone());
+    for (const auto& [id, v] : before)
+        EXPECT_NEAR (value (id.toRawUTF8()), v, 1.0e-3f) << id;
+}
+
 TEST_F (AssistantTurnsTest, OtherToolResults)
 {
     i18n::setLanguage (false);
