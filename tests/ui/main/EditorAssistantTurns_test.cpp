@@ -9,6 +9,7 @@
 #include "MessagePump.h"
 #include "PluginProcessor.h"
 #include "PrivateXServer.h"
+#include "TempFolder.h"
 #include "assistant/AssistantSession.h"
 #include "assistant/AssistantSettings.h"
 #include "assistant/PatchApplier.h"
@@ -245,6 +246,31 @@ TEST_F (AssistantTurnsTest, DecisionTable)
         }
         editor.reset();
     }
+}
+
+// While a recording runs the window's snapshot is live: even in automatic mode a patch waits on its card.
+TEST_F (AssistantTurnsTest, ARecordingKeepsAnAutomaticPatchOnItsCard)
+{
+    configure (ApplyMode::automatic);
+    auto& c = open();
+    mireltest::ScopedTempFolder takes ("assistant-live");
+    juce::String error;
+    ASSERT_TRUE (processor->recorder.start (48000.0, takes.folder, error, 0)) << error;
+    const float deEsser = value ("DEESS_AMOUNT");
+
+    peer.script (chatreply::openAiToolCall ("propose_patch", patchJson ({ { "DEESS_AMOUNT", deEsser + 5.0 } })));
+    peer.script (chatreply::openAiText ("Gently."));
+    const bool done = send (c, "My voice sounds a bit harsh");
+    processor->recorder.stop();
+    ASSERT_TRUE (done);
+
+    ASSERT_EQ (c.getCards().size(), 1u);
+    auto& card = *c.getCards()[0].card;
+    EXPECT_EQ (card.getContent().chip, "Live, smooth change");
+    EXPECT_TRUE (card.getContent().chipWarning);
+    EXPECT_FALSE (card.isApplied());
+    EXPECT_TRUE (card.isButtonShown (PatchCard::applyButton));
+    EXPECT_EQ (value ("DEESS_AMOUNT"), deEsser);
 }
 
 TEST_F (AssistantTurnsTest, PresetAppliedAtOnceUndoesEveryDescribedParameter)
