@@ -8,10 +8,12 @@
 #include "I18n.h"
 #include "MessagePump.h"
 #include "PluginProcessor.h"
+#include "PrivateKeyring.h"
 #include "PrivateXServer.h"
 #include "TempFolder.h"
 #include "assistant/AssistantSession.h"
 #include "assistant/AssistantSettings.h"
+#include "assistant/KeyStore.h"
 #include "assistant/PatchApplier.h"
 #include "assistant/ProviderCatalog.h"
 #include "assistant/ProviderClient.h"
@@ -456,6 +458,36 @@ TEST_F (AssistantTurnsTest, WithoutAKeyTheSetupCardAndNothingSent)
     c.reloadConnection();
     EXPECT_EQ (c.getSetupCard(), nullptr);
     EXPECT_TRUE (itemsOf (c, Kind::note).contains ("Connected: Peer, m-1. Describe the voice you want."));
+}
+
+// A key saved through the user's Secret Service: the next reload connects and the setup card goes.
+TEST_F (AssistantTurnsTest, AKeyInTheKeyringConnects)
+{
+    if (! mireltest::PrivateKeyring::isInstalled())
+        GTEST_SKIP() << "dbus-daemon or gnome-keyring-daemon is not installed";
+    mireltest::PrivateKeyring keyring;
+    juce::String error;
+    ASSERT_TRUE (keyring.start (error)) << error;
+    assistant::Settings s;
+    assistant::saveSettings (s);
+    auto& c = open();
+    ASSERT_NE (c.getSetupCard(), nullptr);
+    juce::String missing;
+    EXPECT_FALSE (c.isReady (missing));
+    EXPECT_EQ (missing, "apiKey");
+
+    const juce::String key = "AIza-test-key-0123456789";
+    ASSERT_TRUE (assistant::setKey (s.provider, key));
+    c.reloadConnection();
+    EXPECT_TRUE (c.isReady (missing)) << missing;
+    EXPECT_EQ (c.getSetupCard(), nullptr);
+    const auto notes = itemsOf (c, Kind::note);
+    EXPECT_TRUE (notes[notes.size() - 1].startsWith ("Connected: " + c.getClient()->provider().name + ", "))
+        << notes.joinIntoString ("\n");
+    auto& list = c.getPanel().getChatList();
+    for (int i = 0; i < list.getNumItems(); ++i)
+        EXPECT_FALSE (list.getItemText (i).contains (key));
+    assistant::deleteKey (s.provider);
 }
 
 // Changes that fell out of the applier's history: the card says so and keeps its applied state.
