@@ -57,6 +57,32 @@ juce::StringArray splitIds (const juce::String& text)
     return ids;
 }
 
+bool isXmlCharacter (juce::juce_wchar c)
+{
+    return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c != 0xfffe && c != 0xffff);
+}
+
+// The text without the characters that XML 1.0 cannot hold (JUCE's writer escapes them as
+// references that no reader takes, so "state.xml" would not read back).
+juce::String xmlText (const juce::String& text)
+{
+    juce::String clean;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (isXmlCharacter (*p))
+            clean += *p;
+    return clean;
+}
+
+// The ids that "state.xml" can hold as they are; others could never match an item again.
+juce::String xmlIdList (const juce::StringArray& ids)
+{
+    juce::StringArray kept;
+    for (const auto& id : ids)
+        if (xmlText (id) == id)
+            kept.add (id);
+    return kept.joinIntoString (",");
+}
+
 juce::String secondsText (double seconds)
 {
     char buffer[32];
@@ -419,21 +445,25 @@ void PkLibrary::saveState()
     juce::XmlElement root ("PkLibrary");
     for (const auto& [id, item] : installed)
     {
+        if (xmlText (id) != id)
+            continue;
         auto* child = root.createNewChildElement ("Installed");
         child->setAttribute ("id", item.id);
-        child->setAttribute ("name", item.name);
-        child->setAttribute ("group", item.group);
-        child->setAttribute ("sha256", item.sha256);
+        child->setAttribute ("name", xmlText (item.name));
+        child->setAttribute ("group", xmlText (item.group));
+        child->setAttribute ("sha256", xmlText (item.sha256));
         child->setAttribute ("seconds", secondsText (item.seconds));
     }
-    root.createNewChildElement ("Hidden")->addTextElement (hidden.joinIntoString (","));
-    root.createNewChildElement ("Pinned")->addTextElement (pinned.joinIntoString (","));
-    root.createNewChildElement ("New")->addTextElement (newIds.joinIntoString (","));
+    root.createNewChildElement ("Hidden")->addTextElement (xmlIdList (hidden));
+    root.createNewChildElement ("Pinned")->addTextElement (xmlIdList (pinned));
+    root.createNewChildElement ("New")->addTextElement (xmlIdList (newIds));
     for (const auto& [group, ids] : order)
     {
+        if (xmlText (group) != group)
+            continue;
         auto* child = root.createNewChildElement ("Order");
         child->setAttribute ("group", group);
-        child->addTextElement (ids.joinIntoString (","));
+        child->addTextElement (xmlIdList (ids));
     }
     // A failed write keeps the state in memory; the next change writes it again.
     (void) mirel::platform::writeFileAtomically (stateFile(), root.toString());

@@ -303,3 +303,36 @@ TEST_F (PkLibraryStore, StateFileForm)
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getChildByName ("Installed")->getDoubleAttribute ("seconds"), seconds);
 }
+
+// Characters that XML cannot hold, from a catalogue, never make "state.xml" unreadable.
+TEST_F (PkLibraryStore, StateStaysReadableWithTextsXmlCannotHold)
+{
+    const auto bad = juce::String ("bad") + juce::String::charToString (1);
+    const auto odd = juce::String ("odd") + juce::String::charToString (0xfffe);
+    {
+        PkLibrary library;
+        auto object = std::make_unique<juce::DynamicObject>();
+        juce::Array<juce::var> entries;
+        for (const auto& id : { juce::String ("ok"), bad, odd })
+        {
+            auto item = std::make_unique<juce::DynamicObject>();
+            item->setProperty ("id", id);
+            item->setProperty ("group", "g");
+            entries.add (juce::var (item.release()));
+        }
+        auto group = std::make_unique<juce::DynamicObject>();
+        group->setProperty ("id", "g");
+        object->setProperty ("version", 1792661306LL);
+        object->setProperty ("groups", juce::Array<juce::var> { juce::var (group.release()) });
+        object->setProperty ("items", entries);
+        ASSERT_TRUE (library.parseCatalog (juce::var (object.release())));
+        for (const auto& id : { juce::String ("ok"), bad, odd })
+            library.hide (id);
+        library.pin ("ok");
+    }
+    ASSERT_NE (mirel::platform::readXml (stateXml()).element, nullptr) << stateXml().loadFileAsString();
+    PkLibrary again;
+    EXPECT_TRUE (again.isHidden ("ok"));
+    EXPECT_TRUE (again.isPinned ("ok"));
+    EXPECT_TRUE (folder().findChildFiles (juce::File::findFiles, false, "state.xml.broken-*").isEmpty());
+}
