@@ -1,5 +1,7 @@
 #include "sfx/PkLibrary.h"
 
+#include "sfx/PkLibraryTransfers.h"
+
 #include "Resources.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -167,8 +169,16 @@ PkLibrary::PkLibrary()
 PkLibrary::~PkLibrary()
 {
     masterReference.clear();
+    cancelPendingUpdate();
+    // Every transfer is told to stop first, so the waits below end together.
+    if (catalogFetch != nullptr)
+        catalogFetch->work->cancel->cancel();
+    for (auto& [group, download] : downloads)
+        download->work->cancel->cancel();
+    catalogFetch.reset();
     // Waiting jobs go; one still decoding ends on its own thread, its result dropped.
     pool.shutdown (20000);
+    downloads.clear();
 }
 
 void PkLibrary::registerBuiltInSounds()
@@ -336,6 +346,7 @@ void PkLibrary::markSeen (const juce::String& id)
 
 void PkLibrary::removeGroup (const juce::String& group)
 {
+    cancelDownload (group);
     for (auto entry = installed.begin(); entry != installed.end();)
     {
         if (entry->second.group != group)

@@ -15,7 +15,7 @@
 // state ("state.xml": installed, hidden, pinned and new sounds, and each group's order).
 // Message thread only; decoding jobs of the load calls run on the "PK sounds" queue. Change
 // messages are asynchronous.
-class PkLibrary : public juce::ChangeBroadcaster
+class PkLibrary : public juce::ChangeBroadcaster, private juce::AsyncUpdater
 {
 public:
     struct Group
@@ -72,6 +72,19 @@ public:
     // Deletes the group's downloaded sounds and forgets them.
     void removeGroup (const juce::String& group);
 
+    // Fetches the online catalogue unless a fetch is under way; a newer one is taken and cached.
+    void refreshCatalog();
+    // Downloads the packs of the group's visible sounds that are not up to date.
+    void downloadGroup (const juce::String& group);
+    // Ends the group's download (its unfinished staging folder goes); notifies when there was one.
+    void cancelDownload (const juce::String& group);
+    bool isDownloading (const juce::String& group) const { return downloads.count (group) > 0; }
+    // 0 to 1, or -1 when the group is not downloading.
+    float downloadProgress (const juce::String& group) const;
+
+    // Tests: the catalogue's address in place of the web service's.
+    static void setCatalogAddressForTest (const juce::String& url);
+
     // Takes a catalogue object whose version is greater than the one in force; false, and nothing
     // changed, otherwise. Saves the state; sends no change message.
     bool parseCatalog (const juce::var& catalog);
@@ -96,6 +109,9 @@ public:
     // The group's name for the user.
     static juce::String displayName (const Group& group);
 
+    struct CatalogFetch;
+    struct Download;
+
 private:
     struct BuiltInSound
     {
@@ -106,6 +122,10 @@ private:
     void registerBuiltInSounds();
     void syncOrder (const juce::String& group);
     void notify() { sendChangeMessage(); }
+    void handleAsyncUpdate() override;
+    void installDownloaded (const Download& download);
+    // Posts the asynchronous update from a worker, unless the library is gone.
+    static void updateLater (juce::WeakReference<PkLibrary> library);
     void decodeOnQueue (std::function<SfxEngine::SamplePtr()> decode, std::function<void (SfxEngine::SamplePtr)> callback);
 
     std::vector<Group> groups;
@@ -119,6 +139,8 @@ private:
     juce::StringArray hidden, pinned, newIds;
     std::map<juce::String, juce::StringArray> order;
     std::map<juce::String, juce::String> downloadErrors;
+    std::map<juce::String, std::unique_ptr<Download>> downloads;
+    std::unique_ptr<CatalogFetch> catalogFetch;
     mirel::platform::JobQueue pool { "PK sounds", 1 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PkLibrary)
