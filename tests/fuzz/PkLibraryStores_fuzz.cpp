@@ -28,6 +28,10 @@ inline juce::File& home()
     return folder;
 }
 
+// Never shut down: JUCE's statics are gone by the time an exit handler would run. Kept where the
+// leak checker sees it in use.
+inline juce::ScopedJuceInitialiser_GUI* juceInitialiser = nullptr;
+
 inline void check (bool ok, const char* what)
 {
     if (! ok)
@@ -72,9 +76,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
         std::error_code ignored;
         std::filesystem::remove_all (path, ignored);
     });
-    // Never shut down: JUCE's statics are gone by the time an exit handler would run.
-    static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (juceInitialiser);
+    if (juceInitialiser == nullptr)
+        juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
     return 0;
 }
 

@@ -93,7 +93,8 @@ TEST_F (PkLibraryStore, CataloguesStateAndOrder)
                 "<Hidden/><Pinned/><New>auxima</New>"
                 "<Order group=\"g\">,a,, ,b, c</Order><Order group=\"g\">,a,, ,b, c,zz</Order>");
     auto library = std::make_unique<PkLibrary>();
-    ChangeCounter changes (*library);
+    auto counter = std::make_unique<ChangeCounter> (*library);
+    auto& changes = *counter;
 
     // Same version: not taken; a greater one replaces everything and keeps the installed sound.
     EXPECT_FALSE (library->parseCatalog (catalogOf (versionAfterBuiltIn (0), { { "x", "g" } })));
@@ -160,6 +161,7 @@ TEST_F (PkLibraryStore, CataloguesStateAndOrder)
     EXPECT_FALSE (stampOf (stateXml()) == before);
 
     // The state reads back as it was written.
+    counter.reset();
     library.reset();
     library = std::make_unique<PkLibrary>();
     ASSERT_TRUE (library->parseCatalog (catalogOf (versionAfterBuiltIn (3), { { "A", "g" }, { "B", "g" }, { "C", "g" }, { "D", "g" } })));
