@@ -82,8 +82,10 @@ public:
     // 0 to 1, or -1 when the group is not downloading.
     float downloadProgress (const juce::String& group) const;
 
-    // Tests: the catalogue's address in place of the web service's.
+    // Tests: the catalogue's address in place of the web service's, and shorter pack time-outs
+    // (0: the normal 15 s to connect and 30 min in all).
     static void setCatalogAddressForTest (const juce::String& url);
+    static void setPackTimeoutsForTest (int connectMs, int totalMs);
 
     // Takes a catalogue object whose version is greater than the one in force; false, and nothing
     // changed, otherwise. Saves the state; sends no change message.

@@ -24,6 +24,12 @@ juce::String& catalogAddressOverride()
     return address;
 }
 
+std::pair<int, int>& packTimeoutsOverride()
+{
+    static std::pair<int, int> timeouts { 0, 0 }; // message thread only
+    return timeouts;
+}
+
 juce::String catalogAddress()
 {
     const auto& test = catalogAddressOverride();
@@ -81,6 +87,8 @@ PkLibrary::Download::Download (juce::WeakReference<PkLibrary> library, const juc
     work->staging = mirel::platform::safeChildFile (pkLibraryFolder(), "staging-" + group);
     for (const auto& pack : work->packs)
         work->total += juce::jmax ((juce::int64) 0, pack.bytes);
+    if (const auto [connectMs, totalMs] = packTimeoutsOverride(); connectMs > 0 && totalMs > 0)
+        work->connectTimeoutMs = connectMs, work->totalTimeoutMs = totalMs;
     queue->post ([work = work, library] (mirel::platform::JobQueue::Control&) {
         work->error = pktransfer::downloadPacks (*work);
         if (work->error.isNotEmpty())
@@ -126,8 +134,8 @@ juce::String fetchPack (PkLibrary::Download::Work& work, const PkLibrary::Pack& 
 
     HttpClient::Request request;
     request.url = work.base + pack.key;
-    request.connectTimeoutMs = 15000;
-    request.totalTimeoutMs = 30 * 60 * 1000;
+    request.connectTimeoutMs = work.connectTimeoutMs;
+    request.totalTimeoutMs = work.totalTimeoutMs;
     request.maxRedirects = 5;
     request.maxBodyBytes = juce::jmax ((juce::int64) 0, pack.bytes);
     request.cancel = work.cancel;
@@ -200,6 +208,11 @@ juce::String downloadPacks (PkLibrary::Download::Work& work)
 void PkLibrary::setCatalogAddressForTest (const juce::String& url)
 {
     catalogAddressOverride() = url;
+}
+
+void PkLibrary::setPackTimeoutsForTest (int connectMs, int totalMs)
+{
+    packTimeoutsOverride() = { connectMs, totalMs };
 }
 
 void PkLibrary::updateLater (juce::WeakReference<PkLibrary> library)

@@ -33,6 +33,7 @@ struct PkLibrary::Download
         juce::String base;
         juce::File staging;
         juce::int64 total = 0;
+        int connectTimeoutMs = 15000, totalTimeoutMs = 30 * 60 * 1000;
         std::shared_ptr<HttpClient::CancelToken> cancel = std::make_shared<HttpClient::CancelToken>();
         std::atomic<float> progress { 0.0f };
         juce::String error; // written before finished

@@ -44,6 +44,7 @@ protected:
     void TearDown() override
     {
         PkLibrary::setCatalogAddressForTest ({});
+        PkLibrary::setPackTimeoutsForTest (0, 0);
         HttpClient::setTestCertificateAuthority ({});
         PkLibraryHome::TearDown();
     }
@@ -203,6 +204,10 @@ TEST_F (PkLibraryDownloads, PackReplies)
         juce::String error;
     };
     const auto good1 = zipReply (first.file.bytes), good2 = zipReply (second.file.bytes);
+    TestWebServer::Reply hang, drip = good1;
+    hang.hang = true;
+    drip.dripIntervalMs = 100;
+    PkLibrary::setPackTimeoutsForTest (1000, 1500); // the drip needs far longer than that
     const Case cases[] = {
         { "good packs", good1, good2, false, {} },
         { "one extra byte", zipReply (first.file.bytes + "x"), good2, false, TRANS ("The download was interrupted - try again") },
@@ -211,6 +216,8 @@ TEST_F (PkLibraryDownloads, PackReplies)
           TRANS ("The download was interrupted - try again") },
         { "status 500", { 500, "broken", "text/plain" }, good2, false,
           TRANS ("Could not reach the Mirel server - check the internet connection") },
+        { "a hang", hang, good2, false, TRANS ("Could not reach the Mirel server - check the internet connection") },
+        { "a drip slower than the time-out", drip, good2, false, TRANS ("The download was interrupted - try again") },
         { "second pack fails", good1, { 404, "", "text/plain" }, false,
           TRANS ("Could not reach the Mirel server - check the internet connection") },
         { "second pack no zip", good1, zipReply (second.file.bytes.substr (0, 10) + std::string (second.file.bytes.size() - 10, 'z')),
@@ -242,6 +249,7 @@ TEST_F (PkLibraryDownloads, PackReplies)
         if (c.error.isEmpty())
         {
             EXPECT_EQ (pkSoundFile ("s2").loadFileAsString(), "sound s2");
+            EXPECT_EQ (library.downloadProgress ("g"), -1.0f);
             EXPECT_TRUE (library.packsToDownload ("g").empty());
             // Installed sounds outlive the library.
             PkLibrary again;
