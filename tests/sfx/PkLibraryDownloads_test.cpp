@@ -362,3 +362,37 @@ TEST_F (PkLibraryDownloads, CancelAndDestructionEndTransfersAtOnce)
     EXPECT_EQ (mirel::platform::JobQueue::lingeringThreads(), 0);
     EXPECT_LE (countThreads(), threadsBefore);
 }
+
+// A pack that passes its size and digest checks but holds a bad entry installs nothing and writes
+// nothing outside the library folder.
+TEST_F (PkLibraryDownloads, BadPackInstallsNothing)
+{
+    for (const auto* entries : { R"([{"name": "s1.ogg", "text": "sound s1"}, {"name": "../../../x.ogg", "text": "evil"}])",
+                                 R"([{"name": "link", "link": "/tmp"}, {"name": "link/s1.ogg", "text": "evil"}])" })
+    {
+        SCOPED_TRACE (entries);
+        folder().deleteRecursively();
+        const auto zip = mireltest::makeZip (home.getChildFile ("bad.zip"), entries);
+        juce::MemoryBlock data;
+        ASSERT_TRUE (zip.loadFileAsData (data));
+        zip.deleteFile();
+        const PackEntry pack { "p1", "packs/bad.zip", { std::string (static_cast<const char*> (data.getData()), data.getSize()),
+                                                        sha256Hex (data.getData(), data.getSize()) }, { "s1" } };
+        ASSERT_TRUE (folder().createDirectory());
+        ASSERT_TRUE (folder().getChildFile ("catalog.json").replaceWithText (catalogJson (1, { pack })));
+        serve (pack, zipReply (pack.file.bytes));
+        auto listing = [&] {
+            juce::StringArray paths;
+            for (const auto& f : home.findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
+                if (! f.isAChildOf (folder()))
+                    paths.add (f.getFullPathName());
+            return paths;
+        };
+        const auto before = listing();
+        PkLibrary library;
+        EXPECT_EQ (downloadToTheEnd (library), TRANS ("Could not unpack the sounds"));
+        EXPECT_FALSE (pkSoundFile ("s1").exists());
+        EXPECT_FALSE (folder().getChildFile ("staging-g").exists());
+        EXPECT_EQ (listing(), before);
+    }
+}
