@@ -1,14 +1,19 @@
-// A 15 MB sound pack fetched, checked and unpacked by the PK library from a loopback web server,
-// and the same pack through the peer chain on the same machine: `curl -so`, `sha256sum` and
-// `python3 -m zipfile -e`. Counter peak_rise_MiB: how far the process's peak resident size rose
-// during the library's runs.
+// A 15 MB sound pack fetched, checked and unpacked by the PK library from a loopback HTTPS server
+// (a throw-away CA made by tests/support/make-test-ca.sh), and the same pack through the peer
+// chain on the same machine: `curl -so`, `sha256sum` and `python3 -m zipfile -e`. Counter
+// peak_rise_MiB: the largest rise of the process's resident size over its size just before a
+// download (the peak is reset before each one; the server streams from one shared copy).
+#include "platform/Process.h"
+#include "services/HttpClient.h"
 #include "services/Sha256.h"
 #include "sfx/PkLibrary.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -51,22 +56,44 @@ const std::string& packBytes()
     return bytes;
 }
 
-long peakResidentKiB()
+long statusKiB (const char* field)
 {
     std::ifstream status ("/proc/self/status");
     std::string line;
     while (std::getline (status, line))
-        if (line.rfind ("VmHWM:", 0) == 0)
-            return std::atol (line.c_str() + 6);
+        if (line.rfind (field, 0) == 0)
+            return std::atol (line.c_str() + std::strlen (field));
     return 0;
+}
+
+// Resets the peak resident size to the present one; its present size in KiB.
+long startPeakTracking()
+{
+    std::ofstream ("/proc/self/clear_refs") << "5";
+    return statusKiB ("VmRSS:");
+}
+
+juce::File caFolder() { return benchFolder().getChildFile ("ca"); }
+
+// The throw-away CA and server certificate, made once per run.
+bool makeCertificates()
+{
+    const auto script = juce::File (MIREL_SOURCE_DIR).getChildFile ("tests/support/make-test-ca.sh");
+    const auto run = mirel::platform::runProgramAndWait ("sh", { script.getFullPathName(), caFolder().getFullPathName() }, 60000);
+    return run.exited && run.exitStatus == 0 && caFolder().getChildFile ("ca.pem").existsAsFile();
 }
 
 struct LoopbackPackServer
 {
     LoopbackPackServer()
+        : server (caFolder().getChildFile ("server.pem").getFullPathName().toRawUTF8(),
+                  caFolder().getChildFile ("server.key").getFullPathName().toRawUTF8())
     {
         server.Get ("/media/pack.zip", [] (const httplib::Request&, httplib::Response& res) {
-            res.set_content (packBytes(), "application/zip");
+            const auto& pack = packBytes();
+            res.set_content_provider (pack.size(), "application/zip", [&pack] (size_t offset, size_t length, httplib::DataSink& sink) {
+                return sink.write (pack.data() + offset, std::min (length, (size_t) 65536));
+            });
         });
         port = server.bind_to_any_port ("127.0.0.1");
         thread = std::thread ([this] { server.listen_after_bind(); });
@@ -78,9 +105,9 @@ struct LoopbackPackServer
         server.stop();
         thread.join();
     }
-    juce::String url (const char* path) const { return "http://127.0.0.1:" + juce::String (port) + path; }
+    juce::String url (const char* path) const { return "https://127.0.0.1:" + juce::String (port) + path; }
 
-    httplib::Server server;
+    httplib::SSLServer server;
     std::thread thread;
     int port = 0;
 };
@@ -93,6 +120,9 @@ static void BM_PkPackDownloadCheckUnpack (benchmark::State& state)
     benchFolder().createDirectory();
     ::setenv ("XDG_CONFIG_HOME", benchFolder().getChildFile ("config").getFullPathName().toRawUTF8(), 1);
     const auto& pack = packBytes();
+    if (! makeCertificates())
+        return state.SkipWithError ("no test certificates (openssl)");
+    HttpClient::setTestCertificateAuthority (caFolder().getChildFile ("ca.pem"));
     LoopbackPackServer server;
 
     juce::StringArray items, ids;
@@ -108,9 +138,12 @@ static void BM_PkPackDownloadCheckUnpack (benchmark::State& state)
         + "\",\"bytes\":" + juce::String ((juce::int64) pack.size()) + ",\"items\":[" + ids.joinIntoString (",") + "]}],"
         "\"items\":[" + items.joinIntoString (",") + "]}");
     PkLibrary library;
-    const long before = peakResidentKiB();
+    long peakRiseKiB = 0;
     for (auto _ : state)
     {
+        state.PauseTiming();
+        const long before = startPeakTracking();
+        state.ResumeTiming();
         library.downloadGroup ("g");
         while (library.isDownloading ("g"))
         {
@@ -118,12 +151,14 @@ static void BM_PkPackDownloadCheckUnpack (benchmark::State& state)
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
         state.PauseTiming();
+        peakRiseKiB = std::max (peakRiseKiB, statusKiB ("VmHWM:") - before);
         if (library.downloadError ("g").isNotEmpty() || ! pkSoundFile ("s29").existsAsFile())
             state.SkipWithError ("the pack did not install");
         library.removeGroup ("g");
         state.ResumeTiming();
     }
-    state.counters["peak_rise_MiB"] = (double) (peakResidentKiB() - before) / 1024.0;
+    state.counters["peak_rise_MiB"] = (double) peakRiseKiB / 1024.0;
+    HttpClient::setTestCertificateAuthority ({});
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) pack.size());
     benchFolder().deleteRecursively();
 }
@@ -133,6 +168,8 @@ static void BM_PkPackPeerChain (benchmark::State& state)
 {
     benchFolder().createDirectory();
     const auto& pack = packBytes();
+    if (! makeCertificates())
+        return state.SkipWithError ("no test certificates (openssl)");
     LoopbackPackServer server;
     const auto zip = benchFolder().getChildFile ("peer.zip"), out = benchFolder().getChildFile ("peer");
     auto run = [&] (const juce::StringArray& args) {
@@ -142,7 +179,8 @@ static void BM_PkPackPeerChain (benchmark::State& state)
     };
     for (auto _ : state)
     {
-        run ({ "curl", "-so", zip.getFullPathName(), server.url ("/media/pack.zip") });
+        run ({ "curl", "-s", "--cacert", caFolder().getChildFile ("ca.pem").getFullPathName(), "-o", zip.getFullPathName(),
+               server.url ("/media/pack.zip") });
         run ({ "sha256sum", zip.getFullPathName() });
         run ({ "python3", "-m", "zipfile", "-e", zip.getFullPathName(), out.getFullPathName() });
         state.PauseTiming();

@@ -2,6 +2,7 @@
 
 #include "sfx/PkLibraryTransfers.h"
 
+#include "I18n.h"
 #include "Resources.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"

@@ -1,5 +1,6 @@
 #include "sfx/PkLibraryTransfers.h"
 
+#include "I18n.h"
 #include "platform/Files.h"
 #include "platform/PrivateFiles.h"
 #include "platform/SafePaths.h"
@@ -101,7 +102,10 @@ PkLibrary::Download::Download (juce::WeakReference<PkLibrary> library, const juc
 PkLibrary::Download::~Download()
 {
     work->cancel->cancel();
-    queue->shutdown (downloadWaitMs);
+    // An unfinished job deletes its own folder; a finished one that nobody installs leaves its
+    // unpacked sounds, which go here.
+    if (queue->shutdown (downloadWaitMs) && work->finished)
+        deleteFolder (work->staging);
 }
 
 namespace pktransfer

@@ -363,6 +363,31 @@ TEST_F (PkLibraryDownloads, CancelAndDestructionEndTransfersAtOnce)
     EXPECT_LE (countThreads(), threadsBefore);
 }
 
+// Cancelled after its thread ended but before the message thread handled it: nothing is
+// installed and the unpacked sounds go with the staging folder.
+TEST_F (PkLibraryDownloads, CancellingAFinishedDownloadInstallsNothing)
+{
+    const PackEntry pack { "p1", "packs/p1.zip", makePack ({ "s1" }), { "s1" } };
+    ASSERT_TRUE (folder().getChildFile ("catalog.json").replaceWithText (catalogJson (1, { pack })));
+    serve (pack, zipReply (pack.file.bytes));
+    PkLibrary library;
+    ChangeCounter changes (library);
+    library.downloadGroup ("g");
+    // No message is handled while the worker runs to its end.
+    for (int waited = 0; library.downloadProgress ("g") < 1.0f && waited < 20000; waited += 5)
+        juce::Thread::sleep (5);
+    ASSERT_EQ (library.downloadProgress ("g"), 1.0f);
+    EXPECT_TRUE (folder().getChildFile ("staging-g/p1/s1.ogg").existsAsFile());
+    library.cancelDownload ("g");
+    EXPECT_FALSE (library.isDownloading ("g"));
+    EXPECT_FALSE (folder().getChildFile ("staging-g").exists());
+    EXPECT_GE (changes.take(), 1); // started and cancelled (one message); the late update finds nothing
+    EXPECT_FALSE (pkSoundFile ("s1").exists());
+    EXPECT_FALSE (library.isNew ("s1"));
+    EXPECT_EQ (library.downloadError ("g"), "");
+    EXPECT_FALSE (library.isUpToDate (*library.findItem ("s1")));
+}
+
 // A pack that passes its size and digest checks but holds a bad entry installs nothing and writes
 // nothing outside the library folder.
 TEST_F (PkLibraryDownloads, BadPackInstallsNothing)
