@@ -174,8 +174,9 @@ juce::String fetchPack (PkLibrary::Download::Work& work, const PkLibrary::Pack& 
         return TRANS ("Not enough disk space");
     if (response.failure == HttpClient::Failure::tooLarge)
         return interrupted();
+    // Broken off after a 200 (or within the body) is an interrupted read, not an unreachable server.
     if (! response.succeeded())
-        return answered ? interrupted() : unreachable();
+        return answered || response.status == 200 ? interrupted() : unreachable();
     if (response.status != 200)
         return unreachable();
     if (out == nullptr && ! mirel::platform::writeFileAtomically (zip, juce::String(), 0600))

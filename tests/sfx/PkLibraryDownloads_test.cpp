@@ -204,9 +204,10 @@ TEST_F (PkLibraryDownloads, PackReplies)
         juce::String error;
     };
     const auto good1 = zipReply (first.file.bytes), good2 = zipReply (second.file.bytes);
-    TestWebServer::Reply hang, drip = good1;
+    TestWebServer::Reply hang, drip = good1, cutShort = zipReply ({});
     hang.hang = true;
     drip.dripIntervalMs = 100;
+    cutShort.declaredLength = first.file.bytes.size(); // a 200 and its length, then the connection closes
     PkLibrary::setPackTimeoutsForTest (1000, 1500); // the drip needs far longer than that
     const Case cases[] = {
         { "good packs", good1, good2, false, {} },
@@ -218,6 +219,7 @@ TEST_F (PkLibraryDownloads, PackReplies)
           TRANS ("Could not reach the Mirel server - check the internet connection") },
         { "a hang", hang, good2, false, TRANS ("Could not reach the Mirel server - check the internet connection") },
         { "a drip slower than the time-out", drip, good2, false, TRANS ("The download was interrupted - try again") },
+        { "closed after the status", cutShort, good2, false, TRANS ("The download was interrupted - try again") },
         { "second pack fails", good1, { 404, "", "text/plain" }, false,
           TRANS ("Could not reach the Mirel server - check the internet connection") },
         { "second pack no zip", good1, zipReply (second.file.bytes.substr (0, 10) + std::string (second.file.bytes.size() - 10, 'z')),
