@@ -357,6 +357,9 @@ TEST_F (PkLibraryDownloads, CancelAndDestructionEndTransfersAtOnce)
     library->refreshCatalog();
     ASSERT_TRUE (server.waitForRequests ("/media/packs/p1.zip", 2, 10000));
     ASSERT_TRUE (server.waitForRequests (catalogPath, 1, 10000));
+    const auto names = threadNames();
+    EXPECT_TRUE (names.contains ("PK pack g")) << names.joinIntoString (", ");
+    EXPECT_TRUE (names.contains ("PK catalog")) << names.joinIntoString (", ");
     start = juce::Time::getMillisecondCounterHiRes();
     library.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 300.0);

@@ -52,6 +52,15 @@ protected:
         return ids;
     }
 
+    // The names of this process's threads.
+    static juce::StringArray threadNames()
+    {
+        juce::StringArray names;
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            names.add (task.getChildFile ("comm").loadFileAsString().trimEnd());
+        return names;
+    }
+
     juce::File home, previousFolder;
 };
 

@@ -144,12 +144,6 @@ TEST_F (PkLibraryLoading, NoCallbackAfterTheLibraryIsGone)
 
 TEST_F (PkLibraryLoading, DecodesOnItsNamedThread)
 {
-    auto threadNames = [] {
-        juce::StringArray names;
-        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-            names.add (task.getChildFile ("comm").loadFileAsString().trimEnd());
-        return names;
-    };
     EXPECT_FALSE (threadNames().contains ("PK sounds"));
     auto library = std::make_unique<PkLibrary>();
     EXPECT_TRUE (threadNames().contains ("PK sounds"));
