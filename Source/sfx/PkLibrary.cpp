@@ -392,10 +392,11 @@ bool PkLibrary::parseCatalog (const juce::var& catalog)
         items.push_back (itemFrom (item));
 
     // A downloaded sound that the catalogue no longer lists stays while its group exists.
-    for (const auto& [id, record] : installed)
+    for (const auto& entry : installed)
     {
-        const bool groupExists = std::any_of (groups.begin(), groups.end(), [&] (const Group& g) { return g.id == record.group; });
-        if (groupExists && findItem (id) == nullptr)
+        const auto& record = entry.second;
+        const bool groupExists = std::any_of (groups.begin(), groups.end(), [&record] (const Group& g) { return g.id == record.group; });
+        if (groupExists && findItem (entry.first) == nullptr)
             items.push_back (record);
     }
     for (const auto& group : groups)
@@ -411,8 +412,9 @@ void PkLibrary::syncOrder (const juce::String& group)
     for (const auto& id : list)
         if (const auto* item = findItem (id); item != nullptr && item->group == group)
             synced.addIfNotAlreadyThere (id);
+    // An id names its first item: one repeated in another group is listed there only.
     for (const auto& item : items)
-        if (item.group == group)
+        if (item.group == group && findItem (item.id) == &item)
             synced.addIfNotAlreadyThere (item.id);
     list = synced;
 }
