@@ -50,13 +50,13 @@ juce::var builtInCatalog()
     return catalog;
 }
 
-// Pieces between commas; empty and blank pieces are dropped, the others kept as they are.
+// The texts between commas; empty and blank ones are dropped, the others kept as they are.
 juce::StringArray splitIds (const juce::String& text)
 {
     juce::StringArray ids;
-    for (const auto& piece : juce::StringArray::fromTokens (text, ",", ""))
-        if (piece.trim().isNotEmpty())
-            ids.addIfNotAlreadyThere (piece);
+    for (const auto& token : juce::StringArray::fromTokens (text, ",", ""))
+        if (token.trim().isNotEmpty())
+            ids.addIfNotAlreadyThere (token);
     return ids;
 }
 

@@ -87,7 +87,7 @@ TEST_F (PkLibraryStore, BuiltInCatalogueIsTakenAtStart)
 TEST_F (PkLibraryStore, CataloguesStateAndOrder)
 {
     // An earlier run downloaded "auxima" under a name that a later catalogue drops, and left an
-    // order with empty and blank pieces.
+    // order with empty and blank entries.
     ASSERT_TRUE (items().getChildFile ("auxima.ogg").replaceWithText ("x"));
     writeState ("<Installed id=\"auxima\" name=\"Old name\" group=\"music\" sha256=\"d1\" seconds=\"2.5\"/>"
                 "<Hidden/><Pinned/><New>auxima</New>"
