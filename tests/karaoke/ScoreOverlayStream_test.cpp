@@ -230,6 +230,8 @@ TEST (ScoreOverlayStream, TheSeventeenthConnectionIsTurnedAwayAndStoppingEndsEve
     EXPECT_TRUE (waitUntil ([&] {
         return mireltest::parseAnswer (mireltest::exchange (port, mireltest::getRequest ("/api/score", port))).status == 200;
     }));
+    // Once that request's connection has gone too, a sixteenth stream is let in.
+    EXPECT_TRUE (waitUntil ([&] { return server->sharedBlock()->clientCount.load() < ScoreOverlayServer::maxConnections; }));
     streams.push_back (std::make_unique<EventStreamClient> (port));
     ASSERT_TRUE (streams.back()->readUntilContains ("event: state\n"));
 
