@@ -72,6 +72,7 @@ def cpu_ticks(pid):
 def main():
     program = sys.argv[1]
     home = tempfile.mkdtemp(prefix="overlay-bench-")
+    os.chmod(home, 0o755)  # nginx workers run as another user
     host = Host(program, home)
     port = int(host.send(f"start {free_port_run(10)}").split()[1])
     state = {"active": True, "score": 87, "grade": "S", "trail": [64.2 + i * 0.01 for i in range(80)],
@@ -93,7 +94,11 @@ http {{ access_log off; default_type application/json; keepalive_timeout 0;
     nginx = subprocess.Popen(["nginx", "-c", conf, "-p", home])
     time.sleep(0.5)
     rps, p99, errors, raw = wrk(f"http://127.0.0.1:{port}/api/score")
-    nrps, np99, nerrors, _ = wrk(f"http://127.0.0.1:{nport}/api/score")
+    if os.environ.get("MIREL_BENCH_RAW"):
+        print(raw)
+    nrps, np99, nerrors, nraw = wrk(f"http://127.0.0.1:{nport}/api/score")
+    if os.environ.get("MIREL_BENCH_RAW"):
+        print(nraw)
     nginx.terminate()
     nginx.wait(10)
     print(f"/api/score: {rps:.0f} requests/s, p99 {p99:.2f} ms, {errors} errors")
