@@ -37,6 +37,8 @@ public:
     static std::pair<LoopbackSocket, LoopbackSocket> makePair();
 
     bool isOpen() const { return fd >= 0; }
+    // The system's descriptor (-1 when not open), for handing an end to a child process.
+    int descriptor() const { return fd; }
     int localPort() const;
 
     // Takes a waiting connection of a listening socket; not open when none waits.
