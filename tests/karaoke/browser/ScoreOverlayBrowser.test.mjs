@@ -4,33 +4,17 @@
 // cannot read the score. Run: MIREL_OVERLAY_HOST=<the host program> node --test ScoreOverlayBrowser.test.mjs
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { createInterface } from 'node:readline';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { freePort, launchChromium, startLineProgram, temporaryHome } from '../../support/browser/Chromium.mjs';
 
 const hostProgram = process.env.MIREL_OVERLAY_HOST;
-const home = mkdtempSync (join (tmpdir(), 'overlay-browser-'));
-let host, lines, browser, port;
+const home = temporaryHome ('overlay-browser-');
+let host, browser, port;
 
 // One command to the host program, and its answer line.
-function send (command) {
-    return new Promise ((resolve) => {
-        lines.once ('line', resolve);
-        host.stdin.write (command + '\n');
-    });
-}
-
-async function freePort() {
-    const s = createServer();
-    await new Promise ((r) => s.listen (0, '127.0.0.1', r));
-    const p = s.address().port;
-    await new Promise ((r) => s.close (r));
-    return p;
-}
+const send = (command) => host.send (command);
 
 async function waitFor (page, condition, arg) {
     await page.waitForFunction (condition, { timeout: 15000, polling: 50 }, arg);
@@ -38,7 +22,7 @@ async function waitFor (page, condition, arg) {
 
 before (async () => {
     assert.ok (hostProgram, 'the overlay host program is given');
-    const probe = join (home, 'config', 'Mirel Studio', 'ScoreThemes', 'probe');
+    const probe = join (home.path, 'config', 'Mirel Studio', 'ScoreThemes', 'probe');
     mkdirSync (probe, { recursive: true });
     writeFileSync (join (probe, 'index.html'), `<!doctype html><meta charset=utf-8><script>
         window.__log = { states: [], events: [], opens: 0, errors: 0 };
@@ -49,24 +33,17 @@ before (async () => {
         for (const name of ['shout', 'song', 'resultClosed'])
             source.addEventListener (name, (e) => window.__log.events.push ([name, JSON.parse (e.data || '{}')]));
         </script>`);
-    host = spawn (hostProgram, [], { env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join (home, 'config') },
-                                     stdio: ['pipe', 'pipe', 'inherit'] });
-    lines = createInterface ({ input: host.stdout });
+    host = startLineProgram (hostProgram, { HOME: home.path, XDG_CONFIG_HOME: join (home.path, 'config') });
     const answer = await send ('start ' + await freePort());
     assert.match (answer, /^started \d+$/);
     port = Number (answer.split (' ')[1]);
-    browser = await puppeteer.launch ({
-        executablePath: '/usr/bin/chromium',
-        headless: true,
-        userDataDir: join (home, 'chromium'),
-        args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--host-resolver-rules=MAP rebind.test 127.0.0.1'],
-    });
+    browser = await launchChromium (join (home.path, 'chromium'), ['--host-resolver-rules=MAP rebind.test 127.0.0.1']);
 });
 
 after (async () => {
     if (browser) await browser.close();
-    if (host) { host.stdin.end ('quit\n'); await new Promise ((r) => host.once ('exit', r)); }
-    rmSync (home, { recursive: true, force: true });
+    if (host) await host.quit();
+    home.remove();
 });
 
 test ('an event-source page receives states and events and reconnects after a stop and start', async () => {
