@@ -29,12 +29,7 @@ constexpr BuiltInPage builtInPages[] = {
 
 ScoreTheme builtIn (const char* id, const juce::String& name, const juce::String& description)
 {
-    ScoreTheme t;
-    t.id = id;
-    t.name = name;
-    t.description = description;
-    t.builtIn = true;
-    return t;
+    return { id, name, description, true, 1280, 720 };
 }
 
 // A whole number, else the fallback (texts, fractions, booleans and the rest).

@@ -35,20 +35,26 @@ static CStrings argumentVector (const juce::String& program, const juce::StringA
     return CStrings (std::move (texts));
 }
 
+// Attributes with the given flags, no blocked signal and every signal at its default.
+static void initSpawnAttributes (posix_spawnattr_t& attr, short flags)
+{
+    posix_spawnattr_init (&attr);
+    posix_spawnattr_setflags (&attr, (short) (flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    sigset_t none, all;
+    sigemptyset (&none);
+    sigfillset (&all);
+    posix_spawnattr_setsigmask (&attr, &none);
+    posix_spawnattr_setsigdefault (&attr, &all);
+}
+
 static pid_t spawnChild (const juce::String& program, const juce::StringArray& arguments, bool searchPath)
 {
     auto args = argumentVector (program, arguments);
     auto& argv = args.pointers;
 
     posix_spawnattr_t attr;
-    posix_spawnattr_init (&attr);
     // A new session, so that the child outlives us and gets no signals meant for our terminal.
-    posix_spawnattr_setflags (&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    sigset_t none, all;
-    sigemptyset (&none);
-    sigfillset (&all);
-    posix_spawnattr_setsigmask (&attr, &none);
-    posix_spawnattr_setsigdefault (&attr, &all);
+    initSpawnAttributes (attr, POSIX_SPAWN_SETSID);
 
     pid_t pid = -1;
     const int rc = searchPath ? posix_spawnp (&pid, argv[0], nullptr, &attr, argv.data(), environ)
@@ -97,14 +103,8 @@ ChannelChild spawnWithChannel (const juce::File& executable, const juce::StringA
     posix_spawn_file_actions_addclosefrom_np (&actions, 4);
 
     posix_spawnattr_t attr;
-    posix_spawnattr_init (&attr);
-    posix_spawnattr_setflags (&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    initSpawnAttributes (attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup (&attr, 0);
-    sigset_t none, all;
-    sigemptyset (&none);
-    sigfillset (&all);
-    posix_spawnattr_setsigmask (&attr, &none);
-    posix_spawnattr_setsigdefault (&attr, &all);
 
     pid_t pid = -1;
     const int rc = childEnd >= 0 ? posix_spawn (&pid, args.pointers[0], &actions, &attr, args.pointers.data(), env.pointers.data())
