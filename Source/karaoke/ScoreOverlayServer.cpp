@@ -183,12 +183,23 @@ std::string indexPage (int port)
     return html.toStdString();
 }
 
+// A theme id or path segment of the decoded path, or empty when it is not a valid one (bytes
+// outside ASCII, NUL included, never reach the text conversion).
+juce::String themeSegment (const std::string& bytes)
+{
+    for (const auto c : bytes)
+        if (c <= 0 || c >= 0x7f)
+            return {};
+    const juce::String text (bytes.c_str());
+    return isValidThemeId (text) ? text : juce::String();
+}
+
 ScoreOverlayServer::Response themeFile (const std::string& rest)
 {
     const auto slash = rest.find ('/');
-    const juce::String id (rest.substr (0, slash).c_str());
+    const auto id = themeSegment (rest.substr (0, slash));
     auto file = slash == std::string::npos ? std::string() : rest.substr (slash + 1);
-    if (! isValidThemeId (id) || id.toStdString() != rest.substr (0, slash))
+    if (id.isEmpty())
         return notFound();
     if (file.empty() || file == "index.html")
     {
@@ -207,8 +218,8 @@ ScoreOverlayServer::Response themeFile (const std::string& rest)
         if (end > start)
         {
             const auto segment = file.substr (start, end - start);
-            const juce::String text (segment.c_str());
-            if (! isValidThemeId (text) || text.toStdString() != segment)
+            const auto text = themeSegment (segment);
+            if (text.isEmpty())
                 return notFound();
             segments.add (text);
         }
