@@ -59,6 +59,18 @@ bool readLines (OnLine&& onLine)
         }
     }
 }
+
+// Writes back every line until "quit" or the end of the channel.
+int echoUntilQuit()
+{
+    readLines ([] (const std::string& line) {
+        if (line == "quit")
+            return false;
+        writeLine (line);
+        return true;
+    });
+    return 0;
+}
 } // namespace
 
 int runChannelChild (const char* mode)
@@ -70,13 +82,53 @@ int runChannelChild (const char* mode)
         // Descriptors, ordered by the listing: sorted by the reader.
         writeLine ("fds=" + openDescriptors() + " pgid=" + std::to_string (::getpgrp()) + " pid=" + std::to_string (::getpid())
                    + " env=" + (env != nullptr ? env : ""));
-        readLines ([] (const std::string& line) {
-            if (line == "quit")
-                return false;
-            writeLine (line);
-            return true;
-        });
-        return 0;
+        return echoUntilQuit();
+    }
+    if (m == "burst")
+    {
+        // Numbered lines in bursts of 500, then "done"; then it echoes.
+        const char* count = std::getenv ("MIREL_TEST_CHANNEL_LINES");
+        const int n = count != nullptr ? std::atoi (count) : 10000;
+        std::string burst;
+        for (int i = 0; i < n; ++i)
+        {
+            burst += "n=" + std::to_string (i) + "\n";
+            if ((i + 1) % 500 == 0 || i + 1 == n)
+            {
+                ::send (3, burst.data(), burst.size(), MSG_NOSIGNAL);
+                burst.clear();
+                ::usleep (2000);
+            }
+        }
+        writeLine ("done");
+        return echoUntilQuit();
+    }
+    if (m == "junk")
+    {
+        const std::string binary ("\x00\xff\xfe{\x01}", 6);
+        writeLine ("not json");
+        writeLine ("{\"half\": ");
+        writeLine (binary);
+        writeLine ("");
+        writeLine ("after");
+        return echoUntilQuit();
+    }
+    if (m == "long-line")
+    {
+        // 9 MiB without an end of line: the reader gives up and the writes then fail.
+        const std::string chunk (1 << 20, 'x');
+        writeLine ("before");
+        for (int i = 0; i < 9; ++i)
+            ::send (3, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+        writeLine ("");
+        return echoUntilQuit();
+    }
+    if (m == "deaf")
+    {
+        // Reads nothing: what is sent to it piles up.
+        writeLine ("ready");
+        for (;;)
+            ::pause();
     }
     if (m == "stubborn")
         std::signal (SIGTERM, SIG_IGN);
