@@ -1,10 +1,14 @@
 #include "platform/Process.h"
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -219,5 +223,18 @@ bool openWithDefaultApp (const juce::String& fileOrUrl)
 juce::File currentExecutable()
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+}
+
+juce::File fileBesideThisModule (const juce::String& name)
+{
+    Dl_info info {};
+    // For the program itself the system names the module as it was started (argv[0]), which need
+    // not be a path: its own file is the executable's.
+    if (::dladdr (reinterpret_cast<const void*> (&fileBesideThisModule), &info) == 0 || info.dli_fname == nullptr
+        || std::strchr (info.dli_fname, '/') == nullptr || std::strcmp (info.dli_fname, program_invocation_name) == 0)
+        return currentExecutable().getSiblingFile (name);
+    char real[PATH_MAX];
+    const juce::String module (::realpath (info.dli_fname, real) != nullptr ? real : info.dli_fname);
+    return juce::File (module).getSiblingFile (name);
 }
 } // namespace mirel::platform

@@ -59,4 +59,8 @@ bool openWithDefaultApp (const juce::String& fileOrUrl);
 
 // The running executable.
 juce::File currentExecutable();
+
+// A file in the folder of the module this code is linked into (the program, or the plug-in's
+// shared library inside its bundle), found by the module's own address, never through PATH.
+juce::File fileBesideThisModule (const juce::String& name);
 } // namespace mirel::platform

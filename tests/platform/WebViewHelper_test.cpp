@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using mirel::platform::HelperChannel;
 using nlohmann::json;
@@ -232,4 +233,24 @@ TEST_F (HelperFixture, TheDataFolderKeepsStorageOnePerFolder)
             EXPECT_EQ (info.st_mode & 0777, 0700u) << sub;
         }
     }
+}
+
+TEST (WebViewHelperPlace, TheHelperLiesBesideTheProgramAndInsideThePlugInBundle)
+{
+    if (*helperPath == 0)
+        GTEST_SKIP() << "no web view helper in this build";
+    const auto program = juce::File (MIREL_STANDALONE_PATH).getSiblingFile ("mirel-webview-helper");
+    const auto inBundle = juce::File (MIREL_VST3_PATH).getChildFile ("Contents/x86_64-linux/mirel-webview-helper");
+    EXPECT_EQ (program, juce::File (helperPath));
+    for (const auto& f : { program, inBundle })
+    {
+        EXPECT_TRUE (f.existsAsFile()) << f.getFullPathName();
+        EXPECT_EQ (::access (f.getFullPathName().toRawUTF8(), X_OK), 0) << f.getFullPathName();
+    }
+    EXPECT_TRUE (juce::File (MIREL_VST3_PATH).getChildFile ("Contents/x86_64-linux/Mirel Studio.so").existsAsFile());
+    // Code in this executable finds files beside it, whatever the folder it was started from.
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    juce::File::getSpecialLocation (juce::File::tempDirectory).setAsCurrentWorkingDirectory();
+    EXPECT_EQ (mirel::platform::fileBesideThisModule ("x"), mirel::platform::currentExecutable().getSiblingFile ("x"));
+    here.setAsCurrentWorkingDirectory();
 }
