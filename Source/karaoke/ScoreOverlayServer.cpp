@@ -524,7 +524,7 @@ void ScoreOverlayServer::streamEvents (Shared& shared, LoopbackSocket& socket, c
         lastSequence = shared.nextSequence - 1;
     }
     auto lastWrite = overlayClockMs();
-    // A write the client took only part of: its tail goes out before anything new, so the client
+    // A write the client took only some of: its tail goes out before anything new, so the client
     // never sees half an event followed by another.
     std::string pending;
     long long pendingSince = 0;

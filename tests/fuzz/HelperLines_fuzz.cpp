@@ -1,5 +1,5 @@
-// The helper channel's line reader over raw bytes cut into arbitrary pieces: the first byte sets
-// the line limit (1 to 256), the second seeds the piece sizes. The lines joined with their ends
+// The helper channel's line reader over raw bytes cut into arbitrary chunks: the first byte sets
+// the line limit (1 to 256), the second seeds the chunk sizes. The lines joined with their ends
 // are exactly the bytes read, no line holds an end of line or passes the limit, and the reader
 // overflows exactly when a line runs past the limit. The GCC build replays the seeds through the
 // same entry point as an ordinary test (test_HelperLinesCorpus).
@@ -36,9 +36,9 @@ inline void run (const uint8_t* data, size_t size)
     while (at < bytes.size() && ok)
     {
         seed = seed * 1103515245u + 12345u;
-        const size_t piece = std::min (bytes.size() - at, (size_t) (seed >> 16) % 97 + 1);
-        ok = splitter.feed (bytes.data() + at, piece, lines);
-        at += piece;
+        const size_t chunk = std::min (bytes.size() - at, (size_t) (seed >> 16) % 97 + 1);
+        ok = splitter.feed (bytes.data() + at, chunk, lines);
+        at += chunk;
     }
 
     // What the lines say was read, and where the first over-long line starts.

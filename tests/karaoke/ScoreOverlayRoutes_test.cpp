@@ -99,7 +99,7 @@ struct Row
     std::string request; // "%PORT%" stands for the server's port
     int status;
     std::string type;
-    std::string body; // exact, or (with contains) a piece of it
+    std::string body; // exact, or (with contains) a stretch of it
     bool csp = false;
     bool contains = false;
     // The same request by curl: method, path, Host header (empty: the request is curl's own)

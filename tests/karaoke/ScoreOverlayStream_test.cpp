@@ -1,6 +1,6 @@
 // The score overlay server's connections over time: the event stream (what a new client gets,
 // the queue's limit, unchanged states, keep-alive, a client that stops reading), the port
-// fallback, the connection limit, requests that arrive in pieces, and stopping with clients.
+// fallback, the connection limit, requests that arrive in chunks, and stopping with clients.
 #include "karaoke/ScoreOverlayServer.h"
 #include "platform/JobQueue.h"
 #include "services/JsonFields.h"
@@ -254,7 +254,7 @@ TEST (ScoreOverlayStream, TheSeventeenthConnectionIsTurnedAwayAndStoppingEndsEve
     EXPECT_EQ (mirel::platform::JobQueue::lingeringThreads(), 0);
 }
 
-TEST (ScoreOverlayStream, ARequestInPiecesIsAnsweredWhenItsBlankLineArrivesOrAfterThreeSeconds)
+TEST (ScoreOverlayStream, ARequestInChunksIsAnsweredWhenItsBlankLineArrivesOrAfterThreeSeconds)
 {
     ScoreOverlayServer server;
     const int port = startOnFreeRun (server);
@@ -265,12 +265,12 @@ TEST (ScoreOverlayStream, ARequestInPiecesIsAnsweredWhenItsBlankLineArrivesOrAft
     struct Case
     {
         const char* what;
-        std::vector<std::string> pieces;
+        std::vector<std::string> chunks;
         int status;
         bool waitsForTheDeadline;
     };
     const std::vector<Case> cases = {
-        { "in four pieces", { "GET /api/sc", "ore HTTP/1.1\r\n", host, "\r\n" }, 200, false },
+        { "in four chunks", { "GET /api/sc", "ore HTTP/1.1\r\n", host, "\r\n" }, 200, false },
         { "the blank line split", { "GET /api/score HTTP/1.1\r\n" + host + "\r", "\n" }, 200, false },
         { "never finished, a whole line", { "GET /api/score HTTP/1.1\r\n" + host }, 200, true },
         { "never finished, half a line", { "GET /api/score" }, 400, true },
@@ -281,11 +281,11 @@ TEST (ScoreOverlayStream, ARequestInPiecesIsAnsweredWhenItsBlankLineArrivesOrAft
         SCOPED_TRACE (c.what);
         auto client = LoopbackSocket::connectTo (port);
         const auto start = mireltest::clockMs();
-        for (const auto& piece : c.pieces)
+        for (const auto& chunk : c.chunks)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (150));
-            ASSERT_TRUE (client.sendAll (piece, 5000));
-            if (&piece != &c.pieces.back())
+            ASSERT_TRUE (client.sendAll (chunk, 5000));
+            if (&chunk != &c.chunks.back())
             {
                 char byte;
                 EXPECT_EQ (client.readSome (&byte, 1), -1) << "answered before the request was whole";
