@@ -235,6 +235,26 @@ TEST_F (HelperFixture, TheDataFolderKeepsStorageOnePerFolder)
     }
 }
 
+TEST_F (HelperFixture, AutoplayDecidesWhetherAnAudioContextRunsWithoutAClick)
+{
+    for (const auto& [autoplay, state] : { std::pair<bool, std::string> { true, "running" }, std::pair<bool, std::string> { false, "suspended" } })
+    {
+        SCOPED_TRACE (state);
+        Helper h;
+        auto settings = init (folder.folder.getChildFile (state));
+        settings["autoplay"] = autoplay;
+        ASSERT_TRUE (h.start (settings));
+        ASSERT_TRUE (h.load (base + "/trusted/store.html"));
+        ASSERT_TRUE (h.evaluate ("window.__context = new AudioContext(); 1").value ("ok", false));
+        // A context allowed to play starts on its own, soon; one that is not stays as it is.
+        std::string seen;
+        mireltest::pumpUntil ([&] { seen = h.evaluate ("window.__context.state").value ("value", ""); return seen == "running"; },
+                              autoplay ? 15000 : 1500);
+        EXPECT_EQ (seen, state);
+        h.channel.stop (R"({"type":"quit"})");
+    }
+}
+
 TEST (WebViewHelperPlace, TheHelperLiesBesideTheProgramAndInsideThePlugInBundle)
 {
     if (*helperPath == 0)
