@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -59,6 +60,7 @@ void TakePlayer::MixedSource::prepareToPlay (int, double)
 
 void TakePlayer::MixedSource::setNextReadPosition (juce::int64 newPosition)
 {
+    buffering.setNextReadPosition (newPosition); // the reader starts there at once
     requestedPosition.store (newPosition);
     readPosition.store (newPosition);
     seekPending.store (true);
@@ -160,8 +162,15 @@ bool TakePlayer::load (const TakeFiles& take)
     const double rate = readers.front()->sampleRate > 0.0 ? readers.front()->sampleRate : 48000.0;
     auto next = std::make_unique<MixedSource> (std::make_unique<LinesSource> (std::move (readers)), lines, rate,
                                                planLock, plan, readerThread);
+    {
+        // Until a page sends the plan of its edit, the take plays whole and unchanged.
+        TakeMixPlan whole;
+        whole.endSample = next->getTotalLength();
+        setMixPlan (whole);
+    }
     transport.setSource (next.get(), 0, nullptr, rate);
     lineCount = lines;
+    readAhead.store (&next->readAhead());
     source = std::move (next);
     loadedPath = take.folder.getFullPathName();
     loaded.store (true);
@@ -178,6 +187,7 @@ bool TakePlayer::loadFile (const juce::File& file)
     auto plain = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
     auto next = std::make_unique<TakeReadAhead> (std::move (plain), 2, readerThread);
     transport.setSource (next.get(), 0, nullptr, rate);
+    readAhead.store (next.get());
     source = std::move (next);
     loadedPath = file.getFullPathName();
     loaded.store (true);
@@ -189,6 +199,9 @@ void TakePlayer::unload()
     transport.stop();
     loaded.store (false);
     transport.setSource (nullptr);
+    readAhead.store (nullptr);
+    while (readAheadInUse.load())
+        std::this_thread::yield();
     source.reset();
     loadedPath.clear();
     lineCount = 0;
@@ -231,6 +244,7 @@ bool TakePlayer::renderNextBlock (float* outLeft, float* outRight, int numSample
 {
     if (! prepared.load() || ! loaded.load())
         return false;
+    catchUpReading();
     gain.setTargetValue (gainOf (gainDb.load()));
     const bool wrote = allowed && transport.isPlaying();
     for (int done = 0; done < numSamples;)
@@ -253,11 +267,20 @@ bool TakePlayer::renderNextBlock (float* outLeft, float* outRight, int numSample
     return wrote;
 }
 
-int TakePlayer::framesReady() const noexcept
+void TakePlayer::catchUpReading() noexcept
 {
-    if (auto* m = dynamic_cast<MixedSource*> (source.get()))
-        return m->framesReady();
-    if (auto* r = dynamic_cast<TakeReadAhead*> (source.get()))
-        return r->framesReady();
-    return 0;
+    readAheadInUse.store (true);
+    if (auto* r = readAhead.load())
+        r->catchUp();
+    readAheadInUse.store (false);
+}
+
+int TakePlayer::framesReady() noexcept
+{
+    int frames = 0;
+    readAheadInUse.store (true);
+    if (auto* r = readAhead.load())
+        frames = r->framesReady();
+    readAheadInUse.store (false);
+    return frames;
 }

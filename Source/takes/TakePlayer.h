@@ -62,7 +62,7 @@ public:
         bool isLooping() const override { return false; }
         void setLooping (bool) override {}
 
-        int framesReady() const noexcept { return buffering.framesReady(); }
+        TakeReadAhead& readAhead() noexcept { return buffering; }
 
         const int lineCount;
 
@@ -107,8 +107,10 @@ public:
     // true only while allowed and playing; a playing preview moves on even when not allowed.
     bool renderNextBlock (float* outLeft, float* outRight, int numSamples, bool allowed) noexcept;
 
-    // Frames read ahead of the mixed preview's position; the rendering thread's (tests wait on it).
-    int framesReady() const noexcept;
+    // Frames read ahead of the preview's position; the rendering thread's (tests wait on it).
+    int framesReady() noexcept;
+    // The rendering thread: the read-ahead takes up seeks while the transport is stopped.
+    void catchUpReading() noexcept;
 
     juce::AudioFormatManager formatManager;
     mirel::platform::JobQueue readerThread { "Take Preview Reader" };
@@ -130,5 +132,9 @@ public:
     std::function<std::unique_ptr<juce::AudioFormatReader> (const juce::File&)> openReader;
 
 private:
+    // The loaded source's read-ahead, for the audio thread; unload waits while it is in use.
+    std::atomic<TakeReadAhead*> readAhead { nullptr };
+    std::atomic<bool> readAheadInUse { false };
+
     JUCE_DECLARE_NON_COPYABLE (TakePlayer)
 };

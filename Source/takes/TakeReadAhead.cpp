@@ -89,7 +89,7 @@ void TakeReadAhead::Ring::fill (mirel::platform::JobQueue::Control& control)
         source->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, slotFrames));
         sourceAt = next + slotFrames;
         const auto after = positionOf (consumer.load (std::memory_order_acquire));
-        lead = std::clamp<juce::int64> (2 * (after - before), 0, ringFrames / 2);
+        lead = std::clamp<juce::int64> (2 * (after - before), 0, (juce::int64) positionMask / 2);
 
         if (generationOf (request.load (std::memory_order_acquire)) != generation)
             continue; // a seek came while reading: this block is of no use
@@ -120,12 +120,7 @@ TakeReadAhead::~TakeReadAhead()
 void TakeReadAhead::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     auto& r = *ring;
-    const auto wanted = r.request.load (std::memory_order_acquire);
-    if (generationOf (wanted) != consumerGeneration)
-    {
-        consumerGeneration = generationOf (wanted);
-        consumerPosition = positionOf (wanted);
-    }
+    catchUp();
 
     auto* buffer = info.buffer;
     const int n = info.numSamples;
@@ -174,9 +169,28 @@ void TakeReadAhead::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         r.reported.store (consumerPosition);
 }
 
+void TakeReadAhead::catchUp() noexcept
+{
+    auto& r = *ring;
+    const auto wanted = r.request.load (std::memory_order_acquire);
+    if (generationOf (wanted) == consumerGeneration)
+        return;
+    consumerGeneration = generationOf (wanted);
+    consumerPosition = positionOf (wanted);
+    // What was read for the old place makes room for the new one.
+    const auto w = r.written.load (std::memory_order_acquire);
+    auto used = r.read.load (std::memory_order_relaxed);
+    while (used < w && r.slots[used % numSlots].generation != consumerGeneration)
+        ++used;
+    r.read.store (used, std::memory_order_release);
+    r.consumer.store (pack (consumerGeneration, consumerPosition), std::memory_order_release);
+}
+
 void TakeReadAhead::setNextReadPosition (juce::int64 newPosition)
 {
     auto& r = *ring;
+    if (newPosition == r.reported.load())
+        return; // already there: what was read ahead stays
     auto old = r.request.load();
     while (! r.request.compare_exchange_weak (old, pack (generationOf (old) + 1, newPosition)))
     {
@@ -196,15 +210,20 @@ juce::int64 TakeReadAhead::getTotalLength() const
 
 int TakeReadAhead::framesReady() const noexcept
 {
-    const auto at = positionOf (ring->consumer.load());
+    const auto wanted = ring->request.load (std::memory_order_acquire);
+    const auto generation = generationOf (wanted);
+    const auto at = generation == consumerGeneration ? consumerPosition : positionOf (wanted);
     const auto w = ring->written.load (std::memory_order_acquire);
     juce::int64 ready = 0;
     for (auto s = ring->read.load (std::memory_order_acquire); s < w; ++s)
     {
         const auto& slot = ring->slots[s % numSlots];
-        const juce::int64 left = slot.start + slotFrames - std::max<juce::int64> (at, slot.start);
+        if (slot.generation != generation || slot.start > at + ready)
+            continue;
+        const juce::int64 left = slot.start + slotFrames - (at + ready);
         if (left > 0)
-            ready += left < slotFrames ? left : (juce::int64) slotFrames;
+            ready += left;
     }
-    return (int) ready;
+    // Everything up to the end counts as all of it.
+    return at + ready >= ring->length ? ringFrames : (int) std::min<juce::int64> (ready, ringFrames);
 }

@@ -33,7 +33,12 @@ public:
     bool isLooping() const override { return false; }
     void setLooping (bool) override {}
 
-    // Frames ready ahead of the reading position (for tests and meters).
+    // Audio thread: takes up a seek and frees what was read for the old place, also while the
+    // transport does not pull (a stopped preview).
+    void catchUp() noexcept;
+
+    // Frames ready ahead of the reading position, ringFrames once they reach the end. The reading
+    // thread's.
     int framesReady() const noexcept;
 
     struct Ring;

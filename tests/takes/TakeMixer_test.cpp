@@ -3,6 +3,7 @@
 #include "support/Loudness.h"
 #include "support/Sox.h"
 #include "support/TempFolder.h"
+#include "support/WavFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,7 @@ constexpr double rate = 48000.0;
 
 void saveFloatWav (const juce::File& file, const juce::AudioBuffer<float>& buffer)
 {
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) buffer.getNumChannels(), 32, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
+    mireltest::saveWav (file, buffer, rate);
 }
 
 juce::AudioBuffer<float> noise (int frames, float amp, unsigned seed)
