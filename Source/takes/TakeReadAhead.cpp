@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -31,15 +32,17 @@ struct TakeReadAhead::Ring
 
     Ring (std::unique_ptr<juce::PositionableAudioSource> s, int numChannels)
         : source (std::move (s)), channels (juce::jmax (1, numChannels)), length (source->getTotalLength()),
-          frames (channels, ringFrames)
+          frames ((size_t) channels * ringFrames, 0.0f)
     {
-        frames.clear();
     }
+
+    // Plain samples: the buffer class keeps a flag that every copy into it writes.
+    float* channel (int c) noexcept { return frames.data() + (size_t) c * ringFrames; }
 
     std::unique_ptr<juce::PositionableAudioSource> source; // reader thread only
     const int channels;
     const juce::int64 length;
-    juce::AudioBuffer<float> frames;
+    std::vector<float> frames; // channels x ringFrames
     Slot slots[numSlots];
     std::atomic<juce::int64> written { 0 }; // slots filled, the reader's
     std::atomic<juce::int64> read { 0 };    // slots used up, the audio thread's
@@ -96,7 +99,7 @@ void TakeReadAhead::Ring::fill (mirel::platform::JobQueue::Control& control)
 
         const int index = (int) (w % numSlots);
         for (int c = 0; c < channels; ++c)
-            frames.copyFrom (c, index * slotFrames, block, c, 0, slotFrames);
+            juce::FloatVectorOperations::copy (channel (c) + index * slotFrames, block.getReadPointer (c), slotFrames);
         slots[index] = { generation, next };
         written.store (w + 1, std::memory_order_release);
         next += slotFrames;
@@ -150,7 +153,8 @@ void TakeReadAhead::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         const int offset = (int) (at - slot.start);
         const int k = juce::jmin (slotFrames - offset, n - done);
         for (int c = 0; c < shared; ++c)
-            buffer->copyFrom (c, info.startSample + done, r.frames, c, index * slotFrames + offset, k);
+            juce::FloatVectorOperations::copy (buffer->getWritePointer (c, info.startSample + done),
+                                               r.channel (c) + index * slotFrames + offset, k);
         for (int c = shared; c < outChannels; ++c)
             buffer->clear (c, info.startSample + done, k);
         done += k;
