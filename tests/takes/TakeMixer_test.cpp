@@ -23,13 +23,7 @@ void saveFloatWav (const juce::File& file, const juce::AudioBuffer<float>& buffe
 
 juce::AudioBuffer<float> noise (int frames, float amp, unsigned seed)
 {
-    juce::AudioBuffer<float> b (2, frames);
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<float> d (-amp, amp);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < frames; ++i)
-            b.setSample (c, i, d (gen));
-    return b;
+    return mireltest::stereoNoise (frames, amp, seed);
 }
 
 // A take folder of two lines (vocal and backing) written from buffers, and its level profile.

@@ -8,23 +8,11 @@
 
 #include <chrono>
 #include <cmath>
-#include <random>
 #include <thread>
 
 namespace
 {
 constexpr double takeRate = 48000.0;
-
-juce::AudioBuffer<float> noise (int frames, float amp, unsigned seed)
-{
-    juce::AudioBuffer<float> b (2, frames);
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<float> d (-amp, amp);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < frames; ++i)
-            b.setSample (c, i, d (gen));
-    return b;
-}
 
 juce::AudioBuffer<float> tone (int frames, double hz, float amp, double rate = takeRate)
 {
@@ -52,6 +40,20 @@ struct Take
     }
     TakeFiles files() const { return resolveTakeFiles (folder.folder); }
     mireltest::ScopedTempFolder folder { "mirel-take-preview" };
+};
+
+// A take of a constant "Mix.wav" at 0.5, loaded into a player prepared at 48 kHz.
+struct LoadedTake
+{
+    LoadedTake (int frames, int block)
+    {
+        take.add ("Mix.wav", constant (frames, 0.5f));
+        player.prepare (48000.0, block);
+        loaded = player.load (take.files());
+    }
+    Take take;
+    TakePlayer player;
+    bool loaded = false;
 };
 
 struct Rendered
@@ -124,8 +126,8 @@ TEST (TakePlayer, PreviewEqualsTheExportFromTheStartAndAfterASeek)
 {
     const int frames = 240000;
     Take take;
-    take.add ("Vocal (processed).wav", noise (frames, 0.3f, 1));
-    take.add ("Backing.wav", noise (frames, 0.2f, 2));
+    take.add ("Vocal (processed).wav", mireltest::stereoNoise (frames, 0.3f, 1));
+    take.add ("Backing.wav", mireltest::stereoNoise (frames, 0.2f, 2));
     const auto files = take.files();
     TakeAudio audio;
     juce::String error;
@@ -243,11 +245,9 @@ TEST (TakePlayer, AStalledReaderNeverHoldsTheAudioThread)
 
 TEST (TakePlayer, PositionsAndTheEndRule)
 {
-    Take take;
-    take.add ("Mix.wav", constant (48000, 0.5f));
-    TakePlayer player;
-    player.prepare (48000.0, 480);
-    ASSERT_TRUE (player.load (take.files()));
+    LoadedTake rig (48000, 480);
+    ASSERT_TRUE (rig.loaded);
+    auto& player = rig.player;
     struct Row
     {
         double set, expected;
@@ -396,11 +396,9 @@ TEST (TakePlayer, NotAllowedLeavesTheOutputsButMovesOn)
 
 TEST (TakePlayer, APlanSentWhileTheLockIsHeldArrivesOneBlockLater)
 {
-    Take take;
-    take.add ("Mix.wav", constant (96000, 0.5f));
-    TakePlayer player;
-    player.prepare (48000.0, 256);
-    ASSERT_TRUE (player.load (take.files()));
+    LoadedTake rig (96000, 256);
+    ASSERT_TRUE (rig.loaded);
+    auto& player = rig.player;
     TakeMixPlan loud, quiet;
     loud.endSample = quiet.endSample = 96000;
     quiet.outputGain = 0.5f;
@@ -423,11 +421,9 @@ TEST (TakePlayer, APlanSentWhileTheLockIsHeldArrivesOneBlockLater)
 
 TEST (TakePlayer, UnloadWhilePlayingIsQuickAndSilencesTheNextBlock)
 {
-    Take take;
-    take.add ("Mix.wav", constant (480000, 0.5f));
-    TakePlayer player;
-    player.prepare (48000.0, 96);
-    ASSERT_TRUE (player.load (take.files()));
+    LoadedTake rig (480000, 96);
+    ASSERT_TRUE (rig.loaded);
+    auto& player = rig.player;
     waitForData (player);
     player.play();
     std::atomic<bool> running { true };
@@ -464,9 +460,9 @@ TEST (TakePlayer, UnloadWhilePlayingIsQuickAndSilencesTheNextBlock)
 TEST (TakePlayer, LoadSeekPlanAndUnloadWhileAPacedAudioThreadRenders)
 {
     Take take;
-    take.add ("Vocal (processed).wav", noise (96000, 0.3f, 3));
-    take.add ("Backing.wav", noise (96000, 0.3f, 4));
-    take.add ("Mix.wav", noise (96000, 0.3f, 5));
+    take.add ("Vocal (processed).wav", mireltest::stereoNoise (96000, 0.3f, 3));
+    take.add ("Backing.wav", mireltest::stereoNoise (96000, 0.3f, 4));
+    take.add ("Mix.wav", mireltest::stereoNoise (96000, 0.3f, 5));
     TakePlayer player;
     player.prepare (48000.0, 128);
     std::atomic<bool> running { true };
