@@ -225,19 +225,15 @@ void TakePlayer::play()
 
 void TakePlayer::setPosition (double seconds)
 {
-    const double r = sampleRate.load();
-    if (source == nullptr || ! (r > 0.0))
+    // The transport's own rate: its lengths and positions are in its frames.
+    if (source == nullptr)
         return;
-    const double length = (double) transport.getTotalLength() / r;
-    transport.setNextReadPosition ((juce::int64) (r * juce::jlimit (0.0, juce::jmax (0.0, length), seconds)));
+    transport.setPosition (juce::jlimit (0.0, juce::jmax (0.0, transport.getLengthInSeconds()), seconds));
 }
 
 double TakePlayer::getPosition() const
 {
-    const double r = sampleRate.load();
-    if (source == nullptr || ! (r > 0.0))
-        return 0.0;
-    return (double) transport.getNextReadPosition() / r;
+    return source == nullptr ? 0.0 : transport.getCurrentPosition();
 }
 
 bool TakePlayer::renderNextBlock (float* outLeft, float* outRight, int numSamples, bool allowed) noexcept

@@ -52,6 +52,13 @@ struct TakeReadAhead::Ring
     std::atomic<bool> stop { false };
 
     void fill (mirel::platform::JobQueue::Control& control);
+
+    // Slots are written in seek order: one of the newest seek is not stale, even when the
+    // audio thread has not taken that seek up yet.
+    bool isNewest (std::uint32_t generation) const noexcept
+    {
+        return generation == generationOf (request.load (std::memory_order_acquire));
+    }
 };
 
 void TakeReadAhead::Ring::fill (mirel::platform::JobQueue::Control& control)
@@ -137,6 +144,8 @@ void TakeReadAhead::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         const int index = (int) (used % numSlots);
         const auto& slot = r.slots[index];
         const auto at = consumerPosition + done;
+        if (slot.generation != consumerGeneration && r.isNewest (slot.generation))
+            break; // read for a seek that came after this block began: kept for the next one
         if (slot.generation != consumerGeneration || slot.start + slotFrames <= at)
         {
             ++used; // of an earlier seek, or already played as silence
@@ -184,7 +193,8 @@ void TakeReadAhead::catchUp() noexcept
     // What was read for the old place makes room for the new one.
     const auto w = r.written.load (std::memory_order_acquire);
     auto used = r.read.load (std::memory_order_relaxed);
-    while (used < w && r.slots[used % numSlots].generation != consumerGeneration)
+    while (used < w && r.slots[used % numSlots].generation != consumerGeneration
+           && ! r.isNewest (r.slots[used % numSlots].generation))
         ++used;
     r.read.store (used, std::memory_order_release);
     r.consumer.store (pack (consumerGeneration, consumerPosition), std::memory_order_release);
