@@ -6,15 +6,15 @@
 
 namespace
 {
-float lineWidth (const juce::String& text, const juce::Font& font)
+const juce::String ellipsis = juce::String::charToString ((juce::juce_wchar) 0x2026);
+} // namespace
+
+float scoreTextWidth (const juce::String& text, const juce::Font& font)
 {
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, text, 0.0f, 0.0f);
     return glyphs.getBoundingBox (0, -1, true).getWidth();
 }
-
-const juce::String ellipsis = juce::String::charToString ((juce::juce_wchar) 0x2026);
-} // namespace
 
 juce::String gradeLetter (int tier)
 {
@@ -49,7 +49,7 @@ juce::StringArray wrapScoreText (const juce::String& text, const juce::Font& fon
     for (const auto& word : words)
     {
         const auto candidate = line.isEmpty() ? word : line + " " + word;
-        if (line.isNotEmpty() && lineWidth (candidate, font) > maxWidth)
+        if (line.isNotEmpty() && scoreTextWidth (candidate, font) > maxWidth)
         {
             lines.add (line);
             line = word;
@@ -68,7 +68,7 @@ juce::StringArray wrapScoreText (const juce::String& text, const juce::Font& fon
         if (! lines.isEmpty())
         {
             auto last = lines[lines.size() - 1];
-            while (last.isNotEmpty() && lineWidth (last + ellipsis, font) > maxWidth)
+            while (last.isNotEmpty() && scoreTextWidth (last + ellipsis, font) > maxWidth)
                 last = last.dropLastCharacters (1);
             lines.set (lines.size() - 1, last + ellipsis);
         }

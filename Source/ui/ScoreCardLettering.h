@@ -18,6 +18,9 @@ const ScoreCardTypefaces& scoreCardTypefaces();
 // The embedded bold or regular face at the height in pixels.
 juce::Font scoreCardFont (float height, bool bold);
 
+// The width of the text laid out on one line in the font, as the wrapping measures it.
+float scoreTextWidth (const juce::String& text, const juce::Font& font);
+
 // Greedy word wrap to maxWidth (a word wider than that stays whole on its own line); beyond
 // maxLines the last kept line is shortened to end in "…". Blank text and maxLines 0 give none.
 juce::StringArray wrapScoreText (const juce::String& text, const juce::Font& font, float maxWidth, int maxLines);

@@ -8,9 +8,7 @@ namespace
 {
 float widthOf (const juce::String& text, const juce::Font& font)
 {
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-    return glyphs.getBoundingBox (0, -1, true).getWidth();
+    return scoreTextWidth (text, font);
 }
 
 const juce::String dots = juce::String::charToString ((juce::juce_wchar) 0x2026);
@@ -120,6 +118,7 @@ TEST (ScoreCardLettering, VietnameseWrapsWithinTheWidth)
     const auto font = scoreCardFont (24.0f, true);
     const juce::String text = juce::CharPointer_UTF8 ("Gi\xe1\xbb\x8dng h\xc3\xa1t c\xe1\xbb\xa7\x61 b\xe1\xba\xa1n th\xe1\xba\xadt tuy\xe1\xbb\x87t v\xe1\xbb\x9di");
     const float maxWidth = widthOf (juce::CharPointer_UTF8 ("Gi\xe1\xbb\x8dng h\xc3\xa1t"), font) + 0.5f;
+    EXPECT_NEAR (scoreTextWidth (text, font), font.getStringWidthFloat (text), 1.0f);
     const auto lines = wrapScoreText (text, font, maxWidth, 10);
     ASSERT_GE (lines.size(), 3);
     EXPECT_EQ (lines[0], juce::String (juce::CharPointer_UTF8 ("Gi\xe1\xbb\x8dng h\xc3\xa1t")));
