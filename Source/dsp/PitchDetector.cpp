@@ -80,6 +80,29 @@ void PitchDetector::analyse (const float* samples, int n) noexcept
     }
 }
 
+namespace
+{
+// out = conj (x) y at one bin of interleaved spectra; out may be x or y.
+inline void conjugateProduct (float* out, const float* x, const float* y, int bin) noexcept
+{
+    const float xr = x[bin * 2], xi = x[bin * 2 + 1];
+    const float yr = y[bin * 2], yi = y[bin * 2 + 1];
+    out[bin * 2] = xr * yr + xi * yi;
+    out[bin * 2 + 1] = xr * yi - xi * yr;
+}
+
+// The upper half of a real signal's spectrum from its lower half (conjugate symmetry).
+inline void mirrorUpperHalf (float* s) noexcept
+{
+    constexpr int size = PitchDetector::fftSize;
+    for (int bin = size / 2 + 1; bin < size; ++bin)
+    {
+        s[bin * 2] = s[(size - bin) * 2];
+        s[bin * 2 + 1] = -s[(size - bin) * 2 + 1];
+    }
+}
+} // namespace
+
 void PitchDetector::runAnalysis() noexcept
 {
     auto unvoiced = [this] (float clarityValue) {
@@ -116,10 +139,8 @@ void PitchDetector::runAnalysis() noexcept
     const auto* b = spectrumB.data();
     for (int bin = 0; bin <= fftSize / 2; ++bin)
     {
-        const float ar = a[bin * 2], ai = a[bin * 2 + 1];
         const float br = b[bin * 2], bi = b[bin * 2 + 1];
-        a[bin * 2] = ar * br + ai * bi;
-        a[bin * 2 + 1] = ar * bi - ai * br;
+        conjugateProduct (a, a, b, bin);
 
         // Neighbours past either end are the mirrored, conjugated bins.
         const int below = std::abs (bin - 1), above = bin < fftSize / 2 ? bin + 1 : fftSize / 2 - 1;
@@ -130,10 +151,9 @@ void PitchDetector::runAnalysis() noexcept
         w[bin * 2] = (hr * hr + hi * hi) * binWeight[(size_t) bin];
         w[bin * 2 + 1] = 0.0f;
     }
+    mirrorUpperHalf (a);
     for (int bin = fftSize / 2 + 1; bin < fftSize; ++bin)
     {
-        a[bin * 2] = a[(fftSize - bin) * 2];
-        a[bin * 2 + 1] = -a[(fftSize - bin) * 2 + 1];
         w[bin * 2] = w[(fftSize - bin) * 2];
         w[bin * 2 + 1] = 0.0f;
     }
@@ -257,17 +277,8 @@ double PitchDetector::newestLag (int chosen, double chosenLag, int minLag, int m
     auto* n = spectrumNewest.data();
     const auto* x = spectrumB.data();
     for (int bin = 0; bin <= fftSize / 2; ++bin)
-    {
-        const float nr = n[bin * 2], ni = n[bin * 2 + 1];
-        const float xr = x[bin * 2], xi = x[bin * 2 + 1];
-        n[bin * 2] = xr * nr + xi * ni;
-        n[bin * 2 + 1] = xr * ni - xi * nr;
-    }
-    for (int bin = fftSize / 2 + 1; bin < fftSize; ++bin)
-    {
-        n[bin * 2] = n[(fftSize - bin) * 2];
-        n[bin * 2 + 1] = -n[(fftSize - bin) * 2 + 1];
-    }
+        conjugateProduct (n, x, n, bin);
+    mirrorUpperHalf (n);
     fft->performRealOnlyInverseTransform (spectrumNewest.data());
 
     const float* c = spectrumNewest.data();
