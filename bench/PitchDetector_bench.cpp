@@ -129,11 +129,13 @@ struct Frame
     int end;
     float hz;
     bool voiced;
+    bool newest = false; // the reading describes the frame's newest part
 };
 
-double truthHz (const TestSet& set, int end, bool& usable)
+double truthHz (const TestSet& set, const Frame& f, bool& usable)
 {
     // The frame and the reference must lie inside one segment.
+    const int end = f.end;
     const int start = end - frameSamples;
     usable = false;
     for (size_t k = 0; k < set.segments.size(); ++k)
@@ -145,11 +147,14 @@ double truthHz (const TestSet& set, int end, bool& usable)
             usable = true;
             if (seg.f0 <= 0)
                 return 0.0;
-            // Mean pitch over the part of the frame a YIN difference function compares.
+            // Mean pitch over the part of the frame a YIN difference function compares: the
+            // oldest 1024 samples and the period after them, or for ours (which reads its lag on
+            // the newest window) the newest 1024 and the period before them.
             const double span = 1024 + rate / seg.f0;
+            const int from = f.newest ? end - (int) span : start;
             double sum = 0.0;
             for (int j = 0; j < 32; ++j)
-                sum += std::log2 (instantHz (seg, start + (int) (span * (j + 0.5) / 32)));
+                sum += std::log2 (instantHz (seg, from + (int) (span * (j + 0.5) / 32)));
             return std::pow (2.0, sum / 32);
         }
     }
@@ -162,7 +167,7 @@ double grossErrorPercent (const std::vector<Frame>& frames, const TestSet& set =
     for (const auto& f : frames)
     {
         bool usable = false;
-        const double truth = truthHz (set, f.end, usable);
+        const double truth = truthHz (set, f, usable);
         if (! usable)
             continue;
         ++counted;
@@ -184,7 +189,7 @@ std::vector<Frame> runMirel (const TestSet& set = testSet())
     for (int start = 0; start + hop <= (int) set.audio.size(); start += hop)
     {
         detector.analyse (set.audio.data() + start, hop);
-        frames.push_back ({ start + hop, detector.pitchHz(), detector.voiced() });
+        frames.push_back ({ start + hop, detector.pitchHz(), detector.voiced(), true });
     }
     return frames;
 }
@@ -320,7 +325,7 @@ MixScores scoreMix (const std::vector<Frame>& frames, const TestSet& set)
     for (const auto& f : frames)
     {
         bool usable = false;
-        const double truth = truthHz (set, f.end, usable);
+        const double truth = truthHz (set, f, usable);
         if (! usable)
             continue;
         ++counted;

@@ -37,6 +37,8 @@ void PitchDetector::prepare (double sampleRate)
     difference.assign ((size_t) window, 0.0f);
     normalised.assign ((size_t) window, 0.0f);
     spectrumWeighted.assign ((size_t) fftSize * 2, 0.0f);
+    spectrumNewest.assign ((size_t) fftSize * 2, 0.0f);
+    newestNormalised.assign ((size_t) window, 0.0f);
     weightedNormalised.assign ((size_t) window, 0.0f);
     binWeight.assign ((size_t) fftSize / 2 + 1, 0.0f);
     for (int bin = 0; bin <= fftSize / 2; ++bin)
@@ -78,6 +80,29 @@ void PitchDetector::analyse (const float* samples, int n) noexcept
     }
 }
 
+namespace
+{
+// out = conj (x) y at one bin of interleaved spectra; out may be x or y.
+inline void conjugateProduct (float* out, const float* x, const float* y, int bin) noexcept
+{
+    const float xr = x[bin * 2], xi = x[bin * 2 + 1];
+    const float yr = y[bin * 2], yi = y[bin * 2 + 1];
+    out[bin * 2] = xr * yr + xi * yi;
+    out[bin * 2 + 1] = xr * yi - xi * yr;
+}
+
+// The upper half of a real signal's spectrum from its lower half (conjugate symmetry).
+inline void mirrorUpperHalf (float* s) noexcept
+{
+    constexpr int size = PitchDetector::fftSize;
+    for (int bin = size / 2 + 1; bin < size; ++bin)
+    {
+        s[bin * 2] = s[(size - bin) * 2];
+        s[bin * 2 + 1] = -s[(size - bin) * 2 + 1];
+    }
+}
+} // namespace
+
 void PitchDetector::runAnalysis() noexcept
 {
     auto unvoiced = [this] (float clarityValue) {
@@ -114,10 +139,8 @@ void PitchDetector::runAnalysis() noexcept
     const auto* b = spectrumB.data();
     for (int bin = 0; bin <= fftSize / 2; ++bin)
     {
-        const float ar = a[bin * 2], ai = a[bin * 2 + 1];
         const float br = b[bin * 2], bi = b[bin * 2 + 1];
-        a[bin * 2] = ar * br + ai * bi;
-        a[bin * 2 + 1] = ar * bi - ai * br;
+        conjugateProduct (a, a, b, bin);
 
         // Neighbours past either end are the mirrored, conjugated bins.
         const int below = std::abs (bin - 1), above = bin < fftSize / 2 ? bin + 1 : fftSize / 2 - 1;
@@ -128,10 +151,9 @@ void PitchDetector::runAnalysis() noexcept
         w[bin * 2] = (hr * hr + hi * hi) * binWeight[(size_t) bin];
         w[bin * 2 + 1] = 0.0f;
     }
+    mirrorUpperHalf (a);
     for (int bin = fftSize / 2 + 1; bin < fftSize; ++bin)
     {
-        a[bin * 2] = a[(fftSize - bin) * 2];
-        a[bin * 2 + 1] = -a[(fftSize - bin) * 2 + 1];
         w[bin * 2] = w[(fftSize - bin) * 2];
         w[bin * 2 + 1] = 0.0f;
     }
@@ -224,12 +246,63 @@ void PitchDetector::runAnalysis() noexcept
         const double den = a - 2.0 * b + c;
         if (std::abs (den) > 1e-9)
             lag = best + std::clamp (0.5 * (a - c) / den, -0.5, 0.5);
+        lag = newestLag (best, lag, minLag, maxLag);
     }
 
     const auto hz = (float) (analysisRate / lag);
     state.resultClarity = std::clamp (clarityValue, 0.0f, 1.0f);
     state.resultVoiced = hz >= minHz && hz <= maxHz;
     state.resultHz = state.resultVoiced ? hz : 0.0f;
+}
+
+// The chosen lag followed onto the newest window of the frame, compared with the input one lag
+// before it: that part ends at the newest sample, so a changing pitch is read about 20 ms sooner.
+// The choice itself (octave, voicing) stays with the oldest window. The newest window's lowest
+// difference is taken within a third of an octave of the chosen lag; where it lies at the edge of
+// that range, or the voice is fading out of the newest window, the chosen lag stays.
+double PitchDetector::newestLag (int chosen, double chosenLag, int minLag, int maxLag) noexcept
+{
+    const int lo = std::max (minLag + 1, (int) std::floor (chosen * 0.8));
+    const int hi = std::min (maxLag - 1, (int) std::ceil (chosen * 1.25));
+    const double oldest = energy[(size_t) window];
+    const double newest = energy[(size_t) ringSize] - energy[(size_t) (ringSize - window)];
+    if (hi - lo < 2 || newest < 0.1 * oldest) // the voice is ending in the newest window
+        return chosenLag;
+
+    // c(tau) = sum over the newest window of frame[j] * frame[j - tau], from conj(X) * N with N the
+    // spectrum of the frame masked to its newest window; X (spectrumB) is still the frame's.
+    std::fill (spectrumNewest.begin(), spectrumNewest.begin() + (ringSize - window), 0.0f);
+    std::copy (frame.begin() + (ringSize - window), frame.begin() + ringSize, spectrumNewest.begin() + (ringSize - window));
+    fft->performRealOnlyForwardTransform (spectrumNewest.data(), true);
+    auto* n = spectrumNewest.data();
+    const auto* x = spectrumB.data();
+    for (int bin = 0; bin <= fftSize / 2; ++bin)
+        conjugateProduct (n, x, n, bin);
+    mirrorUpperHalf (n);
+    fft->performRealOnlyInverseTransform (spectrumNewest.data());
+
+    const float* c = spectrumNewest.data();
+    const double scale = std::abs ((double) c[0]) > 1e-20 ? newest / (double) c[0] : 1.0;
+    float* d = newestNormalised.data();
+    d[0] = 1.0f;
+    double runningSum = 0.0;
+    for (int tau = 1; tau <= hi; ++tau)
+    {
+        const double lagged = energy[(size_t) (ringSize - tau)] - energy[(size_t) (ringSize - window - tau)];
+        const double v = std::max (0.0, newest + lagged - 2.0 * scale * (double) c[tau]);
+        runningSum += v;
+        d[tau] = runningSum > 0.0 ? (float) ((double) tau * v / runningSum) : 1.0f;
+    }
+
+    int low = lo;
+    for (int tau = lo + 1; tau <= hi; ++tau)
+        if (d[tau] < d[low])
+            low = tau;
+    if (low == lo || low == hi)
+        return chosenLag;
+    const double a = d[low - 1], b = d[low], e = d[low + 1];
+    const double den = a - 2.0 * b + e;
+    return low + (std::abs (den) > 1e-9 ? std::clamp (0.5 * (a - e) / den, -0.5, 0.5) : 0.0);
 }
 
 // The lag choice on the plain normalised difference: the first dip under the absolute threshold,

@@ -8,6 +8,7 @@
 
 // YIN pitch detector for the singing voice. The difference function comes from an FFT
 // cross-correlation of a 2048-sample frame; input above 60 kHz is box-averaged down first.
+// The lag chosen on the frame's oldest half is then read on its newest half.
 // Beside it, a difference function of the Hann-windowed frame with its spectrum weighted toward
 // the voice's band decides the frames that music leaking in makes the plain one get wrong.
 // One analysis runs every hop (about 5.3 ms); the latest result persists between hops.
@@ -50,6 +51,7 @@ public:
 private:
     void runAnalysis() noexcept;
     int plainLag (int minLag, int maxLag) const noexcept;
+    double newestLag (int chosen, double chosenLag, int minLag, int maxLag) noexcept;
     int wholeFraction (int chosen, int minLag, int maxLag) const noexcept;
     bool repeatsAtTwice (int lag, int minLag, int maxLag) const noexcept;
     bool weightedPrefersShorter (int chosen, int minLag, int maxLag) const noexcept;
@@ -97,6 +99,8 @@ private:
     // The weighted power spectrum (then its correlation), its normalised difference and the
     // power weight of each bin.
     std::vector<float> spectrumWeighted, weightedNormalised, binWeight;
+    // The newest window's correlation with the frame, and its normalised difference.
+    std::vector<float> spectrumNewest, newestNormalised;
     std::vector<double> energy;
     int hop = 254;
     int decimation = 1;

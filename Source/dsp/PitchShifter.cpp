@@ -547,13 +547,18 @@ bool PitchShifter::layMarkedGrain (float p, int B, int leftTaper, int64_t o, int
     if (! inRange (G))
         G = inRange (state.measuredPeriod) ? state.measuredPeriod : (double) p;
     const double markPeriod = G;
-    // The pitch the output should have between this grain and the next is the input's there.
-    const double readAt = (double) state.synthPos + 0.5 * G / shiftRatio;
     // Carrying a curve on past the newest mark, and the catch-up, follow the marks fully up to
     // 3 cents of roughness and not at all from 9 on, where they would only amplify the jitter.
     // A correction leans on the detector's period from 2 cents on, fully from 7.
     const double roughness = markRoughness();
     const double smoothness = std::clamp ((9.0 - roughness) / 6.0, 0.0, 1.0);
+    // The pitch the output should have between this grain and the next is the input's there.
+    // Jittering marks tell nothing past the newest: their period is read two thirds of a period
+    // before the grain instead, between marks already found, so that the output repeats the
+    // input's own period-to-period jitter at a steady delay rather than a varying one.
+    const double smoothAt = (double) state.synthPos + 0.5 * G / shiftRatio;
+    const double roughAt = (double) state.synthPos - (2.0 / 3.0) * G;
+    const double readAt = smoothAt + (roughAt - smoothAt) * (1.0 - smoothness);
     const double jitter = pullJitter ? std::clamp ((roughness - 2.0) / 5.0, 0.0, 1.0) : 0.0;
     const double atGrain = periodAt (readAt, p, smoothness);
     if (atGrain > 0.0)

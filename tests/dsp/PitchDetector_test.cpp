@@ -106,8 +106,8 @@ std::vector<HopResult> runDetector (PitchDetector& detector, const std::vector<f
 // Mean frequency over the part of the frame the difference function compares.
 double referenceHz (double f0, double vibratoCents, double rate, int decimation, int endSample)
 {
-    const double frameStart = endSample - PitchDetector::ringSize * decimation;
     const double span = (PitchDetector::window + rate / decimation / f0) * decimation;
+    const double frameStart = endSample - span; // the newest window and the period before it
     double sum = 0.0;
     constexpr int steps = 64;
     for (int k = 0; k < steps; ++k)

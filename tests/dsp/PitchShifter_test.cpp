@@ -673,7 +673,8 @@ TEST (PitchShifter, SpeechComesOutWithoutWobble)
     // Speech with the period-to-period jitter of a real voice, shifted by the tune shifter with
     // the detector's period as the voice effects do: at the delay where the output contour fits
     // its input's best, the median error stays within a few cents. Carrying the marks' jitter on
-    // into the grain spacing makes the output wobble around the input's pitch.
+    // into the grain spacing makes the output wobble around the input's pitch; so does repeating
+    // the input's periods at a delay that varies from grain to grain.
     const auto voice = mireltest::SpokenVoice {}.render ((int) (4.0 * rate), rate);
     for (const int semitones : { 3, 7, -5 })
     {
@@ -686,6 +687,6 @@ TEST (PitchShifter, SpeechComesOutWithoutWobble)
                                                    0.5 * rate, rate, 0.1);
         std::printf ("speech %+d st: %.2f cents at %+.2f ms\n", semitones, m.robustCents, m.robustLagMs);
         EXPECT_GT (m.frames, 300) << semitones;
-        EXPECT_LT (m.robustCents, 4.5) << semitones << " semitones";
+        EXPECT_LT (m.robustCents, 2.5) << semitones << " semitones";
     }
 }

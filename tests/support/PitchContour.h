@@ -20,11 +20,17 @@ struct PitchPoint
 };
 using PitchContour = std::vector<PitchPoint>;
 
-// Both detectors compare the oldest half of a frame with the samples one period later (the
-// project's at rates up to 60 kHz, frame 2048).
+// aubio's "yin" compares the oldest half of a frame with the samples one period later.
 inline double frameCentre (double frameEnd, double hz, double rate, int frame = 2048)
 {
     return frameEnd - frame + 0.5 * (0.5 * frame + (hz > 0.0 ? rate / hz : 0.0));
+}
+
+// The project's detector reads its pitch on the newest half of its 2048-sample frame against the
+// samples one period earlier (at rates up to 60 kHz).
+inline double detectorFrameCentre (double frameEnd, double hz, double rate)
+{
+    return frameEnd - 0.5 * (0.5 * PitchDetector::ringSize + (hz > 0.0 ? rate / hz : 0.0));
 }
 
 inline PitchContour detectorContour (const std::vector<float>& x, double rate)
@@ -37,7 +43,7 @@ inline PitchContour detectorContour (const std::vector<float>& x, double rate)
     {
         detector.analyse (x.data() + s, hop);
         const double hz = detector.voiced() ? detector.pitchHz() : 0.0;
-        c.push_back ({ frameCentre ((double) (s + (size_t) hop), hz, rate), hz });
+        c.push_back ({ detectorFrameCentre ((double) (s + (size_t) hop), hz, rate), hz });
     }
     return c;
 }
