@@ -1,0 +1,395 @@
+#include "takes/TakeAlignment.h"
+
+#include "dsp/CheckedAudioReader.h"
+#include "dsp/RealFft.h"
+#include "services/JsonFields.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace
+{
+constexpr const char* noMusicText = NEEDS_TRANS ("No music to align");
+constexpr const char* tooLittleText = NEEDS_TRANS ("The takes hold too little of the same music");
+constexpr const char* noMatchText = NEEDS_TRANS ("The music of the two takes does not match");
+constexpr const char* noBackingText = NEEDS_TRANS ("A take has no Backing.wav (the music) to align by");
+constexpr const char* otherRatesText = NEEDS_TRANS ("The takes were recorded at different sample rates");
+constexpr const char* shorterText = NEEDS_TRANS ("The other take is shorter than the stretch");
+constexpr const char* notCoveredText = NEEDS_TRANS ("The other take does not cover this stretch");
+constexpr const char* tooLongText = NEEDS_TRANS ("A take is too long to line up (the limit is 93 minutes at 48 kHz)");
+
+TakeAlignment failed (const char* text)
+{
+    TakeAlignment result;
+    result.error = text;
+    return result;
+}
+
+// x[0..n) . y[0..n) in float64, four running sums so that the loop vectorises.
+double dotProduct (const float* x, const float* y, juce::int64 n)
+{
+    double s[4] = { 0.0, 0.0, 0.0, 0.0 };
+    juce::int64 i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+            s[k] += (double) x[i + k] * (double) y[i + k];
+    for (; i < n; ++i)
+        s[0] += (double) x[i] * (double) y[i];
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+// prefix[k] = sum of x[0..k)^2 in float64.
+std::vector<double> squaredPrefix (const float* x, juce::int64 n)
+{
+    std::vector<double> prefix ((size_t) n + 1, 0.0);
+    for (juce::int64 i = 0; i < n; ++i)
+        prefix[(size_t) i + 1] = prefix[(size_t) i] + (double) x[i] * (double) x[i];
+    return prefix;
+}
+
+juce::var objectMember (const juce::var& parent, const char* key)
+{
+    const auto v = parent.getProperty (key, {});
+    return isJsonObject (v) ? v : juce::var();
+}
+} // namespace
+
+juce::String takeSongKey (const juce::File& folder)
+{
+    auto name = folder.getFileName().trim();
+    while (name.isNotEmpty() && juce::String ("0123456789() -_").containsChar (name.getLastCharacter()))
+        name = name.dropLastCharacters (1);
+    return name.toLowerCase();
+}
+
+juce::StringArray listCompSources (const juce::File& take)
+{
+    if (take == juce::File())
+        return {};
+    const auto key = takeSongKey (take);
+    struct Candidate
+    {
+        juce::File folder;
+        bool sameSong;
+        juce::int64 modified;
+    };
+    std::vector<Candidate> found;
+    for (const auto& folder : take.getParentDirectory().findChildFiles (juce::File::findDirectories, false))
+    {
+        // Names are case-sensitive here: "Take A" and "take a" are two takes.
+        if (folder.getFullPathName() == take.getFullPathName())
+            continue;
+        if (! folder.getChildFile ("Vocal (dry).wav").existsAsFile() || ! folder.getChildFile ("Backing.wav").existsAsFile())
+            continue;
+        found.push_back ({ folder, key.isNotEmpty() && takeSongKey (folder) == key,
+                           juce::jmax ((juce::int64) 0, folder.getLastModificationTime().toMilliseconds()) });
+    }
+    std::sort (found.begin(), found.end(), [] (const Candidate& a, const Candidate& b) {
+        if (a.sameSong != b.sameSong)
+            return a.sameSong;
+        return a.modified > b.modified;
+    });
+    juce::StringArray paths;
+    for (const auto& c : found)
+        paths.add (c.folder.getFullPathName());
+    return paths;
+}
+
+bool readWholeWav (const juce::File& file, std::vector<float>& samples, double& sampleRate, juce::String* error)
+{
+    samples.clear();
+    auto checked = mirel::audio::openCheckedAudioReader (file);
+    auto* reader = checked.reader.get();
+    if (reader == nullptr || checked.frames < 1)
+        return false;
+    if (checked.frames > maxWholeWavSamples)
+    {
+        if (error != nullptr)
+            *error = tooLongText;
+        return false;
+    }
+    const int length = (int) checked.frames;
+    const int channels = juce::jmax (1, (int) reader->numChannels);
+    constexpr int blockSize = 65536;
+    try
+    {
+        samples.assign ((size_t) length, 0.0f);
+        juce::AudioBuffer<float> block (channels, blockSize);
+        const float scale = 1.0f / (float) channels;
+        for (int pos = 0; pos < length; pos += blockSize)
+        {
+            const int n = juce::jmin (blockSize, length - pos);
+            if (! reader->read (&block, 0, n, pos, true, true))
+            {
+                samples.clear();
+                return false;
+            }
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const float* in = block.getReadPointer (ch);
+                float* out = samples.data() + pos;
+                for (int i = 0; i < n; ++i)
+                    out[i] += in[i] * scale;
+            }
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        samples.clear();
+        samples.shrink_to_fit();
+        return false;
+    }
+    sampleRate = reader->sampleRate;
+    return true;
+}
+
+int readDryLeadSamples (const juce::File& take)
+{
+    juce::var recording;
+    if (parseJsonFile (take.getChildFile ("recording.json"), recording).failed())
+        return -1;
+    for (const char* snapshot : { "end", "start" })
+    {
+        const auto latency = objectMember (objectMember (recording, snapshot), "latency");
+        const auto lead = latency.getProperty ("dryLeadSamples", {});
+        if (! lead.isVoid() && ! lead.isUndefined())
+            return (int) juce::jlimit (-1.0e9, 1.0e9, jsonNumber (lead, 0.0));
+    }
+    return -1;
+}
+
+std::vector<float> decimateForAlignment (const float* samples, int length, int factor)
+{
+    const int d = juce::jmax (1, factor);
+    const int half = 4 * d;
+    const int taps = 2 * half + 1;
+    std::vector<double> wide ((size_t) taps);
+    const double fc = 0.4 / d;
+    const double pi = juce::MathConstants<double>::pi;
+    double sum = 0.0;
+    for (int n = -half; n <= half; ++n)
+    {
+        double h = n == 0 ? 2.0 * fc : std::sin (2.0 * pi * fc * n) / (pi * n);
+        h *= 0.5 + 0.5 * std::cos (pi * n / (half + 1));
+        wide[(size_t) (n + half)] = h;
+        sum += h;
+    }
+    std::vector<float> h ((size_t) taps);
+    for (int k = 0; k < taps; ++k)
+        h[(size_t) k] = (float) (wide[(size_t) k] / sum);
+
+    const int outLength = length > 0 ? length / d : 0;
+    std::vector<float> out ((size_t) outLength);
+    for (int j = 0; j < outLength; ++j)
+    {
+        const juce::int64 centre = (juce::int64) j * d;
+        const juce::int64 first = centre - half;
+        if (first >= 0 && first + taps <= length)
+        {
+            // Eight running sums so that the loop vectorises.
+            const float* x = samples + first;
+            float s[8] = {};
+            int k = 0;
+            for (; k + 8 <= taps; k += 8)
+                for (int l = 0; l < 8; ++l)
+                    s[l] += h[(size_t) (k + l)] * x[k + l];
+            float tail = 0.0f;
+            for (; k < taps; ++k)
+                tail += h[(size_t) k] * x[k];
+            out[(size_t) j] = ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7])) + tail;
+        }
+        else
+        {
+            float s = 0.0f;
+            for (int k = 0; k < taps; ++k)
+            {
+                const auto i = first + k;
+                if (i >= 0 && i < length)
+                    s += h[(size_t) k] * samples[i];
+            }
+            out[(size_t) j] = s;
+        }
+    }
+    return out;
+}
+
+TakeAlignment alignSignals (const float* a, int lengthA, const float* b, int lengthB, double sampleRate,
+                            const juce::int64 range[2])
+{
+    if (lengthA < 1 || lengthB < 1 || ! (sampleRate > 0.0) || a == nullptr || b == nullptr)
+        return failed (noMusicText);
+    const double rate = sampleRate;
+    const int d = juce::jmax (1, (int) std::lround (rate / 3000.0));
+    const auto low = range != nullptr ? range[0] : 0, high = range != nullptr ? range[1] : 0;
+    const bool ranged = low != high;
+
+    TakeAlignment result;
+    juce::int64 best = 0;
+    try
+    {
+        const auto ra = decimateForAlignment (a, lengthA, d);
+        const auto rb = decimateForAlignment (b, lengthB, d);
+        const int la = (int) ra.size(), lb = (int) rb.size();
+        if (la < 1 || lb < 1)
+            return failed (tooLittleText);
+
+        // Whitened circular cross-correlation of the reduced signals.
+        int order = 1;
+        while (((juce::int64) 1 << order) < (juce::int64) la + lb)
+            ++order;
+        const juce::int64 n = (juce::int64) 1 << order;
+        RealFft fft (order);
+        std::vector<float> fa ((size_t) (2 * n), 0.0f), fb ((size_t) (2 * n), 0.0f);
+        std::copy (ra.begin(), ra.end(), fa.begin());
+        std::copy (rb.begin(), rb.end(), fb.begin());
+        fft.performRealOnlyForwardTransform (fa.data(), true);
+        fft.performRealOnlyForwardTransform (fb.data(), true);
+        for (juce::int64 k = 0; k <= n / 2; ++k)
+        {
+            const float ar = fa[(size_t) (2 * k)], ai = fa[(size_t) (2 * k + 1)];
+            const float br = fb[(size_t) (2 * k)], bi = fb[(size_t) (2 * k + 1)];
+            const float xr = ar * br + ai * bi, xi = ai * br - ar * bi;
+            const float power = xr * xr + xi * xi;
+            // |X| > 1e-20, then X / |X|^0.8 = X * (|X|^2)^-0.4.
+            const float g = power > 1.0e-40f ? std::pow (power, -0.4f) : 0.0f;
+            fa[(size_t) (2 * k)] = std::isfinite (g) ? xr * g : 0.0f;
+            fa[(size_t) (2 * k + 1)] = std::isfinite (g) ? xi * g : 0.0f;
+        }
+        fft.performRealOnlyInverseTransform (fa.data());
+        const float* r = fa.data();
+
+        // Coarse lag, then the best peak more than 50 ms away from it.
+        const int minCommon = juce::jmin (lb, la, (int) (2.0 * rate / d));
+        const auto passes = [&] (juce::int64 m) {
+            const auto common = juce::jmin ((juce::int64) lb + m, (juce::int64) la) - juce::jmax (m, (juce::int64) 0);
+            if (common < minCommon)
+                return false;
+            return ! ranged || (d * m >= low - d && d * m <= high + d);
+        };
+        const auto valueAt = [&] (juce::int64 m) { return r[(size_t) (m < 0 ? m + n : m)]; };
+        double bestValue = -1.0e30;
+        bool anyLag = false;
+        for (juce::int64 m = 1 - (juce::int64) lb; m <= la - 1; ++m)
+            if (passes (m) && valueAt (m) > bestValue)
+            {
+                bestValue = valueAt (m);
+                best = m;
+                anyLag = true;
+            }
+        if (! anyLag)
+            return failed (tooLittleText);
+        const auto apart = juce::jmax ((juce::int64) 1, (juce::int64) (0.05 * rate / d));
+        double second = 0.0;
+        for (juce::int64 m = 1 - (juce::int64) lb; m <= la - 1; ++m)
+            if (std::abs (m - best) > apart && passes (m))
+                second = juce::jmax (second, (double) valueAt (m));
+        result.peakRatio = bestValue > 0.0 ? (float) (second / bestValue) : 1.0f;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return failed (tooLongText);
+    }
+
+    const juce::int64 lenA = lengthA, lenB = lengthB;
+    const juce::int64 coarse = d * best;
+    const auto overlap = juce::jmin (coarse + lenB, lenA) - juce::jmax (coarse, (juce::int64) 0);
+    if (overlap < (juce::int64) (0.5 * rate))
+    {
+        const auto ratio = result.peakRatio;
+        result = failed (tooLittleText);
+        result.peakRatio = ratio;
+        return result;
+    }
+
+    // Fine lag at the full rate over the middle of the common part, at most 20 s.
+    const juce::int64 reach = 2 * d + 2;
+    const auto window = juce::jmax ((juce::int64) 1, juce::jmin ((juce::int64) (20.0 * rate), overlap - 2 * reach));
+    const auto s = (juce::jmax (coarse, (juce::int64) 0) + juce::jmin (coarse + lenB, lenA)) / 2 - window / 2;
+    const auto ws = juce::jlimit ((juce::int64) 0, lenA, s), we = juce::jlimit ((juce::int64) 0, lenA, s + window);
+    // B's samples the lags can reach: [bs, be).
+    const auto bs = juce::jlimit ((juce::int64) 0, lenB, ws - (coarse + reach));
+    const auto be = juce::jlimit ((juce::int64) 0, lenB, we - (coarse - reach));
+    std::vector<double> energyA, energyB;
+    try
+    {
+        energyA = squaredPrefix (a + ws, we - ws);
+        energyB = squaredPrefix (b + bs, be - bs);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return failed (tooLongText);
+    }
+    double bestScore = -2.0;
+    juce::int64 lag = coarse;
+    for (juce::int64 m = coarse - reach; m <= coarse + reach; ++m)
+    {
+        const auto t0 = juce::jmax (ws, m), t1 = juce::jmin (we, m + lenB);
+        double score = 0.0;
+        if (t1 > t0)
+        {
+            const double sxx = energyA[(size_t) (t1 - ws)] - energyA[(size_t) (t0 - ws)];
+            const double syy = energyB[(size_t) (t1 - m - bs)] - energyB[(size_t) (t0 - m - bs)];
+            if (sxx > 0.0 && syy > 0.0)
+                score = dotProduct (a + t0, b + (t0 - m), t1 - t0) / std::sqrt (sxx * syy);
+        }
+        if (score > bestScore)
+        {
+            bestScore = score;
+            lag = m;
+        }
+    }
+
+    result.lagSamples = lag;
+    result.vocalOffsetSamples = lag;
+    result.correlation = (float) bestScore;
+    result.overlapSeconds = (double) (juce::jmin (lag + lenB, lenA) - juce::jmax (lag, (juce::int64) 0)) / rate;
+    result.ok = result.correlation >= 0.6f && result.overlapSeconds >= 2.0;
+    if (! result.ok)
+        result.error = result.overlapSeconds < 2.0 ? tooLittleText : noMatchText;
+    return result;
+}
+
+TakeAlignment alignTakesByBacking (const juce::File& thisTake, const juce::File& otherTake, const double stretch[2])
+{
+    std::vector<float> backingA, backingB;
+    double rateA = 0.0, rateB = 0.0;
+    juce::String tooLong;
+    if (! readWholeWav (thisTake.getChildFile ("Backing.wav"), backingA, rateA, &tooLong)
+        || ! readWholeWav (otherTake.getChildFile ("Backing.wav"), backingB, rateB, &tooLong))
+        return failed (tooLong.isNotEmpty() ? tooLongText : noBackingText);
+    if (rateA != rateB)
+        return failed (otherRatesText);
+
+    const int leadA = readDryLeadSamples (thisTake), leadB = readDryLeadSamples (otherTake);
+    const double rate = rateA;
+    const double s0 = stretch != nullptr ? stretch[0] : 0.0, s1 = stretch != nullptr ? stretch[1] : 0.0;
+    juce::int64 range[2] = { 0, 0 };
+    const bool ranged = s0 != s1 && std::isfinite (s0) && std::isfinite (s1);
+    if (ranged)
+    {
+        // B begins no later than 50 ms after the stretch's start and ends no earlier than 50 ms
+        // before its end, on A's backing timeline.
+        const juce::int64 lead = juce::jmax (leadA, 0);
+        const auto margin = (juce::int64) (0.05 * rate);
+        range[1] = (juce::int64) (s0 * rate) + margin + lead;
+        range[0] = (juce::int64) (s1 * rate) - (juce::int64) backingB.size() - margin + lead;
+        if (range[0] >= range[1])
+            return failed (shorterText);
+    }
+
+    auto result = alignSignals (backingA.data(), (int) backingA.size(), backingB.data(), (int) backingB.size(), rate, range);
+    if (ranged && result.ok)
+    {
+        const juce::int64 none[2] = { 0, 0 };
+        const auto free = alignSignals (backingA.data(), (int) backingA.size(), backingB.data(), (int) backingB.size(), rate, none);
+        if (free.ok && result.correlation < free.correlation - 0.05f)
+        {
+            result.ok = false;
+            result.error = notCoveredText;
+        }
+    }
+    const int delta = leadA >= 0 && leadB >= 0 ? leadA - leadB : 0;
+    result.vocalOffsetSamples = result.lagSamples - delta;
+    return result;
+}
