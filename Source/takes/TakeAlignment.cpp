@@ -2,6 +2,7 @@
 
 #include "dsp/CheckedAudioReader.h"
 #include "dsp/RealFft.h"
+#include "presets/PresetNames.h"
 #include "services/JsonFields.h"
 
 #include <algorithm>
@@ -60,7 +61,8 @@ juce::String takeSongKey (const juce::File& folder)
     auto name = folder.getFileName().trim();
     while (name.isNotEmpty() && juce::String ("0123456789() -_").containsChar (name.getLastCharacter()))
         name = name.dropLastCharacters (1);
-    return name.toLowerCase();
+    // Not toLowerCase: towlower leaves Vietnamese capitals alone in the "C" locale.
+    return foldCase (name);
 }
 
 juce::StringArray listCompSources (const juce::File& take)
