@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace
@@ -27,17 +28,68 @@ TakeAlignment failed (const char* text)
     return result;
 }
 
-// x[0..n) . y[0..n) in float64, four running sums so that the loop vectorises.
-double dotProduct (const float* x, const float* y, juce::int64 n)
+// Vectors of the compiler's own and several independent sums, so that the loops keep the vector
+// unit busy instead of waiting on one sum; a second copy of each loop for processors with AVX2 and
+// FMA is chosen when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MIREL_VECTOR_CLONES __attribute__ ((target_clones ("avx2,fma", "default")))
+#else
+#define MIREL_VECTOR_CLONES
+#endif
+typedef float Floats8 __attribute__ ((vector_size (32)));
+typedef double Doubles4 __attribute__ ((vector_size (32)));
+
+// taps h[0..n) against x[0..n).
+MIREL_VECTOR_CLONES float filterAt (const float* h, const float* x, int n)
 {
-    double s[4] = { 0.0, 0.0, 0.0, 0.0 };
+    Floats8 s0 {}, s1 {};
+    int k = 0;
+    for (; k + 16 <= n; k += 16)
+    {
+        Floats8 h0, h1, x0, x1;
+        std::memcpy (&h0, h + k, sizeof (h0));
+        std::memcpy (&h1, h + k + 8, sizeof (h1));
+        std::memcpy (&x0, x + k, sizeof (x0));
+        std::memcpy (&x1, x + k + 8, sizeof (x1));
+        s0 += h0 * x0;
+        s1 += h1 * x1;
+    }
+    const Floats8 s = s0 + s1;
+    float total = ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+    for (; k < n; ++k)
+        total += h[k] * x[k];
+    return total;
+}
+
+// x[0..n) . y[0..n) in float64.
+MIREL_VECTOR_CLONES double dotProduct (const float* x, const float* y, juce::int64 n)
+{
+    Doubles4 s0 {}, s1 {};
     juce::int64 i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int k = 0; k < 4; ++k)
-            s[k] += (double) x[i + k] * (double) y[i + k];
+    for (; i + 8 <= n; i += 8)
+    {
+        const Doubles4 x0 { x[i], x[i + 1], x[i + 2], x[i + 3] }, y0 { y[i], y[i + 1], y[i + 2], y[i + 3] };
+        const Doubles4 x1 { x[i + 4], x[i + 5], x[i + 6], x[i + 7] }, y1 { y[i + 4], y[i + 5], y[i + 6], y[i + 7] };
+        s0 += x0 * y0;
+        s1 += x1 * y1;
+    }
+    const Doubles4 s = s0 + s1;
+    double total = (s[0] + s[1]) + (s[2] + s[3]);
     for (; i < n; ++i)
-        s[0] += (double) x[i] * (double) y[i];
-    return (s[0] + s[1]) + (s[2] + s[3]);
+        total += (double) x[i] * (double) y[i];
+    return total;
+}
+
+juce::int64 floorDivide (juce::int64 x, juce::int64 y)
+{
+    const auto q = x / y;
+    return q * y > x ? q - 1 : q;
+}
+
+juce::int64 ceilDivide (juce::int64 x, juce::int64 y)
+{
+    const auto q = x / y;
+    return q * y < x ? q + 1 : q;
 }
 
 // prefix[k] = sum of x[0..k)^2 in float64.
@@ -189,17 +241,7 @@ std::vector<float> decimateForAlignment (const float* samples, int length, int f
         const juce::int64 first = centre - half;
         if (first >= 0 && first + taps <= length)
         {
-            // Eight running sums so that the loop vectorises.
-            const float* x = samples + first;
-            float s[8] = {};
-            int k = 0;
-            for (; k + 8 <= taps; k += 8)
-                for (int l = 0; l < 8; ++l)
-                    s[l] += h[(size_t) (k + l)] * x[k + l];
-            float tail = 0.0f;
-            for (; k < taps; ++k)
-                tail += h[(size_t) k] * x[k];
-            out[(size_t) j] = ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7])) + tail;
+            out[(size_t) j] = filterAt (h.data(), samples + first, taps);
         }
         else
         {
@@ -242,7 +284,8 @@ TakeAlignment alignSignals (const float* a, int lengthA, const float* b, int len
             ++order;
         const juce::int64 n = (juce::int64) 1 << order;
         RealFft fft (order);
-        std::vector<float> fa ((size_t) (2 * n), 0.0f), fb ((size_t) (2 * n), 0.0f);
+        // The transforms read n samples and give bins 0..n/2 as n + 2 floats.
+        std::vector<float> fa ((size_t) (n + 2), 0.0f), fb ((size_t) (n + 2), 0.0f);
         std::copy (ra.begin(), ra.end(), fa.begin());
         std::copy (rb.begin(), rb.end(), fb.begin());
         fft.performRealOnlyForwardTransform (fa.data(), true);
@@ -261,31 +304,46 @@ TakeAlignment alignSignals (const float* a, int lengthA, const float* b, int len
         fft.performRealOnlyInverseTransform (fa.data());
         const float* r = fa.data();
 
-        // Coarse lag, then the best peak more than 50 ms away from it.
+        // Coarse lag, then the best peak more than 50 ms away from it, over the lags whose common
+        // part is long enough, [K - lb, la - K], and that the range allows.
         const int minCommon = juce::jmin (lb, la, (int) (2.0 * rate / d));
-        const auto passes = [&] (juce::int64 m) {
-            const auto common = juce::jmin ((juce::int64) lb + m, (juce::int64) la) - juce::jmax (m, (juce::int64) 0);
-            if (common < minCommon)
-                return false;
-            return ! ranged || (d * m >= low - d && d * m <= high + d);
-        };
-        const auto valueAt = [&] (juce::int64 m) { return r[(size_t) (m < 0 ? m + n : m)]; };
-        double bestValue = -1.0e30;
-        bool anyLag = false;
-        for (juce::int64 m = 1 - (juce::int64) lb; m <= la - 1; ++m)
-            if (passes (m) && valueAt (m) > bestValue)
-            {
-                bestValue = valueAt (m);
-                best = m;
-                anyLag = true;
-            }
-        if (! anyLag)
+        auto lowest = juce::jmax ((juce::int64) 1 - lb, (juce::int64) minCommon - lb);
+        auto highest = juce::jmin ((juce::int64) la - 1, (juce::int64) la - minCommon);
+        if (ranged)
+        {
+            lowest = juce::jmax (lowest, ceilDivide (low - d, d));
+            highest = juce::jmin (highest, floorDivide (high + d, d));
+        }
+        if (lowest > highest)
             return failed (tooLittleText);
+        // r holds lag m at m for m >= 0 and at m + n below: the lags [from, to] as at most two
+        // runs of r, in ascending order.
+        const auto forRuns = [&] (juce::int64 from, juce::int64 to, auto&& use) {
+            if (from < 0)
+                use (r + (n + from), juce::jmin (to, (juce::int64) -1) - from + 1, from);
+            if (to >= 0)
+                use (r + juce::jmax (from, (juce::int64) 0), to - juce::jmax (from, (juce::int64) 0) + 1,
+                     juce::jmax (from, (juce::int64) 0));
+        };
+        double bestValue = -1.0e30;
+        forRuns (lowest, highest, [&] (const float* values, juce::int64 count, juce::int64 first) {
+            for (juce::int64 i = 0; i < count; ++i)
+                if (values[i] > bestValue)
+                {
+                    bestValue = values[i];
+                    best = first + i;
+                }
+        });
         const auto apart = juce::jmax ((juce::int64) 1, (juce::int64) (0.05 * rate / d));
-        double second = 0.0;
-        for (juce::int64 m = 1 - (juce::int64) lb; m <= la - 1; ++m)
-            if (std::abs (m - best) > apart && passes (m))
-                second = juce::jmax (second, (double) valueAt (m));
+        float second = 0.0f;
+        const auto keepGreatest = [&second] (const float* values, juce::int64 count, juce::int64) {
+            for (juce::int64 i = 0; i < count; ++i)
+                second = juce::jmax (second, values[i]);
+        };
+        if (best - apart - 1 >= lowest)
+            forRuns (lowest, best - apart - 1, keepGreatest);
+        if (best + apart + 1 <= highest)
+            forRuns (best + apart + 1, highest, keepGreatest);
         result.peakRatio = bestValue > 0.0 ? (float) (second / bestValue) : 1.0f;
     }
     catch (const std::bad_alloc&)
@@ -322,10 +380,27 @@ TakeAlignment alignSignals (const float* a, int lengthA, const float* b, int len
     {
         return failed (tooLongText);
     }
+    // The products of every lag, block by block of the window, so that each block of A and B is
+    // read from the cache for all the lags.
+    const auto lags = (size_t) (2 * reach + 1);
+    std::vector<double> products (lags, 0.0);
+    constexpr juce::int64 blockSize = 4096;
+    for (auto block = ws; block < we; block += blockSize)
+    {
+        const auto blockEnd = juce::jmin (we, block + blockSize);
+        for (size_t l = 0; l < lags; ++l)
+        {
+            const auto m = coarse - reach + (juce::int64) l;
+            const auto t0 = juce::jmax (block, m), t1 = juce::jmin (blockEnd, m + lenB);
+            if (t1 > t0)
+                products[l] += dotProduct (a + t0, b + (t0 - m), t1 - t0);
+        }
+    }
     double bestScore = -2.0;
     juce::int64 lag = coarse;
-    for (juce::int64 m = coarse - reach; m <= coarse + reach; ++m)
+    for (size_t l = 0; l < lags; ++l)
     {
+        const auto m = coarse - reach + (juce::int64) l;
         const auto t0 = juce::jmax (ws, m), t1 = juce::jmin (we, m + lenB);
         double score = 0.0;
         if (t1 > t0)
@@ -333,7 +408,7 @@ TakeAlignment alignSignals (const float* a, int lengthA, const float* b, int len
             const double sxx = energyA[(size_t) (t1 - ws)] - energyA[(size_t) (t0 - ws)];
             const double syy = energyB[(size_t) (t1 - m - bs)] - energyB[(size_t) (t0 - m - bs)];
             if (sxx > 0.0 && syy > 0.0)
-                score = dotProduct (a + t0, b + (t0 - m), t1 - t0) / std::sqrt (sxx * syy);
+                score = products[l] / std::sqrt (sxx * syy);
         }
         if (score > bestScore)
         {
