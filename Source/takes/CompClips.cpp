@@ -19,17 +19,6 @@
 
 namespace
 {
-constexpr const char* notAlignedText = NEEDS_TRANS ("The takes are not aligned");
-constexpr const char* noDryText = NEEDS_TRANS ("A take has no Vocal (dry).wav");
-constexpr const char* otherRatesText = NEEDS_TRANS ("The takes were recorded at different sample rates");
-constexpr const char* longerText = NEEDS_TRANS ("Select a longer stretch");
-constexpr const char* notCoveredText = NEEDS_TRANS ("The other take does not cover this stretch");
-constexpr const char* cantWriteClipText = NEEDS_TRANS ("Can't write the comp file");
-constexpr const char* cantSaveText = NEEDS_TRANS ("Can't save take.json");
-constexpr const char* missingClipText = NEEDS_TRANS ("A comp file of this take is missing: ");
-constexpr const char* unreadableDryText = NEEDS_TRANS ("This take has no readable Vocal (dry).wav");
-constexpr const char* cantWriteVocalText = NEEDS_TRANS ("Can't write the comped vocal");
-
 constexpr double clipMarginSeconds = 0.25;
 constexpr int maxNameDraws = 1000;
 
@@ -197,7 +186,7 @@ bool writeCompSegment (const juce::File& thisTake, const juce::File& otherTake, 
 {
     if (! alignment.ok)
     {
-        error = alignment.error.isNotEmpty() ? alignment.error : juce::String (notAlignedText);
+        error = alignment.error.isNotEmpty() ? alignment.error : juce::String (NEEDS_TRANS ("The takes are not aligned"));
         return false;
     }
     std::vector<float> a, b;
@@ -206,12 +195,12 @@ bool writeCompSegment (const juce::File& thisTake, const juce::File& otherTake, 
     if (! readWholeWav (thisTake.getChildFile ("Vocal (dry).wav"), a, rateA, &tooLong)
         || ! readWholeWav (otherTake.getChildFile ("Vocal (dry).wav"), b, rateB, &tooLong))
     {
-        error = tooLong.isNotEmpty() ? tooLong : juce::String (noDryText);
+        error = tooLong.isNotEmpty() ? tooLong : juce::String (NEEDS_TRANS ("A take has no Vocal (dry).wav"));
         return false;
     }
     if (rateA != rateB)
     {
-        error = otherRatesText;
+        error = NEEDS_TRANS ("The takes were recorded at different sample rates");
         return false;
     }
     const double rate = rateA;
@@ -221,7 +210,7 @@ bool writeCompSegment (const juce::File& thisTake, const juce::File& otherTake, 
     // A tolerance of a nanosecond, so that 0.05 s given as two decimal times is not refused.
     if (! std::isfinite (start) || ! std::isfinite (end) || e - s < 0.05 - 1.0e-9)
     {
-        error = longerText;
+        error = NEEDS_TRANS ("Select a longer stretch");
         return false;
     }
 
@@ -230,13 +219,13 @@ bool writeCompSegment (const juce::File& thisTake, const juce::File& otherTake, 
     const double cutOut = findQuietCut (a, b, offset, rate, e);
     if (cutIn - (double) offset / rate < 0.0 || cutOut - (double) offset / rate > (double) b.size() / rate)
     {
-        error = notCoveredText;
+        error = NEEDS_TRANS ("The other take does not cover this stretch");
         return false;
     }
     // Cuts that moved past each other would make a comp that the document drops.
     if (! (cutIn < cutOut))
     {
-        error = longerText;
+        error = NEEDS_TRANS ("Select a longer stretch");
         return false;
     }
 
@@ -256,7 +245,7 @@ bool writeCompSegment (const juce::File& thisTake, const juce::File& otherTake, 
     {
         if (file != juce::File())
             file.deleteFile();
-        error = cantWriteClipText;
+        error = NEEDS_TRANS ("Can't write the comp file");
         return false;
     }
     comp = {};
@@ -284,7 +273,7 @@ bool compStretchFromTake (const CompStretchRequest& request, const juce::File& o
         return false;
     if (! saveWithComp (request.take, comp))
     {
-        error = cantSaveText;
+        error = NEEDS_TRANS ("Can't save take.json");
         return false;
     }
     return true;
@@ -301,7 +290,7 @@ bool applyComps (const juce::File& take, const TakeEdit& document, float* buffer
         const auto file = clipFileOf (take, c);
         if (file == juce::File() || ! readClip (file, sampleRate, clip))
         {
-            error = missingClipText + c.file;
+            error = juce::String (NEEDS_TRANS ("A comp file of this take is missing: ")) + c.file;
             return false;
         }
         const double fade = juce::jlimit (1.0, 200.0, (double) c.fadeMs) / 1000.0 * sampleRate;
@@ -344,7 +333,7 @@ juce::File renderComp (const juce::File& take, const TakeEdit& document, juce::S
     juce::String tooLong;
     if (! readWholeWav (dry, vocal, rate, &tooLong))
     {
-        error = tooLong.isNotEmpty() ? tooLong : juce::String (unreadableDryText);
+        error = tooLong.isNotEmpty() ? tooLong : juce::String (NEEDS_TRANS ("This take has no readable Vocal (dry).wav"));
         return {};
     }
     if (! applyComps (take, document, vocal.data(), (int) vocal.size(), rate, error))
@@ -353,7 +342,7 @@ juce::File renderComp (const juce::File& take, const TakeEdit& document, juce::S
     json.deleteFile();
     if (! writeWavAtomically (target, vocal.data(), (int) vocal.size(), rate))
     {
-        error = cantWriteVocalText;
+        error = NEEDS_TRANS ("Can't write the comped vocal");
         return {};
     }
     juce::var written (new juce::DynamicObject());

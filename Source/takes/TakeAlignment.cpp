@@ -29,10 +29,10 @@ TakeAlignment failed (const char* text)
 }
 
 // Vectors of the compiler's own and several independent sums, so that the loops keep the vector
-// unit busy instead of waiting on one sum; a second copy of each loop for processors with AVX2 and
-// FMA is chosen when the program loads.
+// unit busy instead of waiting on one sum; a second copy of each loop for processors with AVX2 is
+// chosen when the program loads.
 #if defined(__x86_64__) && defined(__GNUC__)
-#define MIREL_VECTOR_CLONES __attribute__ ((target_clones ("avx2,fma", "default")))
+#define MIREL_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #else
 #define MIREL_VECTOR_CLONES
 #endif
@@ -213,9 +213,11 @@ int readDryLeadSamples (const juce::File& take)
     return -1;
 }
 
-std::vector<float> decimateForAlignment (const float* samples, int length, int factor)
+namespace
 {
-    const int d = juce::jmax (1, factor);
+// decimateForAlignment into out[0..length / factor).
+void decimateInto (const float* samples, int length, int d, float* out)
+{
     const int half = 4 * d;
     const int taps = 2 * half + 1;
     std::vector<double> wide ((size_t) taps);
@@ -234,27 +236,32 @@ std::vector<float> decimateForAlignment (const float* samples, int length, int f
         h[(size_t) k] = (float) (wide[(size_t) k] / sum);
 
     const int outLength = length > 0 ? length / d : 0;
-    std::vector<float> out ((size_t) outLength);
     for (int j = 0; j < outLength; ++j)
     {
-        const juce::int64 centre = (juce::int64) j * d;
-        const juce::int64 first = centre - half;
+        const juce::int64 first = (juce::int64) j * d - half;
         if (first >= 0 && first + taps <= length)
         {
-            out[(size_t) j] = filterAt (h.data(), samples + first, taps);
+            out[j] = filterAt (h.data(), samples + first, taps);
+            continue;
         }
-        else
+        float s = 0.0f;
+        for (int k = 0; k < taps; ++k)
         {
-            float s = 0.0f;
-            for (int k = 0; k < taps; ++k)
-            {
-                const auto i = first + k;
-                if (i >= 0 && i < length)
-                    s += h[(size_t) k] * samples[i];
-            }
-            out[(size_t) j] = s;
+            const auto i = first + k;
+            if (i >= 0 && i < length)
+                s += h[(size_t) k] * samples[i];
         }
+        out[j] = s;
     }
+}
+} // namespace
+
+std::vector<float> decimateForAlignment (const float* samples, int length, int factor)
+{
+    const int d = juce::jmax (1, factor);
+    std::vector<float> out ((size_t) (length > 0 ? length / d : 0));
+    if (! out.empty())
+        decimateInto (samples, length, d, out.data());
     return out;
 }
 
@@ -272,24 +279,25 @@ TakeAlignment alignSignals (const float* a, int lengthA, const float* b, int len
     juce::int64 best = 0;
     try
     {
-        const auto ra = decimateForAlignment (a, lengthA, d);
-        const auto rb = decimateForAlignment (b, lengthB, d);
-        const int la = (int) ra.size(), lb = (int) rb.size();
+        const int la = lengthA / d, lb = lengthB / d;
         if (la < 1 || lb < 1)
             return failed (tooLittleText);
 
-        // Whitened circular cross-correlation of the reduced signals.
+        // Whitened circular cross-correlation of the reduced signals, which are reduced straight
+        // into the transform buffers. The transforms read n samples and give bins 0..n/2 as n + 2
+        // floats.
         int order = 1;
         while (((juce::int64) 1 << order) < (juce::int64) la + lb)
             ++order;
         const juce::int64 n = (juce::int64) 1 << order;
         RealFft fft (order);
-        // The transforms read n samples and give bins 0..n/2 as n + 2 floats.
-        std::vector<float> fa ((size_t) (n + 2), 0.0f), fb ((size_t) (n + 2), 0.0f);
-        std::copy (ra.begin(), ra.end(), fa.begin());
-        std::copy (rb.begin(), rb.end(), fb.begin());
-        fft.performRealOnlyForwardTransform (fa.data(), true);
-        fft.performRealOnlyForwardTransform (fb.data(), true);
+        std::unique_ptr<float[]> fa (new float[(size_t) (n + 2)]), fb (new float[(size_t) (n + 2)]);
+        decimateInto (a, lengthA, d, fa.get());
+        decimateInto (b, lengthB, d, fb.get());
+        std::fill (fa.get() + la, fa.get() + n + 2, 0.0f);
+        std::fill (fb.get() + lb, fb.get() + n + 2, 0.0f);
+        fft.performRealOnlyForwardTransform (fa.get(), true);
+        fft.performRealOnlyForwardTransform (fb.get(), true);
         for (juce::int64 k = 0; k <= n / 2; ++k)
         {
             const float ar = fa[(size_t) (2 * k)], ai = fa[(size_t) (2 * k + 1)];
@@ -301,8 +309,8 @@ TakeAlignment alignSignals (const float* a, int lengthA, const float* b, int len
             fa[(size_t) (2 * k)] = std::isfinite (g) ? xr * g : 0.0f;
             fa[(size_t) (2 * k + 1)] = std::isfinite (g) ? xi * g : 0.0f;
         }
-        fft.performRealOnlyInverseTransform (fa.data());
-        const float* r = fa.data();
+        fft.performRealOnlyInverseTransform (fa.get());
+        const float* r = fa.get();
 
         // Coarse lag, then the best peak more than 50 ms away from it, over the lags whose common
         // part is long enough, [K - lb, la - K], and that the range allows.

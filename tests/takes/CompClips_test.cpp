@@ -34,11 +34,7 @@ std::vector<float> decodedBySox (const juce::File& wav)
     const auto raw = wav.getSiblingFile (wav.getFileNameWithoutExtension() + ".raw");
     if (! mireltest::runSox ({ wav.getFullPathName(), "-t", "raw", "-e", "floating-point", "-b", "32", "-L", raw.getFullPathName() }))
         return {};
-    juce::MemoryBlock bytes;
-    raw.loadFileAsData (bytes);
-    std::vector<float> out (bytes.getSize() / sizeof (float));
-    std::memcpy (out.data(), bytes.getData(), out.size() * sizeof (float));
-    return out;
+    return mireltest::readRawFloats (raw);
 }
 
 // This take A: a 200 Hz voice over 10 s. The other take B: a 300 Hz voice of 11 s whose sample 0
