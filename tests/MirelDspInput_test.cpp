@@ -76,6 +76,8 @@ TEST (MirelDspInput, ANonFiniteBurstDoesNotPoisonTheRestOfTheFile)
         { "music", "reducer", in.getFullPathName(), out.getFullPathName() },
         { "music", "speakers", in.getFullPathName(), out.getFullPathName() },
         { "transpose", "3", in.getFullPathName(), out.getFullPathName() },
+        { "take-shift", in.getFullPathName(), out.getFullPathName(), "300", "100" },
+        { "take-harmony", in.getFullPathName(), out.getFullPathName(), "octave-down", "C", "major" },
     };
     for (auto args : commands)
     {

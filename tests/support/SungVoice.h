@@ -108,6 +108,28 @@ struct SungVoice
     }
 };
 
+// Held sung notes of `noteSeconds` at the given pitches, `gapSeconds` of silence before each and
+// after the last; every second note an open vowel, breath noise 40 dB down.
+inline std::vector<float> sungPhrase (double rate, const std::vector<double>& hz, double vibratoCents, double noteSeconds,
+                                      double gapSeconds)
+{
+    std::vector<float> x;
+    const int gap = (int) (gapSeconds * rate), length = (int) (noteSeconds * rate);
+    for (size_t k = 0; k < hz.size(); ++k)
+    {
+        x.insert (x.end(), (size_t) gap, 0.0f);
+        SungVoice voice;
+        voice.f0 = hz[k];
+        voice.vibratoCents = vibratoCents;
+        voice.breathDb = -40.0;
+        voice.openVowel = k % 2 == 1;
+        const auto note = voice.render (length, rate, 7 + (unsigned) k);
+        x.insert (x.end(), note.begin(), note.end());
+    }
+    x.insert (x.end(), (size_t) gap, 0.0f);
+    return x;
+}
+
 // Steady harmonic notes (each with `partials` harmonics falling as 1/k), summed and scaled so
 // that their power sits `belowDb` under the power of `voice`; added to it in place.
 inline void addBacking (std::vector<float>& voice, const std::vector<double>& notesHz, int partials, double belowDb,

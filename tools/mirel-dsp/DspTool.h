@@ -35,6 +35,12 @@ bool writeWav (const juce::String& path, const juce::AudioBuffer<float>& buffer,
 bool parseNumber (const juce::String& text, double& value);
 bool parseNumber (const juce::String& text, float& value);
 
+// A key: "C", "F#", "Bb" (any case) or 0..11; -1 when not a key.
+int parseKey (const juce::String& text);
+// A scale by name ("major", "harmonic-minor", "Minor Pentatonic") or index, Custom left out; -1
+// when not a scale.
+int parseScale (const juce::String& text);
+
 // An equaliser band "type/frequency/gain/q", optionally followed by "/off".
 bool parseBand (const juce::String& text, EqBand& band);
 

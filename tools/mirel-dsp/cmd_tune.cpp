@@ -10,58 +10,19 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
-// "C", "F#", "Bb" (any case) or 0..11; -1 when not a key.
-int parseKey (const juce::String& text)
-{
-    const auto t = text.trim();
-    if (t.isNotEmpty() && t.containsOnly ("0123456789"))
-        return t.length() <= 2 && t.getIntValue() <= 11 ? t.getIntValue() : -1;
-
-    static const char* const names[] = { "c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b" };
-    const auto lower = t.toLowerCase();
-    for (int i = 0; i < 12; ++i)
-        if (lower == names[i])
-            return i;
-    static const char* const flats[] = { "db", "eb", "gb", "ab", "bb" };
-    static const int flatKeys[] = { 1, 3, 6, 8, 10 };
-    for (int i = 0; i < 5; ++i)
-        if (lower == flats[i])
-            return flatKeys[i];
-    return -1;
-}
-
-// A SCALE choice by name ("major", "harmonic-minor", "Minor Pentatonic") or index; Custom is
-// not offered here. -1 when not a scale.
-int parseScale (const juce::String& text)
-{
-    const auto t = text.trim();
-    if (t.isNotEmpty() && t.containsOnly ("0123456789"))
-    {
-        const int index = t.length() <= 1 ? t.getIntValue() : -1;
-        return index >= 0 && index <= 6 && index != ScaleIndex::custom ? index : -1;
-    }
-    const auto key = t.toLowerCase().removeCharacters (" -_");
-    for (int i = 0; i < numScales; ++i)
-        if (i != ScaleIndex::custom && juce::String (scaleNames[i]).toLowerCase().removeCharacters (" ") == key)
-            return i;
-    return -1;
-}
-} // namespace
 
 // Pitch correction of a voice recording: the detector, the correction control and the tune
 // shifter at full amount, with the given key, scale and retune speed. Same length as the input.
 static const mireldsp::Command reg ("tune", "KEY SCALE RETUNE_MS in.wav out.wav", [] (const juce::StringArray& args) -> int {
     if (args.size() != 5)
         return mireldsp::usage ("tune KEY SCALE RETUNE_MS in.wav out.wav");
-    const int key = parseKey (args[0]);
+    const int key = mireldsp::parseKey (args[0]);
     if (key < 0)
     {
         std::cerr << "unknown key: " << args[0] << " (use C, C#, Db ... B or 0..11)\n";
         return 2;
     }
-    const int scale = parseScale (args[1]);
+    const int scale = mireldsp::parseScale (args[1]);
     if (scale < 0)
     {
         std::cerr << "unknown scale: " << args[1]

@@ -1,0 +1,163 @@
+#include "takes/analysis/NoteShifter.h"
+
+#include "../tests/support/SungVoice.h"
+
+#include <benchmark/benchmark.h>
+#include <rubberband/RubberBandStretcher.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <vector>
+
+// The note shifter on a 3-minute take at 48 kHz (sung notes of 1.2 s from 110 to 440 Hz with
+// vibrato and breath noise, 0.3 s of silence between), every note shifted by +300 or -300 cents
+// in turn, beside Rubber Band (offline, high-quality pitch, formants preserved) shifting the same
+// render ranges by the same amounts. Each run reports the wall time per second of audio and the
+// pitch error of the shifted notes, read back by the take's analysis, against their targets.
+namespace
+{
+constexpr double rate = 48000.0;
+
+struct Take
+{
+    std::vector<float> audio;
+    pitchanalysis::Result analysis;
+    TakeEdit edit;
+    std::vector<timestretch::SampleRange> ranges;
+    std::vector<float> rangeCents;
+};
+
+const Take& take()
+{
+    static const Take t = [] {
+        Take s;
+        std::mt19937 rng (5);
+        std::uniform_real_distribution<double> unit (0.0, 1.0);
+        for (int index = 0; s.audio.size() < (size_t) (180.0 * rate); ++index)
+        {
+            mireltest::SungVoice voice;
+            voice.f0 = 110.0 * std::pow (4.0, unit (rng));
+            voice.vibratoCents = 10.0 + 20.0 * unit (rng);
+            voice.vibratoHz = 5.0 + unit (rng);
+            voice.breathDb = -30.0;
+            voice.openVowel = index % 2 == 1;
+            const auto x = voice.render ((int) (1.2 * rate), rate, 50 + (unsigned) index);
+            s.audio.insert (s.audio.end(), x.begin(), x.end());
+            s.audio.insert (s.audio.end(), (size_t) (0.3 * rate), 0.0f);
+        }
+        s.audio.resize ((size_t) (180.0 * rate));
+        s.analysis = pitchanalysis::analysePitch (s.audio.data(), (int) s.audio.size(), rate, {});
+        for (size_t k = 0; k < s.analysis.notes.size(); ++k)
+        {
+            TakeEdit::NoteEdit e;
+            e.id = s.analysis.notes[k].id;
+            e.pitchShiftCents = k % 2 == 0 ? 300.0f : -300.0f;
+            s.edit.setNoteEdit (e);
+        }
+        const auto plan = noterender::buildNoteRenderPlan (s.analysis, {}, rate, (juce::int64) s.audio.size(), s.edit);
+        s.ranges = plan.renderRanges;
+        for (const auto& r : s.ranges)
+        {
+            // The shift of the range's notes (each range holds one note here).
+            const auto mid = (size_t) ((r.start + r.end) / 2);
+            s.rangeCents.push_back (plan.pitchCurve[std::min (mid * 400 / (size_t) rate, plan.pitchCurve.size() - 1)]);
+        }
+        return s;
+    }();
+    return t;
+}
+
+// Median and 90th percentile of |cents| between each shifted note and its target.
+void reportPitchError (benchmark::State& state, const std::vector<float>& out)
+{
+    const auto& t = take();
+    const auto again = pitchanalysis::analysePitch (out.data(), (int) out.size(), rate, {});
+    std::vector<double> errors;
+    int missing = 0;
+    for (const auto& note : t.analysis.notes)
+    {
+        const auto* e = t.edit.findNoteEdit (note.id);
+        const pitchanalysis::Note* found = nullptr;
+        for (const auto& n : again.notes)
+            if (note.start <= 0.5 * (n.start + n.end) && 0.5 * (n.start + n.end) <= note.end)
+                found = &n;
+        if (found == nullptr)
+            ++missing;
+        else
+            errors.push_back (std::abs (100.0 * (found->centerMidi - note.centerMidi) - e->pitchShiftCents));
+    }
+    std::sort (errors.begin(), errors.end());
+    if (! errors.empty())
+    {
+        state.counters["median_cents_error"] = errors[errors.size() / 2];
+        state.counters["p90_cents_error"] = errors[errors.size() * 9 / 10];
+    }
+    state.counters["notes"] = (double) t.analysis.notes.size();
+    state.counters["notes_missed"] = missing;
+}
+
+void setTimePerSecond (benchmark::State& state, double seconds)
+{
+    state.counters["ms_per_audio_s"] = 1000.0 * seconds / (double) state.iterations() / (take().audio.size() / rate);
+}
+} // namespace
+
+static void BM_NoteShifter (benchmark::State& state)
+{
+    const auto& t = take();
+    const int threads = state.range (0) == 0 ? noterender::noteRenderThreads() : (int) state.range (0);
+    std::vector<float> out (t.audio.size());
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        noterender::renderNoteEdits (t.audio.data(), out.data(), (int) out.size(), rate, t.analysis, t.edit, {}, {}, {},
+                                     threads);
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize (out.data());
+    }
+    setTimePerSecond (state, seconds);
+    state.counters["threads"] = threads;
+    reportPitchError (state, out);
+}
+// 0: the render's own thread count.
+BENCHMARK (BM_NoteShifter)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (2);
+
+static void BM_NoteShifterRubberBand (benchmark::State& state)
+{
+    using S = RubberBand::RubberBandStretcher;
+    const auto& t = take();
+    std::vector<float> out (t.audio.size());
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        out = t.audio;
+        for (size_t k = 0; k < t.ranges.size(); ++k)
+        {
+            const auto& r = t.ranges[k];
+            const size_t len = (size_t) (r.end - r.start);
+            S stretcher ((size_t) rate, 1, S::OptionProcessOffline | S::OptionPitchHighQuality | S::OptionFormantPreserved, 1.0,
+                         std::exp2 (t.rangeCents[k] / 1200.0));
+            stretcher.setExpectedInputDuration (len);
+            const float* in[] = { t.audio.data() + r.start };
+            stretcher.study (in, len, true);
+            stretcher.process (in, len, true);
+            size_t got = 0;
+            std::vector<float> block (len);
+            while (got < len && stretcher.available() > 0)
+            {
+                float* dest[] = { block.data() + got };
+                got += stretcher.retrieve (dest, std::min ((size_t) stretcher.available(), len - got));
+            }
+            std::copy (block.begin(), block.begin() + (long) got, out.begin() + r.start);
+        }
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize (out.data());
+    }
+    setTimePerSecond (state, seconds);
+    reportPitchError (state, out);
+}
+BENCHMARK (BM_NoteShifterRubberBand)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (2);
