@@ -253,6 +253,31 @@ TEST (CompClips, WavWritesReplaceWholeOrNotAtAll)
         EXPECT_EQ (mireltest::readMono (file).size(), 2u);
     }
     EXPECT_FALSE (writeWavAtomically (juce::File(), samples.data(), 4, 48000.0));
+
+    // A folder with a file in it where the temporary file or the target goes (refused for root as
+    // well): false, the target as it was, no temporary file left.
+    struct Obstacle
+    {
+        const char* name;
+        juce::File target, inTheWay;
+    };
+    const auto held = temp.folder.getChildFile ("deep/er/held.wav");
+    const Obstacle obstacles[] = { { "temporary", file, file.getSiblingFile ("clip.tmp.wav") }, { "target", held, held } };
+    for (const auto& o : obstacles)
+    {
+        ASSERT_TRUE (o.inTheWay.createDirectory() && o.inTheWay.getChildFile ("keep.txt").replaceWithText ("mine")) << o.name;
+        EXPECT_FALSE (writeWavAtomically (o.target, samples.data(), 4, 48000.0)) << o.name;
+        EXPECT_EQ (o.inTheWay.getChildFile ("keep.txt").loadFileAsString(), "mine") << o.name;
+        if (o.target != o.inTheWay)
+        {
+            EXPECT_EQ (mireltest::readMono (o.target).size(), 2u) << o.name;
+        }
+        else
+        {
+            EXPECT_FALSE (o.target.getSiblingFile ("held.tmp.wav").exists()) << o.name;
+        }
+        o.inTheWay.deleteRecursively();
+    }
 }
 
 TEST (CompClips, ApplyCompsCrossfadesAtTheCutsAndRefusesStrayClips)
@@ -401,6 +426,26 @@ TEST (CompClips, ComppedVocalRendersOnlyWhenItsKeyChanges)
         EXPECT_EQ (error, "Can't write the comped vocal");
         chmod (take.getChildFile ("analysis").getFullPathName().toRawUTF8(), 0700);
     }
+
+    // A folder in the comped vocal's place (refused for root as well): the failure, no key left
+    // behind, and a render again once the place is free.
+    ASSERT_TRUE (mireltest::writeFloatWav (dryFile, dry, rate));
+    ASSERT_TRUE (mireltest::writeFloatWav (take.getChildFile ("comp/a.wav"), tone (2.0, 300.0), rate));
+    ASSERT_TRUE (renderComp (take, doc, error).existsAsFile()) << error;
+    ASSERT_TRUE (json.existsAsFile());
+    doc.comps[0].fadeMs = 40.0f;
+    target.deleteFile();
+    ASSERT_TRUE (target.createDirectory() && target.getChildFile ("keep.txt").replaceWithText ("mine"));
+    error.clear();
+    EXPECT_EQ (renderComp (take, doc, error), juce::File());
+    EXPECT_EQ (error, "Can't write the comped vocal");
+    EXPECT_FALSE (json.exists()) << "the old key is gone before the write";
+    EXPECT_EQ (target.getChildFile ("keep.txt").loadFileAsString(), "mine");
+    EXPECT_TRUE (take.getChildFile ("analysis").findChildFiles (juce::File::findFiles, false, "*.tmp.wav").isEmpty());
+    target.deleteRecursively();
+    error.clear();
+    EXPECT_EQ (renderComp (take, doc, error), target) << error;
+    EXPECT_TRUE (json.existsAsFile());
 }
 
 TEST (CompClips, PunchInSavesTheCompAndKeepsABrokenDocumentAside)
