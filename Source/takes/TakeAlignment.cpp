@@ -28,19 +28,17 @@ TakeAlignment failed (const char* text)
     return result;
 }
 
-// Vectors of the compiler's own and several independent sums, so that the loops keep the vector
-// unit busy instead of waiting on one sum; a second copy of each loop for processors with AVX2 is
-// chosen when the program loads.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define MIREL_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
-#define MIREL_VECTOR_CLONES
-#endif
+// Sums in the compiler's vectors with several independent partial sums, so that the loops keep the
+// vector unit busy instead of waiting on one sum. Each loop is built twice, plain and for
+// processors with AVX2, and chosen by a plain test of the processor rather than a load-time
+// resolver, which would run before a sanitizer's runtime is ready. Neither contracts into FMA, so
+// both give the same result to the bit.
+#define MIREL_ALWAYS_INLINE inline __attribute__ ((always_inline))
 typedef float Floats8 __attribute__ ((vector_size (32)));
 typedef double Doubles4 __attribute__ ((vector_size (32)));
 
 // taps h[0..n) against x[0..n).
-MIREL_VECTOR_CLONES float filterAt (const float* h, const float* x, int n)
+MIREL_ALWAYS_INLINE float filterBody (const float* h, const float* x, int n)
 {
     Floats8 s0 {}, s1 {};
     int k = 0;
@@ -62,7 +60,7 @@ MIREL_VECTOR_CLONES float filterAt (const float* h, const float* x, int n)
 }
 
 // x[0..n) . y[0..n) in float64.
-MIREL_VECTOR_CLONES double dotProduct (const float* x, const float* y, juce::int64 n)
+MIREL_ALWAYS_INLINE double dotBody (const float* x, const float* y, juce::int64 n)
 {
     Doubles4 s0 {}, s1 {};
     juce::int64 i = 0;
@@ -78,6 +76,49 @@ MIREL_VECTOR_CLONES double dotProduct (const float* x, const float* y, juce::int
     for (; i < n; ++i)
         total += (double) x[i] * (double) y[i];
     return total;
+}
+
+float filterPlain (const float* h, const float* x, int n) { return filterBody (h, x, n); }
+double dotPlain (const float* x, const float* y, juce::int64 n) { return dotBody (x, y, n); }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MIREL_WIDE_ALIGNMENT_LOOPS 1
+__attribute__ ((target ("avx2"))) float filterWide (const float* h, const float* x, int n) { return filterBody (h, x, n); }
+__attribute__ ((target ("avx2"))) double dotWide (const float* x, const float* y, juce::int64 n) { return dotBody (x, y, n); }
+#endif
+
+bool processorHasAvx2()
+{
+#if defined(MIREL_WIDE_ALIGNMENT_LOOPS)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
+using FilterLoop = float (*) (const float*, const float*, int);
+using DotLoop = double (*) (const float*, const float*, juce::int64);
+
+FilterLoop filterLoop()
+{
+#if defined(MIREL_WIDE_ALIGNMENT_LOOPS)
+    if (processorHasAvx2())
+        return &filterWide;
+#endif
+    return &filterPlain;
+}
+
+DotLoop dotLoop()
+{
+#if defined(MIREL_WIDE_ALIGNMENT_LOOPS)
+    if (processorHasAvx2())
+        return &dotWide;
+#endif
+    return &dotPlain;
 }
 
 juce::int64 floorDivide (juce::int64 x, juce::int64 y)
@@ -235,6 +276,7 @@ void decimateInto (const float* samples, int length, int d, float* out)
     for (int k = 0; k < taps; ++k)
         h[(size_t) k] = (float) (wide[(size_t) k] / sum);
 
+    const auto filterAt = filterLoop();
     const int outLength = length > 0 ? length / d : 0;
     for (int j = 0; j < outLength; ++j)
     {
@@ -393,6 +435,7 @@ TakeAlignment alignSignals (const float* a, int lengthA, const float* b, int len
     const auto lags = (size_t) (2 * reach + 1);
     std::vector<double> products (lags, 0.0);
     constexpr juce::int64 blockSize = 4096;
+    const auto dotProduct = dotLoop();
     for (auto block = ws; block < we; block += blockSize)
     {
         const auto blockEnd = juce::jmin (we, block + blockSize);
