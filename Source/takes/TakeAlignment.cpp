@@ -78,14 +78,17 @@ MIREL_ALWAYS_INLINE double dotBody (const float* x, const float* y, juce::int64 
     return total;
 }
 
-float filterPlain (const float* h, const float* x, int n) { return filterBody (h, x, n); }
-double dotPlain (const float* x, const float* y, juce::int64 n) { return dotBody (x, y, n); }
-
 #if defined(__x86_64__) && defined(__GNUC__)
 #define MIREL_WIDE_ALIGNMENT_LOOPS 1
-__attribute__ ((target ("avx2"))) float filterWide (const float* h, const float* x, int n) { return filterBody (h, x, n); }
-__attribute__ ((target ("avx2"))) double dotWide (const float* x, const float* y, juce::int64 n) { return dotBody (x, y, n); }
+#define MIREL_WIDE __attribute__ ((target ("avx2")))
+#else
+#define MIREL_WIDE
 #endif
+
+float filterPlain (const float* h, const float* x, int n) { return filterBody (h, x, n); }
+double dotPlain (const float* x, const float* y, juce::int64 n) { return dotBody (x, y, n); }
+MIREL_WIDE float filterWide (const float* h, const float* x, int n) { return filterBody (h, x, n); }
+MIREL_WIDE double dotWide (const float* x, const float* y, juce::int64 n) { return dotBody (x, y, n); }
 
 bool processorHasAvx2()
 {
@@ -100,25 +103,10 @@ bool processorHasAvx2()
 #endif
 }
 
-using FilterLoop = float (*) (const float*, const float*, int);
-using DotLoop = double (*) (const float*, const float*, juce::int64);
-
-FilterLoop filterLoop()
+template <typename Loop>
+Loop chooseLoop (Loop plain, Loop wide)
 {
-#if defined(MIREL_WIDE_ALIGNMENT_LOOPS)
-    if (processorHasAvx2())
-        return &filterWide;
-#endif
-    return &filterPlain;
-}
-
-DotLoop dotLoop()
-{
-#if defined(MIREL_WIDE_ALIGNMENT_LOOPS)
-    if (processorHasAvx2())
-        return &dotWide;
-#endif
-    return &dotPlain;
+    return processorHasAvx2() ? wide : plain;
 }
 
 juce::int64 floorDivide (juce::int64 x, juce::int64 y)
@@ -276,7 +264,7 @@ void decimateInto (const float* samples, int length, int d, float* out)
     for (int k = 0; k < taps; ++k)
         h[(size_t) k] = (float) (wide[(size_t) k] / sum);
 
-    const auto filterAt = filterLoop();
+    const auto filterAt = chooseLoop (&filterPlain, &filterWide);
     const int outLength = length > 0 ? length / d : 0;
     for (int j = 0; j < outLength; ++j)
     {
@@ -435,7 +423,7 @@ TakeAlignment alignSignals (const float* a, int lengthA, const float* b, int len
     const auto lags = (size_t) (2 * reach + 1);
     std::vector<double> products (lags, 0.0);
     constexpr juce::int64 blockSize = 4096;
-    const auto dotProduct = dotLoop();
+    const auto dotProduct = chooseLoop (&dotPlain, &dotWide);
     for (auto block = ws; block < we; block += blockSize)
     {
         const auto blockEnd = juce::jmin (we, block + blockSize);
