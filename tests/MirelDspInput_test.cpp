@@ -68,6 +68,7 @@ TEST (MirelDspInput, ANonFiniteBurstDoesNotPoisonTheRestOfTheFile)
     }
 
     const std::vector<juce::StringArray> commands {
+        { "cleanup", in.getFullPathName(), out.getFullPathName(), "50", "50", "-6", "1", "1" },
         { "dynamics", in.getFullPathName(), out.getFullPathName() },
         { "eq", in.getFullPathName(), out.getFullPathName(), "voice" },
         { "limit", in.getFullPathName(), out.getFullPathName() },

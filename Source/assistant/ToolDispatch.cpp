@@ -13,7 +13,7 @@ namespace assistant
 {
 namespace
 {
-constexpr int maxChanges = 20;
+constexpr int maxChanges = maxPatchChanges;
 
 bool isNumber (const juce::var& v)
 {

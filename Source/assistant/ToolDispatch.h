@@ -5,6 +5,9 @@
 
 namespace assistant
 {
+// The accepted changes one patch, and so one card, holds at most.
+inline constexpr int maxPatchChanges = 20;
+
 // Checks one tool call against the catalogue and the current parameter values (ID to number).
 ToolResult dispatchToolCall (const ToolContext& catalogue, const ToolCall& call, const juce::NamedValueSet& currentValues,
                              bool live);

@@ -22,17 +22,21 @@ juce::String statusWord (const ToolResult& result, ApplyMode mode, bool live)
         return "rejected";
     if (result.kind == ToolResult::setUi || result.kind == ToolResult::openPage)
         return "done";
-    if (mode == ApplyMode::suggest)
-        return result.level == 1 ? "applied" : "explained";
-    switch (result.level)
-    {
-        case 1: return "applied";
-        case 2: return mode == ApplyMode::automatic && ! live ? "applied" : "card";
-        case 3: return "card";
-        default: return "explained";
-    }
+    static const char* const words[] = { "applied", "card", "explained" };
+    return words[patchDecision (result.level, mode, live)];
 }
 } // namespace
+
+int patchDecision (int level, ApplyMode mode, bool live)
+{
+    switch (level)
+    {
+        case 1: return 0;
+        case 2: return mode == ApplyMode::suggest ? 2 : (mode == ApplyMode::automatic && ! live ? 0 : 1);
+        case 3: return mode == ApplyMode::suggest ? 2 : 1;
+        default: return 2;
+    }
+}
 
 juce::var toolResultReport (const ToolResult& result)
 {
@@ -84,9 +88,11 @@ juce::var toolResultReport (const ToolResult& result)
     return report;
 }
 
-juce::String toolReportText (const ToolResult& result, ApplyMode applyMode, bool live)
+juce::String toolReportText (const ToolResult& result, ApplyMode applyMode, bool live, int placesLeft)
 {
     auto report = toolResultReport (result);
+    if (placesLeft >= 0 && result.kind == ToolResult::proposePatch)
+        report.getDynamicObject()->setProperty ("placesLeft", placesLeft);
     report.getDynamicObject()->setProperty ("status", statusWord (result, applyMode, live));
     return chatJsonText (report);
 }

@@ -36,6 +36,62 @@ juce::var jsonFloat (float value)
     return d;
 }
 
+namespace
+{
+void writeJson (juce::MemoryOutputStream& out, const juce::var& value)
+{
+    if (value.isDouble())
+    {
+        const double d = value;
+        if (! std::isfinite (d))
+        {
+            out << "null";
+            return;
+        }
+        char text[40];
+        const auto end = std::to_chars (text, text + sizeof (text), d).ptr;
+        const juce::String number (text, (size_t) (end - text));
+        out << number << (number.containsAnyOf (".en") ? "" : ".0");
+    }
+    else if (const auto* array = value.getArray())
+    {
+        out << "[";
+        for (int i = 0; i < array->size(); ++i)
+        {
+            if (i > 0)
+                out << ", ";
+            writeJson (out, array->getReference (i));
+        }
+        out << "]";
+    }
+    else if (auto* object = value.getDynamicObject())
+    {
+        out << "{";
+        bool first = true;
+        for (const auto& property : object->getProperties())
+        {
+            if (! first)
+                out << ", ";
+            first = false;
+            out << juce::JSON::toString (property.name.toString(), true) << ": ";
+            writeJson (out, property.value);
+        }
+        out << "}";
+    }
+    else
+    {
+        out << juce::JSON::toString (value, true);
+    }
+}
+} // namespace
+
+juce::String jsonText (const juce::var& value)
+{
+    juce::MemoryOutputStream out;
+    writeJson (out, value);
+    return out.toUTF8();
+}
+
 juce::var jsonWholeNumber (double value)
 {
     if (! std::isfinite (value))

@@ -17,4 +17,8 @@ float jsonFloatOf (const juce::var& object, const juce::Identifier& name, float 
 juce::var jsonFloat (float value);
 // A whole double as an int or int64 value, so that the writer spells it without a fraction.
 juce::var jsonWholeNumber (double value);
+
+// One-line JSON in JUCE's layout, but with each double as the shortest decimal that reads back to
+// it (JUCE writes 75.1 as 75.09999999999999); whole doubles keep a ".0", what is not finite is null.
+juce::String jsonText (const juce::var& value);
 } // namespace karaoke

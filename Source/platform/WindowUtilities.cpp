@@ -116,6 +116,36 @@ void requestStates (::Display* display, ::Window window, Atom first, Atom second
     event.xclient.data.l[3] = 1; // from an ordinary application
     XSendEvent (display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
+
+// The window's ancestor among the root's children (the window itself when it is one); 0 when the
+// server cannot say.
+::Window topLevelAncestor (::Display* display, ::Window window)
+{
+    for (::Window top = window;;)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, top, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == root || parent == 0)
+            return top;
+        top = parent;
+    }
+}
+
+// The rectangles moved by (dx, dy), clamped to what an XRectangle holds; empty ones left out.
+std::vector<XRectangle> xRectanglesOf (const juce::RectangleList<int>& area, int dx, int dy)
+{
+    std::vector<XRectangle> rects;
+    for (const auto& r : area)
+        if (! r.isEmpty())
+            rects.push_back ({ (short) juce::jlimit (-32768, 32767, r.getX() + dx), (short) juce::jlimit (-32768, 32767, r.getY() + dy),
+                               (unsigned short) juce::jlimit (0, 65535, r.getWidth()),
+                               (unsigned short) juce::jlimit (0, 65535, r.getHeight()) });
+    return rects;
+}
 } // namespace
 
 void makeTopmostToolWindow (void* nativeWindowHandle)
@@ -287,6 +317,40 @@ void passMouseThrough (void* nativeWindowHandle)
     });
 }
 
+void setVisibleArea (void* nativeWindowHandle, const juce::RectangleList<int>& area)
+{
+    auto rects = xRectanglesOf (area, 0, 0);
+    withExistingWindow (nativeWindowHandle, [&rects] (::Display* display, ::Window window, X11ErrorTrap& trap) {
+        XShapeCombineRectangles (display, window, ShapeBounding, 0, 0, rects.data(), (int) rects.size(), ShapeSet, Unsorted);
+        trap.sync();
+    });
+}
+
+bool setInputArea (void* nativeWindowHandle, const juce::RectangleList<int>& area)
+{
+    bool framed = false;
+    withExistingWindow (nativeWindowHandle, [&] (::Display* display, ::Window window, X11ErrorTrap& trap) {
+        auto rects = xRectanglesOf (area, 0, 0);
+        XShapeCombineRectangles (display, window, ShapeInput, 0, 0, rects.data(), (int) rects.size(), ShapeSet, Unsorted);
+
+        // The root's child that holds the window: its frame when a window manager reparented it.
+        const ::Window top = topLevelAncestor (display, window);
+        if (top == 0)
+            return;
+        if (top != window)
+        {
+            int dx = 0, dy = 0;
+            ::Window child = 0;
+            XTranslateCoordinates (display, window, top, 0, 0, &dx, &dy, &child);
+            rects = xRectanglesOf (area, dx, dy);
+            XShapeCombineRectangles (display, top, ShapeInput, 0, 0, rects.data(), (int) rects.size(), ShapeSet, Unsorted);
+            framed = true;
+        }
+        trap.sync();
+    });
+    return framed;
+}
+
 void stackBelow (void* nativeWindowHandle, void* referenceWindowHandle)
 {
     if (referenceWindowHandle == nullptr)
@@ -296,19 +360,9 @@ void stackBelow (void* nativeWindowHandle, void* referenceWindowHandle)
         if (! windowExists (display, reference))
             return;
         // The reference's ancestor among the root's children: its frame under a window manager.
-        ::Window top = reference;
-        for (;;)
-        {
-            ::Window root = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree (display, top, &root, &parent, &children, &count) == 0)
-                return;
-            if (children != nullptr)
-                XFree (children);
-            if (parent == root || parent == 0)
-                break;
-            top = parent;
-        }
+        const ::Window top = topLevelAncestor (display, reference);
+        if (top == 0)
+            return;
         if (top == window)
             return;
         XWindowChanges changes {};

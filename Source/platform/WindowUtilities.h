@@ -50,6 +50,18 @@ void cutRoundedCornersOf (juce::Component& window, float radius);
 // window beneath it. A null or vanished window does nothing. Message thread only.
 void passMouseThrough (void* nativeWindowHandle);
 
+// Gives the window an input shape of these rectangles (physical pixels from its top-left), so
+// that pointer events elsewhere in it go to the window beneath; a window manager's frame around
+// it gets the same shape, moved by the window's place in it (a frame keeps its full shape
+// otherwise and takes those events). True when such a frame was shaped too. Does nothing for a
+// null or vanished window. Message thread only.
+bool setInputArea (void* nativeWindowHandle, const juce::RectangleList<int>& area);
+
+// Shows only these rectangles of the window (physical pixels from its top-left); the rest of it
+// is cut away, for windows with transparent parts where no compositing manager blends them.
+// Does nothing for a null or vanished window. Message thread only.
+void setVisibleArea (void* nativeWindowHandle, const juce::RectangleList<int>& area);
+
 // Stacks an unmanaged window directly below another window (below the window manager's frame
 // of it when it has one). Null or vanished windows do nothing. Message thread only.
 void stackBelow (void* nativeWindowHandle, void* referenceWindowHandle);

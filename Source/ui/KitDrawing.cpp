@@ -56,3 +56,15 @@ float disabledFactor (const juce::Component& component)
 {
     return component.isEnabled() ? 1.0f : 0.45f;
 }
+
+void drawImageInCircle (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> circle)
+{
+    if (! image.isValid())
+        return;
+    juce::Graphics::ScopedSaveState saved (g);
+    juce::Path clip;
+    clip.addEllipse (circle);
+    g.reduceClipRegion (clip);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (image, circle, juce::RectanglePlacement::centred);
+}

@@ -17,3 +17,6 @@ juce::Colour scaledAlpha (juce::Colour colour, float factor);
 
 // 0.45 when the component or a parent is disabled, else 1.
 float disabledFactor (const juce::Component& component);
+
+// The image centred in the ellipse and clipped to it; nothing for an invalid image.
+void drawImageInCircle (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> circle);

@@ -39,4 +39,25 @@ void raiseToolWindow (juce::Component& component)
 {
     if (auto* handle = nativeHandleOf (component))
         mirel::platform::raiseWithoutActivating (handle);
+    // JUCE routes the mouse by its own window order, where a window added later sits above even
+    // one kept on top: where they overlap, this one would get no mouse events.
+    auto* top = component.isOnDesktop() ? &component : component.getTopLevelComponent();
+    if (auto* peer = top != nullptr ? top->getPeer() : nullptr)
+        peer->handleBroughtToFront();
+}
+
+bool isBehindAnotherWindow (juce::Component& component)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+    {
+        auto* c = desktop.getComponent (i);
+        if (c == &component)
+            return false;
+        auto* peer = c->getPeer();
+        if (c->isVisible() && peer != nullptr
+            && (peer->getStyleFlags() & juce::ComponentPeer::windowIgnoresMouseClicks) == 0)
+            return true;
+    }
+    return false;
 }

@@ -14,3 +14,8 @@ void applyToolWindowStyle (juce::Component& component);
 
 // Brings the component's window to the front without activating it.
 void raiseToolWindow (juce::Component& component);
+
+// A visible window of this program that takes the mouse was put on the desktop or brought to the
+// front after the component's window, which then gets no mouse events where the two overlap
+// until raiseToolWindow.
+bool isBehindAnotherWindow (juce::Component& component);

@@ -28,19 +28,9 @@ std::vector<float> pinkNoise (int n, unsigned seed)
     std::mt19937 rng (seed);
     std::uniform_real_distribution<float> d (-1.0f, 1.0f);
     std::vector<float> v ((size_t) n);
-    float b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+    mireltest::PinkFilter<float> pink;
     for (auto& x : v)
-    {
-        const float w = d (rng);
-        b0 = 0.99886f * b0 + w * 0.0555179f;
-        b1 = 0.99332f * b1 + w * 0.0750759f;
-        b2 = 0.96900f * b2 + w * 0.1538520f;
-        b3 = 0.86650f * b3 + w * 0.3104856f;
-        b4 = 0.55000f * b4 + w * 0.5329522f;
-        b5 = -0.7616f * b5 - w * 0.0168980f;
-        x = 0.05f * (b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362f);
-        b6 = w * 0.115926f;
-    }
+        x = 0.05f * pink (d (rng));
     return v;
 }
 } // namespace

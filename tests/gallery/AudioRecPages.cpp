@@ -6,7 +6,6 @@
 #include "support/MenuWindows.h"
 
 #include "PluginProcessor.h"
-#include "takes/ui/FloatingRecorder.h"
 #include "ui/main/PluginEditor.h"
 #include "takes/ui/TakeToolPages.h"
 
@@ -60,49 +59,6 @@ gallery::Page withMenu (bool program, int mask)
     return result;
 }
 
-// The three looks of the floating button side by side, each on a processor in its state: the
-// buttons' timer follows their recorder.
-class FloatingButtons : public juce::Component
-{
-public:
-    explicit FloatingButtons (ModernLookAndFeel& lf)
-    {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        for (int i = 0; i < 3; ++i)
-        {
-            auto& processor = *processors.emplace_back (std::make_unique<LarimonAudioProcessor>());
-            processor.parameters.state.setProperty ("floatingRecorderSize", i + 1, nullptr);
-            processor.recorder.recording.store (i == FloatingRecorder::recording);
-            auto& b = buttons.emplace_back (std::make_unique<FloatingRecorder> (processor, lf));
-            b->state = i;
-            b->savedSeconds = 183.0;
-            b->savedUntilMs = 1.0e300;
-            b->updateLayout();
-            addAndMakeVisible (*b);
-        }
-    }
-    ~FloatingButtons() override
-    {
-        buttons.clear();
-        for (auto& p : processors)
-            p->recorder.recording.store (false);
-        processors.clear();
-    }
-    void resized() override
-    {
-        int x = 24;
-        for (auto& b : buttons)
-        {
-            b->setTopLeftPosition (x, (getHeight() - b->getHeight()) / 2);
-            x += b->getWidth() + 32;
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<LarimonAudioProcessor>> processors;
-    std::vector<std::unique_ptr<FloatingRecorder>> buttons;
-};
-
 } // namespace
 
 MIREL_GALLERY_PAGE ("rec/record-menu", 920, 476) { return withMenu (false, 3); }
@@ -132,7 +88,6 @@ MIREL_GALLERY_PAGE ("rec/delete-confirm", 920, 518)
 {
     return withModal (false, [] (RecPage& p) { p.editor->confirmDeleteTake (fixtureTake(), 183.0, false); });
 }
-MIREL_GALLERY_PAGE_NEUTRAL ("rec/floating-button", 320, 120) { return std::make_unique<FloatingButtons> (ctx.lookAndFeel); }
 
 namespace
 {

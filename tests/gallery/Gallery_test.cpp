@@ -220,7 +220,7 @@ TEST_F (Gallery, TwoRunsGiveIdenticalPictures)
 {
     const juce::StringArray sample { "edgebar/horizontal", "main/sing-920-busy", "preset-cell/rename-dialog",
                                      "preset-cell/save-dialog", "prompts/welcome-760", "quick/panel-416",
-                                     "quick/panel-900-preview", "rec/floating-button", "rec/record-menu-program",
+                                     "quick/panel-900-preview", "rec/record-menu-program", "recorder/recording", "recorder/tip", "score/strip",
                                      "support/code-card", "tune/confirm-overwrite", "tune/custom-scale",
                                      "tune/idle-saved", "tune/off" };
     std::vector<juce::StringArray> argLists (2), envs (2);

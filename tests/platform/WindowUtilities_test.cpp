@@ -2,6 +2,7 @@
 #include "platform/WindowTitleKeeper.h"
 
 #include "PrivateXServer.h"
+#include "XWindowState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,26 +24,13 @@ using mirel::platform::makeTopmostToolWindow;
 mireltest::PrivateXServer xserver (true);
 
 ::Display* xdisplay() { return xserver.connection(); }
-::Window windowOf (juce::Component& c) { return (::Window) (juce::pointer_sized_uint) c.getWindowHandle(); }
+using mireltest::windowOf;
 Atom atom (const char* name) { return XInternAtom (xdisplay(), name, False); }
 
 std::vector<Atom> atomList (::Window w, const char* property)
 {
-    std::vector<Atom> atoms;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty (xdisplay(), w, atom (property), 0, 64, False, XA_ATOM, &type, &format, &count, &remaining,
-                            &data)
-            == Success
-        && data != nullptr)
-    {
-        if (format == 32)
-            atoms.assign ((Atom*) data, (Atom*) data + count);
-        XFree (data);
-    }
-    return atoms;
+    const auto values = mireltest::cardinals (xdisplay(), w, property, XA_ATOM);
+    return { values.begin(), values.end() };
 }
 
 bool contains (const std::vector<Atom>& atoms, const char* name)
@@ -50,20 +38,7 @@ bool contains (const std::vector<Atom>& atoms, const char* name)
     return std::find (atoms.begin(), atoms.end(), atom (name)) != atoms.end();
 }
 
-bool isManaged (::Window w)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty (xdisplay(), w, atom ("WM_STATE"), 0, 2, False, AnyPropertyType, &type,
-                                           &format, &count, &remaining, &data)
-                           == Success
-                       && type != 0;
-    if (data != nullptr)
-        XFree (data);
-    return found;
-}
+bool isManaged (::Window w) { return mireltest::isManaged (xdisplay(), w); }
 
 // Whether the window manager may give the window the focus: its input hint, and WM_TAKE_FOCUS.
 bool asksForFocus (::Window w)

@@ -71,6 +71,20 @@ bool waitFor (int child, int timeoutMs, int* exitCode)
     }
 }
 
+int runTestCaseInChild (const juce::String& testName, const juce::StringArray& extraEnv, const juce::File& outputFile,
+                        int timeoutMs)
+{
+    const int child = spawn (juce::File::getSpecialLocation (juce::File::currentExecutableFile), { "--gtest_filter=" + testName },
+                             extraEnv, outputFile);
+    if (child <= 0)
+        return -1;
+    int status = -1;
+    if (waitFor (child, timeoutMs, &status))
+        return status;
+    terminate (child);
+    return -1;
+}
+
 void terminate (int child)
 {
     if (child <= 0)

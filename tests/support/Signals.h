@@ -47,6 +47,26 @@ inline std::vector<float> harmonicVoice (int n, double f0, double rate, int part
     return v;
 }
 
+// Paul Kellet's pink-noise filter: one white sample in, one pink sample out (unscaled).
+template <typename T>
+struct PinkFilter
+{
+    T b0 {}, b1 {}, b2 {}, b3 {}, b4 {}, b5 {}, b6 {};
+
+    T operator() (T w)
+    {
+        b0 = T (0.99886) * b0 + w * T (0.0555179);
+        b1 = T (0.99332) * b1 + w * T (0.0750759);
+        b2 = T (0.96900) * b2 + w * T (0.1538520);
+        b3 = T (0.86650) * b3 + w * T (0.3104856);
+        b4 = T (0.55000) * b4 + w * T (0.5329522);
+        b5 = T (-0.7616) * b5 - w * T (0.0168980);
+        const T out = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * T (0.5362);
+        b6 = w * T (0.115926);
+        return out;
+    }
+};
+
 // n samples of uniform noise in [-amplitude, amplitude], from std::mt19937 with the seed.
 inline std::vector<float> uniformNoise (int n, unsigned seed, float amplitude)
 {

@@ -4,13 +4,8 @@
 #include "ModernLookAndFeel.h"
 #include "PluginProcessor.h"
 #include "I18n.h"
+#include "karaoke/LiveScorer.h"
 #include "ui/StudioToast.h"
-
-bool isScoreDemoMode()
-{
-    static const bool demo = juce::SystemStats::getEnvironmentVariable ("MIREL_SCORE_DEMO", {}) == "1";
-    return demo;
-}
 
 namespace karaokescore
 {

@@ -5,6 +5,7 @@
 #include "quick/ui/EdgeBarFlyout.h"
 #include "I18n.h"
 #include "ui/Icons.h"
+#include "ui/KitDrawing.h"
 
 #include <cmath>
 
@@ -90,15 +91,7 @@ void EdgeBar::paintItem (juce::Graphics& g, const Item& item, const ThemePalette
             const auto circle = juce::Rectangle<float> (28.0f, 28.0f).withCentre (iconAreaOf (item).getCentre());
             g.setColour (juce::Colour (0xFF111827));
             g.fillEllipse (circle);
-            if (logo.isValid())
-            {
-                juce::Graphics::ScopedSaveState saved (g);
-                juce::Path clip;
-                clip.addEllipse (circle);
-                g.reduceClipRegion (clip);
-                g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-                g.drawImage (logo, circle, juce::RectanglePlacement::centred);
-            }
+            drawImageInCircle (g, logo, circle);
             g.setColour (lightened (palette.popupBorder));
             g.drawEllipse (circle.reduced (0.75f), 1.5f);
             break;

@@ -67,11 +67,11 @@ assistant::AppState LarimonAudioProcessorEditor::makeAppState() const
     s.textSize = textSizeKeys[juce::jlimit (0, 2, getTextSize())];
     s.live = p.isMixOutRunning() || mainwindow::isRecording (p);
     if (auto* preset = p.parameters.getRawParameterValue (ParamIDs::STUDIO_PRESET))
-        s.studioPreset = builtinStudioPresets[(size_t) juce::jlimit (0, numBuiltinStudioPresets - 1,
+        s.studio = builtinStudioPresets[(size_t) juce::jlimit (0, numBuiltinStudioPresets - 1,
                                                                     (int) std::lround (preset->load()))]
                              .name;
     s.musicProfile = p.equaliserBands.getMusicEqProfile();
-    s.profileEdited = p.equaliserBands.isMusicEqProfileEdited();
+    s.musicProfileEdited = p.equaliserBands.isMusicEqProfileEdited();
     s.userPresetShown = p.parameters.state.getProperty ("userPreset").toString().isNotEmpty();
     s.changedSincePreset = p.hasChangedSincePreset();
     if (const auto* singer = mainwindow::findActiveSinger (p))

@@ -20,7 +20,7 @@ void setFloatingRecorderCompact (FloatingRecorder* floating, bool compact)
 {
     if (floating == nullptr)
         return;
-    floating->compactMode = compact;
+    floating->suppressed = compact;
     floating->updateVisibility();
 }
 } // namespace

@@ -22,15 +22,22 @@ void LarimonAudioProcessorEditor::createFloatingRecorder()
         return;
     floatingRecorder = makeChild<FloatingRecorder> (processor, *lookAndFeel);
     Self self (this);
-    floatingRecorder->onRecordToggled = [self] {
+    floatingRecorder->onRecord = [self] {
         if (self != nullptr)
+        {
             self->toggleRecordingFromBar();
+            if (auto* f = self->floatingRecorder.get())
+            {
+                f->updateLayout();
+                f->updateVisibility();
+            }
+        }
     };
-    floatingRecorder->onTracksClicked = [self] {
+    floatingRecorder->onTracks = [self] {
         if (self != nullptr)
             self->cycleTracksPerTake();
     };
-    floatingRecorder->onOpenWindow = [self] {
+    floatingRecorder->onShowApp = [self] {
         if (self != nullptr)
             self->bringMainWindowBack();
     };
@@ -61,12 +68,6 @@ bool LarimonAudioProcessorEditor::startTake (bool forKaraoke)
     if (! started)
         showTakeToast (StudioToast::failure, TRANS ("Can't start recording"),
                        error.isNotEmpty() ? error : root.getFullPathName(), 7000, forKaraoke);
-    if (floatingRecorder != nullptr)
-    {
-        floatingRecorder->state = started ? FloatingRecorder::recording : FloatingRecorder::idle;
-        floatingRecorder->updateVisibility();
-        floatingRecorder->repaint();
-    }
     repaint();
     return started;
 }
@@ -85,11 +86,6 @@ void LarimonAudioProcessorEditor::toggleRecording()
         return;
     }
     const auto take = stopTake();
-    if (floatingRecorder != nullptr)
-    {
-        floatingRecorder->state = FloatingRecorder::idle;
-        floatingRecorder->updateVisibility();
-    }
     repaint();
     if (take.folder.isDirectory())
         showSavedTake (take.folder, take.seconds, false);
@@ -134,15 +130,6 @@ void LarimonAudioProcessorEditor::toggleRecordingFromBar()
         showTakeToast (StudioToast::failure, TRANS ("Recording not saved"), getRecordingsFolder().getFullPathName(),
                        7000, false);
         return;
-    }
-    if (floatingRecorder != nullptr)
-    {
-        floatingRecorder->state = FloatingRecorder::saved;
-        floatingRecorder->savedSeconds = take.seconds;
-        floatingRecorder->savedUntilMs = juce::Time::getMillisecondCounterHiRes() + 5000.0;
-        floatingRecorder->updateLayout();
-        floatingRecorder->updateVisibility();
-        floatingRecorder->repaint();
     }
 }
 

@@ -29,9 +29,6 @@ ChildPtr<T> makeChild (Args&&... args)
     return ChildPtr<T> (new T (std::forward<Args> (args)...), [] (T* p) { delete p; });
 }
 
-// True when MIREL_SCORE_DEMO is exactly "1" (read once per process).
-bool isScoreDemoMode();
-
 namespace karaokescore
 {
 // The score hub of the program: scoring on or off, and its settings pop-up.

@@ -139,10 +139,10 @@ bool LarimonAudioProcessorEditor::compactSettingsChoice (int rowId, int index)
         if (f == nullptr)
             return;
         if (readFloatingRecorderSnap (processor))
-            f->snapToNearerSide();
+            f->snapToEdge();
         else
-            f->keepInsideScreen();
-        f->storePosition();
+            f->clampToScreen();
+        f->savePosition();
     };
     const auto changePlacement = [this] (std::function<void (edgebar::Placement&)> change) {
         auto placement = edgebar::readEdgeBarPlacement (processor);
@@ -158,7 +158,7 @@ bool LarimonAudioProcessorEditor::compactSettingsChoice (int rowId, int index)
             state.setProperty ("floatingRecorderSize", juce::jlimit (0, 3, index), nullptr);
             if (auto* f = floatingRecorder.get())
             {
-                f->closeExtras();
+                f->hideTip();
                 f->updateLayout();
                 applySnapRule();
             }
@@ -207,9 +207,6 @@ bool LarimonAudioProcessorEditor::compactSettingsSlider (int rowId, float value)
         state.setProperty ("edgeBarOpacity", v, nullptr);
         return true;
     }
-    state.setProperty ("floatingRecorderOpacity", v, nullptr);
-    if (auto* f = floatingRecorder.get())
-        if (f->state != FloatingRecorder::recording && ! f->isMouseOverOrDragging())
-            f->setWaitingOpacity ((float) readFloatingRecorderOpacity (processor));
+    state.setProperty ("floatingRecorderOpacity", v, nullptr); // the recorder's next tick follows it
     return true;
 }

@@ -164,7 +164,7 @@ juce::String LarimonAudioProcessorEditor::buildSupportReport (const support::Use
 
     {
         auto* p = newObject (parts.preset);
-        p->setProperty ("studio", app.studioPreset);
+        p->setProperty ("studio", app.studio);
         p->setProperty ("userPresetShown", app.userPresetShown);
         p->setProperty ("changedSincePreset", app.changedSincePreset);
         p->setProperty ("musicProfile", app.musicProfile);

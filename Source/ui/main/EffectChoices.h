@@ -1,22 +1,15 @@
 #pragma once
 
+#include "KeyNames.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
 
 // The effect row's discrete choices: item lists, the mode menus' descriptions, the EQ preset
-// values and the key and scale names. No window code: other windows use them as well.
+// values (the key and scale names are in KeyNames.h). No window code: other windows use them as well.
 namespace effectchoices
 {
-// "C" ... "B" (not translated).
-const juce::StringArray& noteNames();
-
-// Untranslated scale name of a SCALE choice index; any other number is "Custom".
-juce::String scaleName (int scale);
-
-// Note name of the root (taken modulo 12, also for negative roots), a space, the scale name.
-juce::String keyName (int root, int scale);
-
 // Item lists, item ids from 1 in this order. Scale names stay English except "Custom".
 juce::StringArray scaleItems();
 juce::StringArray tuneModeItems();

@@ -1,6 +1,7 @@
 #include "quick/ui/EdgeBar.h"
 
 #include "PrivateXServer.h"
+#include "XWindowState.h"
 #include "ProcessorHarness.h"
 #include "quick/EdgeBarSettings.h"
 
@@ -23,42 +24,19 @@ namespace
 mireltest::PrivateXServer xserver (true);
 
 ::Display* xdisplay() { return xserver.connection(); }
-::Window windowOf (juce::Component& c) { return (::Window) (juce::pointer_sized_uint) c.getWindowHandle(); }
+using mireltest::windowOf;
 Atom atom (const char* name) { return XInternAtom (xdisplay(), name, False); }
 
 std::vector<long> cardinals (::Window w, const char* property, Atom kind)
 {
-    std::vector<long> values;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty (xdisplay(), w, atom (property), 0, 64, False, kind, &type, &format, &count, &remaining, &data)
-            == Success
-        && data != nullptr)
-    {
-        if (format == 32)
-            values.assign ((long*) data, (long*) data + count);
-        XFree (data);
-    }
-    return values;
+    return mireltest::cardinals (xdisplay(), w, property, kind);
 }
 
-bool hasState (::Window w, const char* state)
-{
-    const auto states = cardinals (w, "_NET_WM_STATE", XA_ATOM);
-    return std::find (states.begin(), states.end(), (long) atom (state)) != states.end();
-}
+bool hasState (::Window w, const char* state) { return mireltest::hasWindowState (xdisplay(), w, state); }
 
-bool isManaged (::Window w) { return ! cardinals (w, "WM_STATE", atom ("WM_STATE")).empty(); }
+bool isManaged (::Window w) { return mireltest::isManaged (xdisplay(), w); }
 
-::Window focusWindow()
-{
-    ::Window focus = 0;
-    int revert = 0;
-    XGetInputFocus (xdisplay(), &focus, &revert);
-    return focus;
-}
+::Window focusWindow() { return mireltest::focusWindow (xdisplay()); }
 
 ::Window frameOf (::Window w)
 {

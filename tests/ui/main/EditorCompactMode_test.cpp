@@ -166,8 +166,8 @@ TEST_F (EditorCompactModeTest, EnterAndLeaveOnceEachUnmappingTheWindow)
     e.enterCompactMode();
     EXPECT_TRUE (settle ([&] { return picture() == compact; }));
     EXPECT_EQ (e.getEdgeBar(), bar);
-    ASSERT_TRUE (floating->onOpenWindow != nullptr);
-    floating->onOpenWindow();
+    ASSERT_TRUE (floating->onShowApp != nullptr);
+    floating->onShowApp();
     EXPECT_TRUE (settle ([&] { return picture() == normal; }));
 }
 

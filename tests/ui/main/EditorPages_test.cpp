@@ -11,6 +11,7 @@
 #include "PluginProcessor.h"
 #include "PrivateXServer.h"
 #include "assistant/ui/AssistantController.h"
+#include "assistant/StatePrompt.h"
 #include "I18n.h"
 #include "ui/main/MainWindowFunctions.h"
 #include "ProcessorHarness.h"
@@ -276,12 +277,14 @@ TEST_F (PagesTest, HostAndHooksAcceptOnlyTheirSets)
     auto state = hooks.appState();
     EXPECT_EQ (state.version, "1.13.0");
     EXPECT_EQ (state.language, "en");
-    EXPECT_FALSE (state.studioPreset.isEmpty());
+    EXPECT_FALSE (state.studio.isEmpty());
     EXPECT_TRUE (state.key.isEmpty());
+    EXPECT_FALSE (assistant::buildAppState (state, {}).hasProperty ("song")); // Chromatic has no key
     EXPECT_EQ (state.rangeLow, -1);
     EXPECT_EQ (state.rangeHigh, -1);
     scale->setValueNotifyingHost (scale->convertTo0to1 (0.0f));
     EXPECT_TRUE (hooks.appState().key.endsWith ("Major"));
+    EXPECT_EQ (assistant::buildAppState (hooks.appState(), {})["song"]["key"].toString(), hooks.appState().key);
 
     // After the window: nothing.
     auto appState = hooks.appState;

@@ -176,69 +176,50 @@ TEST (EditorRecording, TheProgramOffersTheFloatingButton)
     // Visibility rule: compact mode, "Off", hidden by the user, idle while "Show while recording".
     struct Case
     {
-        int mode, state;
+        int mode;
+        FloatingRecorder::State state;
         bool hidden, compact, visible;
     };
-    const Case cases[] = { { 0, 0, false, false, false }, { 0, 1, false, false, true }, { 0, 2, false, false, true },
-                           { 1, 0, false, false, true },  { 2, 1, false, false, false }, { 1, 1, true, false, false },
-                           { 1, 1, false, true, false } };
+    const Case cases[] = { { 0, FloatingRecorder::idle, false, false, false },     { 0, FloatingRecorder::recording, false, false, true },
+                           { 0, FloatingRecorder::saved, false, false, true },     { 1, FloatingRecorder::idle, false, false, true },
+                           { 2, FloatingRecorder::recording, false, false, false }, { 1, FloatingRecorder::recording, true, false, false },
+                           { 1, FloatingRecorder::recording, false, true, false } };
     for (const auto& c : cases)
     {
         rig.editor->setFloatingRecorderMode (c.mode);
         floating->state = c.state;
         floating->hiddenByUser = c.hidden;
-        floating->compactMode = c.compact;
-        EXPECT_EQ (floating->shouldBeVisible(), c.visible) << c.mode << " " << c.state << " " << c.hidden << c.compact;
+        floating->suppressed = c.compact;
+        floating->updateVisibility();
+        EXPECT_EQ (floating->isVisible(), c.visible) << c.mode << " " << c.state << " " << c.hidden << c.compact;
     }
-    floating->hiddenByUser = floating->compactMode = false;
+    floating->hiddenByUser = floating->suppressed = false;
+    floating->state = FloatingRecorder::idle;
 
-    // The size steps; at each the saved take's length stays inside the green disc.
-    const std::pair<int, int> sizes[] = { { 0, 48 }, { 1, 56 }, { 2, 70 }, { 3, 84 } };
-    for (auto [step, side] : sizes)
+    // The size steps scale the 58-unit height.
+    const std::pair<int, int> sizes[] = { { 0, 49 }, { 1, 58 }, { 2, 72 }, { 3, 87 } };
+    for (auto [step, height] : sizes)
     {
         rig.processor->parameters.state.setProperty ("floatingRecorderSize", step, nullptr);
         floating->updateLayout();
-        EXPECT_EQ (floating->getWidth(), side) << step;
-
-        floating->state = FloatingRecorder::saved;
-        floating->savedSeconds = 3599.0;
-        juce::Image image (juce::Image::ARGB, side, side, true);
-        {
-            juce::Graphics g (image);
-            floating->paint (g);
-        }
-        const auto& pal = rig.editor->getModernLookAndFeel().palette;
-        auto isGreen = [&] (juce::Colour c) {
-            return std::abs (c.getRed() - pal.accentGreen.getRed()) < 40 && std::abs (c.getGreen() - pal.accentGreen.getGreen()) < 40
-                   && std::abs (c.getBlue() - pal.accentGreen.getBlue()) < 40;
-        };
-        auto isText = [&] (juce::Colour c) { return c.getRed() > 235 && c.getGreen() > 235 && c.getBlue() > 235; };
-        int discLeft = side, discRight = -1, textLeft = side, textRight = -1;
-        for (int x = 0; x < side; ++x)
-        {
-            const auto c = image.getPixelAt (x, side / 2);
-            if (isGreen (c))
-                discLeft = juce::jmin (discLeft, x), discRight = juce::jmax (discRight, x);
-            for (int y = 0; y < side; ++y)
-                if (isText (image.getPixelAt (x, y)))
-                    textLeft = juce::jmin (textLeft, x), textRight = juce::jmax (textRight, x);
-        }
-        ASSERT_GE (textRight, 0) << step;
-        EXPECT_GT (textLeft, discLeft) << step;
-        EXPECT_LT (textRight, discRight) << step;
+        EXPECT_EQ (floating->getHeight(), height) << step;
     }
-    floating->state = FloatingRecorder::idle;
+    rig.processor->parameters.state.setProperty ("floatingRecorderSize", 1, nullptr);
+    floating->updateLayout();
 
-    // A bar take puts it into its saved state without a dialog.
+    // A bar take moves it through recording into its saved state without a dialog.
     freshRecordings();
     rig.editor->setFloatingRecorderMode (0);
     rig.editor->toggleRecordingFromBar();
     ASSERT_TRUE (rig.processor->recorder.recording.load());
+    floating->tick();
+    EXPECT_EQ (floating->state, FloatingRecorder::recording);
     EXPECT_TRUE (floating->isVisible());
     rig.run (1.0);
     rig.editor->toggleRecordingFromBar();
+    floating->tick();
     EXPECT_EQ (floating->state, FloatingRecorder::saved);
-    EXPECT_NEAR (floating->savedSeconds, 1.0, 0.01);
+    EXPECT_NEAR (floating->elapsedSeconds, 1.0, 0.01);
     EXPECT_TRUE (floating->isVisible());
     EXPECT_FALSE (rig.editor->getModal().isVisible()) << "no dialog";
 }

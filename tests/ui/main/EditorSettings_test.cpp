@@ -261,7 +261,7 @@ TEST (EditorSettings, EveryRowReacts)
         { slider, 71, -8.0f, {}, afs (0.0f) },
         { choice, 60, 1, {}, [&] { return readFloatingRecorderMode (*rig.processor) == 1 && e.getFloatingRecorder()->isVisible(); } },
         { choice, 60, 7, {}, [&] { return readFloatingRecorderMode (*rig.processor) == 2 && ! e.getFloatingRecorder()->isVisible(); } },
-        { choice, 61, 9, {}, [&] { return (int) rig.property ("floatingRecorderSize") == 3 && e.getFloatingRecorder()->getWidth() == 84; } },
+        { choice, 61, 9, {}, [&] { return (int) rig.property ("floatingRecorderSize") == 3 && e.getFloatingRecorder()->getHeight() == 87; } },
         { choice, 61, -2, {}, prop ("floatingRecorderSize", 0) },
         { choice, 62, 0, {}, prop ("floatingRecorderSnap", false) },
         { choice, 62, 1, {}, prop ("floatingRecorderSnap", true) },
@@ -435,14 +435,23 @@ TEST (EditorSettings, OpacityReachesTheWaitingButtonOnly)
         }
         return result;
     };
+    // The recorder's ticks step the window's opacity towards the setting.
+    const auto ticks = [floating] {
+        for (int i = 0; i < 20; ++i)
+            floating->tick();
+    };
     Editor::settingsSliderMoved (rig.editor.get(), 63, 0.4f);
+    ticks();
     EXPECT_NEAR (windowOpacity(), 0.4, 1e-6);
     EXPECT_EQ (rig.row (63)->valueText, "40%");
 
     floating->state = FloatingRecorder::recording;
     Editor::settingsSliderMoved (rig.editor.get(), 63, 0.7f);
-    EXPECT_NEAR (windowOpacity(), 0.4, 1e-6) << "a take records: the button keeps its look";
+    ticks();
+    EXPECT_NEAR (windowOpacity(), 1.0, 1e-6) << "a take records: the button stays fully opaque";
     EXPECT_NEAR ((double) rig.property ("floatingRecorderOpacity"), 0.7, 1e-6);
     floating->state = FloatingRecorder::idle;
+    ticks();
+    EXPECT_NEAR (windowOpacity(), juce::roundToInt (255.0f * 0.7f) / 255.0, 1e-6) << "whole steps of an alpha byte";
     Editor::settingsChoiceMade (rig.editor.get(), 60, 2);
 }
