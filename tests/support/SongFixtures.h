@@ -3,6 +3,7 @@
 // Songs made at test time from sox-synthesised chords and drum-like noise bursts, and take
 // folders holding them as "Backing.wav" beside a "Vocal (dry).wav" and a "recording.json".
 
+#include "FloatWav.h"
 #include "Sox.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -12,22 +13,6 @@
 
 namespace mireltest
 {
-// A mono 32-bit float WAV through the framework's writer.
-inline bool writeFloatWav (const juce::File& file, const std::vector<float>& samples, double rate)
-{
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-    if (stream == nullptr)
-        return false;
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 1, 32, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    const float* channels[] = { samples.data() };
-    return writer->writeFromFloatArrays (channels, 1, (int) samples.size());
-}
-
 // The first channel of a sound file.
 inline std::vector<float> readMono (const juce::File& file, double* rate = nullptr)
 {
