@@ -251,7 +251,10 @@ public:
     struct StreamPeakHistory
     {
         static constexpr int size = 1024;
-        float peaks[size] {};
+        // Written by the audio thread, read by the message thread's meter: relaxed slots, the
+        // index published with release.
+        std::atomic<float> peaks[size] {};
+        static_assert (std::atomic<float>::is_always_lock_free);
         std::atomic<int> writeIndex { 0 };
         int period = 480;
         float runningPeak = 0.0f;

@@ -252,7 +252,7 @@ void LarimonAudioProcessor::recordStreamPeak (int n, float streamPeak) noexcept
     while (history.samplesAccumulated >= history.period)
     {
         const int w = history.writeIndex.load (std::memory_order_relaxed);
-        history.peaks[w] = history.runningPeak;
+        history.peaks[w].store (history.runningPeak, std::memory_order_relaxed);
         history.writeIndex.store ((w + 1) % StreamPeakHistory::size, std::memory_order_release);
         history.samplesAccumulated -= history.period;
         history.runningPeak = history.samplesAccumulated > 0 ? streamPeak : 0.0f;

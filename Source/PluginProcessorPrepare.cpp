@@ -80,15 +80,7 @@ void LarimonAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     streamPeakHistory.runningPeak = 0.0f;
     streamPeakHistory.samplesAccumulated = 0;
 
-    takePlayer.rate = rate;
-    const int chunk = juce::jmax (32, maximumExpectedSamplesPerBlock);
-    if (chunk != takePlayer.chunkSize || takePlayer.chunkBuffer.getNumSamples() != chunk
-        || takePlayer.chunkBuffer.getNumChannels() != 2)
-        takePlayer.chunkBuffer.setSize (2, chunk);
-    takePlayer.chunkSize = chunk;
-    takePlayer.rampLength = (int) std::floor (0.03 * rate);
-    takePlayer.transport.prepareToPlay (chunk, rate);
-    takePlayer.prepared.store (true);
+    takePlayer.prepare (rate, maximumExpectedSamplesPerBlock);
 
     // A take at another rate cannot go on.
     if (recorder.recording.load() && std::abs (recordStartSampleRate - rate) > 0.5)

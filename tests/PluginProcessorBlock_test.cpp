@@ -322,8 +322,10 @@ TEST (PluginProcessorBlock, PrepareSizesTheDelayLineAndThePeakHistory)
         EXPECT_EQ (p.musicDelay.musicDelayLine.getNumSamples(), c.delayLine);
         EXPECT_EQ (p.streamPeakHistory.period, c.period);
         EXPECT_EQ (p.controls.deviceRoundTripSamples.load(), 0); // no device holder in this process
-        EXPECT_EQ (p.takePlayer.chunkSize, 256);
-        EXPECT_EQ (p.takePlayer.rampLength, (int) std::floor (0.03 * (c.rate > 8000.0 ? c.rate : 48000.0)));
+        EXPECT_EQ (p.takePlayer.blockSize, 256);
+        EXPECT_EQ (p.takePlayer.scratch.getNumSamples(), 256);
+        EXPECT_EQ (p.takePlayer.sampleRate.load(), c.rate > 8000.0 ? c.rate : 48000.0);
+        EXPECT_TRUE (p.takePlayer.prepared.load());
     }
 }
 

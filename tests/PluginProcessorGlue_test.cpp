@@ -358,7 +358,7 @@ TEST (PluginProcessorGlue, StreamPeakHistoryRestartsEachPointAtTheBlockThatSpans
         }
         ASSERT_EQ (history.writeIndex.load() - first, (int) expected.size());
         for (size_t k = 0; k < expected.size(); ++k)
-            EXPECT_FLOAT_EQ (history.peaks[first + (int) k], expected[k]) << "point " << k;
+            EXPECT_FLOAT_EQ (history.peaks[first + (int) k].load(), expected[k]) << "point " << k;
     }
 }
 

@@ -29,7 +29,8 @@ public:
     ~PulseMixOutSink() override
     {
         signalThreadShouldExit();
-        stopThread (2000);
+        // Never by force (a killed thread aborts the program); every wait in the loop is bounded.
+        stopThread (-1);
     }
 
     bool start (juce::String& error)

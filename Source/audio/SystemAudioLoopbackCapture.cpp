@@ -67,7 +67,8 @@ SystemAudioLoopbackCapture::~SystemAudioLoopbackCapture()
 {
     signalThreadShouldExit();
     notify();
-    stopThread (4000);
+    // Never by force (a killed thread aborts the program); every wait in the loop is bounded.
+    stopThread (-1);
     lifecycle::note ("SystemAudioLoopbackCapture deleted");
 }
 

@@ -396,7 +396,8 @@ void SoundServerDevice::close()
         thread->signalThreadShouldExit();
         if (clockMade)
             ::sem_post (&clock);
-        thread->stopThread (3000);
+        // Never by force (a killed thread aborts the program); every wait in the loop is bounded.
+        thread->stopThread (-1);
         thread.reset();
     }
     if (loop != nullptr)

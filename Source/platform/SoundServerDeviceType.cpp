@@ -39,7 +39,8 @@ SoundServerDeviceType::~SoundServerDeviceType()
 {
     signalThreadShouldExit();
     notify();
-    stopThread (4000);
+    // Never by force (a killed thread aborts the program); every wait in the loop is bounded.
+    stopThread (-1);
     cancelPendingUpdate();
 }
 

@@ -36,7 +36,8 @@ public:
     ~Fetch() override
     {
         cancel->cancel();
-        stopThread (10000);
+        // Never by force (a killed thread aborts the program); every wait in the loop is bounded.
+        stopThread (-1);
     }
 
     bool isFinished() const { return finished.load (std::memory_order_acquire); }

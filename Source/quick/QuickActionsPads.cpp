@@ -228,7 +228,7 @@ void QuickActions::loadPadSample (int index)
     if (pad.source.startsWith ("lib:"))
     {
         const auto id = pad.source.substring (4);
-        if (library->isInstalled (id) || ! library->isAvailable (id))
+        if (library->useEmbedded (id) || ! library->isAvailable (id))
         {
             juce::String error;
             auto sample = library->loadSample (id, error);
@@ -303,7 +303,7 @@ void QuickActions::playLibrarySound (const juce::String& id)
     if (! library->isAvailable (id))
         return;
     library->markSeen (id);
-    if (library->isInstalled (id))
+    if (library->useEmbedded (id))
     {
         juce::String error;
         placePreview (id, library->loadSample (id, error));

@@ -10,3 +10,23 @@ juce::String formatDuration (double seconds, bool forceHours)
         return juce::String::formatted ("%02lld:%02lld:%02lld", (long long) hours, (long long) minutes, (long long) secs);
     return juce::String::formatted ("%02lld:%02lld", (long long) minutes, (long long) secs);
 }
+
+juce::String formatSize (juce::int64 bytes)
+{
+    const double b = (double) juce::jmax ((juce::int64) 0, bytes);
+    const double gb = b / 1073741824.0;
+    if (gb >= 100.0)
+        return juce::String ((juce::int64) std::nearbyint (gb)) + " GB";
+    if (gb >= 1.0)
+        return juce::String (std::floor (gb * 10.0 + 0.5) / 10.0, 1) + " GB";
+    return juce::String ((juce::int64) std::nearbyint (b / 1048576.0)) + " MB";
+}
+
+juce::String formatTimeLeft (double seconds)
+{
+    if (! (seconds < 356400.0))
+        return "99+ h";
+    if (seconds >= 3600.0)
+        return juce::String ((juce::int64) std::nearbyint (seconds / 3600.0)) + " h";
+    return juce::String (juce::jmax ((juce::int64) 1, (juce::int64) std::nearbyint (seconds / 60.0))) + " min";
+}

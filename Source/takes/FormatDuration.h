@@ -5,3 +5,11 @@
 // "mm:ss", or "hh:mm:ss" from an hour on or when forceHours is set. Negative and non-finite
 // times read as 0.
 juce::String formatDuration (double seconds, bool forceHours = false);
+
+// Whole MB (2^20 bytes) below 1 GB, GB with one decimal (halves up) below 100 GB, whole GB from
+// there; whole numbers round half to even. Negative sizes read as 0.
+juce::String formatSize (juce::int64 bytes);
+
+// "99+ h" from 99 hours on (and for infinity or NaN), whole hours " h" from an hour, else whole
+// minutes " min", at least 1; both round half to even.
+juce::String formatTimeLeft (double seconds);

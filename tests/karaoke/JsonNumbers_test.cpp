@@ -30,7 +30,9 @@ TEST (JsonText, NumbersAreWrittenAsTheyReadBack)
     {
         EXPECT_EQ (karaoke::jsonText (c.value), c.text);
         if (c.value.isDouble() && std::isfinite ((double) c.value))
+        {
             EXPECT_EQ ((double) mireltest::parsedJson (karaoke::jsonText (c.value)), (double) c.value) << c.text;
+        }
     }
 }
 

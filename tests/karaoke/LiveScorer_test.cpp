@@ -175,7 +175,9 @@ TEST (LiveScorer, EventsMakeShoutsMomentsAndFlashes)
         EXPECT_EQ (rig.scorer.combo, c.combo);
         EXPECT_EQ (out.flash, juce::String (c.flash));
         if (! out.shouts.empty())
+        {
             EXPECT_EQ (rig.scorer.lastShout.text, out.shouts.back().text);
+        }
         else
             EXPECT_TRUE (rig.scorer.lastShout.text.isEmpty());
         ASSERT_EQ (rig.scorer.moments.size(), c.momentKinds.size());
@@ -310,7 +312,9 @@ TEST (LiveScorer, PitchTrailFromTheHistory)
     {
         EXPECT_NEAR (trail[(size_t) j], expected (j, 80), 1e-4) << j;
         if (j > 0 && trail[(size_t) j] > 0.0f && trail[(size_t) j - 1] > 0.0f)
+        {
             EXPECT_GT (trail[(size_t) j], trail[(size_t) j - 1]) << "oldest first across the wrap";
+        }
     }
 
     rig.setParameter ("TUNING_OFFSET", 30.0f);
@@ -436,7 +440,7 @@ TEST (LiveScorer, SongTimes)
     for (const auto& c : { Case { 65.4, "1:05" }, Case { 0.0, "0:00" }, Case { 59.99, "0:59" }, Case { -3.0, "0:00" },
                            Case { 3600.0, "60:00" }, Case { std::nan (""), "0:00" }, Case { HUGE_VAL, "0:00" } })
         EXPECT_EQ (formatSongTime (c.seconds), c.text) << c.seconds;
-    EXPECT_TRUE (juce::String (todayText()).matchesWildcard ("??/??/????", false)) << todayText();
+    EXPECT_TRUE (juce::String (todayText()).matchesWildcard ("?" "?/?" "?/?" "???", false)) << todayText();
 }
 
 TEST (LiveScorer, MomentsSwapAndMove)
@@ -534,7 +538,9 @@ TEST (LiveScorerDemo, EventsArriveEvery2600To3800Ms)
     {
         silent += p == 0.0f ? 1 : 0;
         if (p != 0.0f)
+        {
             EXPECT_TRUE (p >= 63.85f && p <= 73.15f) << p;
+        }
     }
     EXPECT_GT (silent, 0);
     EXPECT_LT (silent, 40);

@@ -53,7 +53,7 @@ protected:
     {
         QuickActions::quickControlsFile().deleteFile();
         QuickActions::soundsFolder().deleteRecursively();
-        PkLibrary::libraryFolder().deleteRecursively();
+        pkLibraryFolder().deleteRecursively();
         elsewhere = juce::File::createTempFile ("pads");
         elsewhere.createDirectory();
         processor = ProcessorHarness::make();
@@ -367,8 +367,8 @@ TEST_F (QuickActionsTest, SeventeenthPadIsRefused)
 // Downloaded library sounds decode on the library's pool.
 TEST_F (QuickActionsTest, OnlyTheNewestPadLoadAndNoCancelledPreviewArrive)
 {
-    writeSound (PkLibrary::soundFile ("extra-a"), 1.0, 48000.0);
-    writeSound (PkLibrary::soundFile ("extra-b"), 2.0, 48000.0);
+    writeSound (pkSoundFile ("extra-a"), 1.0, 48000.0);
+    writeSound (pkSoundFile ("extra-b"), 2.0, 48000.0);
     auto& q = quick();
     q.pads[0].source = "lib:extra-a";
     q.loadPadSample (0);

@@ -1,5 +1,6 @@
 #include "TestEnv.h"
 #include "PrivateHome.h"
+#include "ChannelChildModes.h"
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <cstdio>
@@ -50,6 +51,9 @@ int main (int argc, char** argv)
         juce::File (marker).replaceWithText (args.joinIntoString ("\n"));
         return 0;
     }
+
+    if (const char* mode = std::getenv ("MIREL_TEST_CHANNEL_CHILD"); mode != nullptr && *mode != 0)
+        return mireltest::runChannelChild (mode);
 
     setUpTestHome();
     XSetErrorHandler (reportXError);

@@ -3,6 +3,7 @@
 #include "support/Loudness.h"
 #include "support/Sox.h"
 #include "support/TempFolder.h"
+#include "support/WavFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +18,12 @@ constexpr double rate = 48000.0;
 
 void saveFloatWav (const juce::File& file, const juce::AudioBuffer<float>& buffer)
 {
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) buffer.getNumChannels(), 32, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
+    mireltest::saveWav (file, buffer, rate);
 }
 
 juce::AudioBuffer<float> noise (int frames, float amp, unsigned seed)
 {
-    juce::AudioBuffer<float> b (2, frames);
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<float> d (-amp, amp);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < frames; ++i)
-            b.setSample (c, i, d (gen));
-    return b;
+    return mireltest::stereoNoise (frames, amp, seed);
 }
 
 // A take folder of two lines (vocal and backing) written from buffers, and its level profile.

@@ -71,6 +71,22 @@ void PatchCard::setListenAvailable (bool b)
     }
 }
 
+void PatchCard::setUndoOffered (bool b)
+{
+    if (undoOffered != b)
+    {
+        undoOffered = b;
+        stateChanged();
+    }
+}
+
+void PatchCard::addNote (const juce::String& note)
+{
+    content.notes.add (note);
+    cachedWidth = -1;
+    stateChanged();
+}
+
 void PatchCard::stateChanged()
 {
     // A new height reaches the chat list as a change of this child's bounds.
@@ -86,7 +102,7 @@ bool PatchCard::isButtonShown (Button b) const
     {
         case applyButton: return content.canApply && (! applied || undone);
         case listenButton: return content.canListen && applied && ! undone && listenAvailable;
-        case undoButton: return content.canUndo && applied && ! undone;
+        case undoButton: return content.canUndo && applied && ! undone && undoOffered;
         case saveButton: return content.canSave && applied && ! undone;
         case actionButton: return content.actionLabel.isNotEmpty();
         case numButtons: break;
@@ -173,7 +189,8 @@ PatchCard::Measure PatchCard::measure (int w) const
 
 int PatchCard::getHeightForWidth (int width) const
 {
-    const int state = (applied ? 1 : 0) | (undone ? 2 : 0) | (hearingBefore ? 4 : 0) | (listenAvailable ? 8 : 0);
+    const int state = (applied ? 1 : 0) | (undone ? 2 : 0) | (hearingBefore ? 4 : 0) | (listenAvailable ? 8 : 0)
+                      | (undoOffered ? 16 : 0);
     if (width != cachedWidth || state != cachedState)
     {
         cachedHeight = measure (width).height;

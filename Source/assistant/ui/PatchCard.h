@@ -36,10 +36,14 @@ public:
     void setUndone (bool);
     void setHearingBefore (bool);
     void setListenAvailable (bool);
+    // An applied card whose change can no longer be taken back hides its Undo.
+    void setUndoOffered (bool);
+    void addNote (const juce::String& note);
     bool isApplied() const { return applied; }
     bool isUndone() const { return undone; }
     bool isHearingBefore() const { return hearingBefore; }
     bool isListenAvailable() const { return listenAvailable; }
+    bool isUndoOffered() const { return undoOffered; }
 
     // The height the card needs at this width (kept per width and state).
     int getHeightForWidth (int width) const;
@@ -69,8 +73,8 @@ private:
     int buttonAt (juce::Point<int>) const;
 
     ModernLookAndFeel& lf;
-    const CardContent content;
-    bool applied, undone = false, hearingBefore = false, listenAvailable = true;
+    CardContent content;
+    bool applied, undone = false, hearingBefore = false, listenAvailable = true, undoOffered = true;
     int hovered = -1;
     std::array<juce::Rectangle<int>, numButtons> buttonBounds;
     mutable int cachedWidth = -1, cachedHeight = 0, cachedState = -1;

@@ -7,6 +7,7 @@
 #include "PluginProcessor.h"
 #include "PresetParameterLists.h"
 #include "assistant/ui/AssistantController.h"
+#include "assistant/ui/AssistantPanel.h"
 #include "dsp/MusicEqProfiles.h"
 #include "presets/BuiltinStudioPresets.h"
 #include "ui/main/LambdaUiHost.h"
@@ -120,14 +121,20 @@ void LarimonAudioProcessorEditor::createAssistant()
     host->applyLanguage = [] (const juce::String& code) { i18n::setLanguage (code != "vi"); };
 
     assistant::AssistantController::Callbacks hooks;
-    hooks.appState = [safe] { return safe != nullptr ? safe->makeAppState() : assistant::AppState(); };
+    hooks.makeAppState = [safe] { return safe != nullptr ? safe->makeAppState() : assistant::AppState(); };
     hooks.openPage = [safe] (const juce::String& id) {
         auto* e = safe.getComponent();
         if (e == nullptr)
             return;
-        // The EQ window, the Tune page, the mic setup and the recordings browser open here when
-        // they join the window.
-        if (id == "settings_audio" || id == "settings_appearance")
+        if (id == "eq" || id == "eq_music" || id == "eq_music_tools")
+            e->openEqWindow (id == "eq" ? 1 : id == "eq_music" ? 2 : 3);
+        else if (id == "tune")
+            e->openTunePage();
+        else if (id == "mic_setup")
+            e->openMicSetup();
+        else if (id == "recordings")
+            e->openRecordings ({}, false);
+        else if (id == "settings_audio" || id == "settings_appearance")
         {
             e->settingsSectionShown = id == "settings_audio" ? 0 : 1;
             e->openSettingsPage();
@@ -152,31 +159,27 @@ void LarimonAudioProcessorEditor::createAssistant()
         if (safe != nullptr)
             safe->showAssistantPanel (false);
     };
-    hooks.themeDisplayName = [] (const juce::String& key) {
+    hooks.themeLabel = [] (const juce::String& key) {
         const int id = themeIdOf (key);
         return id >= 0 ? TRANS (theme::presetById (id).name) : key;
     };
-    hooks.highlightChanges = [safe] (const juce::StringArray& ids) {
+    hooks.glowChanged = [safe] (const juce::StringArray& ids) {
         if (safe != nullptr)
             safe->highlightChangedControls (ids);
     };
-    hooks.studioPresetDisplayName = [] (const juce::String& name) {
+    hooks.studioPresetLabel = [] (const juce::String& name) {
         for (int i = 0; i < numBuiltinStudioPresets; ++i)
             if (name == builtinStudioPresets[(size_t) i].name)
                 return mainwindow::builtInPresetName (i);
         return name;
     };
-    hooks.musicProfileKeys = [] {
-        juce::StringArray keys;
-        for (const auto& profile : musicEqProfiles)
-            keys.add (profile.id);
-        return keys;
-    };
-    hooks.applyMusicProfile = [safe] (const juce::String& key) {
+    for (const auto& profile : musicEqProfiles)
+        hooks.musicProfileKeys.add (profile.id);
+    hooks.loadMusicProfile = [safe] (const juce::String& key) {
         if (safe != nullptr && profileOf (key) != nullptr)
             safe->processor.equaliserBands.applyMusicEqProfile (key);
     };
-    hooks.musicProfileDisplayName = [] (const juce::String& key) {
+    hooks.musicProfileLabel = [] (const juce::String& key) {
         const auto* profile = profileOf (key);
         return profile != nullptr ? TRANS (profile->name) : key;
     };
@@ -191,7 +194,7 @@ void LarimonAudioProcessorEditor::createAssistant()
     assistantHost = ChildPtr<assistant::UiHost> (host.release(), [] (assistant::UiHost* h) { delete h; });
     assistantController = makeChild<assistant::AssistantController> (*lookAndFeel, processor.parameters,
                                                                       studioPresetParameterIds(), presetNames,
-                                                                      themeKeys, std::move (hooks), *hostPointer);
+                                                                      themeKeys, std::move (hooks), hostPointer);
     addChildComponent (assistantController->getPanel());
 }
 
@@ -202,7 +205,7 @@ void LarimonAudioProcessorEditor::showAssistantWithoutWidening()
     pages.assistantShift = 0;
     updateWindowSize();
     resized();
-    assistantController->panelShown();
+    assistantController->panelOpened();
     requestRepaint();
 }
 
@@ -236,7 +239,7 @@ void LarimonAudioProcessorEditor::showAssistantPanel (bool show)
         top->setTopLeftPosition (top->getX() - overshoot, top->getY());
         pages.assistantWindowPosition = top->getPosition();
         setSize (getWidth() + panelWidth, getHeight());
-        assistantController->panelShown();
+        assistantController->panelOpened();
         requestRepaint();
         return;
     }

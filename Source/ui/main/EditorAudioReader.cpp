@@ -14,7 +14,8 @@ DeviceNameReader::~DeviceNameReader()
     signalThreadShouldExit();
     wake.signal();
     // A read in flight ends within its server timeouts.
-    stopThread (10000);
+    // Never by force (a killed thread aborts the program); every wait in the loop is bounded.
+    stopThread (-1);
 }
 
 int DeviceNameReader::request (const juce::String& mixOutName)

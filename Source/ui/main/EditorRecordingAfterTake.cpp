@@ -257,8 +257,8 @@ void LarimonAudioProcessorEditor::deleteTake (const juce::File& take, bool karao
 {
     studioModal->close();
     const auto name = take.getFileName();
-    const auto loaded = processor.takePlayer.getLoadedFile();
-    if (loaded != juce::File() && loaded.isAChildOf (take))
+    const juce::File loaded (processor.takePlayer.loadedPath);
+    if (processor.takePlayer.hasTake() && (loaded == take || loaded.isAChildOf (take)))
         processor.takePlayer.unload();
 
     const bool allowed = takes::isDeletableTake (take, getRecordingsFolder());

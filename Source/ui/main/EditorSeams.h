@@ -95,9 +95,3 @@ public:
     explicit ScaledTooltipWindow (int delayMs) : juce::TooltipWindow (nullptr, delayMs) {}
 };
 
-// The recording panel: an empty hidden child until the recording pages come.
-class RecordingPanel : public juce::Component
-{
-public:
-    RecordingPanel (LarimonAudioProcessor&, ModernLookAndFeel&) { setVisible (false); }
-};

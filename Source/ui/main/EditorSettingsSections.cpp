@@ -124,7 +124,7 @@ std::vector<SettingsPanel::Tab> LarimonAudioProcessorEditor::buildSettingsSectio
             page->onSettingsChanged = [window] {
                 if (auto* owner = window.getComponent())
                     if (owner->assistantController != nullptr)
-                        owner->assistantController->reloadPanel();
+                        owner->assistantController->reloadConnection();
             };
             return page;
         });

@@ -11,6 +11,7 @@
 #include "ui/main/EditorAudioNames.h"
 #include "ui/main/EditorPrompts.h"
 #include "ui/main/EditorSeams.h"
+#include "ui/RecordingPanel.h"
 #include "takes/SessionRecorder.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>

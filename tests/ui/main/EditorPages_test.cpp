@@ -11,6 +11,7 @@
 #include "PluginProcessor.h"
 #include "PrivateXServer.h"
 #include "assistant/ui/AssistantController.h"
+#include "assistant/ui/AssistantPanel.h"
 #include "assistant/StatePrompt.h"
 #include "I18n.h"
 #include "ui/main/MainWindowFunctions.h"
@@ -183,7 +184,11 @@ TEST_F (PagesTest, AssistantDockMovesByTheOvershootAndBack)
     EXPECT_TRUE (e.layoutInputs().assistantWidened);
     EXPECT_EQ (e.getWidth(), 1280);
     EXPECT_EQ (e.getX(), 1100 - (1100 + 920 + 360 - 1920));
-    EXPECT_EQ (e.getAssistantController()->getPanelShownCount(), 1);
+    // Opened: the welcome, once.
+    auto& chat = e.getAssistantController()->getPanel().getChatList();
+    ASSERT_GE (chat.getNumItems(), 2);
+    EXPECT_EQ (chat.getItemKind (0), assistant::ui::AssistantPanel::ItemKind::note);
+    const int welcomeItems = chat.getNumItems();
 
     e.showAssistantPanel (false);
     EXPECT_EQ (e.getWidth(), 920);
@@ -191,6 +196,7 @@ TEST_F (PagesTest, AssistantDockMovesByTheOvershootAndBack)
 
     // Moved meanwhile: it stays where the user put it.
     e.showAssistantPanel (true);
+    EXPECT_EQ (chat.getNumItems(), welcomeItems);
     e.setTopLeftPosition (300, 50);
     e.showAssistantPanel (false);
     EXPECT_EQ (e.getX(), 300);
@@ -227,7 +233,7 @@ TEST_F (PagesTest, HostAndHooksAcceptOnlyTheirSets)
     e.showAssistantPanel (true);
     auto* controller = e.getAssistantController();
     ASSERT_NE (controller, nullptr);
-    auto& host = controller->getHost();
+    auto& host = *controller->getHost();
     const auto& hooks = controller->getCallbacks();
 
     const std::pair<const char*, bool> languages[] = { { "EN", true }, { "", true }, { "en", true }, { "vi", false },
@@ -251,19 +257,19 @@ TEST_F (PagesTest, HostAndHooksAcceptOnlyTheirSets)
     const auto themeBefore = host.theme();
     host.setTheme ("no-such-theme");
     EXPECT_EQ (host.theme(), themeBefore);
-    EXPECT_EQ (hooks.themeDisplayName ("no-such-theme"), "no-such-theme");
-    EXPECT_EQ (hooks.musicProfileDisplayName ("nope"), "nope");
-    EXPECT_EQ (hooks.musicProfileDisplayName ("flat"), "Default");
-    EXPECT_EQ (hooks.musicProfileKeys().size(), 21);
-    EXPECT_EQ (hooks.musicProfileKeys()[0], "flat");
-    EXPECT_EQ (hooks.studioPresetDisplayName ("Unknown"), "Unknown");
+    EXPECT_EQ (hooks.themeLabel ("no-such-theme"), "no-such-theme");
+    EXPECT_EQ (hooks.musicProfileLabel ("nope"), "nope");
+    EXPECT_EQ (hooks.musicProfileLabel ("flat"), "Default");
+    EXPECT_EQ (hooks.musicProfileKeys.size(), 21);
+    EXPECT_EQ (hooks.musicProfileKeys[0], "flat");
+    EXPECT_EQ (hooks.studioPresetLabel ("Unknown"), "Unknown");
 
     const auto presetBefore = processor->parameters.getRawParameterValue (ParamIDs::STUDIO_PRESET)->load();
     hooks.loadStudioPreset (17);
     hooks.loadStudioPreset (-1);
     EXPECT_EQ (processor->parameters.getRawParameterValue (ParamIDs::STUDIO_PRESET)->load(), presetBefore);
     hooks.openPage ("no-such-page");
-    hooks.applyMusicProfile ("nope");
+    hooks.loadMusicProfile ("nope");
     EXPECT_TRUE (processor->equaliserBands.getMusicEqProfile().isEmpty());
 
     hooks.closePanel();
@@ -274,7 +280,7 @@ TEST_F (PagesTest, HostAndHooksAcceptOnlyTheirSets)
     preset->setValueNotifyingHost (1.0f);
     auto* scale = processor->parameters.getParameter (ParamIDs::SCALE);
     scale->setValueNotifyingHost (scale->convertTo0to1 (2.0f)); // Chromatic
-    auto state = hooks.appState();
+    auto state = hooks.makeAppState();
     EXPECT_EQ (state.version, "1.13.0");
     EXPECT_EQ (state.language, "en");
     EXPECT_FALSE (state.studio.isEmpty());
@@ -283,11 +289,11 @@ TEST_F (PagesTest, HostAndHooksAcceptOnlyTheirSets)
     EXPECT_EQ (state.rangeLow, -1);
     EXPECT_EQ (state.rangeHigh, -1);
     scale->setValueNotifyingHost (scale->convertTo0to1 (0.0f));
-    EXPECT_TRUE (hooks.appState().key.endsWith ("Major"));
-    EXPECT_EQ (assistant::buildAppState (hooks.appState(), {})["song"]["key"].toString(), hooks.appState().key);
+    EXPECT_TRUE (hooks.makeAppState().key.endsWith ("Major"));
+    EXPECT_EQ (assistant::buildAppState (hooks.makeAppState(), {})["song"]["key"].toString(), hooks.makeAppState().key);
 
     // After the window: nothing.
-    auto appState = hooks.appState;
+    auto appState = hooks.makeAppState;
     auto close = hooks.closePanel;
     editor.reset();
     EXPECT_EQ (appState().version, "");

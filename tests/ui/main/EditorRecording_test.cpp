@@ -483,10 +483,10 @@ TEST (EditorRecording, DeletingATakeAsksAndChecksWhereItIs)
     EXPECT_EQ (rig.editor->getLastTakeFolder(), take.getFullPathName());
 
     // The preview holding a file of the take lets go first.
-    ASSERT_TRUE (rig.processor->takePlayer.load (take.getChildFile ("Mix.wav")));
+    ASSERT_TRUE (rig.processor->takePlayer.loadFile (take.getChildFile ("Mix.wav")));
     clearToast();
     rig.editor->deleteTake (take, false);
-    EXPECT_EQ (rig.processor->takePlayer.getLoadedFile(), juce::File());
+    EXPECT_FALSE (rig.processor->takePlayer.hasTake());
     EXPECT_FALSE (take.exists());
     EXPECT_EQ (toastText(), "Deleted | " + take.getFileName());
     EXPECT_TRUE (rig.editor->getLastTakeFolder().isEmpty());

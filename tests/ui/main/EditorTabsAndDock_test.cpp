@@ -11,6 +11,7 @@
 #include "PrivateXServer.h"
 #include "StillLivePage.h"
 #include "assistant/ui/AssistantController.h"
+#include "assistant/ui/AssistantPanel.h"
 #include "camera/KillRules.h"
 #include "I18n.h"
 #include "ProcessorHarness.h"

@@ -1,0 +1,296 @@
+// mirel-webview-helper: a WebKitGTK view in a GtkPlug, driven over descriptor 3 by the program
+// (one JSON object per line each way). The program embeds the plug by the XID it reports.
+//   to the helper:   init {dataFolder, cacheFolder, background, autoplay, trustedPrefix, scripts:
+//                    [{source, allow, topFrameOnly, world}]}, load {url}, back, reload, stop,
+//                    eval {id, js}, quit
+//   from the helper: ready {xid}, started {url}, finished {url}, failed {url, error},
+//                    event {name, payload}, evalResult {id, ok, value | error}
+// Page events come only from the top frame of a document under the trusted prefix: the main
+// world's window.__JUCE__.backend.emitEvent hands them to a relay in an isolated world, the only
+// world where the message handler exists.
+#include "platform/LineSplitter.h"
+
+#include <gtk/gtk.h>
+#include <gtk/gtkx.h>
+#include <glib-unix.h>
+#include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using nlohmann::json;
+
+namespace
+{
+constexpr int channelFd = 3;
+constexpr const char* relayWorld = "mirel-relay";
+constexpr const char* handlerName = "mirelRelay";
+constexpr const char* relayEvent = "mirel-relay-event";
+
+struct Helper
+{
+    GtkWidget* plug = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    std::string trustedPrefix;
+    mirel::platform::LineSplitter lines { 8u << 20 };
+};
+
+Helper helper;
+
+void sendMessage (const json& message)
+{
+    const auto text = message.dump (-1, ' ', false, json::error_handler_t::replace) + "\n";
+    size_t done = 0;
+    while (done < text.size())
+    {
+        const auto n = ::send (channelFd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            _exit (0); // the program is gone
+        done += (size_t) n;
+    }
+}
+
+std::string currentUri()
+{
+    const char* uri = webkit_web_view_get_uri (helper.view);
+    return uri != nullptr ? uri : "";
+}
+
+bool underTrustedPrefix (const std::string& uri)
+{
+    return ! helper.trustedPrefix.empty() && uri.compare (0, helper.trustedPrefix.size(), helper.trustedPrefix) == 0;
+}
+
+// The main world's shim: hands an event to the relay as a DOM event carrying text only.
+const char* shimSource = R"JS((() => {
+  const relay = (name, payload) => document.dispatchEvent (new CustomEvent ('mirel-relay-event',
+      { detail: JSON.stringify ({ name: String (name), payload: payload === undefined ? null : payload }) }));
+  window.__JUCE__ = window.__JUCE__ || {};
+  window.__JUCE__.backend = Object.assign (window.__JUCE__.backend || {}, { emitEvent: relay });
+})();)JS";
+
+// The isolated world's relay, the only one that can reach the handler.
+const char* relaySource = R"JS(document.addEventListener ('mirel-relay-event', (e) => {
+  if (typeof e.detail === 'string') window.webkit.messageHandlers.mirelRelay.postMessage (e.detail);
+});)JS";
+
+void addScript (const std::string& source, const std::vector<std::string>& allow, bool topOnly, const char* world)
+{
+    std::vector<const char*> list;
+    for (const auto& a : allow)
+        list.push_back (a.c_str());
+    list.push_back (nullptr);
+    const auto frames = topOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
+    WebKitUserScript* script = world != nullptr
+        ? webkit_user_script_new_for_world (source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                            allow.empty() ? nullptr : list.data(), nullptr)
+        : webkit_user_script_new (source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                  allow.empty() ? nullptr : list.data(), nullptr);
+    webkit_user_content_manager_add_script (helper.content, script);
+    webkit_user_script_unref (script);
+}
+
+void onRelayMessage (WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer)
+{
+    // Only the top frame of a document under the trusted prefix may speak.
+    if (! underTrustedPrefix (currentUri()))
+        return;
+    JSCValue* value = webkit_javascript_result_get_js_value (result);
+    if (! jsc_value_is_string (value))
+        return;
+    char* text = jsc_value_to_string (value);
+    auto message = json::parse (text, nullptr, false);
+    g_free (text);
+    if (! message.is_object() || ! message.contains ("name") || ! message["name"].is_string())
+        return;
+    sendMessage ({ { "type", "event" }, { "name", message["name"] }, { "payload", message.value ("payload", json()) } });
+}
+
+void onLoadChanged (WebKitWebView*, WebKitLoadEvent event, gpointer)
+{
+    if (event == WEBKIT_LOAD_STARTED)
+        sendMessage ({ { "type", "started" }, { "url", currentUri() } });
+    else if (event == WEBKIT_LOAD_FINISHED)
+        sendMessage ({ { "type", "finished" }, { "url", currentUri() } });
+}
+
+gboolean onLoadFailed (WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
+{
+    sendMessage ({ { "type", "failed" }, { "url", uri != nullptr ? uri : "" }, { "error", error != nullptr ? error->message : "" } });
+    return FALSE;
+}
+
+void onEvaluated (GObject* source, GAsyncResult* result, gpointer data)
+{
+    const auto id = (gint64) GPOINTER_TO_SIZE (data);
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish (WEBKIT_WEB_VIEW (source), result, &error);
+    if (value == nullptr)
+    {
+        sendMessage ({ { "type", "evalResult" }, { "id", id }, { "ok", false }, { "error", error != nullptr ? error->message : "" } });
+        if (error != nullptr)
+            g_error_free (error);
+        return;
+    }
+    json parsed;
+    if (! jsc_value_is_undefined (value))
+        if (char* text = jsc_value_to_json (value, 0))
+        {
+            parsed = json::parse (text, nullptr, false);
+            g_free (text);
+            if (parsed.is_discarded())
+                parsed = nullptr;
+        }
+    g_object_unref (value);
+    sendMessage ({ { "type", "evalResult" }, { "id", id }, { "ok", true }, { "value", parsed } });
+}
+
+void disableFeature (WebKitSettings* settings, const char* identifier)
+{
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length (features); ++i)
+    {
+        WebKitFeature* feature = webkit_feature_list_get (features, i);
+        if (std::strcmp (webkit_feature_get_identifier (feature), identifier) == 0)
+            webkit_settings_set_feature_enabled (settings, feature, FALSE);
+    }
+    webkit_feature_list_unref (features);
+}
+
+std::string folderMade (const json& init, const char* key)
+{
+    const auto path = init.value (key, std::string());
+    if (! path.empty())
+    {
+        g_mkdir_with_parents (path.c_str(), 0700);
+        ::chmod (path.c_str(), 0700);
+    }
+    return path;
+}
+
+void makeView (const json& init)
+{
+    const auto data = folderMade (init, "dataFolder"), cache = folderMade (init, "cacheFolder");
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new ("base-data-directory", data.empty() ? nullptr : data.c_str(),
+                                                                         "base-cache-directory", cache.empty() ? nullptr : cache.c_str(), nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager (manager);
+    helper.content = webkit_user_content_manager_new();
+    helper.trustedPrefix = init.value ("trustedPrefix", std::string());
+
+    addScript (shimSource, {}, true, nullptr);
+    addScript (relaySource, {}, true, relayWorld);
+    if (init.contains ("scripts") && init["scripts"].is_array())
+        for (const auto& s : init["scripts"])
+        {
+            if (! s.is_object() || ! s.contains ("source") || ! s["source"].is_string())
+                continue;
+            std::vector<std::string> allow;
+            if (s.contains ("allow") && s["allow"].is_array())
+                for (const auto& a : s["allow"])
+                    if (a.is_string())
+                        allow.push_back (a.get<std::string>());
+            const bool isolated = s.value ("world", std::string ("main")) == "isolated";
+            addScript (s["source"].get<std::string>(), allow, s.value ("topFrameOnly", true), isolated ? "mirel-isolated" : nullptr);
+        }
+    webkit_user_content_manager_register_script_message_handler_in_world (helper.content, handlerName, relayWorld);
+    g_signal_connect (helper.content, (std::string ("script-message-received::") + handlerName).c_str(), G_CALLBACK (onRelayMessage), nullptr);
+
+    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies (
+        "autoplay", init.value ("autoplay", false) ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_DENY, nullptr);
+    helper.view = WEBKIT_WEB_VIEW (g_object_new (WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", helper.content,
+                                                 "website-policies", policies, nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings (helper.view);
+    // A hidden view keeps its timers and its process running.
+    disableFeature (settings, "HiddenPageDOMTimerThrottling");
+    disableFeature (settings, "PageVisibilityBasedProcessSuppression");
+
+    GdkRGBA background { 0, 0, 0, 1 };
+    if (! gdk_rgba_parse (&background, init.value ("background", std::string ("#000000")).c_str()))
+        background = { 0, 0, 0, 1 };
+    webkit_web_view_set_background_color (helper.view, &background);
+    g_signal_connect (helper.view, "load-changed", G_CALLBACK (onLoadChanged), nullptr);
+    g_signal_connect (helper.view, "load-failed", G_CALLBACK (onLoadFailed), nullptr);
+
+    helper.plug = gtk_plug_new (0);
+    gtk_container_add (GTK_CONTAINER (helper.plug), GTK_WIDGET (helper.view));
+    gtk_widget_show_all (helper.plug);
+    sendMessage ({ { "type", "ready" }, { "xid", (json::number_unsigned_t) gtk_plug_get_id (GTK_PLUG (helper.plug)) } });
+    g_object_unref (policies);
+    g_object_unref (context);
+    g_object_unref (manager);
+}
+
+void handle (const std::string& line)
+{
+    auto message = json::parse (line, nullptr, false);
+    if (! message.is_object() || ! message.contains ("type") || ! message["type"].is_string())
+        return;
+    const auto type = message["type"].get<std::string>();
+    if (type == "quit")
+    {
+        gtk_main_quit();
+        return;
+    }
+    if (type == "init")
+    {
+        if (helper.view == nullptr)
+            makeView (message);
+        return;
+    }
+    if (helper.view == nullptr)
+        return;
+    if (type == "load" && message.contains ("url") && message["url"].is_string())
+        webkit_web_view_load_uri (helper.view, message["url"].get<std::string>().c_str());
+    else if (type == "back")
+        webkit_web_view_go_back (helper.view);
+    else if (type == "reload")
+        webkit_web_view_reload (helper.view);
+    else if (type == "stop")
+        webkit_web_view_stop_loading (helper.view);
+    else if (type == "eval" && message.contains ("js") && message["js"].is_string())
+    {
+        const auto id = message.value ("id", (gint64) 0);
+        const auto js = message["js"].get<std::string>();
+        webkit_web_view_evaluate_javascript (helper.view, js.c_str(), (gssize) js.size(), nullptr, nullptr, nullptr, onEvaluated,
+                                             GSIZE_TO_POINTER ((gsize) id));
+    }
+}
+
+gboolean onChannel (gint fd, GIOCondition condition, gpointer)
+{
+    char buffer[65536];
+    const auto n = (condition & G_IO_IN) != 0 ? ::read (fd, buffer, sizeof (buffer)) : 0;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return G_SOURCE_CONTINUE;
+    std::vector<std::string> got;
+    // The program closed its end, or sent a line too long: nothing more will make sense.
+    if (n <= 0 || ! helper.lines.feed (buffer, (size_t) n, got))
+    {
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+    }
+    for (const auto& line : got)
+        handle (line);
+    return G_SOURCE_CONTINUE;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::setenv ("GDK_BACKEND", "x11", 0);
+    if (! gtk_init_check (&argc, &argv))
+        return 2;
+    g_unix_fd_add (channelFd, (GIOCondition) (G_IO_IN | G_IO_HUP | G_IO_ERR), onChannel, nullptr);
+    gtk_main();
+    return 0;
+}
