@@ -3,6 +3,7 @@
 // Dry-vocal fixtures for the clean-up passes: sung phrases with known gaps, noise of a known
 // level, rooms of a known reverberation time, and band levels to measure what a pass changed.
 
+#include "FloatWav.h"
 #include "SungVoice.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -66,21 +67,6 @@ inline std::vector<float> noiseAt (int n, double db, bool pink, unsigned seed)
     for (int i = 0; i < n; ++i)
         out[(size_t) i] = (float) (gain * x[(size_t) i]);
     return out;
-}
-
-// x as a mono WAV of 32-bit float samples; false when it could not be written.
-inline bool writeFloatWav (const juce::File& file, const std::vector<float>& x, double rate)
-{
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        return false;
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 1, 32, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    const float* channels[] = { x.data() };
-    return writer->writeFromFloatArrays (channels, 1, (int) x.size());
 }
 
 // 10·log10 of the mean power of x over [from, to).

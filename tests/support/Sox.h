@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstring>
 #include <vector>
 
 namespace mireltest
@@ -17,6 +18,16 @@ inline bool runSox (const juce::StringArray& args, const juce::File& log = juce:
     const int child = spawn (soxProgram(), args, {}, log);
     int code = -1;
     return child >= 0 && waitFor (child, 60000, &code) && code == 0;
+}
+
+// The 32-bit floats of a raw file (as sox writes "-t raw -e floating-point -b 32").
+inline std::vector<float> readRawFloats (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    std::vector<float> out (data.getSize() / sizeof (float));
+    std::memcpy (out.data(), data.getData(), out.size() * sizeof (float));
+    return out;
 }
 
 // A sound file's samples, every channel, as floats.

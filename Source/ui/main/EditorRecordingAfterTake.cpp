@@ -3,6 +3,7 @@
 
 #include "PluginProcessor.h"
 #include "takes/FormatDuration.h"
+#include "takes/CompClips.h"
 #include "takes/PunchIn.h"
 #include "takes/TakeFolders.h"
 #include "ui/ConfirmDialog.h"
@@ -131,23 +132,22 @@ void LarimonAudioProcessorEditor::showSavedTake (const juce::File& folder, doubl
     auto& punch = pendingPunchIn();
     if (punch.armed)
     {
-        const auto request = punch;
+        const CompStretchRequest request { punch.targetFolder, punch.start, punch.end };
         punch = {};
         TakeEdit::Comp comp;
-        comp.fadeMs = 20.0f;
-        AlignResult result;
+        TakeAlignment alignment;
         juce::String error;
-        if (compStretchFromTake (request, folder, comp, result, error))
+        if (compStretchFromTake (request, folder, comp, alignment, error))
         {
             StudioToast::show (StudioToast::done, TRANS ("Phrase sung again put in"),
                                TRANS ("\"%1\" now has the new phrase (music matched %pct%%). The short recording stays in Recordings.")
-                                   .replace ("%1", request.targetFolder.getFileName())
-                                   .replace ("%pct%", juce::String ((int) std::lround (result.musicMatch * 100.0))),
+                                   .replace ("%1", request.take.getFileName())
+                                   .replace ("%pct%", juce::String ((int) std::lround (alignment.correlation * 100.0f))),
                                6000, this);
-            openTakeEditor (request.targetFolder);
+            openTakeEditor (request.take);
             return;
         }
-        StudioToast::show (StudioToast::failure, TRANS ("Can't put the phrase in"), error, 7000, this);
+        StudioToast::show (StudioToast::failure, TRANS ("Can't put the phrase in"), TRANS (error), 7000, this);
     }
 
     const auto files = takes::countTakeFiles (folder);

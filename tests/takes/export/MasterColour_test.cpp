@@ -87,11 +87,7 @@ std::vector<float> throughSox (const std::vector<float>& in, double rate, const 
     args.addArray (effect);
     if (! mireltest::runSox (args, folder.folder.getChildFile ("log.txt")))
         return {};
-    juce::MemoryBlock data;
-    outFile.loadFileAsData (data);
-    std::vector<float> out (data.getSize() / sizeof (float));
-    std::memcpy (out.data(), data.getData(), out.size() * sizeof (float));
-    return out;
+    return mireltest::readRawFloats (outFile);
 }
 } // namespace
 

@@ -15,6 +15,9 @@
 #include "ui/StudioToast.h"
 #include "takes/ui/TakeToolPages.h"
 #include "support/ProcessorHarness.h"
+#include "support/SongFixtures.h"
+#include "takes/TakeEdit.h"
+#include "support/TempFolder.h"
 #include "PreparedEditor.h"
 
 #include <gtest/gtest.h>
@@ -391,9 +394,43 @@ TEST (EditorRecording, PunchInIsConsumedByTheNextSavedTake)
     rig.editor->showSavedTake (take.folder, take.seconds, false);
     EXPECT_FALSE (pendingPunchIn().armed);
     EXPECT_EQ (pendingPunchIn().targetFolder, juce::File());
-    EXPECT_TRUE (toastText().startsWith ("Can't put the phrase in | ")) << toastText();
+    EXPECT_EQ (toastText(), "Can't put the phrase in | A take has no Backing.wav (the music) to align by");
     EXPECT_TRUE (rig.editor->getModal().isVisible());
     EXPECT_TRUE (rig.editor->getModal().getTitle().startsWith ("Saved 00:0"));
+    rig.editor->getModal().close();
+}
+
+TEST (EditorRecording, PunchInPutsThePhraseIntoItsTakeAndShowsTheMatch)
+{
+    freshRecordings();
+    const auto root = getRecordingsFolder();
+    const mireltest::ScopedTempFolder temp ("punch-editor");
+    const mireltest::SongKit kit (temp.folder, 48000.0);
+    ASSERT_TRUE (kit.ok());
+    const auto song = kit.song (20.0, 8);
+    const auto target = mireltest::writeTake (root.getChildFile ("My song"), song, 48000.0);
+    const auto punch = mireltest::writeTake (root.getChildFile ("My song 2"), mireltest::excerpt (song, 5 * 48000, 6 * 48000), 48000.0);
+    Rig rig;
+
+    // The reason of a failure is translated as the rest of the toast.
+    i18n::setLanguage (false);
+    pendingPunchIn() = { true, root.getChildFile ("Gone"), 6.0, 8.0 };
+    rig.editor->showSavedTake (punch, 6.0, false);
+    EXPECT_EQ (toastText(), juce::String::fromUTF8 ("Không chèn được câu hát | Một bản thu không có Backing.wav (nhạc) để khớp theo"));
+    rig.editor->getModal().close();
+
+    i18n::setLanguage (true);
+    pendingPunchIn() = { true, target, 6.0, 8.0 };
+    rig.editor->showSavedTake (punch, 6.0, false);
+    EXPECT_FALSE (pendingPunchIn().armed);
+    EXPECT_EQ (toastText(), "Phrase sung again put in | \"My song\" now has the new phrase (music matched 100%). "
+                            "The short recording stays in Recordings.");
+    EXPECT_EQ (rig.editor->getModal().getTitle(), "Edit & export") << "the take editor opens on the take";
+    const auto comps = loadTakeEdit (target).comps;
+    ASSERT_EQ (comps.size(), 1u);
+    EXPECT_TRUE (comps[0].punch);
+    EXPECT_EQ (comps[0].source, "My song 2");
+    EXPECT_TRUE (target.getChildFile (comps[0].file).existsAsFile());
     rig.editor->getModal().close();
 }
 
