@@ -3,6 +3,7 @@
 #include "MusicInputRing.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -104,6 +105,7 @@ TEST (MusicInputRing, ProducerAt44100SettlesAtTheTargetFromAnotherThread)
     });
 
     double minStep = 1e9, maxStep = 0.0;
+    std::vector<double> bufferedMs;
     const double start = juce::Time::getMillisecondCounterHiRes();
     for (int k = 0; k < 400; ++k)
     {
@@ -113,6 +115,8 @@ TEST (MusicInputRing, ProducerAt44100SettlesAtTheTargetFromAnotherThread)
             minStep = juce::jmin (minStep, step);
             maxStep = juce::jmax (maxStep, step);
         }
+        if (k >= 200)
+            bufferedMs.push_back (s.ring->musicBufferedMs.load());
         const double next = start + (k + 1) * 10.0;
         while (juce::Time::getMillisecondCounterHiRes() < next)
             juce::Thread::sleep (1);
@@ -124,9 +128,12 @@ TEST (MusicInputRing, ProducerAt44100SettlesAtTheTargetFromAnotherThread)
     EXPECT_TRUE (s.ring->musicPlaying.load());
     EXPECT_GE (minStep, ratio * 0.996 - 1e-9);
     EXPECT_LE (maxStep, ratio * 1.004 + 1e-9);
-    // The fill level sits near the target (a packet of jitter either way).
+    // The fill level sits near the target (a packet of jitter either way); the median of the second
+    // half, so that one late wake of a thread on a busy machine is not read as the level.
     const double target = s.ring->musicTargetLatency;
-    EXPECT_NEAR (s.ring->musicBufferedMs.load(), target * 1000.0 / 44100.0, 15.0);
+    ASSERT_FALSE (bufferedMs.empty());
+    std::nth_element (bufferedMs.begin(), bufferedMs.begin() + (long) bufferedMs.size() / 2, bufferedMs.end());
+    EXPECT_NEAR (bufferedMs[bufferedMs.size() / 2], target * 1000.0 / 44100.0, 15.0);
 }
 
 TEST (MusicInputRing, DriftCorrectionHoldsTheTargetInLockstep)

@@ -168,7 +168,9 @@ TEST (NoteRenderPlan, PitchCurveFollowsEachEdit)
         for (int i = 0; i < F; ++i)
         {
             if (i < first - 4 || i > last + 4)
+            {
                 EXPECT_EQ (curve[(size_t) i], 0.0f) << i;
+            }
         }
     }
 }
