@@ -11,7 +11,7 @@ namespace
 class CardSheet : public juce::Component
 {
 public:
-    CardSheet()
+    explicit CardSheet (juce::Colour background) : backdrop (background)
     {
         for (int kind = 0; kind < 3; ++kind)
         {
@@ -24,7 +24,7 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        g.fillAll (juce::Colour (0xFF202020));
+        g.fillAll (backdrop);
         for (size_t i = 0; i < images.size(); ++i)
         {
             const int row = (int) i / 4, column = (int) i % 4;
@@ -33,8 +33,9 @@ public:
     }
 
 private:
+    juce::Colour backdrop;
     std::vector<juce::Image> images;
 };
 } // namespace
 
-MIREL_GALLERY_PAGE_NEUTRAL ("score/cards", 868, 1216) { return std::make_unique<CardSheet>(); }
+MIREL_GALLERY_PAGE_NEUTRAL ("score/cards", 868, 1216) { return std::make_unique<CardSheet> (ctx.palette.windowBgTop); }
