@@ -579,20 +579,16 @@ void ScoreResultView::paintResult (juce::Graphics& g, juce::Rectangle<int> inner
         g.setFont (bold (11.0f));
         g.drawText (TRANS ("Moments from this song, click one to share it"), column.take (18), juce::Justification::centredLeft, true);
         auto row = column.take (88);
-        for (size_t i = 0; i < moments.size() && i < thumbnails.size(); ++i)
+        // A row cut short by a small window is left out rather than drawn as squeezed slivers.
+        for (size_t i = 0; row.getHeight() == 88 && i < moments.size() && i < thumbnails.size(); ++i)
         {
             if (i > 0)
                 takeLeft (row, 8);
             const auto box = takeLeft (row, 70).withHeight (row.getHeight());
             if (box.isEmpty())
                 break;
-            {
-                // A row cut by a short window shows the top of its pictures, not squeezed ones.
-                juce::Graphics::ScopedSaveState state (g);
-                g.reduceClipRegion (box);
-                g.setOpacity (1.0f);
-                g.drawImage (thumbnails[i], box.withHeight (88).toFloat(), juce::RectanglePlacement::stretchToFit);
-            }
+            g.setOpacity (1.0f);
+            g.drawImage (thumbnails[i], box.toFloat(), juce::RectanglePlacement::stretchToFit);
             const bool over = hovered (box);
             g.setColour (over ? p.accentCyan : p.comboBorder);
             g.drawRoundedRectangle (box.toFloat().reduced (0.5f), 6.0f, over ? 2.0f : 1.0f);
