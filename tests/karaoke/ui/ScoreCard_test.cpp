@@ -5,6 +5,8 @@
 #include "karaoke/ScoreCardFiles.h"
 #include "ui/ScoreCardLettering.h"
 
+#include "support/ProgramOutput.h"
+#include "support/SamePixels.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -30,26 +32,9 @@ bool near (juce::Colour a, juce::Colour b, int tolerance)
            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
+using mireltest::samePixels;
 
-juce::String runForOutput (const juce::StringArray& command)
-{
-    juce::ChildProcess child;
-    if (! child.start (command))
-        return "<could not start " + command[0] + ">";
-    auto out = child.readAllProcessOutput();
-    child.waitForProcessToFinish (20000);
-    return out.trim();
-}
+juce::String runForOutput (const juce::StringArray& command) { return mireltest::programOutput (command).trim(); }
 
 TEST (ScoreCardImage, SizesFollowTheScaleAndIndex)
 {
@@ -155,15 +140,15 @@ TEST (ScoreCardImage, PitchGraphNeedsTwoDistinctNotes)
 
     auto flat = plain;
     flat.trail = { 0.0f, 64.0f, 64.0f, -1.0f, 64.0f, 64.0f };
-    EXPECT_TRUE (sameImage (karaokescore::renderScoreCard (flat, 0, 0.5f), without)) << "all values equal: no graph";
+    EXPECT_TRUE (samePixels (karaokescore::renderScoreCard (flat, 0, 0.5f), without)) << "all values equal: no graph";
 
     auto silent = plain;
     silent.trail = { 0.0f, -1.0f, 0.0f };
-    EXPECT_TRUE (sameImage (karaokescore::renderScoreCard (silent, 0, 0.5f), without));
+    EXPECT_TRUE (samePixels (karaokescore::renderScoreCard (silent, 0, 0.5f), without));
 
     auto sung = plain;
     sung.trail = { 60.0f, 61.0f, 0.0f, 64.0f, 65.0f, 63.0f };
-    EXPECT_FALSE (sameImage (karaokescore::renderScoreCard (sung, 0, 0.5f), without));
+    EXPECT_FALSE (samePixels (karaokescore::renderScoreCard (sung, 0, 0.5f), without));
 
     // A moment has no figure boxes: the bottom row stays background.
     auto combo = plain;
