@@ -23,6 +23,11 @@ CheckedFileOutputStream::CheckedFileOutputStream (const juce::File& file, size_t
 {
 }
 
+CheckedFileOutputStream::CheckedFileOutputStream (int fd, size_t bufferSize)
+    : writer (fd, juce::jmax ((size_t) 1, bufferSize))
+{
+}
+
 bool CheckedFileOutputStream::write (const void* data, size_t bytes)
 {
     if (! writer.ok() || ! writer.write (data, bytes))

@@ -14,6 +14,8 @@ class CheckedFileOutputStream : public juce::OutputStream
 {
 public:
     explicit CheckedFileOutputStream (const juce::File& file, size_t bufferSize = 32768);
+    // Takes over a descriptor opened for writing (-1: a stream that failed to open).
+    CheckedFileOutputStream (int fd, size_t bufferSize);
 
     bool openedOk() const { return writer.isOpen(); }
     // Nothing failed so far.

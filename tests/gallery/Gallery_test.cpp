@@ -2,6 +2,7 @@
 
 #include "support/ChildProcesses.h"
 #include "support/PrivateXServer.h"
+#include "support/SamePixels.h"
 #include "support/TestEnv.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -93,16 +94,7 @@ juce::File pictureOf (const juce::File& dir, const Listed& page, const char* the
     return dir.getChildFile (page.name.replaceCharacter ('/', '_') + "." + theme + "." + lang + ".png");
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
+using mireltest::samePixels;
 
 // Share of the pixels away from the most common colour, and the number of colours.
 std::pair<double, size_t> spread (const juce::Image& image)

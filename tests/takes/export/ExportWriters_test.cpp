@@ -2,6 +2,7 @@
 // the format table, determinism of the dither, and failures that must not pass as success.
 #include "TempFolder.h"
 #include "support/NoFileWrites.h"
+#include "support/ProgramOutput.h"
 #include "I18n.h"
 #include "dsp/CheckedAudioReader.h"
 #include "takes/export/AudioExporter.h"
@@ -64,15 +65,7 @@ bool exportMix (int format, const juce::File& path, const Mix& mix, const Export
     return writer->finish() && ok;
 }
 
-juce::String run (const juce::StringArray& command)
-{
-    juce::ChildProcess p;
-    if (! p.start (command))
-        return "(could not start " + command[0] + ")";
-    auto out = p.readAllProcessOutput();
-    p.waitForProcessToFinish (60000);
-    return out;
-}
+juce::String run (const juce::StringArray& command) { return mireltest::programOutput (command); }
 
 // Decodes a file to 32-bit float stereo at its own rate with sox.
 std::vector<float> decodeWithSox (const juce::File& file, const juce::File& scratch)

@@ -1,0 +1,67 @@
+// The result view as its own frameless modal window over a program window, on a private display.
+#include "karaoke/ui/ScoreResultView.h"
+
+#include "ModernLookAndFeel.h"
+
+#include "ProcessorHarness.h"
+#include "support/InstalledLookAndFeel.h"
+#include "support/MessagePump.h"
+#include "support/PrivateXServer.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Started before main(), so before JUCE could open a display.
+mireltest::PrivateXServer xServer (false);
+
+class ScoreResultWindow : public mireltest::InstalledLookAndFeel
+{
+protected:
+    void SetUp() override
+    {
+        if (! xServer.available())
+            GTEST_SKIP() << xServer.problem();
+        InstalledLookAndFeel::SetUp();
+    }
+};
+
+TEST_F (ScoreResultWindow, CoversTheWindowModallyAndLeavesOnClose)
+{
+    auto processor = ProcessorHarness::make();
+    karaokescore::LiveScorer scorer (*processor);
+    scorer.demoMode = false;
+    juce::Component window;
+    window.setBounds (60, 40, 900, 640);
+    window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    window.setVisible (true);
+
+    karaokescore::ScoreResult result;
+    result.song = "Song";
+    auto view = std::make_unique<karaokescore::ScoreResultView> (lf, scorer, std::move (result));
+    int closed = 0;
+    view->onClose = [&] {
+        ++closed;
+        view.reset(); // the owner deletes the view from its callback
+    };
+    view->showOver (window);
+    ASSERT_TRUE (view->isOnDesktop());
+    EXPECT_EQ (view->getScreenBounds(), window.getScreenBounds());
+    EXPECT_TRUE (view->isCurrentlyModal());
+    EXPECT_TRUE (view->isVisible());
+    EXPECT_EQ (view->getPeer()->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar, 0);
+
+    // Moving the window later does not move the view.
+    const auto shownAt = view->getScreenBounds();
+    window.setBounds (200, 100, 700, 500);
+    mireltest::pumpFor (50);
+    EXPECT_EQ (view->getScreenBounds(), shownAt);
+
+    EXPECT_TRUE (view->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (view->isCurrentlyModal());
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return closed > 0; }));
+    EXPECT_EQ (closed, 1);
+    EXPECT_EQ (view, nullptr);
+    window.removeFromDesktop();
+}
+} // namespace
