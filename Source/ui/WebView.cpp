@@ -2,6 +2,7 @@
 
 #include "platform/HelperChannel.h"
 #include "platform/Process.h"
+#include "platform/X11ErrorGuard.h"
 #include "services/JsonFields.h"
 #include "services/JsonWriter.h"
 
@@ -45,8 +46,22 @@ const char* policyWord (WebView::Navigation n)
 }
 } // namespace
 
+// JUCE destroys a window without first taking out the windows embedded in it (the helper's view
+// would go with it), but it lets every component's cached image go just before: the embedded
+// window is taken out then, and put back when the view is on the screen again.
+struct WebView::PeerWatch : juce::CachedComponentImage
+{
+    explicit PeerWatch (WebView& v) : view (v) {}
+    void paint (juce::Graphics& g) override { view.paint (g); }
+    bool invalidateAll() override { return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { return true; }
+    void releaseResources() override { view.detach(); }
+    WebView& view;
+};
+
 WebView::WebView (Options o) : options (std::move (o))
 {
+    setCachedComponentImage (new PeerWatch (*this));
     if (options.helper == juce::File())
         options.helper = fileBesideThisModule ("mirel-webview-helper");
     setOpaque (true);
@@ -58,9 +73,8 @@ WebView::WebView (Options o) : options (std::move (o))
 
 WebView::~WebView()
 {
-    if (embedded != nullptr)
-        embedded->removeClient();
-    embedded.reset();
+    detach();
+    setCachedComponentImage (nullptr);
     channel->stop (quitLine);
     evaluations.clear(); // no callback into an owner that is going
 }
@@ -165,19 +179,32 @@ void WebView::handleMessage (const juce::String& type, const juce::var& message)
 
 void WebView::embed (unsigned long window)
 {
-    if (window == 0 || embedded != nullptr)
-        return;
     xid = window;
+    if (window == 0 || embedded != nullptr || getPeer() == nullptr)
+        return;
     embedded = std::make_unique<juce::XEmbedComponent> (window, true, false);
     addAndMakeVisible (*embedded);
     embedded->setBounds (getLocalBounds());
 }
 
-void WebView::helperEnded()
+void WebView::detach()
 {
     if (embedded != nullptr)
         embedded->removeClient();
     embedded.reset();
+}
+
+void WebView::parentHierarchyChanged()
+{
+    if (getPeer() == nullptr)
+        detach();
+    else if (embedded == nullptr && xid != 0)
+        embed (xid);
+}
+
+void WebView::helperEnded()
+{
+    detach();
     xid = 0;
     repaint();
     failPendingEvaluations ("the web view helper ended");

@@ -10,6 +10,7 @@
 namespace mirel::platform
 {
 class HelperChannel;
+class X11ErrorGuard;
 
 // A web page in a component: the helper process's WebKitGTK view, embedded by XEmbed. The helper
 // starts with the component and again on the next goToURL after it went; while none runs the
@@ -83,6 +84,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
 private:
     bool startHelper();
@@ -90,9 +92,13 @@ private:
     void handleLine (const std::string& line);
     void handleMessage (const juce::String& type, const juce::var& message);
     void embed (unsigned long window);
+    void detach();
+    struct PeerWatch;
     void helperEnded();
     void failPendingEvaluations (const juce::String& why);
 
+    // JUCE's display may be told about a window the helper took away: its errors end no process.
+    juce::SharedResourcePointer<X11ErrorGuard> errorGuard;
     Options options;
     std::unique_ptr<HelperChannel> channel;
     std::unique_ptr<juce::XEmbedComponent> embedded;

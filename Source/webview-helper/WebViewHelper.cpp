@@ -295,6 +295,8 @@ void makeView (const json& init)
     g_signal_connect (helper.view, "decide-policy", G_CALLBACK (onDecidePolicy), nullptr);
 
     helper.plug = gtk_plug_new (0);
+    // Taken out of its embedder (its window closing), the plug waits to be embedded again.
+    g_signal_connect (helper.plug, "delete-event", G_CALLBACK (gtk_true), nullptr);
     gtk_container_add (GTK_CONTAINER (helper.plug), GTK_WIDGET (helper.view));
     gtk_widget_show_all (helper.plug);
     sendMessage ({ { "type", "ready" }, { "xid", (json::number_unsigned_t) gtk_plug_get_id (GTK_PLUG (helper.plug)) } });

@@ -285,6 +285,20 @@ TEST_F (WebViewFixture, AKilledHelperIsReportedOnceAndComesBackWithTheNextPage)
     ASSERT_TRUE (h.load (base + "/trusted/plain.html"));
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return h.view->embeddedWindow() != 0; }, 10000));
     const auto first = h.view->helperPid();
+    const auto plug = h.view->embeddedWindow();
+
+    // Its window taken off the screen and put back: the same helper shows the same page.
+    h.window.removeFromDesktop();
+    mireltest::pumpFor (300);
+    EXPECT_TRUE (h.evaluate ("1").ok) << "the page runs while off the screen";
+    h.window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    h.window.setVisible (true);
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return windowSize (plug) == std::pair { 400, 300 }; }, 10000));
+    EXPECT_EQ (h.view->helperPid(), first);
+    EXPECT_EQ (h.view->embeddedWindow(), plug);
+    EXPECT_EQ (h.evaluate ("document.title").value.toString(), "plain");
+    EXPECT_EQ (h.gone, 0);
+
     WebView::EvaluationResult pending { true, {}, {} };
     h.view->evaluateJavascript ("new Promise (() => {})", [&] (const WebView::EvaluationResult& r) { pending = r; });
     ASSERT_EQ (::kill (first, SIGKILL), 0);
