@@ -3,16 +3,11 @@
 
 #include "Gallery.h"
 
+#include "support/WebViewHelperPath.h"
 #include "ui/WebView.h"
 
 namespace
 {
-#ifdef MIREL_WEBVIEW_HELPER_PATH
-const char* const helperPath = MIREL_WEBVIEW_HELPER_PATH;
-#else
-const char* const helperPath = "";
-#endif
-
 juce::String pageHtml (bool english, const ThemePalette& palette)
 {
     const auto colour = [] (juce::Colour c) { return "#" + c.toDisplayString (false); };
@@ -34,7 +29,7 @@ public:
         const auto page = folder.getChildFile ("page.html");
         page.replaceWithText (pageHtml (ctx.english, ctx.palette), false, false, "\n");
         mirel::platform::WebView::Options o;
-        o.helper = juce::File (helperPath);
+        o.helper = juce::File (mireltest::webViewHelperPath);
         o.dataFolder = folder.getChildFile ("data");
         o.cacheFolder = folder.getChildFile ("cache");
         o.background = ctx.palette.windowBgTop;

@@ -6,6 +6,7 @@
 #include "support/MessagePump.h"
 #include "support/FileManagerStub.h"
 #include "support/TempFolder.h"
+#include "support/WebViewHelperPath.h"
 #include "PrivateXServer.h"
 #include "TestWebServer.h"
 
@@ -20,12 +21,6 @@
 using mirel::platform::WebView;
 
 mireltest::PrivateXServer xserver (true);
-
-#ifdef MIREL_WEBVIEW_HELPER_PATH
-const char* const helperPath = MIREL_WEBVIEW_HELPER_PATH;
-#else
-const char* const helperPath = ""; // built only where WebKitGTK is installed
-#endif
 
 namespace
 {
@@ -59,7 +54,7 @@ struct Host
 {
     explicit Host (WebView::Options options)
     {
-        options.helper = juce::File (helperPath);
+        options.helper = juce::File (mireltest::webViewHelperPath);
         options.pageStarted = [this] (const juce::String& url) { started.add (url); };
         options.pageFinished = [this] (const juce::String& url) { finished.add (url); };
         options.pageFailed = [this] (const juce::String& url, const juce::String& error) { failed.add (url + " " + error); };
@@ -113,7 +108,7 @@ struct WebViewFixture : ::testing::Test
 {
     void SetUp() override
     {
-        if (*helperPath == 0)
+        if (*mireltest::webViewHelperPath == 0)
             GTEST_SKIP() << "no web view helper in this build";
         ASSERT_TRUE (xserver.available()) << xserver.problem();
         const auto html = [] (const char* body) { return mireltest::TestWebServer::Reply (200, body, "text/html; charset=utf-8"); };
