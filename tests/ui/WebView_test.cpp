@@ -14,6 +14,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,6 +118,7 @@ struct WebViewFixture : ::testing::Test
                                                 "<script>setTimeout (() => document.getElementById ('a').click(), 1)</script>"));
         web.reply ("/trusted/plain.html", html ("<!doctype html><title>plain</title>"));
         web.reply ("/trusted/click.html", html (clickPage));
+        web.reply ("/trusted/hang.html", mireltest::TestWebServer::Reply (200, "", "text/html", 0, true));
         web.reply ("/trusted/links.html", html ("<!doctype html><title>links</title><body style='margin:0'>"
                                                 "<a id=a target=_blank style='display:block;height:100vh'>open</a></body>"));
         base = web.baseUrl();
@@ -274,7 +276,7 @@ TEST_F (WebViewFixture, TheNavigationPolicyDecidesWhatThePageOpens)
     }
 }
 
-TEST_F (WebViewFixture, AKilledHelperIsReportedOnceAndComesBackWithTheNextPage)
+TEST_F (WebViewFixture, AHelperThatGoesIsReportedOnceAndComesBackWithTheNextPage)
 {
     Host h (options ("life"));
     ASSERT_TRUE (h.load (base + "/trusted/plain.html"));
@@ -294,20 +296,53 @@ TEST_F (WebViewFixture, AKilledHelperIsReportedOnceAndComesBackWithTheNextPage)
     EXPECT_EQ (h.evaluate ("document.title").value.toString(), "plain");
     EXPECT_EQ (h.gone, 0);
 
-    WebView::EvaluationResult pending { true, {}, {} };
-    h.view->evaluateJavascript ("new Promise (() => {})", [&] (const WebView::EvaluationResult& r) { pending = r; });
-    ASSERT_EQ (::kill (first, SIGKILL), 0);
-    ASSERT_TRUE (mireltest::pumpUntil ([&] { return h.gone > 0; }, 10000));
-    mireltest::pumpFor (300);
-    EXPECT_EQ (h.gone, 1);
-    EXPECT_FALSE (pending.ok) << "a script waiting for its result is told";
-    EXPECT_FALSE (h.view->isHelperRunning());
-    EXPECT_EQ (h.view->embeddedWindow(), 0u);
-    EXPECT_FALSE (h.evaluate ("1").ok) << "nothing to evaluate in";
+    // Each way a helper goes is told once, fails what waited for it, and the next page brings it back.
+    struct Way
+    {
+        const char* what;
+        std::function<void (WebView&, int pid)> end;
+    };
+    const auto writes = [] (WebView& v, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            v.evaluateJavascript ("'" + juce::String::repeatedString ("w", 4000) + "'.length");
+    };
+    const Way ways[] = {
+        { "killed", [] (WebView&, int pid) { ::kill (pid, SIGKILL); } },
+        { "killed during a burst of writes", [&] (WebView& v, int pid) { writes (v, 2000); ::kill (pid, SIGKILL); writes (v, 2000); } },
+        { "a line of 9 MiB", [] (WebView& v, int) { v.evaluateJavascript ("window.__JUCE__.backend.emitEvent ('big', 'x'.repeat (9 << 20)); 1"); } },
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.what);
+        h.gone = 0;
+        const auto pid = h.view->helperPid();
+        ASSERT_GT (pid, 0);
+        WebView::EvaluationResult pending { true, {}, {} };
+        h.view->evaluateJavascript ("new Promise (() => {})", [&] (const WebView::EvaluationResult& r) { pending = r; });
+        way.end (*h.view, pid);
+        ASSERT_TRUE (mireltest::pumpUntil ([&] { return h.gone > 0; }, 30000));
+        mireltest::pumpFor (300);
+        EXPECT_EQ (h.gone, 1);
+        EXPECT_TRUE (processGone (pid));
+        EXPECT_FALSE (pending.ok) << "a script waiting for its result is told";
+        EXPECT_FALSE (h.view->isHelperRunning());
+        EXPECT_EQ (h.view->embeddedWindow(), 0u);
+        EXPECT_FALSE (h.evaluate ("1").ok) << "nothing to evaluate in";
 
-    ASSERT_TRUE (h.load (base + "/trusted/plain.html"));
-    EXPECT_NE (h.view->helperPid(), first);
-    EXPECT_EQ (h.evaluate ("document.title").value.toString(), "plain");
+        ASSERT_TRUE (h.load (base + "/trusted/plain.html"));
+        EXPECT_NE (h.view->helperPid(), pid);
+        EXPECT_EQ (h.evaluate ("document.title").value.toString(), "plain");
+        EXPECT_TRUE (mireltest::pumpUntil ([&] { return h.view->embeddedWindow() != 0; }, 10000));
+        EXPECT_EQ (h.gone, 1);
+    }
+
+    // Destroyed while a page is still loading, it ends its helper.
+    const auto loading = h.view->helperPid();
+    h.view->goToURL (base + "/trusted/hang.html");
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return h.started.contains (base + "/trusted/hang.html"); }, 10000));
+    h.view.reset();
+    EXPECT_TRUE (processGone (loading));
     EXPECT_EQ (h.gone, 1);
 }
 
