@@ -1,7 +1,7 @@
 // The web view component with the real helper under an X server of the test's own: pages from a
 // local server load and send events through it, script results reach their callbacks, the
 // embedded window follows the component's bounds, the navigation policy decides what the page
-// may open, a killed helper is reported once and comes back, and a click reaches the page.
+// may open, a helper that goes is reported once and comes back, and clicks and keys reach the page.
 #include "ui/WebView.h"
 #include "support/MessagePump.h"
 #include "support/FileManagerStub.h"
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <cerrno>
 #include <csignal>
@@ -36,6 +37,7 @@ const char* clickPage = R"(<!doctype html><meta charset=utf-8><title>click</titl
 window.__context = new AudioContext();
 document.addEventListener ('mousedown', () => window.__context.resume().then (() =>
     window.__JUCE__.backend.emitEvent ('clicked', window.__context.state)));
+document.addEventListener ('keydown', (e) => window.__JUCE__.backend.emitEvent ('key', e.key));
 </script></body>)";
 
 // The size of an X window, {0, 0} when it is not there.
@@ -346,11 +348,13 @@ TEST_F (WebViewFixture, AHelperThatGoesIsReportedOnceAndComesBackWithTheNextPage
     EXPECT_EQ (h.gone, 1);
 }
 
-TEST_F (WebViewFixture, AClickInTheViewReachesThePage)
+TEST_F (WebViewFixture, TheMouseAndKeysReachThePage)
 {
     auto o = options ("click");
     juce::String clicked;
     o.eventListeners["clicked"] = [&] (const juce::var& state) { clicked = state.toString(); };
+    juce::String key;
+    o.eventListeners["key"] = [&] (const juce::var& name) { key = name.toString(); };
     o.autoplayAllowed = false;
     Host h (std::move (o));
     ASSERT_TRUE (h.load (base + "/trusted/click.html"));
@@ -359,4 +363,9 @@ TEST_F (WebViewFixture, AClickInTheViewReachesThePage)
     h.click();
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return clicked.isNotEmpty(); }, 15000));
     EXPECT_EQ (clicked, "running");
+
+    // The clicked page has the keys.
+    ASSERT_TRUE (xserver.tapKey (XK_k));
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return key.isNotEmpty(); }, 10000));
+    EXPECT_EQ (key, "k");
 }
