@@ -28,7 +28,9 @@ juce::var scriptsFor (const std::vector<WebView::UserScript>& scripts)
         juce::Array<juce::var> allow;
         for (const auto& prefix : s.allowedUrlPrefixes)
             allow.add (prefix);
-        list.add (object ({ { "source", s.source }, { "allow", allow }, { "topFrameOnly", s.topFrameOnly },
+        list.add (object ({ { "source", s.source },
+                            { "allow", allow },
+                            { "topFrameOnly", s.topFrameOnly },
                             { "world", s.world == WebView::World::isolated ? "isolated" : "main" } }));
     }
     return list;
@@ -66,8 +68,7 @@ WebView::WebView (Options o) : options (std::move (o))
         options.helper = fileBesideThisModule ("mirel-webview-helper");
     setOpaque (true);
     channel = std::make_unique<HelperChannel> (HelperChannel::Callbacks {
-        [this] (const std::string& line) { handleLine (line); },
-        [this] (HelperChannel::Gone) { helperEnded(); } });
+        [this] (const std::string& line) { handleLine (line); }, [this] (HelperChannel::Gone) { helperEnded(); } });
     startHelper();
 }
 
@@ -83,21 +84,32 @@ bool WebView::startHelper()
 {
     if (! options.helper.existsAsFile() || ! channel->start (options.helper, {}, { "GDK_BACKEND=x11" }))
         return false;
-    send (object ({ { "type", "init" },
-                    { "dataFolder", options.dataFolder == juce::File() ? juce::String() : options.dataFolder.getFullPathName() },
-                    { "cacheFolder", options.cacheFolder == juce::File() ? juce::String() : options.cacheFolder.getFullPathName() },
-                    { "background", "#" + options.background.toDisplayString (false) },
-                    { "autoplay", options.autoplayAllowed },
-                    { "trustedPrefix", options.trustedUrlPrefix },
-                    { "scripts", scriptsFor (options.userScripts) } }));
+    send (object (
+        { { "type", "init" },
+          { "dataFolder", options.dataFolder == juce::File() ? juce::String() : options.dataFolder.getFullPathName() },
+          { "cacheFolder",
+            options.cacheFolder == juce::File() ? juce::String() : options.cacheFolder.getFullPathName() },
+          { "background", "#" + options.background.toDisplayString (false) },
+          { "autoplay", options.autoplayAllowed },
+          { "trustedPrefix", options.trustedUrlPrefix },
+          { "scripts", scriptsFor (options.userScripts) } }));
     return true;
 }
 
-bool WebView::isHelperRunning() const { return channel->isRunning(); }
+bool WebView::isHelperRunning() const
+{
+    return channel->isRunning();
+}
 
-int WebView::helperPid() const { return channel->isRunning() ? channel->pid() : 0; }
+int WebView::helperPid() const
+{
+    return channel->isRunning() ? channel->pid() : 0;
+}
 
-void WebView::send (const juce::var& message) { channel->send (writeJson (message, JsonLayout::oneLine).toStdString()); }
+void WebView::send (const juce::var& message)
+{
+    channel->send (writeJson (message, JsonLayout::oneLine).toStdString());
+}
 
 void WebView::goToURL (const juce::String& url)
 {
@@ -111,11 +123,20 @@ void WebView::goToURL (const juce::String& url)
     send (object ({ { "type", "load" }, { "url", url } }));
 }
 
-void WebView::goBack() { send (object ({ { "type", "back" } })); }
+void WebView::goBack()
+{
+    send (object ({ { "type", "back" } }));
+}
 
-void WebView::refresh() { send (object ({ { "type", "reload" } })); }
+void WebView::refresh()
+{
+    send (object ({ { "type", "reload" } }));
+}
 
-void WebView::stop() { send (object ({ { "type", "stop" } })); }
+void WebView::stop()
+{
+    send (object ({ { "type", "stop" } }));
+}
 
 void WebView::evaluateJavascript (const juce::String& js, std::function<void (const EvaluationResult&)> resultCallback)
 {
@@ -165,14 +186,18 @@ void WebView::handleMessage (const juce::String& type, const juce::var& message)
         auto callback = std::move (found->second);
         evaluations.erase (found);
         const bool ok = (bool) message.getProperty ("ok", false);
-        callback ({ ok, ok ? message.getProperty ("value", {}) : juce::var(), ok ? juce::String() : jsonString (message, "error", {}) });
+        callback ({ ok, ok ? message.getProperty ("value", {}) : juce::var(),
+                    ok ? juce::String() : jsonString (message, "error", {}) });
     }
     else if (type == "navigate")
     {
-        const auto decision = options.navigationPolicy ? options.navigationPolicy (url, (bool) message.getProperty ("newWindow", false))
-                                                       : Navigation::allow;
-        send (object ({ { "type", "policy" }, { "id", jsonInt64 (message, "id", 0) }, { "decision", policyWord (decision) } }));
-        if (decision == Navigation::openOutside && (url.startsWithIgnoreCase ("http://") || url.startsWithIgnoreCase ("https://")))
+        const auto decision = options.navigationPolicy
+                                  ? options.navigationPolicy (url, (bool) message.getProperty ("newWindow", false))
+                                  : Navigation::allow;
+        send (object (
+            { { "type", "policy" }, { "id", jsonInt64 (message, "id", 0) }, { "decision", policyWord (decision) } }));
+        if (decision == Navigation::openOutside
+            && (url.startsWithIgnoreCase ("http://") || url.startsWithIgnoreCase ("https://")))
             openWithDefaultApp (url);
     }
 }
@@ -220,7 +245,10 @@ void WebView::failPendingEvaluations (const juce::String& why)
         callback ({ false, {}, why });
 }
 
-void WebView::paint (juce::Graphics& g) { g.fillAll (options.background); }
+void WebView::paint (juce::Graphics& g)
+{
+    g.fillAll (options.background);
+}
 
 void WebView::resized()
 {

@@ -59,7 +59,7 @@ public:
         // Asked for navigations the page starts in its top frame and for new windows (which open
         // in this view when allowed); without it they are allowed.
         std::function<Navigation (const juce::String& url, bool newWindow)> navigationPolicy;
-        std::function<void (const juce::String& url)> pageStarted, pageFinished;
+        std::function<void (const juce::String&url)> pageStarted, pageFinished;
         std::function<void (const juce::String& url, const juce::String& error)> pageFailed;
         std::function<void()> helperGone;
         juce::File helper; // by default mirel-webview-helper beside this module

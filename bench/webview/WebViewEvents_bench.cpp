@@ -69,7 +69,8 @@ int main (int argc, char** argv)
         return 1;
     }
     juce::ScopedJuceInitialiser_GUI gui;
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mirel-webview-bench", "");
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mirel-webview-bench", "");
     folder.createDirectory();
     const auto file = folder.getChildFile ("events.html");
     file.replaceWithText (page, false, false, "\n");
@@ -109,8 +110,8 @@ int main (int argc, char** argv)
         view.evaluateJavascript ("window.__start (" + juce::String (count) + "); 1");
         runFor (seconds * 1000.0 + 5000, [&] { return (int) sent.size() >= count; });
         std::printf ("events: %d of %d arrived, %d out of order\n", (int) sent.size(), count, lostOrder);
-        std::printf ("interval jitter p99: page %.2f ms, host %.2f ms (difference %.2f ms)\n", jitterP99 (sent), jitterP99 (arrived),
-                     jitterP99 (arrived) - jitterP99 (sent));
+        std::printf ("interval jitter p99: page %.2f ms, host %.2f ms (difference %.2f ms)\n", jitterP99 (sent),
+                     jitterP99 (arrived), jitterP99 (arrived) - jitterP99 (sent));
 
         view.setVisible (false);
         view.evaluateJavascript ("window.__startSlow(); 1");

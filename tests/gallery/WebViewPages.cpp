@@ -11,12 +11,18 @@ namespace
 juce::String pageHtml (bool english, const ThemePalette& palette)
 {
     const auto colour = [] (juce::Colour c) { return "#" + c.toDisplayString (false); };
-    return "<!doctype html><meta charset=utf-8><body style='margin:0;font:15px sans-serif;background:" + colour (palette.windowBgTop)
-           + ";color:" + colour (palette.textPrimary) + "'><div style='padding:18px'><h2 style='margin:0 0 8px'>"
-           + (english ? "Tonight's songs" : juce::String (juce::CharPointer_UTF8 ("B\xc3\xa0i h\xc3\xa1t t\xe1\xbb\x91i nay")))
-           + "</h2><ol>" + (english ? "<li>Song one</li><li>Song two</li><li>Song three</li>"
-                                    : juce::String (juce::CharPointer_UTF8 ("<li>B\xc3\xa0i m\xe1\xbb\x99t</li><li>B\xc3\xa0i hai</li><li>B\xc3\xa0i ba</li>")))
-           + "</ol><div style='height:60px;border-radius:8px;background:linear-gradient(90deg,#e0457b,#6a5cff)'></div></div></body>";
+    return "<!doctype html><meta charset=utf-8><body style='margin:0;font:15px sans-serif;background:"
+           + colour (palette.windowBgTop) + ";color:" + colour (palette.textPrimary)
+           + "'><div style='padding:18px'><h2 style='margin:0 0 8px'>"
+           + (english ? "Tonight's songs"
+                      : juce::String (juce::CharPointer_UTF8 ("B\xc3\xa0i h\xc3\xa1t t\xe1\xbb\x91i nay")))
+           + "</h2><ol>"
+           + (english ? "<li>Song one</li><li>Song two</li><li>Song three</li>"
+                      : juce::String (juce::CharPointer_UTF8 (
+                          "<li>B\xc3\xa0i m\xe1\xbb\x99t</li><li>B\xc3\xa0i hai</li><li>B\xc3\xa0i ba</li>")))
+           + "</ol><div "
+             "style='height:60px;border-radius:8px;background:linear-gradient(90deg,#e0457b,#6a5cff)'></div></div></"
+             "body>";
 }
 
 class WebViewPage : public juce::Component

@@ -60,7 +60,8 @@ struct Host
         options.helper = juce::File (mireltest::webViewHelperPath);
         options.pageStarted = [this] (const juce::String& url) { started.add (url); };
         options.pageFinished = [this] (const juce::String& url) { finished.add (url); };
-        options.pageFailed = [this] (const juce::String& url, const juce::String& error) { failed.add (url + " " + error); };
+        options.pageFailed = [this] (const juce::String& url, const juce::String& error)
+        { failed.add (url + " " + error); };
         options.helperGone = [this] { ++gone; };
         view = std::make_unique<WebView> (std::move (options));
         window.setSize (640, 400);
@@ -83,7 +84,11 @@ struct Host
     // A left click through XTest in the middle of the view, once its window has the view's size.
     void click()
     {
-        mireltest::pumpUntil ([&] { return windowSize (view->embeddedWindow()) == std::pair { view->getWidth(), view->getHeight() }; }, 10000);
+        mireltest::pumpUntil (
+            [&] {
+                return windowSize (view->embeddedWindow()) == std::pair { view->getWidth(), view->getHeight() };
+            },
+            10000);
         const auto centre = view->getScreenBounds().getCentre();
         xserver.moveMouse (centre.x, centre.y);
         xserver.setMouseButtonDown (true);
@@ -94,7 +99,12 @@ struct Host
     {
         WebView::EvaluationResult result;
         bool done = false;
-        view->evaluateJavascript (js, [&] (const WebView::EvaluationResult& r) { result = r; done = true; });
+        view->evaluateJavascript (js,
+                                  [&] (const WebView::EvaluationResult& r)
+                                  {
+                                      result = r;
+                                      done = true;
+                                  });
         mireltest::pumpUntil ([&] { return done; }, 30000);
         return result;
     }
@@ -105,7 +115,10 @@ struct Host
     int gone = 0;
 };
 
-bool processGone (int pid) { return pid > 0 && ::kill (pid, 0) != 0 && errno == ESRCH; }
+bool processGone (int pid)
+{
+    return pid > 0 && ::kill (pid, 0) != 0 && errno == ESRCH;
+}
 
 struct WebViewFixture : ::testing::Test
 {
@@ -114,15 +127,18 @@ struct WebViewFixture : ::testing::Test
         if (*mireltest::webViewHelperPath == 0)
             GTEST_SKIP() << "no web view helper in this build";
         ASSERT_TRUE (xserver.available()) << xserver.problem();
-        const auto html = [] (const char* body) { return mireltest::TestWebServer::Reply (200, body, "text/html; charset=utf-8"); };
+        const auto html = [] (const char* body)
+        { return mireltest::TestWebServer::Reply (200, body, "text/html; charset=utf-8"); };
         web.reply ("/trusted/events.html", html (eventsPage));
-        web.reply ("/trusted/frame.html", html ("<!doctype html><a id=a href='plain.html?frame'>in a frame</a>"
-                                                "<script>setTimeout (() => document.getElementById ('a').click(), 1)</script>"));
+        web.reply ("/trusted/frame.html",
+                   html ("<!doctype html><a id=a href='plain.html?frame'>in a frame</a>"
+                         "<script>setTimeout (() => document.getElementById ('a').click(), 1)</script>"));
         web.reply ("/trusted/plain.html", html ("<!doctype html><title>plain</title>"));
         web.reply ("/trusted/click.html", html (clickPage));
         web.reply ("/trusted/hang.html", mireltest::TestWebServer::Reply (200, "", "text/html", 0, true));
-        web.reply ("/trusted/links.html", html ("<!doctype html><title>links</title><body style='margin:0'>"
-                                                "<a id=a target=_blank style='display:block;height:100vh'>open</a></body>"));
+        web.reply ("/trusted/links.html",
+                   html ("<!doctype html><title>links</title><body style='margin:0'>"
+                         "<a id=a target=_blank style='display:block;height:100vh'>open</a></body>"));
         base = web.baseUrl();
     }
 
@@ -161,7 +177,8 @@ TEST_F (WebViewFixture, APageLoadsSendsEventsAndAnswersScriptsThroughTheComponen
     for (int i = 0; i < 300; ++i)
     {
         ASSERT_EQ ((int) ticks[(size_t) i].getProperty ("n", -1), i);
-        ASSERT_EQ (ticks[(size_t) i].getProperty ("text", {}).toString(), juce::String (juce::CharPointer_UTF8 ("\xe1\xbb\x91")));
+        ASSERT_EQ (ticks[(size_t) i].getProperty ("text", {}).toString(),
+                   juce::String (juce::CharPointer_UTF8 ("\xe1\xbb\x91")));
     }
     EXPECT_EQ (done[1].toString(), "two");
 
@@ -172,9 +189,14 @@ TEST_F (WebViewFixture, APageLoadsSendsEventsAndAnswersScriptsThroughTheComponen
         juce::String expected; // the value as JSON
     };
     const Case cases[] = {
-        { "1 + 1", "2" }, { "'a' + 'b'", "\"ab\"" }, { "false", "false" }, { "null", "null" },
-        { "[1, [2]]", "[1, [2]]" }, { "({ k: 'v' })", "{\"k\": \"v\"}" },
-        { "window.__order", "[\"first\", \"second\"]" }, { "typeof window.__other", "\"undefined\"" },
+        { "1 + 1", "2" },
+        { "'a' + 'b'", "\"ab\"" },
+        { "false", "false" },
+        { "null", "null" },
+        { "[1, [2]]", "[1, [2]]" },
+        { "({ k: 'v' })", "{\"k\": \"v\"}" },
+        { "window.__order", "[\"first\", \"second\"]" },
+        { "typeof window.__other", "\"undefined\"" },
     };
     for (const auto& c : cases)
     {
@@ -188,9 +210,17 @@ TEST_F (WebViewFixture, APageLoadsSendsEventsAndAnswersScriptsThroughTheComponen
 
     // The embedded window takes the component's size, and follows it.
     ASSERT_NE (h.view->embeddedWindow(), 0u);
-    EXPECT_TRUE (mireltest::pumpUntil ([&] { return windowSize (h.view->embeddedWindow()) == std::pair { 400, 300 }; }, 10000));
+    EXPECT_TRUE (mireltest::pumpUntil (
+        [&] {
+            return windowSize (h.view->embeddedWindow()) == std::pair { 400, 300 };
+        },
+        10000));
     h.view->setSize (520, 360);
-    EXPECT_TRUE (mireltest::pumpUntil ([&] { return windowSize (h.view->embeddedWindow()) == std::pair { 520, 360 }; }, 10000))
+    EXPECT_TRUE (mireltest::pumpUntil (
+        [&] {
+            return windowSize (h.view->embeddedWindow()) == std::pair { 520, 360 };
+        },
+        10000))
         << windowSize (h.view->embeddedWindow()).first;
 
     // Destroying the component ends its helper.
@@ -242,7 +272,8 @@ TEST_F (WebViewFixture, TheNavigationPolicyDecidesWhatThePageOpens)
         { "a new window, allowed here", "plain.html?4", true, WebView::Navigation::allow, true, false },
         { "a new window, refused", "plain.html?5", true, WebView::Navigation::refuse, false, false },
         { "a new window, opened outside", "plain.html?6", true, WebView::Navigation::openOutside, false, true },
-        { "a new window to another scheme, outside", "x-other:thing", true, WebView::Navigation::openOutside, false, false },
+        { "a new window to another scheme, outside", "x-other:thing", true, WebView::Navigation::openOutside, false,
+          false },
     };
     for (const auto& c : cases)
     {
@@ -250,7 +281,8 @@ TEST_F (WebViewFixture, TheNavigationPolicyDecidesWhatThePageOpens)
         ASSERT_TRUE (h.load (base + "/trusted/links.html"));
         asked.clear();
         answer = c.answer;
-        const auto target = juce::String (c.target).startsWith ("x-other:") ? juce::String (c.target) : base + "/trusted/" + c.target;
+        const auto target =
+            juce::String (c.target).startsWith ("x-other:") ? juce::String (c.target) : base + "/trusted/" + c.target;
         const auto opened = desktop.openedPaths().size();
         if (c.newWindow)
         {
@@ -262,7 +294,8 @@ TEST_F (WebViewFixture, TheNavigationPolicyDecidesWhatThePageOpens)
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return ! asked.empty(); }, 15000));
         EXPECT_EQ (asked.front().url, target);
         EXPECT_EQ (asked.front().newWindow, c.newWindow);
-        EXPECT_EQ (mireltest::pumpUntil ([&] { return h.finished.contains (target); }, c.loadsHere ? 15000 : 1000), c.loadsHere);
+        EXPECT_EQ (mireltest::pumpUntil ([&] { return h.finished.contains (target); }, c.loadsHere ? 15000 : 1000),
+                   c.loadsHere);
         EXPECT_EQ (h.evaluate ("location.href").value.toString(), c.loadsHere ? target : base + "/trusted/links.html");
         if (c.opensOutside)
         {
@@ -311,8 +344,15 @@ TEST_F (WebViewFixture, AHelperThatGoesIsReportedOnceAndComesBackWithTheNextPage
     };
     const Way ways[] = {
         { "killed", [] (WebView&, int pid) { ::kill (pid, SIGKILL); } },
-        { "killed during a burst of writes", [&] (WebView& v, int pid) { writes (v, 2000); ::kill (pid, SIGKILL); writes (v, 2000); } },
-        { "a line of 9 MiB", [] (WebView& v, int) { v.evaluateJavascript ("window.__JUCE__.backend.emitEvent ('big', 'x'.repeat (9 << 20)); 1"); } },
+        { "killed during a burst of writes",
+          [&] (WebView& v, int pid)
+          {
+              writes (v, 2000);
+              ::kill (pid, SIGKILL);
+              writes (v, 2000);
+          } },
+        { "a line of 9 MiB", [] (WebView& v, int)
+          { v.evaluateJavascript ("window.__JUCE__.backend.emitEvent ('big', 'x'.repeat (9 << 20)); 1"); } },
     };
     for (const auto& way : ways)
     {
@@ -321,7 +361,8 @@ TEST_F (WebViewFixture, AHelperThatGoesIsReportedOnceAndComesBackWithTheNextPage
         const auto pid = h.view->helperPid();
         ASSERT_GT (pid, 0);
         WebView::EvaluationResult pending { true, {}, {} };
-        h.view->evaluateJavascript ("new Promise (() => {})", [&] (const WebView::EvaluationResult& r) { pending = r; });
+        h.view->evaluateJavascript ("new Promise (() => {})",
+                                    [&] (const WebView::EvaluationResult& r) { pending = r; });
         way.end (*h.view, pid);
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return h.gone > 0; }, 30000));
         mireltest::pumpFor (300);
@@ -358,7 +399,11 @@ TEST_F (WebViewFixture, TheMouseAndKeysReachThePage)
     o.autoplayAllowed = false;
     Host h (std::move (o));
     ASSERT_TRUE (h.load (base + "/trusted/click.html"));
-    ASSERT_TRUE (mireltest::pumpUntil ([&] { return windowSize (h.view->embeddedWindow()) == std::pair { 400, 300 }; }, 10000));
+    ASSERT_TRUE (mireltest::pumpUntil (
+        [&] {
+            return windowSize (h.view->embeddedWindow()) == std::pair { 400, 300 };
+        },
+        10000));
     EXPECT_EQ (h.evaluate ("window.__context.state").value.toString(), "suspended");
     h.click();
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return clicked.isNotEmpty(); }, 15000));
