@@ -2,9 +2,12 @@
 // (one JSON object per line each way). The program embeds the plug by the XID it reports.
 //   to the helper:   init {dataFolder, cacheFolder, background, autoplay, trustedPrefix, scripts:
 //                    [{source, allow, topFrameOnly, world}]}, load {url}, back, reload, stop,
-//                    eval {id, js}, quit
+//                    eval {id, js}, policy {id, decision: allow | outside | refuse}, quit
 //   from the helper: ready {xid}, started {url}, finished {url}, failed {url, error},
-//                    event {name, payload}, evalResult {id, ok, value | error}
+//                    event {name, payload}, evalResult {id, ok, value | error},
+//                    navigate {id, url, newWindow} (waits for its policy reply)
+// Navigations the page starts in the top frame, and new windows, are asked of the program; the
+// program's own load, back and reload are not.
 // Page events come only from the top frame of a document under the trusted prefix: the main
 // world's window.__JUCE__.backend.emitEvent hands them to a relay in an isolated world, the only
 // world where the message handler exists.
@@ -18,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <map>
 #include <cstring>
 #include <string>
 #include <sys/socket.h>
@@ -40,6 +44,10 @@ struct Helper
     WebKitWebView* view = nullptr;
     WebKitUserContentManager* content = nullptr;
     std::string trustedPrefix;
+    std::map<gint64, WebKitPolicyDecision*> pendingDecisions; // navigations waiting for the program
+    std::map<gint64, std::string> pendingNewWindows;
+    gint64 lastNavigationId = 0;
+    bool programNavigating = false; // the next top-frame response comes from the program's own request
     mirel::platform::LineSplitter lines { 8u << 20 };
 };
 
@@ -118,6 +126,8 @@ void onRelayMessage (WebKitUserContentManager*, WebKitJavascriptResult* result, 
 
 void onLoadChanged (WebKitWebView*, WebKitLoadEvent event, gpointer)
 {
+    if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED)
+        helper.programNavigating = false; // (a page from the back-forward cache has no response)
     if (event == WEBKIT_LOAD_STARTED)
         sendMessage ({ { "type", "started" }, { "url", currentUri() } });
     else if (event == WEBKIT_LOAD_FINISHED)
@@ -126,6 +136,7 @@ void onLoadChanged (WebKitWebView*, WebKitLoadEvent event, gpointer)
 
 gboolean onLoadFailed (WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
 {
+    helper.programNavigating = false;
     sendMessage ({ { "type", "failed" }, { "url", uri != nullptr ? uri : "" }, { "error", error != nullptr ? error->message : "" } });
     return FALSE;
 }
@@ -153,6 +164,67 @@ void onEvaluated (GObject* source, GAsyncResult* result, gpointer data)
         }
     g_object_unref (value);
     sendMessage ({ { "type", "evalResult" }, { "id", id }, { "ok", true }, { "value", parsed } });
+}
+
+void askProgram (WebKitPolicyDecision* decision, const std::string& url, bool newWindow)
+{
+    const auto id = ++helper.lastNavigationId;
+    if (decision != nullptr)
+        helper.pendingDecisions[id] = WEBKIT_POLICY_DECISION (g_object_ref (decision));
+    else
+        helper.pendingNewWindows[id] = url;
+    sendMessage ({ { "type", "navigate" }, { "id", id }, { "url", url }, { "newWindow", newWindow } });
+}
+
+// A top-frame document is decided at its response (the only point that tells the top frame from
+// an iframe); a new window at its request, as it opens in this view or outside.
+gboolean onDecidePolicy (WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
+{
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    {
+        auto* action = webkit_navigation_policy_decision_get_navigation_action (WEBKIT_NAVIGATION_POLICY_DECISION (decision));
+        const char* uri = webkit_uri_request_get_uri (webkit_navigation_action_get_request (action));
+        webkit_policy_decision_ignore (decision);
+        askProgram (nullptr, uri != nullptr ? uri : "", true);
+        return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return FALSE;
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION (decision);
+    if (! webkit_response_policy_decision_is_main_frame_main_resource (response))
+        return FALSE;
+    if (helper.programNavigating)
+    {
+        helper.programNavigating = false;
+        return FALSE;
+    }
+    const char* uri = webkit_uri_request_get_uri (webkit_response_policy_decision_get_request (response));
+    askProgram (decision, uri != nullptr ? uri : "", false);
+    return TRUE;
+}
+
+void decidePolicy (const json& message)
+{
+    const auto id = message.value ("id", (gint64) 0);
+    const auto decision = message.value ("decision", std::string ("refuse"));
+    if (auto found = helper.pendingDecisions.find (id); found != helper.pendingDecisions.end())
+    {
+        if (decision == "allow")
+            webkit_policy_decision_use (found->second);
+        else
+            webkit_policy_decision_ignore (found->second);
+        g_object_unref (found->second);
+        helper.pendingDecisions.erase (found);
+    }
+    else if (auto window = helper.pendingNewWindows.find (id); window != helper.pendingNewWindows.end())
+    {
+        if (decision == "allow")
+        {
+            helper.programNavigating = true;
+            webkit_web_view_load_uri (helper.view, window->second.c_str());
+        }
+        helper.pendingNewWindows.erase (window);
+    }
 }
 
 void disableFeature (WebKitSettings* settings, const char* identifier)
@@ -220,8 +292,11 @@ void makeView (const json& init)
     webkit_web_view_set_background_color (helper.view, &background);
     g_signal_connect (helper.view, "load-changed", G_CALLBACK (onLoadChanged), nullptr);
     g_signal_connect (helper.view, "load-failed", G_CALLBACK (onLoadFailed), nullptr);
+    g_signal_connect (helper.view, "decide-policy", G_CALLBACK (onDecidePolicy), nullptr);
 
     helper.plug = gtk_plug_new (0);
+    // Taken out of its embedder (its window closing), the plug waits to be embedded again.
+    g_signal_connect (helper.plug, "delete-event", G_CALLBACK (gtk_true), nullptr);
     gtk_container_add (GTK_CONTAINER (helper.plug), GTK_WIDGET (helper.view));
     gtk_widget_show_all (helper.plug);
     sendMessage ({ { "type", "ready" }, { "xid", (json::number_unsigned_t) gtk_plug_get_id (GTK_PLUG (helper.plug)) } });
@@ -250,13 +325,27 @@ void handle (const std::string& line)
     if (helper.view == nullptr)
         return;
     if (type == "load" && message.contains ("url") && message["url"].is_string())
+    {
+        helper.programNavigating = true;
         webkit_web_view_load_uri (helper.view, message["url"].get<std::string>().c_str());
-    else if (type == "back")
+    }
+    else if (type == "back" && webkit_web_view_can_go_back (helper.view))
+    {
+        helper.programNavigating = true;
         webkit_web_view_go_back (helper.view);
+    }
     else if (type == "reload")
+    {
+        helper.programNavigating = true;
         webkit_web_view_reload (helper.view);
+    }
+    else if (type == "policy")
+        decidePolicy (message);
     else if (type == "stop")
+    {
+        helper.programNavigating = false;
         webkit_web_view_stop_loading (helper.view);
+    }
     else if (type == "eval" && message.contains ("js") && message["js"].is_string())
     {
         const auto id = message.value ("id", (gint64) 0);

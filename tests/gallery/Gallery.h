@@ -48,6 +48,9 @@ struct Page
     std::function<void()> afterShown;
     // The window to add to the picture, asked after afterShown has settled; null = none.
     std::function<juce::Component*()> capture;
+    // The picture is taken from the screen, for a page holding another program's window (a
+    // snapshot has none of its pixels).
+    bool fromScreen = false;
 };
 
 using PageFactory = std::function<Page (const Context&)>;

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace juce
 {
@@ -153,6 +154,33 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return png.writeImageToStream (image, out) && (out.flush(), out.getStatus().wasOk());
 }
 
+// What the screen shows of a window, read back from the X server.
+juce::Image grabFromScreen (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    Display* d = peer != nullptr ? XOpenDisplay (nullptr) : nullptr;
+    if (d == nullptr)
+        return {};
+    juce::Image picture;
+    XSync (d, False);
+    if (XImage* shot = XGetImage (d, (Window) peer->getNativeHandle(), 0, 0, (unsigned int) window.getWidth(),
+                                  (unsigned int) window.getHeight(), AllPlanes, ZPixmap))
+    {
+        picture = juce::Image (juce::Image::RGB, window.getWidth(), window.getHeight(), false);
+        const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < window.getHeight(); ++y)
+            for (int x = 0; x < window.getWidth(); ++x)
+            {
+                const auto p = XGetPixel (shot, x, y);
+                pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p & shot->red_mask) >> 16), (juce::uint8) ((p & shot->green_mask) >> 8),
+                                                           (juce::uint8) (p & shot->blue_mask)));
+            }
+        XDestroyImage (shot);
+    }
+    XCloseDisplay (d);
+    return picture;
+}
+
 // A home of the page's own for one picture: nothing a page stores reaches a later page.
 struct PageHome
 {
@@ -225,6 +253,13 @@ juce::String renderPage (const gallery::PageInfo& info, ModernLookAndFeel& lf, c
         juce::Graphics g (picture);
         g.fillAll (lf.palette.windowBgTop);
         g.drawImageAt (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), 0, 0);
+        if (page.fromScreen)
+        {
+            const auto shot = grabFromScreen (window);
+            if (! shot.isValid())
+                return "cannot read the window from the screen";
+            g.drawImageAt (shot, 0, 0);
+        }
 
         if (page.capture)
         {

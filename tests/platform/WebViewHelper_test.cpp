@@ -5,6 +5,7 @@
 #include "platform/HelperChannel.h"
 #include "support/MessagePump.h"
 #include "support/TempFolder.h"
+#include "support/WebViewHelperPath.h"
 #include "PrivateXServer.h"
 #include "TestWebServer.h"
 
@@ -19,12 +20,6 @@ using nlohmann::json;
 
 mireltest::PrivateXServer xserver (true);
 
-#ifdef MIREL_WEBVIEW_HELPER_PATH
-const char* const helperPath = MIREL_WEBVIEW_HELPER_PATH;
-#else
-const char* const helperPath = ""; // built only where WebKitGTK is installed
-#endif
-
 namespace
 {
 // A helper with the messages it sent, as JSON.
@@ -34,7 +29,7 @@ struct Helper
 
     bool start (const json& init)
     {
-        if (! channel.start (juce::File (helperPath), {}, { "GDK_BACKEND=x11" }))
+        if (! channel.start (juce::File (mireltest::webViewHelperPath), {}, { "GDK_BACKEND=x11" }))
             return false;
         send (init);
         return waitFor ("ready").value ("xid", 0) > 0;
@@ -113,7 +108,7 @@ struct HelperFixture : ::testing::Test
 {
     void SetUp() override
     {
-        if (*helperPath == 0)
+        if (*mireltest::webViewHelperPath == 0)
             GTEST_SKIP() << "no web view helper in this build";
         ASSERT_TRUE (xserver.available()) << xserver.problem();
         const auto html = [] (const char* body) { return mireltest::TestWebServer::Reply (200, body, "text/html; charset=utf-8"); };
@@ -257,11 +252,11 @@ TEST_F (HelperFixture, AutoplayDecidesWhetherAnAudioContextRunsWithoutAClick)
 
 TEST (WebViewHelperPlace, TheHelperLiesBesideTheProgramAndInsideThePlugInBundle)
 {
-    if (*helperPath == 0)
+    if (*mireltest::webViewHelperPath == 0)
         GTEST_SKIP() << "no web view helper in this build";
     const auto program = juce::File (MIREL_STANDALONE_PATH).getSiblingFile ("mirel-webview-helper");
     const auto inBundle = juce::File (MIREL_VST3_PATH).getChildFile ("Contents/x86_64-linux/mirel-webview-helper");
-    EXPECT_EQ (program, juce::File (helperPath));
+    EXPECT_EQ (program, juce::File (mireltest::webViewHelperPath));
     for (const auto& f : { program, inBundle })
     {
         EXPECT_TRUE (f.existsAsFile()) << f.getFullPathName();
