@@ -196,7 +196,9 @@ TEST_F (ProviderClientTest, TheTurnsStopFlagIsNeverLost)
         worker.join();
         longest = juce::jmax (longest, returnedAt - stoppedAt);
     }
-    EXPECT_LT (longest, 200.0);
+    // A lost flag waits for the request's 60 s time-out; a busy machine can hold one of the
+    // thousand calls for a few hundred milliseconds.
+    EXPECT_LT (longest, 2000.0);
 }
 
 TEST_F (ProviderClientTest, CancelsFromAnotherThreadWhileChatRuns)
