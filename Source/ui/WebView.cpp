@@ -82,7 +82,7 @@ WebView::~WebView()
 
 bool WebView::startHelper()
 {
-    if (! options.helper.existsAsFile() || ! channel->start (options.helper, {}, { "GDK_BACKEND=x11" }))
+    if (! options.helper.existsAsFile() || ! channel->start (options.helper, options.helperArguments, { "GDK_BACKEND=x11" }))
         return false;
     send (object (
         { { "type", "init" },
@@ -174,7 +174,9 @@ void WebView::handleMessage (const juce::String& type, const juce::var& message)
         options.pageFailed (url, jsonString (message, "error", {}));
     else if (type == "event")
     {
-        const auto listener = options.eventListeners.find (jsonString (message, "name", {}));
+        // An event without a name is no one's.
+        const auto name = message.getProperty ("name", {});
+        const auto listener = name.isString() ? options.eventListeners.find (name.toString()) : options.eventListeners.end();
         if (listener != options.eventListeners.end() && listener->second)
             listener->second (message.getProperty ("payload", {}));
     }

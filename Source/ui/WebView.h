@@ -63,6 +63,7 @@ public:
         std::function<void (const juce::String& url, const juce::String& error)> pageFailed;
         std::function<void()> helperGone;
         juce::File helper; // by default mirel-webview-helper beside this module
+        juce::StringArray helperArguments; // (the helper's test flags)
     };
 
     explicit WebView (Options options);

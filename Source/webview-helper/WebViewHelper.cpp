@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <csignal>
 #include <map>
 #include <cstring>
 #include <string>
@@ -49,19 +50,29 @@ struct Helper
     gint64 lastNavigationId = 0;
     bool programNavigating = false; // the next top-frame response comes from the program's own request
     mirel::platform::LineSplitter lines { 8u << 20 };
+    // Test flags: --stubborn ignores quit, SIGTERM and the program's going; --noisy sends a
+    // malformed line and a binary line before every message.
+    bool stubborn = false, noisy = false;
 };
 
 Helper helper;
 
 void sendMessage (const json& message)
 {
-    const auto text = message.dump (-1, ' ', false, json::error_handler_t::replace) + "\n";
+    // Cut off JSON, bytes that are not text, and messages of the wrong shape.
+    static const char noiseBytes[] = "{\"type\": \"event\", \"name\": \n\x01\xff\xfe\0\x80\n"
+                                     "{\"type\": \"event\"}\n[1, 2]\n{\"type\": \"evalResult\", \"id\": \"x\"}\n";
+    static const std::string noise (noiseBytes, sizeof (noiseBytes) - 1);
+    const auto text = (helper.noisy ? noise : std::string())
+                      + message.dump (-1, ' ', false, json::error_handler_t::replace) + "\n";
     size_t done = 0;
     while (done < text.size())
     {
         const auto n = ::send (channelFd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n <= 0 && helper.stubborn)
+            return;
         if (n <= 0)
             _exit (0); // the program is gone
         done += (size_t) n;
@@ -313,7 +324,8 @@ void handle (const std::string& line)
     const auto type = message["type"].get<std::string>();
     if (type == "quit")
     {
-        gtk_main_quit();
+        if (! helper.stubborn)
+            gtk_main_quit();
         return;
     }
     if (type == "init")
@@ -365,7 +377,8 @@ gboolean onChannel (gint fd, GIOCondition condition, gpointer)
     // The program closed its end, or sent a line too long: nothing more will make sense.
     if (n <= 0 || ! helper.lines.feed (buffer, (size_t) n, got))
     {
-        gtk_main_quit();
+        if (! helper.stubborn)
+            gtk_main_quit();
         return G_SOURCE_REMOVE;
     }
     for (const auto& line : got)
@@ -379,6 +392,13 @@ int main (int argc, char** argv)
     ::setenv ("GDK_BACKEND", "x11", 0);
     if (! gtk_init_check (&argc, &argv))
         return 2;
+    for (int i = 1; i < argc; ++i)
+    {
+        helper.stubborn = helper.stubborn || std::strcmp (argv[i], "--stubborn") == 0;
+        helper.noisy = helper.noisy || std::strcmp (argv[i], "--noisy") == 0;
+    }
+    if (helper.stubborn)
+        ::signal (SIGTERM, SIG_IGN);
     g_unix_fd_add (channelFd, (GIOCondition) (G_IO_IN | G_IO_HUP | G_IO_ERR), onChannel, nullptr);
     gtk_main();
     return 0;

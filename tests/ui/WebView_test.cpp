@@ -2,6 +2,8 @@
 // local server load and send events through it, script results reach their callbacks, the
 // embedded window follows the component's bounds, the navigation policy decides what the page
 // may open, a helper that goes is reported once and comes back, and clicks and keys reach the page.
+// A helper that will not quit is killed, broken lines from it are dropped, and views that come and
+// go leave no process, thread or descriptor.
 #include "ui/WebView.h"
 #include "support/MessagePump.h"
 #include "support/FileManagerStub.h"
@@ -17,6 +19,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -413,4 +416,95 @@ TEST_F (WebViewFixture, TheMouseAndKeysReachThePage)
     ASSERT_TRUE (xserver.tapKey (XK_k));
     EXPECT_TRUE (mireltest::pumpUntil ([&] { return key.isNotEmpty(); }, 10000));
     EXPECT_EQ (key, "k");
+}
+
+namespace
+{
+// The processes whose parent is this one.
+std::set<int> children()
+{
+    std::set<int> found;
+    const auto self = (int) ::getpid();
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        // pid (name) state ppid ...: the name may hold spaces and brackets.
+        const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
+        if (afterName.upToFirstOccurrenceOf (" ", false, false).isNotEmpty()
+            && afterName.fromFirstOccurrenceOf (" ", false, false).getIntValue() == self)
+            found.insert (entry.getFile().getFileName().getIntValue());
+    }
+    return found;
+}
+
+int entriesIn (const char* folder)
+{
+    return juce::File (folder).getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles);
+}
+} // namespace
+
+TEST_F (WebViewFixture, AHelperThatIgnoresQuitAndTerminationIsKilledWithTheComponent)
+{
+    const auto before = children();
+    auto o = options ("stubborn");
+    o.helperArguments = { "--stubborn" };
+    Host h (std::move (o));
+    ASSERT_TRUE (h.load (base + "/trusted/plain.html"));
+    const auto pid = h.view->helperPid();
+    ASSERT_GT (pid, 0);
+    ::kill (pid, SIGTERM);
+    mireltest::pumpFor (300);
+    ASSERT_FALSE (processGone (pid)) << "the test flag did not take";
+
+    h.view.reset();
+    EXPECT_TRUE (processGone (pid)) << "killed and reaped before the component went";
+    EXPECT_EQ (children(), before);
+    EXPECT_EQ (h.gone, 0);
+}
+
+TEST_F (WebViewFixture, BrokenLinesFromTheHelperAreDroppedWithoutHarm)
+{
+    std::vector<int> ticks;
+    int done = 0, unnamed = 0;
+    auto o = options ("noisy");
+    o.helperArguments = { "--noisy" };
+    o.eventListeners["tick"] = [&] (const juce::var& payload) { ticks.push_back ((int) payload.getProperty ("n", -1)); };
+    o.eventListeners["done"] = [&] (const juce::var&) { ++done; };
+    o.eventListeners[""] = [&] (const juce::var&) { ++unnamed; };
+    Host h (std::move (o));
+    // Each of the helper's messages comes after a cut-off line, a binary one and ones of the wrong shape.
+    ASSERT_TRUE (h.load (base + "/trusted/events.html"));
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return done > 0; }, 30000));
+    ASSERT_EQ (ticks.size(), 300u);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ (ticks[(size_t) i], i);
+    EXPECT_EQ (unnamed, 0);
+    const auto r = h.evaluate ("6 * 7");
+    EXPECT_TRUE (r.ok) << r.error;
+    EXPECT_EQ ((int) r.value, 42);
+    EXPECT_EQ (h.gone, 0);
+    EXPECT_TRUE (h.view->isHelperRunning());
+    mireltest::pumpFor (300);
+    EXPECT_EQ (done, 1);
+}
+
+TEST_F (WebViewFixture, CreatingAndDestroyingTheComponentLeavesNothingBehind)
+{
+    const auto cycle = [&] (int i)
+    {
+        Host h (options ("cycle"));
+        ASSERT_TRUE (h.load (base + "/trusted/plain.html")) << i;
+        ASSERT_TRUE (mireltest::pumpUntil ([&] { return h.view->embeddedWindow() != 0; }, 10000)) << i;
+    };
+    // The first view brings what stays for the process (the display's threads and connections).
+    cycle (-1);
+    mireltest::pumpFor (300);
+    const auto before = children();
+    const auto fds = entriesIn ("/proc/self/fd"), threads = entriesIn ("/proc/self/task");
+    for (int i = 0; i < 20 && ! HasFatalFailure(); ++i)
+        cycle (i);
+    mireltest::pumpUntil ([&] { return entriesIn ("/proc/self/task") <= threads; }, 5000);
+    EXPECT_EQ (children(), before);
+    EXPECT_EQ (entriesIn ("/proc/self/fd"), fds);
+    EXPECT_EQ (entriesIn ("/proc/self/task"), threads);
 }
