@@ -2,7 +2,9 @@
 
 #include "takes/analysis/HarmonyByNotes.h"
 
+#include "services/JsonFields.h"
 #include "support/SungVoice.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -171,4 +173,21 @@ TEST (VoiceRender, ACancelDuringAChunkedRenderStopsEveryChunk)
     EXPECT_GE (asked.load(), 7);
     EXPECT_GE (progress.load(), 0.2f);
     EXPECT_LT (progress.load(), 1.0f);
+}
+
+TEST (VoiceRender, OutOfRangeChainValuesFromATakeStillRenderFiniteSound)
+{
+    mireltest::ScopedTempFolder take ("hugechain");
+    TakeEdit edit;
+    ASSERT_TRUE (parseJsonSafely (juce::String (R"({"ECHO_MIX":1e30,"REVERB_MIX":1e308,"REVERB_SHORT_MIX":-1e30,
+        "COMP_RATIO":1e308,"COMP_MAKEUP_DB":1e30,"MIC_VOLUME":1e30,"EQ2_GAIN":1e30,"EQ2_Q":-1e30,"EQ3_FREQ":1e308,
+        "RETUNE_SPEED":-1e308,"HARSH_REDUCE":1e30,"X_DOUBLER":1e30})"), edit.chain).wasOk());
+    const auto settings = readOfflineChainSettings (take.folder, edit);
+    const auto voice = mireltest::SungVoice().render ((int) (2 * rate), rate);
+    const auto out = render (voice, settings, 1);
+    for (size_t i = 0; i < voice.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
+        ASSERT_LT (std::abs (out.left[i]), 100.0f) << i;
+    }
 }
