@@ -175,6 +175,15 @@ void reduceHarshness (const float* input, float* output, int n, double sampleRat
         return;
     if (input != output)
         std::memmove (output, input, (size_t) n * sizeof (float));
+    // The frames read the input from the output, which now holds it.
+    reduceHarshnessRange (output, output, n, sampleRate, strength, lo, hi);
+}
+
+void reduceHarshnessRange (const float* input, float* output, int n, double sampleRate, float strength, juce::int64 lo,
+                           juce::int64 hi)
+{
+    if (n <= 0 || input == nullptr || output == nullptr)
+        return;
     const float s = std::isfinite (strength) ? std::clamp (strength, 0.0f, 1.0f) : 0.0f;
     lo = std::max<juce::int64> (lo, 0);
     hi = std::min<juce::int64> (hi, n);
@@ -189,7 +198,7 @@ void reduceHarshness (const float* input, float* output, int n, double sampleRat
     const int a0 = std::max (t - 2, 0), a1 = std::min (u + 2, V);
     const int p0 = std::max (a0 - 1, 0), p1 = std::min (a1 + 1, V);
 
-    Frames frames (layout, output, n); // the output still holds the input
+    Frames frames (layout, input, n);
     std::vector<double> accumulator ((size_t) (hi - lo), 0.0);
     std::vector<float> work ((size_t) (2 * N));
     std::vector<float> cut ((size_t) (layout.k1 + 1));

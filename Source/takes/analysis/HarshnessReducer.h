@@ -16,4 +16,8 @@ int harshFftOrder (double sampleRate);
 // input. Strength 0..1 (clamped); at 0, or with an empty range, the output is the input.
 void reduceHarshness (const float* input, float* output, int n, double sampleRate, float strength, juce::int64 lo = 0,
                       juce::int64 hi = std::numeric_limits<juce::int64>::max());
+// As reduceHarshness, but writes output[lo, hi) only (input and output the same array only when one
+// range runs): ranges of one voice may run on several threads at once, into one output.
+void reduceHarshnessRange (const float* input, float* output, int n, double sampleRate, float strength, juce::int64 lo,
+                           juce::int64 hi);
 } // namespace harshness

@@ -70,6 +70,40 @@ std::vector<juce::int64> findSeams (const float* voice, juce::int64 n, double r,
     return b;
 }
 
+// The harshness reducer over the whole voice in place, in one range per thread.
+void reduceHarshnessInRanges (std::vector<float>& voice, double r, float strength, int threads)
+{
+    const auto n = (juce::int64) voice.size();
+    const int parts = (int) std::clamp<juce::int64> (n / (juce::int64) (4 * r), 1, std::max (threads, 1));
+    if (parts < 2)
+    {
+        harshness::reduceHarshness (voice.data(), voice.data(), (int) n, r, strength);
+        return;
+    }
+    const auto input = voice;
+    auto part = [&] (int k) {
+        harshness::reduceHarshnessRange (input.data(), voice.data(), (int) n, r, strength, k * n / parts, (k + 1) * n / parts);
+    };
+    std::vector<std::thread> started;
+    for (int k = 1; k < parts; ++k)
+    {
+        try
+        {
+            started.emplace_back ([&part, k] {
+                pthread_setname_np (pthread_self(), "Take harshness");
+                part (k);
+            });
+        }
+        catch (const std::system_error&)
+        {
+            part (k);
+        }
+    }
+    part (0);
+    for (auto& t : started)
+        t.join();
+}
+
 // Runs every chunk on a thread of its own ("Take chunk N"); one that can't be started runs here.
 void runChunks (std::vector<Chunk>& chunks, const ChainRunContext& context, const Progress& progress)
 {
@@ -192,7 +226,7 @@ bool renderVoiceThroughChain (const float* source, int n, double r, const pitcha
 
     const float strength = settings.harshReduce / 100.0f;
     if (settings.harshReduce > 0.0f)
-        harshness::reduceHarshness (voice.data(), voice.data(), n, r, strength);
+        reduceHarshnessInRanges (voice, r, strength, threads);
 
     juce::AudioBuffer<float> harmony;
     if (settings.voiceFx.harmony > 0 && settings.voiceFx.harmonyMix > 0.0f && analysed)
@@ -202,7 +236,7 @@ bool renderVoiceThroughChain (const float* source, int n, double r, const pitcha
                                                 settings.voiceFx.harmony - 1, cancelled, threads))
             return false;
         if (settings.harshReduce > 0.0f)
-            harshness::reduceHarshness (notes.data(), notes.data(), n, r, strength);
+            reduceHarshnessInRanges (notes, r, strength, threads);
         auto plain = settings;
         plain.params.tuneOn = false;
         plain.params.harmonyOn = false;

@@ -128,4 +128,16 @@ TEST (HarshnessReducer, ARangeMatchesTheFullRenderInsideAndKeepsTheInputOutside)
     }
     EXPECT_LT (inside, 1e-6f);
     EXPECT_LT (middleChangeDb (x, full), -1.0);
+
+    // Ranges written one by one into one output: only their own samples, together the full render.
+    std::vector<float> joined ((size_t) length, 7.0f);
+    harshness::reduceHarshnessRange (x.data(), joined.data(), length, rate, 1.0f, lo, hi);
+    EXPECT_EQ (joined.front(), 7.0f);
+    EXPECT_EQ (joined.back(), 7.0f);
+    harshness::reduceHarshnessRange (x.data(), joined.data(), length, rate, 1.0f, 0, lo);
+    harshness::reduceHarshnessRange (x.data(), joined.data(), length, rate, 1.0f, hi, length);
+    float worst = 0.0f;
+    for (size_t i = 0; i < joined.size(); ++i)
+        worst = std::max (worst, std::abs (joined[i] - full[i]));
+    EXPECT_LT (worst, 1e-6f);
 }

@@ -65,7 +65,8 @@ OfflineChainSettings effectSettings()
 TEST (VoiceRender, ChunksEqualTheSerialRender)
 {
     const auto voice = fiftySecondTake();
-    const auto settings = effectSettings();
+    auto settings = effectSettings();
+    settings.harshReduce = 30.0f; // reduced in one range per thread
     const auto serial = render (voice, settings, 1);
     for (int threads : { 2, 4 })
     {
