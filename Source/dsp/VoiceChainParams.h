@@ -87,11 +87,17 @@ enum Index : int
 };
 } // namespace VoiceParam
 
-// A parameter's ID and the value the reader takes when a saved record lacks it.
+// A parameter's ID, the value the reader takes when a saved record lacks it, and the range of
+// the processor's parameter.
 struct VoiceParamId
 {
     const char* id;
     float fallback;
+    float minimum;
+    float maximum;
+
+    // The value limited to the range; not finite: the fallback.
+    float clamp (float value) const noexcept;
 };
 
 // Every parameter the voice chain reads, indexed by VoiceParam::Index.

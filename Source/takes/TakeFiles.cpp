@@ -1,10 +1,13 @@
 #include "takes/TakeFiles.h"
+
+#include <limits>
 #include "takes/MusicEdit.h"
 #include "dsp/CheckedAudioReader.h"
 #include "platform/Files.h"
 #include "services/JsonFields.h"
 #include "services/JsonWriter.h"
 
+#include <limits>
 #include <mutex>
 
 namespace
@@ -133,6 +136,19 @@ std::unique_ptr<juce::AudioFormatReader> takeAudioFormats (const juce::File& fil
     if (checked.reader != nullptr)
         checked.reader->lengthInSamples = checked.frames;
     return std::move (checked.reader);
+}
+
+bool readVoiceFirstChannel (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate)
+{
+    auto reader = takeAudioFormats (file);
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max())
+        return false;
+    const int length = (int) reader->lengthInSamples;
+    buffer.setSize (1, length, false, false, true);
+    if (! reader->read (&buffer, 0, length, 0, true, false))
+        return false;
+    sampleRate = reader->sampleRate;
+    return true;
 }
 
 bool readTakeChunk (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, juce::int64 start, int n)

@@ -45,6 +45,9 @@ bool isBackingEditCurrent (const juce::File& takeFolder, const juce::var& musicE
 // length bounded by what the file holds; none when the file can't be opened or is refused.
 std::unique_ptr<juce::AudioFormatReader> takeAudioFormats (const juce::File& file);
 
+// A voice file's first channel (readable, 1 to 2^31 - 1 frames), with its rate; false when not.
+bool readVoiceFirstChannel (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate);
+
 // Reads n samples from start into the two channels of buffer (cleared first; past the end stays
 // silent); a mono file feeds both. False when the reader fails.
 bool readTakeChunk (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, juce::int64 start, int n);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <limits>
 #include <set>
 
 namespace
@@ -217,4 +218,42 @@ TEST (VoiceChainParams, JsonGetterTakesNumbersAndBooleansOnly)
     const auto none = readVoiceChainParams (makeJsonParamGetter (juce::var ("text")));
     EXPECT_FLOAT_EQ (none.micVolume, 1.0f);
     EXPECT_EQ (none.scaleMask, 0x0AB5);
+}
+
+TEST (VoiceChainParams, RangesAreTheProcessorParameterRanges)
+{
+    TreeProcessor host;
+    for (const auto& id : voiceParamIds())
+    {
+        SCOPED_TRACE (id.id);
+        auto* parameter = host.tree.getParameter (id.id);
+        ASSERT_NE (parameter, nullptr);
+        const auto range = host.tree.getParameterRange (id.id);
+        EXPECT_FLOAT_EQ (id.minimum, range.start);
+        EXPECT_FLOAT_EQ (id.maximum, range.end);
+        EXPECT_GE (id.fallback, id.minimum);
+        EXPECT_LE (id.fallback, id.maximum);
+    }
+}
+
+TEST (VoiceChainParams, ClampLimitsToTheRangeAndReplacesNonFiniteValues)
+{
+    const auto& echo = voiceParamIds()[VoiceParam::echoMix];
+    const auto& gate = voiceParamIds()[VoiceParam::gateThreshDb];
+    struct Case
+    {
+        const VoiceParamId& id;
+        float in, out;
+    };
+    const Case cases[] = {
+        { echo, 1e30f, 100.0f },
+        { echo, -1e30f, 0.0f },
+        { echo, 42.0f, 42.0f },
+        { echo, std::numeric_limits<float>::infinity(), echo.fallback },
+        { echo, std::numeric_limits<float>::quiet_NaN(), echo.fallback },
+        { gate, 0.0f, -20.0f },
+        { gate, -1000.0f, -80.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (c.id.clamp (c.in), c.out) << c.id.id << " " << c.in;
 }

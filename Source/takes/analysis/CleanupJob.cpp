@@ -85,19 +85,6 @@ bool writeVoice (const juce::File& file, const float* samples, int count, double
     return stream.close() && headerFileSize (file) == file.getSize();
 }
 
-// A voice file's first channel, or nothing (readable, 1 to 2^31 - 1 frames).
-bool readFirstChannel (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate)
-{
-    auto reader = takeAudioFormats (file);
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max())
-        return false;
-    const int length = (int) reader->lengthInSamples;
-    buffer.setSize (1, length, false, false, true);
-    if (! reader->read (&buffer, 0, length, 0, true, false))
-        return false;
-    sampleRate = reader->sampleRate;
-    return true;
-}
 } // namespace
 
 bool runCleanupPasses (float* samples, int count, double sampleRate, const CleanupSettings& settings,
@@ -180,7 +167,7 @@ bool cleanupJob (const juce::File& takeFolder, const CleanupSettings& settings, 
     const auto analysis = analysisFolder (takeFolder);
     const auto cleaned = analysis.getChildFile ("Vocal (clean).wav");
     CleanupStats cachedStats;
-    if (readCleanCache (takeFolder, settings, cachedStats, source) && readFirstChannel (cleaned, buffer, sampleRate))
+    if (readCleanCache (takeFolder, settings, cachedStats, source) && readVoiceFirstChannel (cleaned, buffer, sampleRate))
     {
         stats = cachedStats;
         return true;
@@ -188,7 +175,7 @@ bool cleanupJob (const juce::File& takeFolder, const CleanupSettings& settings, 
 
     // The key of the file as it is read, so a change while cleaning leaves the cache stale.
     const auto key = makeCleanKey (source, settings);
-    if (! readFirstChannel (source, buffer, sampleRate))
+    if (! readVoiceFirstChannel (source, buffer, sampleRate))
     {
         error = NEEDS_TRANS ("This take has no readable Vocal (dry).wav"); // shown translated by the caller
         return false;
