@@ -16,6 +16,7 @@ let host, browser, port;
 // Page id -> what differs between the pages: the title and how many metric columns a result of four has.
 const pages = {
     mirel: { title: 'Mirel Score: Mirel Studio', columns: 2 },
+    'toi-gian': { title: 'Mirel Score: Tối giản', columns: 1 },
 };
 
 const lanes = [57, 59, 60, 62, 64, 65, 67, 69, 71, 72, 74, 76];
@@ -111,8 +112,8 @@ const situations = [
     ['a result without timing and melody shows four metrics in order; resultClosed hides it', async (page, id) => {
         await pushEvent ('result', result);
         await waitFor (page, () => Number (getComputedStyle (document.getElementById ('result')).opacity) === 1);
-        const rows = await page.evaluate (() => Array.from (document.getElementById ('metrics').children, (e) => e.textContent));
-        assert.deepEqual (rows, ['Cao độ84', 'Giữ nốt88', 'Biểu cảm92', 'Độ phủ100']);
+        const rows = await page.evaluate (() => Array.from (document.getElementById ('metrics').children, (e) => e.textContent.replace (/\s+/g, '')));
+        assert.deepEqual (rows, ['Caođộ84', 'Giữnốt88', 'Biểucảm92', 'Độphủ100']);
         const columns = await page.evaluate (() => getComputedStyle (document.getElementById ('metrics')).gridTemplateColumns.split (' ').length);
         assert.equal (columns, pages[id].columns);
         await waitFor (page, () => document.getElementById ('rscore').textContent === '88');
@@ -167,3 +168,30 @@ for (const id of Object.keys (pages)) {
         await page.close();
     });
 }
+
+test ('toi-gian: a challenge before any state changes nothing; after one it takes the last shout\'s place', async () => {
+    await setState (live);
+    const page = await browser.newPage();
+    await page.setViewport ({ width: 1280, height: 720 });
+    // The challenge reaches the page's event source before the server's first state does.
+    await page.evaluateOnNewDocument ((c) => {
+        const Real = window.EventSource;
+        window.EventSource = class extends Real {
+            constructor (...args) {
+                super (...args);
+                this.dispatchEvent (new MessageEvent ('challenge', { data: JSON.stringify (c) }));
+            }
+        };
+    }, challenge);
+    await page.goto (`http://127.0.0.1:${port}/score/toi-gian/`);
+    await waitFor (page, () => window.MirelScore && MirelScore.state !== null);
+    assert.equal (await text (page, 'last'), live.last.text);
+    await pushEvent ('challenge', challenge);
+    await waitFor (page, (t) => document.getElementById ('last').textContent === t, challenge.text);
+    await setState ({ ...live, combo: 8 });
+    await waitFor (page, () => document.getElementById ('combo').textContent === 'x8');
+    assert.equal (await text (page, 'last'), challenge.text, 'a state with the same last shout keeps it');
+    await setState ({ ...live, last: shout (4) });
+    await waitFor (page, () => document.getElementById ('last').textContent.endsWith ('4'));
+    await page.close();
+});
