@@ -15,6 +15,7 @@ let host, browser, port;
 
 // Page id -> what differs between the pages: the title and how many metric columns a result of four has.
 const pages = {
+    'neon-arcade': { title: 'Mirel Score: Neon Arcade', columns: 4 },
     mirel: { title: 'Mirel Score: Mirel Studio', columns: 2 },
     'toi-gian': { title: 'Mirel Score: Tối giản', columns: 1 },
 };
