@@ -17,6 +17,7 @@ let host, browser, port;
 const pages = {
     'neon-arcade': { title: 'Mirel Score: Neon Arcade', columns: 4 },
     mirel: { title: 'Mirel Score: Mirel Studio', columns: 2 },
+    kawaii: { title: 'Mirel Score: Kawaii Pastel', columns: 1 },
     'toi-gian': { title: 'Mirel Score: Tối giản', columns: 1 },
 };
 
