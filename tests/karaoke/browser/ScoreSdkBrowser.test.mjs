@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { freePort, launchChromium, startLineProgram, temporaryHome } from '../../support/browser/Chromium.mjs';
+import { launchChromium, startOverlayHost, temporaryHome } from '../../support/browser/Chromium.mjs';
 
 const hostProgram = process.env.MIREL_OVERLAY_HOST;
 const home = temporaryHome ('score-sdk-browser-');
@@ -25,10 +25,7 @@ before (async () => {
         for (const type of ['shout', 'challenge', 'result', 'resultClosed', 'connect'])
             MirelScore.on (type, (d) => window.__log.push ([type, d]));
         </script>`);
-    host = startLineProgram (hostProgram, { HOME: home.path, XDG_CONFIG_HOME: join (home.path, 'config') });
-    const answer = await send ('start ' + await freePort());
-    assert.match (answer, /^started \d+$/);
-    port = Number (answer.split (' ')[1]);
+    ({ host, port } = await startOverlayHost (hostProgram, home.path));
     browser = await launchChromium (join (home.path, 'chromium'));
 });
 

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { freePort, launchChromium, startLineProgram, temporaryHome } from '../../support/browser/Chromium.mjs';
+import { launchChromium, startOverlayHost, temporaryHome } from '../../support/browser/Chromium.mjs';
 
 const hostProgram = process.env.MIREL_OVERLAY_HOST;
 const shots = process.env.MIREL_SHOTS || join (process.cwd(), 'score-theme-shots');
@@ -42,10 +42,7 @@ const sleep = (ms) => new Promise ((r) => setTimeout (r, ms));
 before (async () => {
     assert.ok (hostProgram, 'the overlay host program is given');
     mkdirSync (shots, { recursive: true });
-    host = startLineProgram (hostProgram, { HOME: home.path, XDG_CONFIG_HOME: join (home.path, 'config') });
-    const answer = await host.send ('start ' + await freePort());
-    assert.match (answer, /^started \d+$/);
-    port = Number (answer.split (' ')[1]);
+    ({ host, port } = await startOverlayHost (hostProgram, home.path));
     browser = await launchChromium (join (home.path, 'chromium'), ['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1']);
 });
 

@@ -59,3 +59,15 @@ export function startLineProgram (program, env = {}, args = []) {
         },
     };
 }
+
+// The overlay host program with the temporary home as its home and configuration folder, started
+// on a free port. Resolves with the program (startLineProgram's) and the port.
+export async function startOverlayHost (program, homeFolder) {
+    const host = startLineProgram (program, { HOME: homeFolder, XDG_CONFIG_HOME: join (homeFolder, 'config') });
+    const answer = await host.send ('start ' + await freePort());
+    if (! /^started \d+$/.test (answer)) {
+        await host.quit();
+        throw new Error ('the overlay host did not start: ' + answer);
+    }
+    return { host, port: Number (answer.split (' ')[1]) };
+}
