@@ -268,5 +268,36 @@ bool SoundEffectsWindow::keyPressed (const juce::KeyPress& key)
         close();
         return true;
     }
-    return quickActions != nullptr && quickActions->handleKeyPress (key);
+    if (quickActions == nullptr)
+        return false;
+    if (numberKeysActive())
+    {
+        const int code = key.getKeyCode();
+        if (heldKeys.contains (code))
+            return true; // auto-repeat of a held key never plays twice
+        if (quickActions->handleBareKeyPress (key))
+        {
+            heldKeys.add (code);
+            return true;
+        }
+    }
+    return quickActions->handleKeyPress (key);
+}
+
+bool SoundEffectsWindow::keyStateChanged (bool)
+{
+    for (int i = heldKeys.size(); --i >= 0;)
+        if (! mirel::platform::isKeyDown (heldKeys.getUnchecked (i)))
+            heldKeys.remove (i);
+    return false;
+}
+
+bool SoundEffectsWindow::numberKeysActive() const
+{
+    if (! isShowing() || ! mirel::platform::foregroundIsOurs())
+        return false;
+    const auto* peer = getPeer();
+    if (peer == nullptr || ! peer->isFocused())
+        return false;
+    return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) == nullptr;
 }

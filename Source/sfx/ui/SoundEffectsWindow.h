@@ -54,6 +54,11 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+
+    // Bare keys play pads: the program is in front, this window has the keyboard focus and no
+    // text field has it.
+    bool numberKeysActive() const;
 
 private:
     // JUCE's border resizer drawing nothing.
@@ -78,6 +83,7 @@ private:
     bool dragging = false, closeHovered = false, keptAbove = false;
     juce::Rectangle<int> closeButtonArea;
     int saveCountdown = 0;
+    juce::Array<int> heldKeys; // played a pad and still held down
 
     JUCE_DECLARE_NON_COPYABLE (SoundEffectsWindow)
 };

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #undef KeyPress // an X event code; juce::KeyPress is meant below
 
 namespace
@@ -185,4 +187,68 @@ TEST_F (SoundEffectsWindowDesktop, HeaderDragMovesAndCloseButtonCloses)
     ASSERT_TRUE (xserver.setMouseButtonDown (true) && xserver.setMouseButtonDown (false));
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return ! window->isVisible(); }, 3000));
     EXPECT_EQ (closed, 1);
+}
+
+TEST_F (SoundEffectsWindowDesktop, AHeldNumberKeyPlaysItsPadOnce)
+{
+    auto& quick = *processor->quickActions;
+    ASSERT_FALSE (quick.pads.empty());
+    ASSERT_EQ (quick.bareKeyFor (quick.pads[0].key).getKeyCode(), '1');
+    openManaged();
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return window->numberKeysActive(); }, 5000));
+
+    const auto one = juce::KeyPress ('1');
+    const auto before = quick.padPlayCount.load();
+    ASSERT_TRUE (xserver.setKeyDown (XK_1, true));
+    mireltest::runMessageLoopFor (100);
+    // The press and its auto-repeats while the key is down.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (window->keyPressed (one));
+    EXPECT_EQ (quick.padPlayCount.load(), before + 1);
+    window->keyStateChanged (true);
+    EXPECT_TRUE (window->keyPressed (one));
+    EXPECT_EQ (quick.padPlayCount.load(), before + 1);
+
+    ASSERT_TRUE (xserver.setKeyDown (XK_1, false));
+    mireltest::runMessageLoopFor (100);
+    window->keyStateChanged (false);
+    EXPECT_TRUE (window->keyPressed (one));
+    EXPECT_EQ (quick.padPlayCount.load(), before + 2);
+    ASSERT_TRUE (xserver.setKeyDown (XK_1, false));
+}
+
+TEST_F (SoundEffectsWindowDesktop, KeptAboveOnlyWhileTheProgramIsInFront)
+{
+    openManaged();
+    const auto ours = mireltest::windowOf (*window);
+    auto above = [&] { return mireltest::hasWindowState (xserver.connection(), ours, "_NET_WM_STATE_ABOVE"); };
+    ASSERT_TRUE (mireltest::runMessageLoopUntil (above, 5000));
+
+    // A window of another client, with a pid that is not ours, becomes the active one.
+    juce::ChildProcess other;
+    ASSERT_TRUE (other.start (juce::StringArray { "xmessage", "-geometry", "200x100+10+10", "other program" }, 0));
+    juce::String otherWindow;
+    ASSERT_TRUE (mireltest::runMessageLoopUntil (
+        [&] {
+            juce::ChildProcess search;
+            if (! search.start (juce::StringArray { "xdotool", "search", "--limit", "1", "--class", "Xmessage" }))
+                return false;
+            otherWindow = search.readAllProcessOutput().trim();
+            return otherWindow.isNotEmpty();
+        },
+        10000));
+    // Xt programs leave out _NET_WM_PID; give the window one that is not ours.
+    juce::ChildProcess mark;
+    ASSERT_TRUE (mark.start (juce::StringArray { "xprop", "-id", otherWindow, "-f", "_NET_WM_PID", "32c", "-set",
+                                                 "_NET_WM_PID", "1" }));
+    mark.waitForProcessToFinish (5000);
+    juce::ChildProcess activate;
+    ASSERT_TRUE (activate.start (juce::StringArray { "xdotool", "windowactivate", "--sync", otherWindow }));
+    activate.waitForProcessToFinish (5000);
+    EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return ! above(); }, 3000));
+    EXPECT_FALSE (window->numberKeysActive());
+
+    other.kill();
+    window->toFront (true);
+    EXPECT_TRUE (mireltest::runMessageLoopUntil (above, 3000));
 }
