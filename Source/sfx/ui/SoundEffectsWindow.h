@@ -48,13 +48,15 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void moved() override;
+    // Escape closes; bare keys play pads; the rest are the program's shortcuts.
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    // Close button hover and press, header dragging.
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
-    bool keyPressed (const juce::KeyPress&) override;
-    bool keyStateChanged (bool isKeyDown) override;
 
     // Bare keys play pads: the program is in front, this window has the keyboard focus and no
     // text field has it.
