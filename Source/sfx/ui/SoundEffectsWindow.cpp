@@ -132,8 +132,11 @@ void SoundEffectsWindow::open (juce::Component* anchor)
         addToDesktop (0);
     setBounds (bounds);
     saveCountdown = 0;
-    setVisible (true);
+    // Into the window's state before it maps, so that the window manager reads it when it takes
+    // the window; sent once more on the first tick, when the manager surely has it.
     applyKeptAbove (mirel::platform::foregroundIsOurs());
+    keptAboveSent = false;
+    setVisible (true);
     mirel::platform::cutRoundedCornersOf (*this, cornerRadius);
     toFront (true);
     startTimer (250);
@@ -175,8 +178,11 @@ void SoundEffectsWindow::applyKeptAbove (bool above)
 
 void SoundEffectsWindow::timerCallback()
 {
-    if (const bool above = mirel::platform::foregroundIsOurs(); above != keptAbove)
+    if (const bool above = mirel::platform::foregroundIsOurs(); above != keptAbove || ! keptAboveSent)
+    {
         applyKeptAbove (above);
+        keptAboveSent = true;
+    }
     if (saveCountdown > 0 && --saveCountdown == 0)
         storeBounds();
 }

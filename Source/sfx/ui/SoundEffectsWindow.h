@@ -82,7 +82,7 @@ private:
     juce::ComponentBoundsConstrainer constrainer;
     std::unique_ptr<EdgeResizer> resizer;
     juce::ComponentDragger dragger;
-    bool dragging = false, closeHovered = false, keptAbove = false;
+    bool dragging = false, closeHovered = false, keptAbove = false, keptAboveSent = false;
     juce::Rectangle<int> closeButtonArea;
     int saveCountdown = 0;
     juce::Array<int> heldKeys; // played a pad and still held down
