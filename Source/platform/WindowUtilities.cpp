@@ -423,9 +423,11 @@ bool isKeyDown (int juceKeyCode)
     ::Display* display = juceDisplay();
     if (display == nullptr)
         return false;
-    // JUCE's Linux key codes are keysyms, with the extended-key flag on the non-character ones.
+    // JUCE's Linux key codes are keysyms; the function keys (0xff00 ...) keep their low byte, with
+    // the extended-key flag on all but the control characters (Return, Escape, Tab, Backspace).
     constexpr int extendedKey = 0x10000000;
-    const auto keysym = (KeySym) ((juceKeyCode & extendedKey) != 0 ? ((juceKeyCode & 0xff) | 0xff00) : juceKeyCode);
+    const bool functionKey = (juceKeyCode & extendedKey) != 0 || (juceKeyCode > 0 && juceKeyCode < 0x20);
+    const auto keysym = (KeySym) (functionKey ? ((juceKeyCode & 0xff) | 0xff00) : juceKeyCode);
     juce::XWindowSystemUtilities::ScopedXLock xLock;
     const auto keycode = XKeysymToKeycode (display, keysym);
     if (keycode == 0)
