@@ -8,6 +8,9 @@
 
 #include <X11/extensions/shape.h>
 
+#include <X11/Xatom.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -383,6 +386,55 @@ void setKeptAbove (void* nativeWindowHandle, bool above)
             changeStatesInProperty (display, window, { aboveState }, above);
         XFlush (display);
     });
+}
+
+bool foregroundIsOurs()
+{
+    ::Display* display = juceDisplay();
+    if (display == nullptr)
+        return true;
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    X11ErrorTrap trap (display);
+    auto windowProperty = [display] (::Window window, const char* name, Atom type, unsigned long& value) {
+        Atom actualType = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool ok = XGetWindowProperty (display, window, atom (display, name), 0, 1, False, type, &actualType,
+                                            &format, &count, &after, &data)
+                            == Success
+                        && data != nullptr && count == 1 && format == 32;
+        if (ok)
+            value = *reinterpret_cast<unsigned long*> (data);
+        if (data != nullptr)
+            XFree (data);
+        return ok;
+    };
+    unsigned long active = 0, pid = 0;
+    if (! windowProperty (DefaultRootWindow (display), "_NET_ACTIVE_WINDOW", XA_WINDOW, active) || active == 0)
+        return true;
+    if (! windowProperty ((::Window) active, "_NET_WM_PID", XA_CARDINAL, pid) || pid == 0)
+        return true;
+    return pid == (unsigned long) getpid();
+}
+
+bool isKeyDown (int juceKeyCode)
+{
+    ::Display* display = juceDisplay();
+    if (display == nullptr)
+        return false;
+    // JUCE's Linux key codes are keysyms; the function keys (0xff00 ...) keep their low byte, with
+    // the extended-key flag on all but the control characters (Return, Escape, Tab, Backspace).
+    constexpr int extendedKey = 0x10000000;
+    const bool functionKey = (juceKeyCode & extendedKey) != 0 || (juceKeyCode > 0 && juceKeyCode < 0x20);
+    const auto keysym = (KeySym) (functionKey ? ((juceKeyCode & 0xff) | 0xff00) : juceKeyCode);
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    const auto keycode = XKeysymToKeycode (display, keysym);
+    if (keycode == 0)
+        return false;
+    char keys[32] = {};
+    XQueryKeymap (display, keys);
+    return (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
 }
 
 void setThemeVariant (void* nativeWindowHandle, bool dark)

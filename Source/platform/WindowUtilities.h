@@ -70,6 +70,14 @@ void stackBelow (void* nativeWindowHandle, void* referenceWindowHandle);
 // request once the manager handles the window, else written into its _NET_WM_STATE before mapping.
 void setKeptAbove (void* nativeWindowHandle, bool above);
 
+// Whether the window manager's active window (_NET_ACTIVE_WINDOW) belongs to this process by
+// its _NET_WM_PID; no active window, or one without a pid, counts as ours. Message thread only.
+bool foregroundIsOurs();
+
+// Whether the key of this JUCE key code is held down now (XQueryKeymap on its keycode). A code
+// with no key on the keyboard, or no display, reads as up. Message thread only.
+bool isKeyDown (int juceKeyCode);
+
 // Sets _GTK_THEME_VARIANT ("dark" or "light") on the window, which window managers and
 // compositors read to draw a dark or light frame. A null or vanished window does nothing.
 void setThemeVariant (void* nativeWindowHandle, bool dark);

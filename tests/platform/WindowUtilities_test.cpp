@@ -16,6 +16,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#undef KeyPress // an X event code; juce::KeyPress is meant below
 
 namespace
 {
@@ -243,4 +246,30 @@ TEST_F (WindowUtilitiesTest, TitlesReachTaskBarsWhole)
             }
         }
     }
+}
+
+TEST_F (WindowUtilitiesTest, KeysReadAsHeldOnlyWhileDown)
+{
+    auto window = makeWindow ("keys");
+    ASSERT_TRUE (showAndWaitUntilManaged (*window));
+    const struct { int juceCode; unsigned long keySymbol; } keys[] = {
+        { '1', XK_1 },
+        { 'a', XK_a },
+        { juce::KeyPress::F5Key, XK_F5 },
+        { juce::KeyPress::returnKey, XK_Return },
+        { juce::KeyPress::escapeKey, XK_Escape },
+        { juce::KeyPress::spaceKey, XK_space },
+        { juce::KeyPress::leftKey, XK_Left },
+    };
+    for (const auto& key : keys)
+    {
+        SCOPED_TRACE (key.juceCode);
+        EXPECT_FALSE (mirel::platform::isKeyDown (key.juceCode));
+        ASSERT_TRUE (xserver.setKeyDown (key.keySymbol, true));
+        EXPECT_TRUE (mirel::platform::isKeyDown (key.juceCode));
+        ASSERT_TRUE (xserver.setKeyDown (key.keySymbol, false));
+        EXPECT_FALSE (mirel::platform::isKeyDown (key.juceCode));
+    }
+    // A code with no key on the keyboard reads as up.
+    EXPECT_FALSE (mirel::platform::isKeyDown (0x7fffff));
 }

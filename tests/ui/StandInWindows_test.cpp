@@ -82,7 +82,7 @@ TEST (StandInWindow, EachOpensAtItsSizeAndEscapeClosesIt)
     }
     {
         SoundEffectsWindow pads (*processor, lookAndFeel, modal);
-        pads.showNear (anchor);
+        pads.open (&anchor);
         EXPECT_EQ (sizeOf (pads), expectedSize (SoundEffectsWindow::openWidth, SoundEffectsWindow::openHeight));
         EXPECT_TRUE (area.contains (pads.getBounds()));
         EXPECT_TRUE (pads.keyPressed (escape()));

@@ -3,42 +3,89 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
+class HelpFooter;
 class LarimonAudioProcessor;
 class ModernLookAndFeel;
+class QuickActions;
 class StudioModal;
 
-// The sound pads window. Until the pads come it shows a page that says so; showing, closing and
-// the saved bounds already behave as the pads window will.
-class SoundEffectsWindow : public juce::DocumentWindow, private juce::Timer
+// The floating "PK Sound Effects" window: borderless, with its own header, dragged by the header
+// and resized from every edge. It keeps its bounds in the quick controls, floats above the
+// program's windows while the program is in front, and plays pads from bare number keys.
+class SoundEffectsWindow : public juce::Component, private juce::Timer
 {
 public:
     SoundEffectsWindow (LarimonAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, StudioModal& modal);
     ~SoundEffectsWindow() override;
 
-    // Restores the saved bounds (else beside the component), shows the window and starts its timer.
-    void showNear (juce::Component& component);
-    // Saves changed bounds into the quick actions' state, stops the timer, hides, tells the owner.
+    // Places the window (stored bounds, else centred on the anchor, which may be null) and shows it.
+    void open (juce::Component* anchor);
+    // Hides a visible window, storing pending bounds at once, then calls onClose.
     void close();
 
-    void closeButtonPressed() override { close(); }
-    bool keyPressed (const juce::KeyPress& key) override;
+    // Called after the window hid itself.
+    std::function<void()> onClose;
 
-    // The size the pads window opens with.
-    static constexpr int openWidth = 640, openHeight = 430;
+    static constexpr int openWidth = 640, openHeight = 430, minWidth = 240, minHeight = 210;
 
-    // Called after the window was shown or hidden.
-    std::function<void()> onVisibilityChanged;
+    // Where the window opens: the stored rectangle grown to the minimum about its centre and
+    // fitted into the user area it meets most, else a 640 x 430 box (shrunk to fit) centred on
+    // the anchor's centre or on the main area. userAreas[0] is the main display's.
+    static juce::Rectangle<int> openingBounds (juce::Rectangle<int> stored, std::optional<juce::Point<int>> anchorCentre,
+                                               const std::vector<juce::Rectangle<int>>& userAreas);
 
+    // Whether the subtitle fits beside the title in a header this wide.
+    static bool subtitleFits (int width);
+
+    juce::Rectangle<int> getCloseButtonArea() const { return closeButtonArea; }
+    juce::Component& getContent() { return *content; }
     bool isTicking() const { return isTimerRunning(); }
-    int tickCount() const { return ticks; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void moved() override;
+    // Escape closes; bare keys play pads; the rest are the program's shortcuts.
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    // Close button hover and press, header dragging.
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    // Bare keys play pads: the program is in front, this window has the keyboard focus and no
+    // text field has it.
+    bool numberKeysActive() const;
 
 private:
-    void timerCallback() override { ++ticks; }
+    // JUCE's border resizer drawing nothing.
+    class EdgeResizer : public juce::ResizableBorderComponent
+    {
+    public:
+        using juce::ResizableBorderComponent::ResizableBorderComponent;
+        void paint (juce::Graphics&) override {}
+    };
 
-    LarimonAudioProcessor& processor;
+    void timerCallback() override;
+    void storeBounds();
+    void applyKeptAbove (bool above);
+
     ModernLookAndFeel& lookAndFeel;
-    int ticks = 0;
+    std::unique_ptr<HelpFooter> footer;
+    QuickActions* quickActions;
+    std::unique_ptr<juce::Component> content;
+    juce::ComponentBoundsConstrainer constrainer;
+    std::unique_ptr<EdgeResizer> resizer;
+    juce::ComponentDragger dragger;
+    bool dragging = false, closeHovered = false, keptAbove = false, keptAboveSent = false;
+    juce::Rectangle<int> closeButtonArea;
+    int saveCountdown = 0;
+    juce::Array<int> heldKeys; // played a pad and still held down
 
     JUCE_DECLARE_NON_COPYABLE (SoundEffectsWindow)
 };

@@ -237,14 +237,15 @@ void LarimonAudioProcessorEditor::togglePkEffectsWindow()
     if (soundEffectsWindow == nullptr)
     {
         soundEffectsWindow = makeChild<SoundEffectsWindow> (processor, *lookAndFeel, *studioModal);
-        soundEffectsWindow->onVisibilityChanged = [weak = Weak (this), area] {
+        soundEffectsWindow->onClose = [weak = Weak (this), area] {
             if (auto* w = weak.getComponent())
                 w->requestRepaint (area);
         };
     }
-    else if (soundEffectsWindow->isVisible())
-        return soundEffectsWindow->close();
-    soundEffectsWindow->showNear (*this);
+    if (soundEffectsWindow->isVisible())
+        soundEffectsWindow->close();
+    else
+        soundEffectsWindow->open (this);
     requestRepaint (area);
 }
 
