@@ -48,17 +48,17 @@ gallery::Page withStatus (const gallery::Context& ctx, Status kind, const juce::
 }
 } // namespace
 
-MIREL_GALLERY_PAGE ("assistant-settings/wide", 900, 780)
+MIREL_GALLERY_PAGE ("assistant-settings/wide", 900, 440)
 {
     return framed (ctx, false, {});
 }
 
-MIREL_GALLERY_PAGE ("assistant-settings/narrow", 380, 1180)
+MIREL_GALLERY_PAGE ("assistant-settings/narrow", 380, 680)
 {
     return framed (ctx, true, {});
 }
 
-MIREL_GALLERY_PAGE ("assistant-settings/form-adding-error", 900, 860)
+MIREL_GALLERY_PAGE ("assistant-settings/form-adding-error", 900, 500)
 {
     return framed (ctx, false, [] (AssistantSettingsPage& p) {
         p.openAddForm();
@@ -66,7 +66,7 @@ MIREL_GALLERY_PAGE ("assistant-settings/form-adding-error", 900, 860)
     });
 }
 
-MIREL_GALLERY_PAGE ("assistant-settings/form-adding-error-narrow", 380, 1220)
+MIREL_GALLERY_PAGE ("assistant-settings/form-adding-error-narrow", 380, 720)
 {
     return framed (ctx, false, [] (AssistantSettingsPage& p) {
         p.openAddForm();
@@ -78,28 +78,28 @@ MIREL_GALLERY_PAGE ("assistant-settings/form-adding-error-narrow", 380, 1220)
     });
 }
 
-MIREL_GALLERY_PAGE ("assistant-settings/form-editing", 900, 860)
+MIREL_GALLERY_PAGE ("assistant-settings/form-editing", 900, 470)
 {
     return framed (ctx, true, [] (AssistantSettingsPage& p) { p.openEditForm(); });
 }
 
-MIREL_GALLERY_PAGE ("assistant-settings/status-busy", 900, 800)
+MIREL_GALLERY_PAGE ("assistant-settings/status-busy", 900, 440)
 {
     return withStatus (ctx, Status::busy, TRANS ("Testing..."));
 }
 
-MIREL_GALLERY_PAGE ("assistant-settings/status-ok", 900, 800)
+MIREL_GALLERY_PAGE ("assistant-settings/status-ok", 900, 440)
 {
     return withStatus (ctx, Status::ok, TRANS ("Connected. The model can call tools."));
 }
 
-MIREL_GALLERY_PAGE ("assistant-settings/status-warning", 900, 800)
+MIREL_GALLERY_PAGE ("assistant-settings/status-warning", 900, 440)
 {
     return withStatus (ctx, Status::warning,
                        TRANS ("Connected, but this model does not call tools: Mirel will use its fallback mode. A model with tool calling works better."));
 }
 
-MIREL_GALLERY_PAGE ("assistant-settings/status-error", 380, 1220)
+MIREL_GALLERY_PAGE ("assistant-settings/status-error", 380, 720)
 {
     return withStatus (ctx, Status::error,
                        TRANS ("Could not save the key. Check that Mirel can write to its settings folder."));
