@@ -66,7 +66,7 @@ MIREL_GALLERY_PAGE ("assistant-settings/form-adding-error", 900, 500)
     });
 }
 
-MIREL_GALLERY_PAGE ("assistant-settings/form-adding-error-narrow", 380, 720)
+MIREL_GALLERY_PAGE ("assistant-settings/form-adding-error-narrow", 380, 740)
 {
     return framed (ctx, false, [] (AssistantSettingsPage& p) {
         p.openAddForm();
