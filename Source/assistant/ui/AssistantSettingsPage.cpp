@@ -10,6 +10,7 @@
 #include "assistant/ProviderErrorText.h"
 #include "platform/JobQueue.h"
 #include "platform/Process.h"
+#include "services/JsonFields.h"
 #include "ui/Icons.h"
 
 namespace assistant::ui
@@ -370,8 +371,9 @@ void AssistantSettingsPage::testConnection()
     user.role = ChatMessage::Role::user;
     user.content = "ping";
     request.messages = { system, user };
-    request.tools.push_back ({ "ping", "Answer the connection test",
-                               juce::JSON::parse (R"({"type":"object","properties":{"ok":{"type":"string"}},"required":["ok"]})") });
+    juce::var pingSchema;
+    parseJsonSafely (juce::String (R"({"type":"object","properties":{"ok":{"type":"string"}},"required":["ok"]})"), pingSchema);
+    request.tools.push_back ({ "ping", "Answer the connection test", pingSchema });
     request.textTools = false;
     request.maxTokens = 1024;
     request.useExtraBody = true;
