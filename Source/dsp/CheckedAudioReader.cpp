@@ -30,6 +30,27 @@ juce::int64 framesTheStreamCanHold (const juce::AudioFormatReader& reader)
         return 0;
     return juce::jmax ((juce::int64) 0, total - smallestHeader) / bytesPerFrame;
 }
+
+// Walks the chunks after a 12-byte RIFF or FORM head; false as soon as `fits` refuses one.
+template <typename Fits>
+bool chunksFit (juce::InputStream& in, bool bigEndian, Fits&& fits)
+{
+    const auto total = in.getTotalLength();
+    for (int chunks = 0; chunks < 4096 && ! in.isExhausted(); ++chunks)
+    {
+        char type[4] = {};
+        if (in.read (type, 4) != 4)
+            break;
+        const auto length = (juce::int64) (juce::uint32) (bigEndian ? in.readIntBigEndian() : in.readInt());
+        const auto body = in.getPosition();
+        if (! fits (type, length, body, total))
+            return false;
+        if (! in.setPosition (body + length + (length & 1)))
+            break;
+    }
+    return true;
+}
+
 // JUCE's AIFF reader reads as many markers and comments as their counts say, past the end of
 // the chunk and the file (65535 of each take seconds), and allocates an instrument chunk by its
 // stated length (4 GiB for 0xFFFFFFFF). A count the chunk cannot hold, or an instrument chunk
@@ -42,32 +63,17 @@ bool aiffCountsFitTheirChunks (juce::InputStream& in)
     if (in.read (head, 12) == 12 && memcmp (head, "FORM", 4) == 0
         && (memcmp (head + 8, "AIFF", 4) == 0 || memcmp (head + 8, "AIFC", 4) == 0))
     {
-        const auto total = in.getTotalLength();
-        for (int chunks = 0; chunks < 4096 && ! in.isExhausted(); ++chunks)
+        ok = chunksFit (in, true, [&in] (const char* type, juce::int64 length, juce::int64 body, juce::int64 total)
         {
-            char type[4] = {};
-            if (in.read (type, 4) != 4)
-                break;
-            const auto length = (juce::int64) (juce::uint32) in.readIntBigEndian();
-            const auto body = in.getPosition();
+            const bool pastTheFile = total >= 0 && body + length > total;
             if (memcmp (type, "COMT", 4) == 0 || memcmp (type, "MARK", 4) == 0)
             {
                 // A comment takes at least 8 bytes (time, marker, length), a marker 8 (id, position, name).
                 const auto count = (juce::int64) (juce::uint16) in.readShortBigEndian();
-                if (2 + count * 8 > length || (total >= 0 && body + length > total))
-                {
-                    ok = false;
-                    break;
-                }
+                return 2 + count * 8 <= length && ! pastTheFile;
             }
-            if (memcmp (type, "INST", 4) == 0 && total >= 0 && body + length > total)
-            {
-                ok = false;
-                break;
-            }
-            if (! in.setPosition (body + length + (length & 1)))
-                break;
-        }
+            return ! (memcmp (type, "INST", 4) == 0 && pastTheFile);
+        });
     }
     in.setPosition (start);
     return ok;
@@ -82,25 +88,13 @@ bool wavChunksFitTheFile (juce::InputStream& in)
     bool ok = true;
     if (in.read (head, 12) == 12 && memcmp (head, "RIFF", 4) == 0 && memcmp (head + 8, "WAVE", 4) == 0)
     {
-        const auto total = in.getTotalLength();
-        for (int chunks = 0; chunks < 4096 && ! in.isExhausted(); ++chunks)
+        ok = chunksFit (in, false, [] (const char* type, juce::int64 length, juce::int64 body, juce::int64 total)
         {
-            char type[4] = {};
-            if (in.read (type, 4) != 4)
-                break;
-            const auto length = (juce::int64) (juce::uint32) in.readInt();
-            const auto body = in.getPosition();
             const bool allocated = memcmp (type, "bext", 4) == 0 || memcmp (type, "smpl", 4) == 0
                                 || memcmp (type, "inst", 4) == 0 || memcmp (type, "INST", 4) == 0
                                 || memcmp (type, "cue ", 4) == 0;
-            if (allocated && total >= 0 && body + length > total)
-            {
-                ok = false;
-                break;
-            }
-            if (! in.setPosition (body + length + (length & 1)))
-                break;
-        }
+            return ! (allocated && total >= 0 && body + length > total);
+        });
     }
     in.setPosition (start);
     return ok;
