@@ -1,4 +1,5 @@
-// The processor's whole audio block with every stage on: 48 kHz, 128-sample blocks.
+// The processor's whole audio block at 48 kHz in 128-sample blocks: with every stage on, and at rest
+// (the settings of a first start, a silent microphone, no music).
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -22,12 +23,12 @@ double threadCpuSeconds()
 }
 constexpr int blockSize = 128;
 
-struct AllStagesOn
+struct ProcessorFixture
 {
     juce::ScopedJuceInitialiser_GUI juce;
     std::unique_ptr<LarimonAudioProcessor> processor;
 
-    AllStagesOn()
+    explicit ProcessorFixture (std::initializer_list<std::pair<const char*, float>> settings)
     {
         // The processor loads and stores the interface language: keep that out of the real home.
         const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("mirel-bench-home");
@@ -37,44 +38,23 @@ struct AllStagesOn
 
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor = std::make_unique<LarimonAudioProcessor>();
-        for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
-                 { "SPEAKER_MODE", 1.0f }, { "HARMONY_ON", 1.0f }, { "ECHO_MIX", 30.0f }, { "REVERB_SHORT_MIX", 20.0f },
-                 { "MUSIC_TRANSPOSE", 2.0f }, { "MUSIC_EQ_ON", 1.0f }, { "MUSIC_SPACE_ON", 1.0f },
-                 { "MUSIC_LEVEL_ON", 1.0f }, { "MUSIC_VOX_ON", 1.0f }, { "MUSIC_SPK_ON", 1.0f } })
+        for (const auto& [id, value] : settings)
             if (auto* p = processor->parameters.getParameter (id))
                 p->setValueNotifyingHost (p->convertTo0to1 (value));
         processor->prepareToPlay (rate, blockSize);
     }
 };
 
-void BM_ProcessorBlock_AllStages (benchmark::State& state)
+// Times `blocks` blocks of what `fill` writes (the voice into the buffer, the music into its
+// input when it returns true), after a warm-up.
+template <typename Fill>
+void timeBlocks (benchmark::State& state, LarimonAudioProcessor& p, juce::AudioBuffer<float>& buffer, Fill&& fill)
 {
-    AllStagesOn fixture;
-    auto& p = *fixture.processor;
-    juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    std::mt19937 rng (7);
-    std::uniform_real_distribution<float> noise (-0.05f, 0.05f);
-    float music[2][blockSize];
-    double phase = 0.0;
-
-    auto fill = [&] {
-        for (int i = 0; i < blockSize; ++i)
-        {
-            const float voice = 0.3f * (float) std::sin (phase) + noise (rng);
-            phase += juce::MathConstants<double>::twoPi * 220.0 / rate;
-            buffer.setSample (0, i, voice);
-            buffer.setSample (1, i, voice);
-            music[0][i] = noise (rng) * 4.0f;
-            music[1][i] = noise (rng) * 4.0f;
-        }
-    };
-
     // Warm up: the music starts playing, the analyses have run once.
     for (int k = 0; k < 400; ++k)
     {
         fill();
-        p.writeMusicInput (music[0], music[1], blockSize, rate);
         p.processBlock (buffer, midi);
     }
 
@@ -85,7 +65,6 @@ void BM_ProcessorBlock_AllStages (benchmark::State& state)
     {
         state.PauseTiming();
         fill();
-        p.writeMusicInput (music[0], music[1], blockSize, rate);
         state.ResumeTiming();
         const auto start = juce::Time::getHighResolutionTicks();
         const double cpuStart = threadCpuSeconds();
@@ -108,6 +87,42 @@ void BM_ProcessorBlock_AllStages (benchmark::State& state)
     if (! blocks.empty())
         state.counters["cpu_p999_of_deadline_pct"] = blocks[std::min (blocks.size() - 1, blocks.size() * 999 / 1000)] / deadline * 100.0;
 }
+
+void BM_ProcessorBlock_AllStages (benchmark::State& state)
+{
+    ProcessorFixture fixture ({ { "SPEAKER_MODE", 1.0f }, { "HARMONY_ON", 1.0f }, { "ECHO_MIX", 30.0f },
+                                { "REVERB_SHORT_MIX", 20.0f }, { "MUSIC_TRANSPOSE", 2.0f }, { "MUSIC_EQ_ON", 1.0f },
+                                { "MUSIC_SPACE_ON", 1.0f }, { "MUSIC_LEVEL_ON", 1.0f }, { "MUSIC_VOX_ON", 1.0f },
+                                { "MUSIC_SPK_ON", 1.0f } });
+    auto& p = *fixture.processor;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> noise (-0.05f, 0.05f);
+    float music[2][blockSize];
+    double phase = 0.0;
+
+    timeBlocks (state, p, buffer, [&] {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const float voice = 0.3f * (float) std::sin (phase) + noise (rng);
+            phase += juce::MathConstants<double>::twoPi * 220.0 / rate;
+            buffer.setSample (0, i, voice);
+            buffer.setSample (1, i, voice);
+            music[0][i] = noise (rng) * 4.0f;
+            music[1][i] = noise (rng) * 4.0f;
+        }
+        p.writeMusicInput (music[0], music[1], blockSize, rate);
+    });
+}
+
+// What the program does while nobody sings and nothing plays.
+void BM_ProcessorBlock_AtRest (benchmark::State& state)
+{
+    ProcessorFixture fixture ({});
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    timeBlocks (state, *fixture.processor, buffer, [&] { buffer.clear(); });
+}
 } // namespace
 
 BENCHMARK (BM_ProcessorBlock_AllStages)->Iterations (20000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ProcessorBlock_AtRest)->Iterations (20000)->Unit (benchmark::kMicrosecond);

@@ -18,6 +18,19 @@ float dbToGain (float db) noexcept
     return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
 }
 
+// dbToGain (-reductionDb), without the power at no reduction (where it is exactly 1).
+float reductionGain (float reductionDb) noexcept
+{
+    return reductionDb == 0.0f ? 1.0f : dbToGain (-reductionDb);
+}
+
+// A power safely below `db`: an envelope under it reads below `db` in 10 log10, so the dB level
+// need not be taken there.
+float powerBelowDb (float db) noexcept
+{
+    return std::pow (10.0f, (db - 1.0f) / 10.0f);
+}
+
 struct CompMode
 {
     float ratioScale, gainAttackMs, gainReleaseMs;
@@ -57,16 +70,19 @@ void VoiceGate::setParameters (float gateThreshDb, float gateRangeDb) noexcept
     gateCloseThreshold = gateThreshDb - 4.0f;
     const float range = std::min (gateRangeDb, 0.0f);
     gateFloor = range <= -100.0f ? 0.0f : std::pow (10.0f, range / 20.0f);
+    quietPower = quietShortcut ? powerBelowDb (std::min (gateThreshold, gateCloseThreshold)) : 0.0f;
 }
 
 float VoiceGate::processSample (float x) noexcept
 {
     const float power = x * x;
     state.gateEnv += (power - state.gateEnv) * (power > state.gateEnv ? envAttack : envRelease);
-    const float level = 10.0f * std::log10 (std::max (state.gateEnv, 1e-12f));
+    // Below quietPower the level is under both thresholds.
+    const bool quiet = state.gateEnv < quietPower;
+    const float level = quiet ? 0.0f : 10.0f * std::log10 (std::max (state.gateEnv, 1e-12f));
 
     float goal;
-    if (level > gateThreshold)
+    if (! quiet && level > gateThreshold)
     {
         state.holdCounter = holdSamples;
         state.gateOpen = true;
@@ -75,7 +91,7 @@ float VoiceGate::processSample (float x) noexcept
     else if (state.gateOpen)
     {
         goal = 1.0f;
-        if (level < gateCloseThreshold)
+        if (quiet || level < gateCloseThreshold)
         {
             if (state.holdCounter >= 1)
             {
@@ -121,6 +137,8 @@ void VoiceCompressor::setParameters (float compAmount, int compMode, float compT
     compSlope = 1.0f - 1.0f / ratio;
     compMakeupGain = dbToGain (std::min (makeupCapDb, std::min (1.5f, w) * compMakeupDb));
     active = ! bypass && compAmount > 1.0f;
+    // reductionForOverDb gives 0 at 3 dB or more under the threshold.
+    quietPower = quietShortcut ? powerBelowDb (compThreshold - 3.0f) : 0.0f;
 }
 
 float VoiceCompressor::reductionForOverDb (float over) const noexcept
@@ -136,11 +154,12 @@ float VoiceCompressor::processSample (float y) noexcept
 {
     const float power = y * y;
     state.compEnv += (power - state.compEnv) * (power > state.compEnv ? compDetector.attack : compDetector.release);
-    const float over = 10.0f * std::log10 (std::max (state.compEnv, 1e-12f)) - compThreshold;
-    const float goal = reductionForOverDb (over);
+    const float goal = state.compEnv < quietPower
+                           ? 0.0f
+                           : reductionForOverDb (10.0f * std::log10 (std::max (state.compEnv, 1e-12f)) - compThreshold);
     state.compReductionDb += (goal - state.compReductionDb)
                        * (goal > state.compReductionDb ? compDetector.gainAttack : compDetector.gainRelease);
-    return y * dbToGain (-state.compReductionDb) * compMakeupGain;
+    return y * reductionGain (state.compReductionDb) * compMakeupGain;
 }
 
 //==============================================================================
@@ -185,6 +204,24 @@ void DeEsser::split (Split& st, float x, float& low, float& high) noexcept
     state.lastLowPass = lp;
 }
 
+// With the states at 0 silence passes as it is (either zero) and leaves them at 0; the levels
+// count only when there is a reduction to make.
+bool DeEsser::restsThrough (const float* left, const float* right, int n) noexcept
+{
+    const auto& s = state;
+    if (! restingAllowed || s.left.s1 != 0.0f || s.left.s2 != 0.0f || s.right.s1 != 0.0f || s.right.s2 != 0.0f)
+        return false;
+    if (maxReductionDb > 0.0f && (s.highEnv != 0.0f || s.fullEnv != 0.0f || s.reductionDb != 0.0f))
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (left[i] != 0.0f || (right != nullptr && right[i] != 0.0f))
+            return false;
+    state.lastLowPass = 0.0f;
+    if (maxReductionDb <= 0.0f)
+        state.reductionDb = 0.0f;
+    return true;
+}
+
 void DeEsser::process (float* left, float* right, int n) noexcept
 {
     const mirel::dsp::FiniteBlockGuard guard (*this, left, right, n);
@@ -194,7 +231,12 @@ void DeEsser::process (float* left, float* right, int n) noexcept
     if (left == nullptr)
         return;
 
+    if (restsThrough (left, right, n))
+        return;
+
     float low = 0.0f, high = 0.0f;
+    // The high band is under -60 dB below this power.
+    const float quietHighPower = quietShortcut ? powerBelowDb (-60.0f) - 1e-12f : 0.0f;
 
     if (maxReductionDb <= 0.0f)
     {
@@ -219,19 +261,22 @@ void DeEsser::process (float* left, float* right, int n) noexcept
         const float fullPower = x * x;
         state.fullEnv += (fullPower - state.fullEnv) * (fullPower > state.fullEnv ? envAttack : envRelease);
 
-        const float hf = 10.0f * std::log10 (state.highEnv + 1e-12f);
         float goal = 0.0f;
-        if (hf > -60.0f)
+        if (state.highEnv >= quietHighPower)
         {
-            goal = 2.0f * (hf - 10.0f * std::log10 (state.fullEnv + 1e-12f) - thresholdDb);
-            goal = std::clamp (goal, 0.0f, maxReductionDb);
+            const float hf = 10.0f * std::log10 (state.highEnv + 1e-12f);
+            if (hf > -60.0f)
+            {
+                goal = 2.0f * (hf - 10.0f * std::log10 (state.fullEnv + 1e-12f) - thresholdDb);
+                goal = std::clamp (goal, 0.0f, maxReductionDb);
+            }
         }
 
         state.reductionDb += (goal - state.reductionDb) * (goal > state.reductionDb ? grAttack : grRelease);
         state.peakReductionDb = std::max (state.peakReductionDb, state.reductionDb);
         // The gain applies to everything above the low-pass: the high-pass part alone is too
         // far out of phase with the rest near the crossover to take a sibilant down.
-        const float g = dbToGain (-state.reductionDb);
+        const float g = reductionGain (state.reductionDb);
         left[i] = state.lastLowPass + (x - state.lastLowPass) * g;
 
         if (right != nullptr)

@@ -16,6 +16,9 @@ struct VoiceGate
     // Feeds one raw input sample and returns the gain to multiply it by.
     float processSample (float x) noexcept;
 
+    // Off: the level is taken in dB at every sample, for comparisons (applies from setParameters).
+    void setQuietShortcutAllowed (bool allowed) noexcept { quietShortcut = allowed; }
+
     double gateRate = 48000.0;
     float envAttack = 1.0f, envRelease = 1.0f;
     float gateOpenCoef = 1.0f, gateCloseCoef = 1.0f;
@@ -23,6 +26,8 @@ struct VoiceGate
     float gateThreshold = -54.0f;      // dB
     float gateCloseThreshold = -58.0f; // dB
     float gateFloor = 0.01f;           // linear
+    float quietPower = 0.0f;           // an envelope below it is under both thresholds
+    bool quietShortcut = true;
 
     struct State
     {
@@ -56,6 +61,9 @@ struct VoiceCompressor
     // Compresses one sample (call only while active).
     float processSample (float y) noexcept;
 
+    // Off: the level is taken in dB at every sample, for comparisons (applies from setParameters).
+    void setQuietShortcutAllowed (bool allowed) noexcept { quietShortcut = allowed; }
+
     // The static gain reduction in dB for a level this far above the threshold (6 dB soft knee).
     float reductionForOverDb (float overDb) const noexcept;
 
@@ -63,7 +71,9 @@ struct VoiceCompressor
     float compThreshold = -15.0f; // dB
     float compSlope = 0.0f;
     float compMakeupGain = 1.0f;  // linear
+    float quietPower = 0.0f;      // an envelope below it is under the knee
     bool active = false;
+    bool quietShortcut = true;
 
     struct State
     {
@@ -86,6 +96,11 @@ public:
     // In place; right may be null (the left channel decides the reduction for both).
     void process (float* left, float* right, int n) noexcept;
 
+    // Off: the level is taken in dB at every sample, for comparisons.
+    void setQuietShortcutAllowed (bool allowed) noexcept { quietShortcut = allowed; }
+    // Off: silence runs through the filters after they have died away too, for comparisons.
+    void setRestingAllowed (bool allowed) noexcept { restingAllowed = allowed; }
+
     float getPeakReductionDb() const noexcept { return state.peakReductionDb; }
     float getReductionDb() const noexcept { return state.reductionDb; }
     float getMaxReductionDb() const noexcept { return maxReductionDb; }
@@ -100,12 +115,14 @@ private:
 
     // Detection uses the high-pass part; lastLowPass keeps the low-pass of the latest split.
     void split (Split& st, float x, float& low, float& high) noexcept;
+    bool restsThrough (const float* left, const float* right, int n) noexcept;
 
     double rate = 48000.0;
     double crossoverHz = 4800.0;
     float k = 1.0f / 0.707f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
     float envAttack = 1.0f, envRelease = 1.0f, grAttack = 1.0f, grRelease = 1.0f;
     float maxReductionDb = 0.0f, thresholdDb = -4.0f;
+    bool quietShortcut = true, restingAllowed = true;
 
     struct State
     {

@@ -155,11 +155,28 @@ float PitchCorrection::trackPitch (const PitchReading& reading) noexcept
 }
 
 // Two cascaded 2 Hz smoothers give the pitch's slow line and its speed; the more stable the
-// voice, the more the centre pitch leans on the slow line.
+// voice, the more the centre pitch leans on the slow line. A leap starts the slow line again at
+// the pitch, and again each block while the pitch still moves on towards its new note, so that
+// it starts from the note landed on rather than from the middle of the leap.
 float PitchCorrection::centrePitch (float h, float T, float& speed) noexcept
 {
     const float a = (float) std::exp (-T * twoPi * 2.0);
-    if (! state.smootherReady || std::abs (h - state.smooth2) > 1.0f)
+    const bool leap = ! state.smootherReady || std::abs (h - state.smooth2) > 1.0f;
+    state.landingClock += T;
+    if (leap)
+    {
+        state.landingFrom = h;
+        state.landingClock = 0.0f;
+        state.moving = true;
+    }
+    else if (state.landingClock >= landingSpan)
+    {
+        state.moving = std::abs (h - state.landingFrom) > landingSpeed * state.landingClock;
+        state.landingFrom = h;
+        state.landingClock = 0.0f;
+    }
+    state.landing = leap || (state.landing && state.moving);
+    if (state.landing)
     {
         state.smooth1 = state.smooth2 = state.previousSmooth = h;
         state.smootherReady = true;

@@ -87,6 +87,10 @@ private:
                         float ratioGlide, float periodSamples) noexcept;
 
     static constexpr float holdLimit = 0.015f; // seconds a lost pitch keeps the last shift
+    // A leap has landed once the pitch moves slower than this (semitones per second), measured
+    // over spans of about one detector hop (seconds).
+    static constexpr float landingSpeed = 7.5f;
+    static constexpr float landingSpan = 0.005f;
 
     double sampleRate = 48000.0;
 
@@ -98,6 +102,10 @@ private:
         int octaveCount = 0;
         float smooth1 = 0.0f, smooth2 = 0.0f, previousSmooth = 0.0f;
         bool smootherReady = false;
+        bool landing = false;      // the slow line restarts at each block of a leap
+        bool moving = false;       // the pitch moved faster than landingSpeed in the last span
+        float landingFrom = 0.0f;  // pitch (MIDI) at the start of the span
+        float landingClock = 0.0f; // seconds into the span
         float stability = 0.0f;
         int currentNote = -1;
         float timeOnNote = 0.0f;

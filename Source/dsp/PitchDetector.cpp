@@ -53,6 +53,16 @@ void PitchDetector::reset() noexcept
     state = {};
 }
 
+void PitchDetector::advanceRunningPosition (int64_t samples) noexcept
+{
+    if (samples <= 0 || ring.empty())
+        return;
+    const int64_t decimated = samples / decimation;
+    state.decimationCount = (int) (samples % decimation);
+    state.hopCount = (int) (decimated % hop);
+    state.writePos = (int) (decimated % (int64_t) ringSize);
+}
+
 void PitchDetector::analyse (const float* samples, int n) noexcept
 {
     if (ring.empty() || samples == nullptr)
@@ -64,7 +74,9 @@ void PitchDetector::analyse (const float* samples, int n) noexcept
         if (++state.decimationCount < decimation)
             continue;
 
-        ring[(size_t) state.writePos] = state.decimationSum / (float) decimation;
+        const float value = state.decimationSum / (float) decimation;
+        ring[(size_t) state.writePos] = value;
+        state.zeroRun = value == 0.0f ? std::min (state.zeroRun + 1, ringSize) : 0;
         state.decimationSum = 0.0f;
         state.decimationCount = 0;
         state.writePos = (state.writePos + 1) % ringSize;
@@ -72,6 +84,14 @@ void PitchDetector::analyse (const float* samples, int n) noexcept
         if (++state.hopCount >= hop)
         {
             state.hopCount = 0;
+            if (restingAllowed && state.zeroRun >= ringSize)
+            {
+                // A frame of zeros has no energy: what runAnalysis finds for it.
+                state.resultHz = 0.0f;
+                state.resultClarity = 0.0f;
+                state.resultVoiced = false;
+                continue;
+            }
             // Oldest first: the ring from writePos to its end, then from its start.
             std::copy (ring.begin() + state.writePos, ring.end(), frame.begin());
             std::copy (ring.begin(), ring.begin() + state.writePos, frame.begin() + (ringSize - state.writePos));

@@ -38,9 +38,16 @@ public:
     // Feeds n input samples; may update the result one or more times. No allocation.
     void analyse (const float* samples, int n) noexcept;
 
+    // Right after reset: starts the hop grid that many samples on, as if that much silence had
+    // passed (a render that starts in the middle of a take).
+    void advanceRunningPosition (int64_t samples) noexcept;
+
     float pitchHz() const noexcept { return state.resultHz; }
     float clarity() const noexcept { return state.resultClarity; }
     bool voiced() const noexcept { return state.resultVoiced; }
+
+    // Off: a frame of silence is analysed like any other, for comparisons.
+    void setRestingAllowed (bool allowed) noexcept { restingAllowed = allowed; }
 
     int getDecimation() const noexcept { return decimation; }
     double getAnalysisRate() const noexcept { return analysisRate; }
@@ -105,10 +112,12 @@ private:
     int hop = 254;
     int decimation = 1;
     double analysisRate = 48000.0;
+    bool restingAllowed = true;
 
     struct State
     {
         int writePos = 0;
+        int zeroRun = 0; // zeros written into the ring since its last other value, up to its size
         int hopCount = 0;
         int decimationCount = 0;
         float decimationSum = 0.0f;

@@ -117,6 +117,39 @@ void PitchShifter::reset() noexcept
     state.mix = dryCrossfade ? 0.0f : 1.0f;
 }
 
+// A pause: the marks and grain phases of the last note are dropped, so the next note starts
+// from the same state whatever came before. Grains already laid and the grain grid stay.
+void PitchShifter::forgetVoice() noexcept
+{
+    const State fresh;
+    state.marks = fresh.marks;
+    state.markIndex = fresh.markIndex;
+    state.markCount = fresh.markCount;
+    state.nextMark = fresh.nextMark;
+    state.marksCheckedFor = fresh.marksCheckedFor;
+    state.marksDueAt = fresh.marksDueAt;
+    state.measuredPeriod = fresh.measuredPeriod;
+    state.lastMark = fresh.lastMark;
+    state.lastMarkPeriod = fresh.lastMarkPeriod;
+    state.deviation = fresh.deviation;
+    state.grainOffset = fresh.grainOffset;
+    state.analysisPos = fresh.analysisPos;
+    state.hopFrac = fresh.hopFrac;
+    state.hopReadAt = fresh.hopReadAt;
+    state.hopReadPeriod = fresh.hopReadPeriod;
+    state.hopReads = fresh.hopReads;
+    state.heldPeriod = fresh.heldPeriod;
+    state.holdCount = fresh.holdCount;
+    state.quietCount = fresh.quietCount;
+    state.resting = true;
+}
+
+void PitchShifter::advanceRunningPosition (int64_t samples) noexcept
+{
+    state.count += samples;
+    state.synthPos += samples;
+}
+
 double PitchShifter::getNewestMark() const noexcept
 {
     return state.markCount > 0 ? markAt (0) : -1.0;
@@ -429,6 +462,10 @@ float PitchShifter::process (float x) noexcept
     layGrains (p, voiced, o, i);
     const float psola = takeOutput (o);
     updateDrift (voiced);
+    if (voiced || state.envelope >= 0.001f)
+        state.resting = false;
+    else if (! state.resting)
+        forgetVoice();
     if (! dryCrossfade)
         return psola;
     return crossfadeDry (psola, o, i);
@@ -660,6 +697,14 @@ void PitchShifter::layPlainGrain (int B, int leftTaper, int64_t o, int64_t i) no
     if (R <= 7)
         R = 8;
     R = std::min<int64_t> (R, maxHalf);
+    // At rest (no drift, no formant) a plain grain reads the output's own samples, so where its
+    // seams fall leaves the sound as it is: they keep to a grid of the running position, and a
+    // shifter started later at the same position meets the same grains after a pause.
+    if (state.drift == 0.0 && speed == 1.0 && R == maxHalf)
+    {
+        const int64_t off = ((state.synthPos + R - startIndex) % maxHalf + maxHalf) % maxHalf;
+        R = R - off >= 8 ? R - off : (R - off + maxHalf) / 2;
+    }
     layGrain (state.synthPos, from, B, leftTaper, (int) R, (int) R, o, i);
     state.synthPos += R;
     state.lastMark = -1.0;

@@ -37,6 +37,10 @@ public:
     // Clears the rings and all running state.
     void reset() noexcept;
 
+    // Right after reset: starts the running position that many samples on, as if that much
+    // silence had passed (a render that starts in the middle of a take).
+    void advanceRunningPosition (int64_t samples) noexcept;
+
     // One sample in, one sample out, `window` samples later.
     float process (float x) noexcept;
 
@@ -68,6 +72,7 @@ private:
     void layPlainGrain (int B, int leftTaper, int64_t o, int64_t i) noexcept;
     float takeOutput (int64_t o) noexcept;
     void updateDrift (bool voiced) noexcept;
+    void forgetVoice() noexcept;
     float crossfadeDry (float psola, int64_t o, int64_t i) noexcept;
 
     float readInput (double position, int64_t newest) noexcept;
@@ -132,6 +137,7 @@ private:
         int holdCount = 0;
         bool shifting = false;
         int quietCount = 0;
+        bool resting = false; // unvoiced and quiet since forgetVoice()
         float mix = 1.0f; // reset() starts it at 0 with the dry crossfade
         float cachedFormant = 1.0f, formantCents = 0.0f;
         int64_t readHeadroom = std::numeric_limits<int64_t>::max();

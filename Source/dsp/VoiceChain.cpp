@@ -101,6 +101,14 @@ void VoiceChain::process (const float* input, float* outLeft, float* outRight, i
     for (int i = 0; i < numEqBands; ++i)
         eq.bands[(size_t) i] = params.eqBands[(size_t) i];
 
+    if (lfoOffset > 0 && ! state.started)
+    {
+        detector.advanceRunningPosition (lfoOffset);
+        tuneShifter.advanceRunningPosition (lfoOffset);
+        harmonyShifter.advanceRunningPosition (lfoOffset);
+    }
+    state.started = true;
+
     detector.analyse (input, n);
     const auto control = correction.update ({ detector.pitchHz(), detector.clarity(), detector.voiced() }, params, n,
                                             tuneShifter, harmonyShifter);

@@ -71,7 +71,8 @@ public:
     juce::IIRFilter inputHighPass;
 
     // Samples by which both reverbs' modulation is advanced before the next block (a take
-    // render that starts in the middle of a take sets it); process() consumes it.
+    // render that starts in the middle of a take sets it); process() consumes it. Before the
+    // first block it also starts the pitch shifters' running position there.
     int64_t lfoOffset = 0;
 
 private:
@@ -115,5 +116,6 @@ private:
         float volume = 1.0f;
         int echoWrite = 0;
         float reverbOnFade = 1.0f, echoOnFade = 1.0f;
+        bool started = false; // a block has run since prepare() or reset()
     } state;
 };

@@ -14,6 +14,18 @@ inline double loudnessOrFloor (double meanSquare) noexcept
 {
     return meanSquare > 0.0 ? KWeighting::loudness (meanSquare) : -200.0;
 }
+
+// Silence into a filter with no state gives silence and leaves it so: the channel adds nothing.
+bool restsThrough (const KWeighting::Channel& c, const float* x, int n) noexcept
+{
+    if (c.shelf.z1 != 0.0 || c.shelf.z2 != 0.0 || c.highPass.z1 != 0.0 || c.highPass.z2 != 0.0)
+        return false;
+    if (x != nullptr)
+        for (int i = 0; i < n; ++i)
+            if (x[i] != 0.0f)
+                return false;
+    return true;
+}
 } // namespace
 
 void VoiceOverMusicMeter::prepare (double rate)
@@ -45,12 +57,30 @@ void VoiceOverMusicMeter::process (const float* voiceLeft, const float* voiceRig
     if (musicRight == nullptr)
         musicRight = musicLeft;
 
+    const bool restVL = restingAllowed && restsThrough (state.voiceLeftState, voiceLeft, numSamples);
+    const bool restVR = restingAllowed && restsThrough (state.voiceRightState, voiceRight, numSamples);
+    const bool restML = restingAllowed && restsThrough (state.musicLeftState, musicLeft, numSamples);
+    const bool restMR = restingAllowed && restsThrough (state.musicRightState, musicRight, numSamples);
+    if (restVL && restVR && restML && restMR)
+    {
+        // Only the 100 ms blocks move on.
+        for (int left = numSamples; left > 0;)
+        {
+            const int k = std::min (left, blockLen - state.count);
+            state.count += k;
+            left -= k;
+            if (state.count >= blockLen)
+                blockUpdate();
+        }
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const double vl = weighting.process (state.voiceLeftState, voiceLeft != nullptr ? voiceLeft[i] : 0.0f);
-        const double vr = weighting.process (state.voiceRightState, voiceRight != nullptr ? voiceRight[i] : 0.0f);
-        const double ml = weighting.process (state.musicLeftState, musicLeft != nullptr ? musicLeft[i] : 0.0f);
-        const double mr = weighting.process (state.musicRightState, musicRight != nullptr ? musicRight[i] : 0.0f);
+        const double vl = restVL ? 0.0 : weighting.process (state.voiceLeftState, voiceLeft != nullptr ? voiceLeft[i] : 0.0f);
+        const double vr = restVR ? 0.0 : weighting.process (state.voiceRightState, voiceRight != nullptr ? voiceRight[i] : 0.0f);
+        const double ml = restML ? 0.0 : weighting.process (state.musicLeftState, musicLeft != nullptr ? musicLeft[i] : 0.0f);
+        const double mr = restMR ? 0.0 : weighting.process (state.musicRightState, musicRight != nullptr ? musicRight[i] : 0.0f);
         state.voiceSum += vl * vl + vr * vr;
         state.musicSum += ml * ml + mr * mr;
         if (++state.count >= blockLen)

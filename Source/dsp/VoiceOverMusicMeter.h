@@ -28,12 +28,16 @@ public:
 
     float getConfidence() const noexcept { return state.confidence; }
 
+    // Off: the filters run through silence too, for comparisons.
+    void setRestingAllowed (bool allowed) noexcept { restingAllowed = allowed; }
+
 private:
     void blockUpdate() noexcept;
 
     double sampleRate = 48000.0;
     double leak = 0.0;
     int blockLen = 4800;
+    bool restingAllowed = true;
     // Running state; reset() starts it from these values.
     struct State
     {

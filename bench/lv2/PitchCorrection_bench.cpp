@@ -6,7 +6,10 @@
 // (aubio "yin", 1024-sample frames every 64 samples) is compared with the semitone of each note:
 // the median and 90th percentile of the error over the held parts, the notes whose median is
 // within 10 cents, the notes put on a wrong semitone, and the settle time after each note change
-// (until the output is within 10 cents for 30 ms), all at each engine's reported latency.
+// (until the output is within 10 cents for 30 ms), all at each engine's reported latency. The
+// first row of each voice is the same voice rendered on its nearest semitone at every moment:
+// what this measurement gives a perfect correction (the glide's second half, the analysis
+// frames and the voice's own jitter make its settle time).
 //
 //   mirel_lv2_correction_bench
 #include "Lv2Host.h"
@@ -43,6 +46,7 @@ struct Voice
     std::vector<Note> notes;
     double end;
     std::vector<float> x;
+    std::vector<float> ideal = {}; // the same voice on its nearest semitone at every moment
 };
 
 // Notes of 0.35-0.6 s within [lowHz, highHz], each up to 40 cents off its semitone; the pitch
@@ -66,7 +70,7 @@ Voice makeVoice (const char* name, double lowHz, double highHz, unsigned seed, d
         v.notes.push_back ({ t, sung });
         t += 0.35 + 0.25 * unit (rng);
     }
-    const auto hzAt = [&v, vibratoSemitones] (double t) {
+    const auto midiAt = [&v, vibratoSemitones] (double t) {
         size_t k = 0;
         while (k + 1 < v.notes.size() && v.notes[k + 1].start <= t)
             ++k;
@@ -75,10 +79,14 @@ Voice makeVoice (const char* name, double lowHz, double highHz, unsigned seed, d
         if (k > 0 && along < 0.04)
             midi = v.notes[k - 1].midi + (midi - v.notes[k - 1].midi) * 0.5 * (1.0 - std::cos (M_PI * along / 0.04));
         const double depth = vibratoSemitones * std::clamp ((along - 0.15) / 0.15, 0.0, 1.0);
-        midi += depth * std::sin (2.0 * M_PI * 5.5 * along);
-        return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0);
+        return midi + depth * std::sin (2.0 * M_PI * 5.5 * along);
     };
-    v.x = mireltest::renderVoice (hzAt, (int) (seconds * rate), rate, mireltest::openVowelAh, -40.0, seed, 0.5);
+    const auto hzOf = [] (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); };
+    const int length = (int) (seconds * rate);
+    v.x = mireltest::renderVoice ([&] (double t) { return hzOf (midiAt (t)); }, length, rate, mireltest::openVowelAh,
+                                  -40.0, seed, 0.5);
+    v.ideal = mireltest::renderVoice ([&] (double t) { return hzOf (std::round (midiAt (t))); }, length, rate,
+                                      mireltest::openVowelAh, -40.0, seed, 0.5);
     return v;
 }
 
@@ -242,7 +250,9 @@ int main()
             if (theirs.empty())
                 return 1;
             const auto c = measure (v, theirs, latency, cpu);
-            for (const auto& [name, r, l] : { std::tuple { "ours, hard tune", a, ourLatency },
+            const auto perfect = measure (v, v.ideal, 0.0, 0.0);
+            for (const auto& [name, r, l] : { std::tuple { "perfect (rendered on the semitone)", perfect, 0.0 },
+                                              std::tuple { "ours, hard tune", a, ourLatency },
                                               std::tuple { "ours, defaults at retune 0", b, ourLatency },
                                               std::tuple { "fat1", c, latency } })
                 std::printf ("| %s | %s | +-%.0f cents | %.2f | %.2f | %.0f | %.1f | %.2f | %d of %d | %.1f | %.0f |\n", name,

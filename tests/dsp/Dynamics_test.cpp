@@ -1,7 +1,10 @@
 #include "dsp/Dynamics.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace
@@ -366,4 +369,98 @@ TEST (DeEsser, TheLeftChannelDecidesForBoth)
     second.process (left2.data(), quietRight.data(), (int) left2.size());
     EXPECT_LT (toneAmplitude (quietRight, 7000.0, 4800, 4800), 0.95 * toneAmplitude (original, 7000.0, 4800, 4800));
     EXPECT_NEAR (toneAmplitude (quietRight, 200.0, 4800, 4800), toneAmplitude (original, 200.0, 4800, 4800), 1e-3);
+}
+
+//==============================================================================
+constexpr int shortcutBlock = 128;
+
+// A per-sample stage fed x with its quiet shortcut and without, its settings given every block:
+// the same samples come out.
+template <typename Stage, typename Settings>
+void expectSameWithoutQuietShortcut (const std::vector<float>& x, Settings&& settings, const std::string& what)
+{
+    Stage fast, plain;
+    fast.prepare (fs);
+    plain.prepare (fs);
+    plain.setQuietShortcutAllowed (false);
+    std::vector<float> a, b;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        if (i % shortcutBlock == 0)
+        {
+            settings (fast);
+            settings (plain);
+        }
+        a.push_back (fast.processSample (x[i]));
+        b.push_back (plain.processSample (x[i]));
+    }
+    EXPECT_EQ (a, b) << what;
+}
+
+TEST (Dynamics, QuietPassagesAndSilenceTakeShortcutsWithoutChangingASample)
+{
+    // Tones on both sides of the de-esser's crossover and noise, swept from -130 dB up to full
+    // scale and down again, 6 s of silence (the reductions settle on exactly 0), then bursts that
+    // stop while the de-esser reduces: through settings whose thresholds the sweep crosses, each
+    // stage gives the same samples with its shortcuts as without them.
+    std::vector<float> x;
+    {
+        unsigned seed = 17;
+        auto noise = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return (float) (seed >> 8) / 8388608.0f - 1.0f;
+        };
+        const int ramp = (int) (4 * fs);
+        for (int i = 0; i < 2 * ramp; ++i)
+        {
+            const double db = -130.0 + 130.0 * (i < ramp ? i : 2 * ramp - i) / ramp;
+            x.push_back (dbToAmp (db) * (0.4f * (float) std::sin (twoPi * 3000.0 * i / fs)
+                                         + 0.4f * (float) std::sin (twoPi * 7000.0 * i / fs) + 0.2f * noise()));
+        }
+        x.resize (x.size() + (size_t) (6 * fs), 0.0f);
+        for (double gap : { 0.8, 1.0 })
+        {
+            for (int i = 0; i < (int) (0.3 * fs); ++i)
+                x.push_back (0.5f * noise());
+            x.resize (x.size() + (size_t) (gap * fs), 0.0f);
+        }
+    }
+    struct GateRow { float threshDb, rangeDb; };
+    for (const auto& row : { GateRow { -54.0f, -40.0f }, GateRow { -20.0f, -100.0f }, GateRow { -90.0f, -10.0f } })
+        expectSameWithoutQuietShortcut<VoiceGate> (
+            x, [&] (VoiceGate& g) { g.setParameters (row.threshDb, row.rangeDb); }, "gate at " + std::to_string (row.threshDb));
+
+    struct CompRow { float amount; int mode; float threshDb; };
+    for (const auto& row : { CompRow { 50.0f, 0, -15.0f }, CompRow { 100.0f, 3, -40.0f }, CompRow { 30.0f, 2, 0.0f } })
+        expectSameWithoutQuietShortcut<VoiceCompressor> (
+            x, [&] (VoiceCompressor& c) { c.setParameters (row.amount, row.mode, row.threshDb, 4.0f, 6.0f, 1000.0f, false); },
+            "compressor at " + std::to_string (row.threshDb));
+
+    // The de-esser also rests through silence once its filters and levels have died away (with
+    // denormals flushed, as in the processor, they reach 0).
+    struct DeEssRow { float amount; bool flushDenormals; };
+    for (const auto& row : { DeEssRow { 0.0f, false }, DeEssRow { 50.0f, true }, DeEssRow { 100.0f, true },
+                             DeEssRow { 100.0f, false } })
+    {
+        const float amount = row.amount;
+        DeEsser fast, plain;
+        fast.prepare (fs);
+        plain.prepare (fs);
+        fast.setAmount (amount);
+        plain.setAmount (amount);
+        plain.setQuietShortcutAllowed (false);
+        plain.setRestingAllowed (false);
+        std::optional<juce::ScopedNoDenormals> flush;
+        if (row.flushDenormals)
+            flush.emplace();
+        auto left = x, right = x, plainLeft = x, plainRight = x;
+        for (size_t i = 0; i < x.size(); i += (size_t) shortcutBlock)
+        {
+            const int n = (int) std::min<size_t> ((size_t) shortcutBlock, x.size() - i);
+            fast.process (left.data() + i, right.data() + i, n);
+            plain.process (plainLeft.data() + i, plainRight.data() + i, n);
+        }
+        EXPECT_EQ (left, plainLeft) << "de-esser at " << amount;
+        EXPECT_EQ (right, plainRight) << "de-esser at " << amount;
+    }
 }

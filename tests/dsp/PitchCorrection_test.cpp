@@ -41,6 +41,25 @@ VoiceChainParams hardTune (int key = 0, int scale = ScaleIndex::major)
     return p;
 }
 
+// Amount 100 at retune 0 on the chromatic scale, humanize and vibrato at their defaults.
+VoiceChainParams defaultsAtRetuneZero()
+{
+    VoiceChainParams p;
+    p.autotuneAmount = 100.0f;
+    p.retuneSpeed = 0.0f;
+    p.scaleMask = scalePitchClassMask (0, ScaleIndex::chromatic, 0);
+    return p;
+}
+
+// A leap from one sung note to another, gliding over 40 ms from 0.3 s on.
+constexpr float leapStart = 0.3f, leapEnd = leapStart + 0.04f;
+
+float leapAt (float t, float from, float to)
+{
+    const float along = std::clamp ((t - leapStart) / (leapEnd - leapStart), 0.0f, 1.0f);
+    return from + (to - from) * 0.5f * (1.0f - std::cos (3.14159265f * along));
+}
+
 // The control with its two shifters, fed one detector reading per block.
 struct Control
 {
@@ -211,6 +230,62 @@ TEST (PitchCorrection, HumanizeKeepsTheSlowDriftOfTheNote)
         }
         EXPECT_GE (largest, c.minDrift) << "HUMANIZE " << c.humanize;
         EXPECT_LE (largest, c.maxDrift) << "HUMANIZE " << c.humanize;
+    }
+}
+
+TEST (PitchCorrection, NotesReachedByALeapStayOnTheirSemitoneAtTheDefaults)
+{
+    // Leaps up and down gliding over 40 ms onto a note sung off its semitone, at amount 100 and
+    // retune 0 with humanize and vibrato at their defaults: from 30 ms after the glide the
+    // corrected pitch stays on the semitone. A slow line started in the middle of the glide lags
+    // the note landed on and pulls the output off it for a few hundred ms.
+    struct Case
+    {
+        float from, to; // sung notes
+    };
+    for (const auto c : { Case { 60.07f, 57.10f }, Case { 57.21f, 60.24f }, Case { 55.30f, 49.40f },
+                          Case { 50.20f, 51.70f }, Case { 48.33f, 54.96f }, Case { 62.03f, 60.15f } })
+    {
+        Control rig;
+        const auto params = defaultsAtRetuneZero();
+        float worst = 0.0f;
+        for (int b = 0; b < 200; ++b)
+        {
+            const float t = b * block / (float) rate;
+            const auto out = rig.step (voicedAt (leapAt (t, c.from, c.to)), params);
+            if (t >= leapEnd + 0.03f)
+                worst = std::max (worst, 100.0f * std::abs (out.detectedNote + out.correctionCents / 100.0f - std::round (c.to)));
+        }
+        EXPECT_LE (worst, 3.0f) << c.from << " -> " << c.to;
+    }
+}
+
+TEST (PitchCorrection, VibratoRightAfterALeapIsKept)
+{
+    // A leap whose glide runs straight into a wide vibrato: the slow line stops starting again
+    // once the vibrato turns, so vibrato 100 keeps it as on a note sung without the leap.
+    for (const float depth : { 0.05f, 0.2f, 0.5f })
+    {
+        Control rig;
+        const auto params = defaultsAtRetuneZero();
+        double trackedSquares = 0.0, outSquares = 0.0;
+        for (int b = 0; b < 400; ++b)
+        {
+            const float t = b * block / (float) rate;
+            float sung = leapAt (t, 57.0f, 60.0f);
+            if (t > leapEnd)
+                sung += depth * std::sin (6.2831853f * 5.5f * (t - leapEnd));
+            const auto out = rig.step (voicedAt (sung), params);
+            if (t > leapEnd + 0.5f)
+            {
+                const double result = out.detectedNote + out.correctionCents / 100.0 - 60.0;
+                outSquares += result * result;
+                trackedSquares += (out.detectedNote - 60.0) * (out.detectedNote - 60.0);
+            }
+        }
+        const double kept = std::sqrt (outSquares / trackedSquares);
+        EXPECT_GE (kept, 0.7) << "depth " << depth;
+        EXPECT_LE (kept, 1.2) << "depth " << depth;
     }
 }
 

@@ -465,3 +465,37 @@ TEST (PitchDetector, VoiceHiddenInBackingMusicIsStillFound)
         }
     EXPECT_GE (allOnVoice, allFrames * 93 / 100) << allOnVoice << " of " << allFrames << " on the voice";
 }
+
+TEST (PitchDetector, SilentFramesRestWithTheResultsOfTheirAnalysis)
+{
+    // Sung phrases with silent gaps shorter and longer than a frame, at a plain and a decimated
+    // rate: after every hop a resting detector reads what one that analyses every frame reads.
+    struct Row { double rate; double gapSeconds; };
+    for (const auto& row : { Row { 48000.0, 0.02 }, Row { 48000.0, 0.5 }, Row { 192000.0, 0.3 } })
+    {
+        const int phrase = (int) (0.4 * row.rate), gap = (int) (row.gapSeconds * row.rate);
+        std::vector<float> x;
+        for (double hz : { 196.0, 262.0, 330.0 })
+        {
+            const auto sung = makeSignal (Wave::voice, hz, 20.0, row.rate, phrase, 30.0);
+            x.insert (x.end(), sung.begin(), sung.end());
+            x.resize (x.size() + (size_t) gap, 0.0f);
+        }
+        PitchDetector resting, analysing;
+        resting.prepare (row.rate);
+        analysing.prepare (row.rate);
+        analysing.setRestingAllowed (false);
+        const int hop = resting.getHopInputSamples();
+        int voicedHops = 0;
+        for (size_t pos = 0; pos + (size_t) hop <= x.size(); pos += (size_t) hop)
+        {
+            resting.analyse (x.data() + pos, hop);
+            analysing.analyse (x.data() + pos, hop);
+            ASSERT_EQ (resting.pitchHz(), analysing.pitchHz()) << row.rate << " at " << pos;
+            ASSERT_EQ (resting.clarity(), analysing.clarity()) << row.rate << " at " << pos;
+            ASSERT_EQ (resting.voiced(), analysing.voiced()) << row.rate << " at " << pos;
+            voicedHops += resting.voiced() ? 1 : 0;
+        }
+        EXPECT_GT (voicedHops, 10) << row.rate;
+    }
+}

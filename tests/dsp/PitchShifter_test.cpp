@@ -690,3 +690,79 @@ TEST (PitchShifter, SpeechComesOutWithoutWobble)
         EXPECT_LT (m.robustCents, 2.5) << semitones << " semitones";
     }
 }
+
+// ---------------------------------------------------------------- running position
+
+namespace
+{
+// The tune shifter and its detector started at `start` of x (a multiple of the block), shifting
+// by ratio; the output from start on.
+std::vector<float> shiftFrom (const std::vector<float>& x, size_t start, float ratio)
+{
+    PitchShifter shifter;
+    makeTuneShifter (shifter);
+    shifter.advanceRunningPosition ((int64_t) start);
+    PitchDetector detector;
+    detector.prepare (rate);
+    detector.advanceRunningPosition ((int64_t) start);
+    std::vector<float> y (x.size() - start);
+    const size_t block = 256;
+    for (size_t at = start; at < x.size(); at += block)
+    {
+        const size_t n = std::min (block, x.size() - at);
+        detector.analyse (x.data() + at, (int) n);
+        shifter.active = true;
+        shifter.ratio = ratio;
+        shifter.shiftCents = std::abs (1200.0f * std::log2 (ratio));
+        shifter.periodRequest = detector.voiced() ? (float) (rate / detector.pitchHz()) : 0.0f;
+        for (size_t k = 0; k < n; ++k)
+            y[at - start + k] = shifter.process (x[at + k]);
+    }
+    return y;
+}
+} // namespace
+
+TEST (PitchShifter, AfterAPauseAShifterStartedLaterSoundsTheSame)
+{
+    // Two shifted notes with a pause: from the pause on, a shifter started anywhere before it at
+    // the same running position gives the serial output, whatever grains the first note laid.
+    const auto note = makeVoice (196.0, 1.2);
+    std::vector<float> x (note);
+    x.insert (x.end(), (size_t) (0.4 * rate), 0.0f);
+    const size_t second = x.size();
+    x.insert (x.end(), note.begin(), note.end());
+    const float ratio = std::pow (2.0f, 1.5f / 12.0f);
+    const auto serial = shiftFrom (x, 0, ratio);
+    for (size_t start : { (size_t) 256 * 37, (size_t) 256 * 101, (size_t) 256 * 230 })
+    {
+        SCOPED_TRACE (start);
+        const auto later = shiftFrom (x, start, ratio);
+        int mismatches = 0;
+        for (size_t k = second; k < x.size(); ++k)
+            mismatches += std::abs (later[k - start] - serial[k]) > 1e-6f;
+        EXPECT_EQ (mismatches, 0);
+    }
+    float peak = 0.0f;
+    for (size_t k = second; k < x.size(); ++k)
+        peak = std::max (peak, std::abs (serial[k]));
+    EXPECT_GT (peak, 0.1f);
+}
+
+TEST (PitchShifter, AQuietPauseComesOutAsTheDelayedInputWhileCorrecting)
+{
+    // A note, then a pause of faint noise: once the shift has faded out, the grains laid in the
+    // pause read their own output position, so the pause is the input, one latency later.
+    PitchShifter s;
+    makeTuneShifter (s);
+    const int latency = s.getLatency();
+    auto x = makeVoice (220.0, 0.8);
+    const size_t pause = x.size();
+    juce::Random random (7);
+    for (int k = 0; k < (int) (0.6 * rate); ++k)
+        x.push_back ((random.nextFloat() - 0.5f) * 1e-4f);
+    const auto y = shiftSignal (s, x, std::pow (2.0f, 0.7f / 12.0f), 1.0f);
+    float worst = 0.0f;
+    for (size_t k = pause + (size_t) (0.35 * rate); k < x.size(); ++k)
+        worst = std::max (worst, std::abs (y[k] - x[k - (size_t) latency]));
+    EXPECT_LT (worst, 1e-10f);
+}

@@ -3,7 +3,9 @@
 #include "support/Loudness.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -187,4 +189,44 @@ TEST (VoiceOverMusicMeter, MissingChannelsAndResetRequest)
     EXPECT_FALSE (meter.isValid());
     EXPECT_EQ (meter.getVoiceOverMusicLu(), 0.0f);
     EXPECT_EQ (meter.getConfidence(), 0.0f);
+}
+
+// Silent stretches of either part (the filters rest once their state has died away) give the
+// same read-outs after every block as filters that always run, in any block size.
+TEST (VoiceOverMusicMeter, RestingThroughSilenceChangesNoReadOut)
+{
+    struct Row
+    {
+        bool musicGap, voiceStereo, flushDenormals;
+        int block;
+    };
+    const Row rows[] = { { false, true, true, 480 }, { true, true, true, 128 }, { true, false, false, 333 },
+                         { true, true, false, 6000 } };
+    auto v = voice (20, -20, 5), m = music (20, -24, 6);
+    for (auto* ch : { &v.l, &v.r })
+        std::fill (ch->begin() + (int) (4 * rate), ch->begin() + (int) (12 * rate), 0.0f);
+    for (const auto& row : rows)
+    {
+        auto mm = m;
+        if (row.musicGap)
+            for (auto* ch : { &mm.l, &mm.r })
+                std::fill (ch->begin() + (int) (6 * rate), ch->begin() + (int) (15 * rate), 0.0f);
+        std::optional<juce::ScopedNoDenormals> flush;
+        if (row.flushDenormals)
+            flush.emplace();
+        VoiceOverMusicMeter resting, running;
+        resting.prepare (rate);
+        running.prepare (rate);
+        running.setRestingAllowed (false);
+        for (int pos = 0; pos < v.size(); pos += row.block)
+        {
+            const int end = std::min (pos + row.block, v.size());
+            run (resting, v, mm, pos, end, row.voiceStereo, row.block);
+            run (running, v, mm, pos, end, row.voiceStereo, row.block);
+            ASSERT_EQ (resting.getVoiceOverMusicLu(), running.getVoiceOverMusicLu()) << row.block << " at " << pos;
+            ASSERT_EQ (resting.isValid(), running.isValid()) << row.block << " at " << pos;
+            ASSERT_EQ (resting.getConfidence(), running.getConfidence()) << row.block << " at " << pos;
+        }
+        EXPECT_TRUE (resting.isValid()) << row.block;
+    }
 }
