@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -87,6 +88,44 @@ struct Session
     }
 };
 } // namespace
+
+// The ring shared by a producer thread and the reader, each paced by its own clock as in use: what the
+// thread checker looks at. No figure here depends on how punctually the threads wake.
+TEST (MusicInputRing, ProducerAndReaderOnTwoThreadsKeepTheReaderSane)
+{
+    Session s (44100.0, 48000.0, 441, 480);
+    std::atomic<bool> stop { false };
+    std::atomic<int> packets { 0 };
+    std::thread producer ([&] {
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        for (int k = 0; ! stop.load(); ++k)
+        {
+            s.write (441);
+            packets.fetch_add (1);
+            while (! stop.load() && juce::Time::getMillisecondCounterHiRes() < start + (k + 1) * 10.0)
+                juce::Thread::sleep (1);
+        }
+    });
+
+    bool finite = true, played = false;
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    for (int k = 0; k < 200; ++k)
+    {
+        s.read();
+        for (int i = 0; i < s.block; ++i)
+            finite = finite && std::isfinite (s.left[i]) && std::abs (s.left[i]) <= 1.0f;
+        played = played || s.ring->musicPlaying.load();
+        EXPECT_GE (s.ring->musicBufferedMs.load(), 0.0f);
+        while (juce::Time::getMillisecondCounterHiRes() < start + (k + 1) * 10.0)
+            juce::Thread::sleep (1);
+    }
+    stop.store (true);
+    producer.join();
+
+    EXPECT_GT (packets.load(), 0);
+    EXPECT_TRUE (finite);
+    EXPECT_TRUE (played);
+}
 
 TEST (MusicInputRing, ProducerAt44100SettlesAtTheTargetFromAnotherThread)
 {

@@ -146,6 +146,8 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     blocksDue = 0;
     playbackLatency = -1;
     captureLatency = -1;
+    captureDeliveries.reset();
+    playbackRequests.reset();
 
     rate = pickRate (sampleRate, output.shownName.isNotEmpty() ? output.sampleRate : input.sampleRate);
     blockSize = pickBlock (bufferSizeSamples);
@@ -500,6 +502,13 @@ SoundServerDevice::StreamFigures SoundServerDevice::figuresOf (bool forCapture, 
                 f.fragment = frames (attr->fragsize);
             }
         }
+    if (s != nullptr)
+    {
+        auto& d = forCapture ? captureDeliveries : playbackRequests;
+        f.slowestMs = d.slowestMs;
+        f.lateDeliveries = d.late;
+        d.slowestMs = 0;
+    }
     pa_threaded_mainloop_unlock (loop);
     f.serverLatency = (forCapture ? captureLatency : playbackLatency).load();
     f.ring = ring.readable();
@@ -528,9 +537,22 @@ void SoundServerDevice::streamState (pa_stream* s, void* user)
         static_cast<SoundServerDevice*> (user)->markLost();
 }
 
+void SoundServerDevice::Deliveries::arrived (double lateAfterMs) noexcept
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (lastMs > 0)
+    {
+        slowestMs = juce::jmax (slowestMs, now - lastMs);
+        late += now - lastMs > lateAfterMs ? 1 : 0;
+    }
+    lastMs = now;
+}
+
 void SoundServerDevice::playbackWanted (pa_stream*, size_t, void* user)
 {
-    static_cast<SoundServerDevice*> (user)->feedPlayback();
+    auto& d = *static_cast<SoundServerDevice*> (user);
+    d.playbackRequests.arrived (2000.0 * d.blockSize / d.rate);
+    d.feedPlayback();
 }
 
 void SoundServerDevice::captureReady (pa_stream*, size_t, void* user)
@@ -633,6 +655,7 @@ void SoundServerDevice::takeCapture()
     if (capture == nullptr)
         return;
     const size_t frameBytes = sizeof (float) * (size_t) streamInChannels;
+    captureDeliveries.arrived (2000.0 * blockSize / rate);
     for (;;)
     {
         const void* data = nullptr;

@@ -74,10 +74,15 @@ public:
 
     // Where the delay of one stream sits, in frames (-1 where unknown): the buffer attributes
     // asked for and those the server granted, the server's own latency and what stands in our ring.
+    // And how regularly the server serves it (its capture data, its playback requests): the longest
+    // time between two deliveries since these figures were last read, and how many came more than
+    // two blocks after the one before since the device opened.
     struct StreamFigures
     {
         int askedTarget = -1, target = -1, prebuf = -1, minreq = -1, askedFragment = -1, fragment = -1;
         int serverLatency = -1, ring = -1;
+        double slowestMs = -1;
+        int64_t lateDeliveries = -1;
     };
     StreamFigures playbackFigures();
     StreamFigures captureFigures();
@@ -98,6 +103,13 @@ private:
     void renderBlock();
     void runAudio (AudioThread& thread);
     void markLost();
+    struct Deliveries
+    {
+        double lastMs = 0, slowestMs = 0;
+        int64_t late = 0;
+        void reset() noexcept { *this = {}; }
+        void arrived (double lateAfterMs) noexcept;
+    };
 
     static void contextState (pa_context*, void*);
     static void streamState (pa_stream*, void*);
@@ -151,6 +163,7 @@ private:
     int askedPlaybackTarget = 0, askedCaptureFragment = 0; // frames
     bool onPipeWire = false; // PipeWire's PulseAudio front, which grants buffers by rules of its own
     std::atomic<int> playbackLatency { -1 }, captureLatency { -1 };
+    Deliveries captureDeliveries, playbackRequests; // under the loop's lock
 
     JUCE_DECLARE_NON_COPYABLE (SoundServerDevice)
 };

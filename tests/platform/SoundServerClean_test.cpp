@@ -135,6 +135,16 @@ int64_t lastCount (const juce::String& output, const juce::String& key)
     return at < 0 ? 0 : output.substring (at + key.length() + 2).getLargeIntValue();
 }
 
+// The part of the loop tool's last figures about one stream ("playback" or "capture").
+juce::String lastFiguresOf (const juce::String& output, const juce::String& stream)
+{
+    juce::String last;
+    for (auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith ("buffers"))
+            last = line;
+    return last.fromFirstOccurrenceOf (stream, false, false).upToFirstOccurrenceOf (";", false, false);
+}
+
 class SoundServerClean : public ::testing::TestWithParam<Server>
 {
 };
@@ -210,7 +220,10 @@ TEST_P (SoundServerClean, SineComesThroughWithoutClicksOrInsertedSamples)
         // the device's own fault, whatever the load.
         const auto counted =
             lastCount (figures, "gaps") + lastCount (figures, "underflows") + lastCount (figures, "skips");
-        std::printf ("%s %d frames: counted xruns and skips %lld\n", nameOf (kind), block, (long long) counted);
+        std::printf ("%s %d frames: counted xruns and skips %lld; server deliveries more than two blocks apart: "
+                     "capture %lld, playback requests %lld\n",
+                     nameOf (kind), block, (long long) counted, (long long) lastCount (lastFiguresOf (figures, "capture"), "late"),
+                     (long long) lastCount (lastFiguresOf (figures, "playback"), "late"));
         EXPECT_LE (ourClicks, theirClicks + 2 * counted + 3) << figures;
         EXPECT_LE (zeros, 10) << figures;
     }
@@ -286,7 +299,7 @@ void runStarts (RoundTripLimits limits)
         double from, to;
         juce::String what;
         bool held;
-        int64_t xruns = 0;
+        int64_t xruns = 0, lateCaptures = 0; // counted inside the window
     };
     // Each window ends 0.3 s before the next event: the recording's time runs a little behind.
     std::vector<Window> windows;
@@ -333,13 +346,21 @@ void runStarts (RoundTripLimits limits)
         sleepUntil (rig, back + 5.0);
         ::kill (loop, SIGUSR1);
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        // The device's figures at the start and end of each window: the xruns it counted inside.
-        std::vector<int64_t> counts;
+        // The device's figures at the start and end of each window: the xruns it counted inside,
+        // and the capture data the server sent more than two blocks after the data before.
+        std::vector<int64_t> counts, late;
         for (auto& line : juce::StringArray::fromLines (rig.loopOutput()))
             if (line.startsWith ("buffers"))
+            {
                 counts.push_back (lastCount (line, "gaps") + lastCount (line, "underflows"));
+                late.push_back (lastCount (lastFiguresOf (line, "capture"), "late"));
+            }
         for (size_t i = 0; i < 3 && counts.size() >= 6; ++i)
-            windows[windows.size() - 3 + i].xruns = counts[2 * i + 1] - counts[2 * i];
+        {
+            auto& w = windows[windows.size() - 3 + i];
+            w.xruns = counts[2 * i + 1] - counts[2 * i];
+            w.lateCaptures = late[2 * i + 1] - late[2 * i];
+        }
         figures << rig.loopOutput();
         rig.stopLoop();
     }
@@ -358,7 +379,8 @@ void runStarts (RoundTripLimits limits)
     for (auto& w : windows)
     {
         const auto part = RoundTripRig::delaysBetween (delays, w.from, w.to);
-        table << w.what << " (" << (int) w.xruns << " xruns): " << describe (part) << "ms; ";
+        table << w.what << " (" << (int) w.xruns << " xruns, " << (int) w.lateCaptures
+              << " late captures): " << describe (part) << "ms; ";
         if (! w.held)
             continue;
         const double limit = limits.limitSeconds + (w.xruns > 0 ? 2 * block : 0.0);

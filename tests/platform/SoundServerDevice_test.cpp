@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cstdlib>
 #include <signal.h>
 #include <thread>
@@ -194,38 +195,101 @@ TEST_F (SoundServerDeviceTest, CallbackThreadAllocatesNothingFor10Seconds)
 
 // Input that stops coming while playback goes on leaves blocks short: each counts as an xrun,
 // which the device manager (and so the audio-health figures) reports.
+// The device manager running the sound-server device from "Microphone" (the speakers' monitor)
+// to the speakers at 256 frames, past its first 100 blocks.
+struct RunningOnMicrophone
+{
+    using Pactl = std::function<int (const juce::StringArray&, juce::String*)>;
+    void start (const Pactl& pactl)
+    {
+        juce::String out;
+        ASSERT_EQ (pactl ({ "load-module", "module-remap-source", "source_name=mic", "master=speakers.monitor",
+                            "source_properties=device.description=Microphone" }, &out), 0);
+        module = out.trim();
+        mirel::platform::installProgramAudioDeviceTypes (manager);
+        ASSERT_EQ (manager.initialise (2, 2, nullptr, false), "");
+        ASSERT_TRUE (mireltest::pumpUntil ([&] { return manager.getAvailableDeviceTypes()[0]->getDeviceNames (true).contains ("Microphone"); }, 5000));
+        auto setup = manager.getAudioDeviceSetup();
+        setup.outputDeviceName = speakersName;
+        setup.inputDeviceName = "Microphone";
+        setup.bufferSize = 256;
+        setup.useDefaultInputChannels = setup.useDefaultOutputChannels = true;
+        ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
+        manager.addAudioCallback (&rec);
+        // A null sink that sat idle has rendered up to two seconds ahead.
+        ASSERT_TRUE (mireltest::pumpUntil ([&] { return rec.blocks.load() > 100; }, 8000));
+        device = dynamic_cast<mirel::platform::SoundServerDevice*> (manager.getCurrentAudioDevice());
+        ASSERT_NE (device, nullptr);
+    }
+    void finish (const Pactl& pactl)
+    {
+        manager.removeAudioCallback (&rec);
+        manager.closeAudioDevice();
+        if (module.isNotEmpty())
+            pactl ({ "unload-module", module }, nullptr);
+    }
+
+    juce::AudioDeviceManager manager;
+    Recorder rec;
+    mirel::platform::SoundServerDevice* device = nullptr;
+    juce::String module;
+};
+
 TEST_F (SoundServerDeviceTest, BlocksShortOfInputCountAsXruns)
 {
-    juce::String out;
-    ASSERT_EQ (pactl ({ "load-module", "module-remap-source", "source_name=mic", "master=speakers.monitor",
-                        "source_properties=device.description=Microphone" }, &out), 0);
-    const auto module = out.trim();
-    juce::AudioDeviceManager manager;
-    mirel::platform::installProgramAudioDeviceTypes (manager);
-    ASSERT_EQ (manager.initialise (2, 2, nullptr, false), "");
-    ASSERT_TRUE (mireltest::pumpUntil ([&] { return manager.getAvailableDeviceTypes()[0]->getDeviceNames (true).contains ("Microphone"); }, 5000));
-    auto setup = manager.getAudioDeviceSetup();
-    setup.outputDeviceName = speakersName;
-    setup.inputDeviceName = "Microphone";
-    setup.bufferSize = 256;
-    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = true;
-    ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
-    Recorder rec;
-    manager.addAudioCallback (&rec);
-    // A null sink that sat idle has rendered up to two seconds ahead.
-    ASSERT_TRUE (mireltest::pumpUntil ([&] { return rec.blocks.load() > 100; }, 8000));
-    auto* device = dynamic_cast<mirel::platform::SoundServerDevice*> (manager.getCurrentAudioDevice());
-    ASSERT_NE (device, nullptr);
+    auto run = [this] (const juce::StringArray& args, juce::String* out) { return pactl (args, out); };
+    RunningOnMicrophone on;
+    on.start (run);
+    if (HasFatalFailure())
+        return on.finish (run);
+    auto* device = on.device;
     const auto before = device->inputGaps();
 
     ASSERT_EQ (pactl ({ "suspend-source", "mic", "1" }), 0);
     EXPECT_TRUE (mireltest::pumpUntil ([&] { return device->inputGaps() > before + 10; }, 5000));
     EXPECT_EQ (device->getXRunCount(), (int) (device->inputGaps() + device->playbackUnderflows()));
-    EXPECT_GE (manager.getXRunCount(), (int) device->inputGaps());
+    EXPECT_GE (on.manager.getXRunCount(), (int) device->inputGaps());
     pactl ({ "suspend-source", "mic", "0" });
-    manager.removeAudioCallback (&rec);
-    manager.closeAudioDevice();
-    pactl ({ "unload-module", module });
+    on.finish (run);
+}
+
+// A pause of the server shows in the figures of the stream it held up: the longest time between
+// two deliveries (taken back to nothing once read) and a late delivery counted.
+TEST_F (SoundServerDeviceTest, ServerPausesShowInTheDeliveryFigures)
+{
+    struct Case
+    {
+        const char* command;
+        const char* what;
+        bool capture; // whose deliveries the pause holds up
+    };
+    for (auto c : { Case { "suspend-source", "mic", true }, Case { "suspend-sink", "speakers", false } })
+    {
+        SCOPED_TRACE (juce::String (c.command) + " " + c.what);
+        auto run = [this] (const juce::StringArray& args, juce::String* out) { return pactl (args, out); };
+        RunningOnMicrophone on;
+        on.start (run);
+        if (HasFatalFailure())
+            return on.finish (run);
+        auto figures = [&] { return c.capture ? on.device->captureFigures() : on.device->playbackFigures(); };
+        const auto before = figures();
+        EXPECT_GE (before.slowestMs, 0.0);
+        EXPECT_GE (before.lateDeliveries, 0);
+
+        constexpr int pauseMs = 600;
+        ASSERT_EQ (pactl ({ c.command, c.what, "1" }), 0);
+        std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
+        ASSERT_EQ (pactl ({ c.command, c.what, "0" }), 0);
+        const auto blocks = on.rec.blocks.load();
+        EXPECT_TRUE (mireltest::pumpUntil ([&] { return on.rec.blocks.load() > blocks + 40; }, 5000));
+        const auto after = figures();
+        EXPECT_GE (after.slowestMs, 0.5 * pauseMs);
+        EXPECT_GT (after.lateDeliveries, before.lateDeliveries);
+        // Read again: only what came since.
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        EXPECT_LT (figures().slowestMs, 0.5 * pauseMs);
+        on.finish (run);
+    }
 }
 
 // A sink that goes away stops the callback and the device manager lets go of the device; when it
