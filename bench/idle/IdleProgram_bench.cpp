@@ -200,6 +200,9 @@ int main (int argc, char** argv)
         std::printf ("no X server: %s\n", xserver.problem().toRawUTF8());
         return 1;
     }
+    // Windows of a starting or ending program may vanish while the tree is walked: a request on
+    // one fails and the walk goes on.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     char pattern[] = "/tmp/mirel-idle-XXXXXX";
     if (::mkdtemp (pattern) == nullptr)
         return 1;

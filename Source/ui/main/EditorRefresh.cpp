@@ -6,9 +6,11 @@
 #include "PluginProcessor.h"
 #include "AppSettings.h"
 #include "services/UpdateManager.h"
+#include "ui/ShownOnScreen.h"
 #include "ui/StudioToast.h"
 #include "ui/main/EditorPaintKit.h"
 #include "ui/main/MainWindowFunctions.h"
+#include "platform/RepaintTimerRest.h"
 
 #include <cmath>
 
@@ -44,8 +46,8 @@ static juce::String noteNameOf (float hz)
 
 bool LarimonAudioProcessorEditor::isDrawnOnScreen() const
 {
-    // isShowing() asks the native window whether it is minimised.
-    return getPeer() == nullptr || isShowing();
+    // Asks the native window whether it is minimised.
+    return getPeer() == nullptr || isShownOnScreen (*this);
 }
 
 void LarimonAudioProcessorEditor::requestRepaint (juce::Rectangle<int> area)
@@ -189,6 +191,19 @@ void LarimonAudioProcessorEditor::refreshTick (int steps)
     }
 
     const bool drawn = isDrawnOnScreen();
+    // The native window's own repaint timer rests while nothing of it is drawn.
+    {
+        auto* peer = getPeer();
+        void* const rest = peer != nullptr && ! drawn ? peer->getNativeHandle() : nullptr;
+        if (rest != r.restingWindow)
+        {
+            if (peer != nullptr && r.restingWindow == peer->getNativeHandle())
+                mirel::platform::restRepaintTimer (*peer, false);
+            if (rest != nullptr)
+                mirel::platform::restRepaintTimer (*peer, true);
+            r.restingWindow = rest;
+        }
+    }
     if (drawn)
     {
         if (r.repaintOnReturn)
