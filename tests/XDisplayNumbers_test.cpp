@@ -97,3 +97,39 @@ TEST (XDisplayNumbers, AListeningSocketOrALiveLockKeepsTheNumber)
     EXPECT_TRUE (lockOf (n).exists());
     lockOf (n).deleteFile();
 }
+
+TEST (XDisplayNumbers, OnlyALockNamingARunningChildIsHeldByThisProcess)
+{
+    const int n = unusedNumber();
+    ASSERT_GT (n, 0);
+    EXPECT_FALSE (mireltest::xDisplayIsHeldByChild (n)) << "no lock";
+
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::pause();
+        ::_exit (0);
+    }
+    ASSERT_GT (child, 0);
+    const pid_t dead = deadProcess();
+    const struct Case
+    {
+        const char* what;
+        juce::String lock;
+        bool held;
+    } cases[] = {
+        { "a running child", "      " + juce::String ((int) child) + "\n", true },
+        { "this process itself", juce::String ((int) ::getpid()), false },
+        { "a process of another parent", juce::String ((int) ::getppid()), false },
+        { "a dead child", juce::String ((int) dead), false },
+        { "no number", "garbage", false },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (lockOf (n).replaceWithText (c.lock));
+        EXPECT_EQ (mireltest::xDisplayIsHeldByChild (n), c.held) << c.what;
+    }
+    lockOf (n).deleteFile();
+    ::kill (child, SIGKILL);
+    ::waitpid (child, nullptr, 0);
+}

@@ -177,6 +177,13 @@ void PrivateXServer::startServer()
             juce::Thread::sleep (20);
             display = XOpenDisplay (name.toRawUTF8());
         }
+        // Another process may have started a server on the same number at the same moment: ours then
+        // stops on the lock it holds, and the connection made meanwhile is to the other one.
+        if (display != nullptr && ! xDisplayIsHeldByChild (number))
+        {
+            XCloseDisplay (display);
+            display = nullptr;
+        }
         if (display == nullptr)
         {
             stopProcess (process);
@@ -387,5 +394,20 @@ bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
 void runMessageLoopFor (int milliseconds)
 {
     pumpFor (milliseconds);
+}
+
+bool waitUntilPlaced (juce::Component& window, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    auto held = window.getScreenBounds();
+    for (int quiet = 0; quiet < 4;)
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pumpFor (50);
+        quiet = window.getScreenBounds() == held ? quiet + 1 : 0;
+        held = window.getScreenBounds();
+    }
+    return true;
 }
 } // namespace mireltest

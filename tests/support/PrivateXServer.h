@@ -7,6 +7,11 @@
 
 struct _XDisplay;
 
+namespace juce
+{
+class Component;
+}
+
 namespace mireltest
 {
 // An X server of the test's own (Xvfb on a free display number), optionally with the openbox
@@ -63,4 +68,7 @@ private:
 // Runs JUCE's message loop until done() is true or timeoutMs has passed; returns done().
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs);
 void runMessageLoopFor (int milliseconds);
+// Runs the message loop until the window's place has held for 200 ms (the window manager may
+// still move a new window); false when it still moves after timeoutMs.
+bool waitUntilPlaced (juce::Component& window, int timeoutMs = 5000);
 } // namespace mireltest

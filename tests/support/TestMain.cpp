@@ -1,12 +1,18 @@
 #include "TestEnv.h"
+#include "AppSettings.h"
+#include "I18n.h"
 #include "PrivateHome.h"
 #include "ChannelChildModes.h"
+#include "sfx/PkLibrary.h"
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 namespace mireltest
 {
@@ -28,6 +34,14 @@ static void setUpTestHome()
         std::abort();
     // The web service of every test is on this computer: a closed port unless a test starts its own.
     ::setenv ("MIREL_API_BASE_URL", "http://127.0.0.1:9", 1);
+    // Fixed outside addresses (the update check's) go to a closed local proxy, so no test waits on a
+    // name lookup or reaches the internet; this computer is reached directly.
+    for (auto name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
+        ::setenv (name, "http://127.0.0.1:9", 1);
+    for (auto name : { "no_proxy", "NO_PROXY" })
+        ::setenv (name, "127.0.0.1,localhost,::1", 1);
+    // The PK catalogue has an address of its own; a sound pads panel fetches it when made.
+    PkLibrary::setCatalogAddressForTest ("http://127.0.0.1:9/api/v1/public/pk-library");
     mireltest::homeStore() = home;
 }
 
@@ -39,6 +53,65 @@ static int reportXError (Display*, XErrorEvent* event)
     std::fprintf (stderr, "X error %d of request %d ignored\n", (int) event->error_code, (int) event->request_code);
     return 0;
 }
+
+// Every test starts from the state a new process has: the interface language not loaded yet and no
+// translation installed, and the environment and the settings file as the test before found them. A
+// test that loads the language (a processor does, and stores it), picks one or changes a variable
+// would otherwise leave it to the tests after it in the same process. What a test suite sets up
+// before its first test stays.
+class StartingState : public ::testing::EmptyTestEventListener
+{
+    using Variables = std::map<std::string, std::string>;
+
+    static Variables currentVariables()
+    {
+        Variables variables;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+        {
+            const std::string text (*entry);
+            const auto equals = text.find ('=');
+            if (equals != std::string::npos)
+                variables.emplace (text.substr (0, equals), text.substr (equals + 1));
+        }
+        return variables;
+    }
+
+    void OnTestStart (const ::testing::TestInfo&) override
+    {
+        variables = currentVariables();
+        settingsFile = settingsFileLocation();
+        hadSettings = settingsFile.existsAsFile();
+        settings.reset();
+        if (hadSettings)
+            settingsFile.loadFileAsData (settings);
+    }
+
+    void OnTestEnd (const ::testing::TestInfo&) override
+    {
+        if (! hadSettings)
+            settingsFile.deleteFile();
+        else if (juce::MemoryBlock now; ! settingsFile.loadFileAsData (now) || now != settings)
+            settingsFile.replaceWithData (settings.getData(), settings.getSize());
+
+        auto& state = i18n::instance();
+        i18n::applyTranslation (true);
+        state.english = false;
+        state.loaded = false;
+
+        const auto now = currentVariables();
+        for (const auto& [name, value] : now)
+            if (variables.count (name) == 0)
+                ::unsetenv (name.c_str());
+        for (const auto& [name, value] : variables)
+            if (auto found = now.find (name); found == now.end() || found->second != value)
+                ::setenv (name.c_str(), value.c_str(), 1);
+    }
+
+    Variables variables;
+    juce::File settingsFile;
+    bool hadSettings = false;
+    juce::MemoryBlock settings;
+};
 
 int main (int argc, char** argv)
 {
@@ -58,6 +131,7 @@ int main (int argc, char** argv)
     setUpTestHome();
     XSetErrorHandler (reportXError);
     ::testing::InitGoogleTest (&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append (new StartingState());   // gtest owns it
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInit;

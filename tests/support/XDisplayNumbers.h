@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <csignal>
+#include <fstream>
+#include <string>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/un.h>
@@ -56,5 +58,23 @@ inline bool xDisplayNumberIsFree (int n)
     if (socket.exists() && socketIsStale (socket))
         removePath (socket);
     return ! socket.exists();
+}
+
+// True when the lock file of X display number n names a running child of this process: the server
+// this process started holds the number, not one that another process started on it meanwhile.
+inline bool xDisplayIsHeldByChild (int n)
+{
+    const auto pid = juce::File ("/tmp/.X" + juce::String (n) + "-lock").loadFileAsString().trim().getIntValue();
+    if (pid <= 0)
+        return false;
+    // /proc/PID/stat: "pid (name) state ppid ..."; the name may hold spaces and parentheses. Its size
+    // reads as 0, so it is read as a stream.
+    std::ifstream in ("/proc/" + std::to_string (pid) + "/stat");
+    std::string text;
+    std::getline (in, text);
+    const auto stat = juce::String (text);
+    const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
+    const auto fields = juce::StringArray::fromTokens (afterName, " ", "");
+    return fields.size() > 1 && fields[1].getIntValue() == (int) ::getpid();
 }
 } // namespace mireltest
