@@ -4,8 +4,8 @@
 // at 4 worker threads at least 2.5 times faster than serial; serial at least 20 times real time
 // per core ("realtime" counters: audio time over processing time); the harshness reducer at most
 // 1.5 times the noise reduction's time. The second argument switches the live pitch correction
-// on: its shifter keeps its grain state through silent gaps, the seams then differ and the chunked
-// render falls back to the serial one ("chunksKept" 0).
+// on: the chunks then meet the serial render after the first pause of their lead-in ("chunksKept"
+// 1 when the chunked result was kept).
 #include "takes/analysis/HarshnessReducer.h"
 #include "takes/analysis/NoiseAndReverb.h"
 #include "takes/analysis/VoiceRender.h"
@@ -90,6 +90,6 @@ void BM_CleanupNoiseSameFrames (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_VoiceRenderChain)->Args ({ 1, 0 })->Args ({ 4, 0 })->Args ({ 0, 0 })->Args ({ 1, 1 })->Args ({ 4, 1 })->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (2);
+BENCHMARK (BM_VoiceRenderChain)->Args ({ 1, 0 })->Args ({ 4, 0 })->Args ({ 0, 0 })->Args ({ 1, 1 })->Args ({ 4, 1 })->Args ({ 0, 1 })->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (2);
 BENCHMARK (BM_HarshnessReducer)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (BM_CleanupNoiseSameFrames)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);

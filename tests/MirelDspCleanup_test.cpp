@@ -1,5 +1,6 @@
 // mirel-dsp cleanup: the clean-up passes over a voice file, what they measured on standard output.
 #include "CleanupSignals.h"
+#include "MirelDspRun.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -7,26 +8,7 @@
 
 namespace
 {
-struct ToolRun
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-ToolRun runTool (juce::StringArray args)
-{
-    args.insert (0, MIREL_BINARY_DIR "/mirel-dsp");
-    juce::ChildProcess child;
-    ToolRun r;
-    if (! child.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return r;
-    r.output = child.readAllProcessOutput();
-    if (child.waitForProcessToFinish (60000))
-        r.exitCode = (int) child.getExitCode();
-    else
-        child.kill();
-    return r;
-}
+mireltest::ToolRun runTool (const juce::StringArray& args) { return mireltest::runMirelDsp (args); }
 } // namespace
 
 TEST (MirelDspCleanup, PrintsWhatThePassesMeasuredAndWritesTheVoice)

@@ -495,11 +495,12 @@ TakeAlignment alignTakesByBacking (const juce::File& thisTake, const juce::File&
     }
 
     auto result = alignSignals (backingA.data(), (int) backingA.size(), backingB.data(), (int) backingB.size(), rate, range);
-    if (ranged && result.ok)
+    if (ranged)
     {
+        // Music that matches elsewhere, better or only there: the other take misses the stretch.
         const juce::int64 none[2] = { 0, 0 };
         const auto free = alignSignals (backingA.data(), (int) backingA.size(), backingB.data(), (int) backingB.size(), rate, none);
-        if (free.ok && result.correlation < free.correlation - 0.05f)
+        if (free.ok && (! result.ok || result.correlation < free.correlation - 0.05f))
         {
             result.ok = false;
             result.error = notCoveredText;

@@ -385,6 +385,34 @@ TakeEdit TakeEdit::fromVar (const juce::var& v)
     return d;
 }
 
+double TakeEdit::effectiveOut (double length) const
+{
+    if (out > in)
+        return juce::jlimit (juce::jlimit (0.0, length, in), length, out);
+    return length;
+}
+
+double TakeEdit::lineGainLinear (int line) const
+{
+    const auto i = (size_t) juce::jlimit (0, 1, line);
+    if (lineMuted[i] || lineGainDb[i] <= -100.0f)
+        return 0.0;
+    return std::pow (10.0, lineGainDb[i] / 20.0);
+}
+
+bool TakeEdit::sameAs (const TakeEdit& other) const
+{
+    return writeJson (toVar(), JsonLayout::compact, 15) == writeJson (other.toVar(), JsonLayout::compact, 15);
+}
+
+TakeEdit TakeEdit::deepCopy() const
+{
+    auto copy = *this;
+    for (auto* v : { &copy.chain, &copy.cleanup, &copy.master, &copy.music })
+        *v = v->clone();
+    return copy;
+}
+
 bool TakeEdit::save (const juce::File& takeFolder) const
 {
     // writeFileAtomically would make a missing folder again.

@@ -122,6 +122,16 @@ struct TakeEdit
 
     // The take.json object.
     juce::var toVar() const;
+    // The end of the kept range in a take of that length: "out" within [in, length] when it is
+    // after "in", else the length.
+    double effectiveOut (double length) const;
+    // The line's gain as a factor: 0 when muted or at -100 dB or lower.
+    double lineGainLinear (int line) const;
+    // The same take.json text.
+    bool sameAs (const TakeEdit& other) const;
+    // A copy whose object values ("chain", "cleanup", "master", "music") are its own, for a job
+    // that reads it while the message thread goes on.
+    TakeEdit deepCopy() const;
     // The defaults, then every key of an object read as take.json says.
     static TakeEdit fromVar (const juce::var& value);
     // Writes "take.json" of the folder through a temporary file; false (the old file untouched)

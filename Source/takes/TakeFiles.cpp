@@ -53,6 +53,11 @@ juce::File existingTakeFile (const juce::File& folder, const juce::String& name)
     return file.existsAsFile() ? file : juce::File();
 }
 
+juce::String readRenderKey (const juce::File& takeFolder)
+{
+    return storedKey (takeFolder.getChildFile ("analysis").getChildFile ("render.json"));
+}
+
 TakeFiles resolveTakeFiles (const juce::File& takeFolder)
 {
     const auto analysis = takeFolder.getChildFile ("analysis");
@@ -78,7 +83,7 @@ TakeFiles resolveTakeFilesWithEdits (const juce::File& takeFolder, const TakeEdi
     if (key.isNotEmpty() && files.vocal != juce::File())
     {
         const auto edited = existingTakeFile (analysis, "Vocal (edited).wav");
-        if (edited != juce::File() && storedKey (analysis.getChildFile ("render.json")) == key)
+        if (edited != juce::File() && readRenderKey (takeFolder) == key)
         {
             files.vocal = edited;
             files.vocalEdited = true;

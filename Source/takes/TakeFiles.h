@@ -35,6 +35,10 @@ TakeFiles resolveTakeFilesWithEdits (const juce::File& takeFolder, const TakeEdi
 // the document has no render edits.
 juce::String makeRenderKey (const TakeEdit& edit);
 
+// The "key" of "analysis/render.json": the render key the edited vocal was made from; empty when the
+// file is missing, unreadable or holds no key text.
+juce::String readRenderKey (const juce::File& takeFolder);
+
 // The named child of the folder when it exists and is no folder, else the empty file.
 juce::File existingTakeFile (const juce::File& folder, const juce::String& name);
 

@@ -1,4 +1,6 @@
 #include "takes/TakeFolders.h"
+
+#include "takes/TakeScan.h"
 #include "takes/SessionRecorder.h"
 #include "platform/SafePaths.h"
 
@@ -97,7 +99,7 @@ bool isDeletableTake (const juce::File& takeFolder, const juce::File& recordings
     const auto root = mirel::platform::realPathOf (recordingsRoot);
     if (real == juce::File() || root == juce::File() || real.getParentDirectory() != root)
         return false;
-    return real.getChildFile ("recording.json").existsAsFile() || real.getChildFile ("Mix.wav").existsAsFile();
+    return real.getChildFile ("recording.json").existsAsFile() || ! existingStems (real).isEmpty();
 }
 
 WavFileCount countTakeFiles (const juce::File& takeFolder)

@@ -32,7 +32,7 @@ juce::String takeNameFromTitle (const juce::String& title);
 juce::File renameTakeToTitle (const juce::File& takeFolder, const juce::String& title);
 
 // A folder that may be deleted as a take: its real path is a direct child of the root, it is no
-// symbolic link, and it holds "recording.json" or "Mix.wav".
+// symbolic link, and it holds "recording.json" or one of the four stems.
 bool isDeletableTake (const juce::File& takeFolder, const juce::File& recordingsRoot);
 
 // Take folders of the root that hold at least one .wav file, newest first (by their record's or

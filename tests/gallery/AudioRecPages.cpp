@@ -1,5 +1,5 @@
 // Gallery pages of Audio Rec: the record menu, the tracks guide, the saved-take dialog in both
-// orders, the delete question, the floating record button and the take tools' stand-in pages.
+// orders, the delete question, the floating record button and the recordings list in its modal and the video maker's stand-in.
 
 #include "EditorPage.h"
 #include "Gallery.h"
@@ -98,22 +98,16 @@ juce::Array<juce::File> fixtureTakes()
              root.getChildFile ("Take 2026-03-12 19-02-41") };
 }
 
-gallery::Page toolModal (int which)
+gallery::Page recordingsModal()
 {
-    return withModal (false, [which] (RecPage& p) {
-        if (which == 0)
-            p.editor->openRecordings ({}, false);
-        else
-            p.editor->openTakeEditor (fixtureTakes()[1]);
-        if (auto* list = dynamic_cast<TakeListPage*> (p.editor->getModal().getContent()))
-            list->setTakes (fixtureTakes(), 1);
+    return withModal (false, [] (RecPage& p) {
+        p.editor->openRecordings ({}, false);
         p.editor->getModal().updateLayout (true);
     });
 }
 } // namespace
 
-MIREL_GALLERY_PAGE ("rec/recordings-browser", 920, 520) { return toolModal (0); }
-MIREL_GALLERY_PAGE ("rec/take-editor", 920, 520) { return toolModal (1); }
+MIREL_GALLERY_PAGE ("rec/recordings-browser", 920, 664) { return recordingsModal(); }
 MIREL_GALLERY_PAGE ("rec/video-maker", 1240, 760)
 {
     auto page = std::make_unique<RecPage> (false);

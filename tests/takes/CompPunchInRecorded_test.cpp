@@ -3,6 +3,7 @@
 #include "ProcessorHarness.h"
 #include "Signals.h"
 #include "SongFixtures.h"
+#include "SungSession.h"
 #include "TempFolder.h"
 #include "takes/CompClips.h"
 
@@ -17,8 +18,6 @@ constexpr int block = 480;
 
 struct Studio : ProcessorHarness
 {
-    juce::AudioBuffer<float> buffer { 2, block };
-
     // The music input settles its cushion over its first minute, reading a little faster
     // meanwhile: a session that has run for a while, as the user's has, records the music at one
     // steady delay.
@@ -27,48 +26,27 @@ struct Studio : ProcessorHarness
         processor->setInputChannelMode (1);
         processor->recorder.freeBytesOverride = [] (const juce::File&) { return (juce::int64) 1 << 40; };
         const std::vector<float> silence;
-        run (silence, 0, 80.0, 0.0);
+        session.run (silence, 0, 80.0, 0.0);
     }
 
     // Sings a steady tone over the song from songStart: 1 s before the take, then the take.
     juce::File record (const juce::File& root, const std::vector<float>& song, size_t songStart, double seconds, double hz)
     {
-        phase = 0.0;
-        run (song, songStart, 1.0, hz);
+        session.phase = 0.0;
+        session.run (song, songStart, 1.0, hz);
         juce::String error;
         if (! processor->recorder.start (rate, root, error, 15))
         {
             ADD_FAILURE() << error;
             return {};
         }
-        run (song, position, seconds, hz);
+        session.run (song, session.position, seconds, hz);
         processor->recorder.stop();
         EXPECT_EQ (processor->recorder.droppedSamples.load(), 0);
         return processor->recorder.getLastTake().folder;
     }
 
-    size_t position = 0;
-    double phase = 0.0;
-
-    void run (const std::vector<float>& song, size_t from, double length, double hz)
-    {
-        position = from;
-        for (int k = 0; k < (int) (length * rate / block); ++k)
-        {
-            float music[block];
-            for (int i = 0; i < block; ++i, ++position)
-                music[i] = position < song.size() ? song[position] : 0.0f;
-            processor->writeMusicInput (music, music, block, rate);
-            for (int i = 0; i < block; ++i)
-            {
-                const float v = 0.3f * (float) std::sin (phase);
-                phase += juce::MathConstants<double>::twoPi * hz / rate;
-                buffer.setSample (0, i, v);
-                buffer.setSample (1, i, v);
-            }
-            process (buffer);
-        }
-    }
+    mireltest::SungSession session { *processor, rate };
 };
 
 double amplitudeAt (const std::vector<float>& x, double from, double hz)

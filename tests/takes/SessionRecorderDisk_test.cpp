@@ -399,6 +399,9 @@ TEST (SessionRecorderDisk, TheDiskThreadStartsWithTheFirstTake)
     rec = makeRecorder();
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE (rec->start (rate, root.folder, error, 1)) << error;
+    // The new thread names itself once it runs, which a busy machine can delay.
+    for (int waited = 0; diskThreads() == 0 && waited < 5000; waited += 10)
+        juce::Thread::sleep (10);
     EXPECT_EQ (diskThreads(), 1);
     rec.reset();
     EXPECT_EQ (diskThreads(), 0) << "ended with the recorder";

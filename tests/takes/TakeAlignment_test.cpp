@@ -126,6 +126,8 @@ TEST (TakeAlignment, FailuresCarryTheirTexts)
           "The other take is shorter than the stretch" },
         { "better elsewhere", twoChoruses, withNoise (excerpt (twoChoruses, sec (40), sec (10)), 3, 0.01f), rate,
           { 12.0, 18.0 }, "The other take does not cover this stretch" },
+        { "stretch past its end", song, withNoise (excerpt (song, sec (1), sec (8)), 3, 0.01f), rate, { 14.0, 15.0 },
+          "The other take does not cover this stretch" },
     };
     for (const auto& c : cases)
     {

@@ -153,6 +153,8 @@ TEST (TakeFolders, OnlyRealTakesDirectlyInTheRootMayBeDeleted)
     const auto take = makeTake (root, "Take A");
     const auto recordOnly = makeTake (root, "Take B", "recording.json");
     const auto noTakeFile = makeTake (root, "Holiday photos", "photo.jpg");
+    const auto dryOnly = makeTake (root, "Take D", "Vocal (dry).wav");
+    const auto backingOnly = makeTake (root, "Take E", "Backing.wav");
     const auto nested = makeTake (take, "Inner");
     const auto foreign = makeTake (outside, "Take C");
     const auto linkIn = root.getChildFile ("Link");
@@ -162,6 +164,8 @@ TEST (TakeFolders, OnlyRealTakesDirectlyInTheRootMayBeDeleted)
 
     EXPECT_TRUE (isDeletableTake (take, root));
     EXPECT_TRUE (isDeletableTake (recordOnly, root));
+    EXPECT_TRUE (isDeletableTake (dryOnly, root)) << "a stem other than the mix";
+    EXPECT_TRUE (isDeletableTake (backingOnly, root));
     EXPECT_FALSE (isDeletableTake (noTakeFile, root)) << "no take file";
     EXPECT_FALSE (isDeletableTake (nested, root)) << "not a direct child";
     EXPECT_FALSE (isDeletableTake (foreign, root)) << "outside the root";

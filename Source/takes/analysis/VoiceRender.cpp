@@ -138,7 +138,8 @@ void runChunks (std::vector<Chunk>& chunks, const ChainRunContext& context, cons
 
 bool runChainRange (const float* voice, juce::int64 start, juce::int64 end, double r, const OfflineChainSettings& settings,
                     float* left, float* right, const Cancelled& cancelled, const Progress& progress,
-                    juce::int64 progressTotal, const float* harmonyLeft, const float* harmonyRight, VoiceFxProcessor* sends)
+                    juce::int64 progressTotal, const float* harmonyLeft, const float* harmonyRight, VoiceFxProcessor* sends,
+                    const BlockDone& blockDone)
 {
     auto chain = std::make_unique<VoiceChain>();
     chain->prepare (r, settings.params.eqBands);
@@ -170,6 +171,8 @@ bool runChainRange (const float* voice, juce::int64 start, juce::int64 end, doub
             }
         if (sends != nullptr && sends->isActive())
             sends->process (left + offset, right + offset, count, at);
+        if (blockDone && ! blockDone (at, count))
+            break;
     }
     return true;
 }
@@ -180,7 +183,7 @@ bool ChainRunContext::run (juce::int64 start, juce::int64 end, float* left, floa
     auto renderer = std::make_unique<VoiceFxProcessor>();
     renderer->prepare (sampleRate, settings->voiceFx, sends, start);
     return runChainRange (voice, start, end, sampleRate, *settings, left, right, cancelled, progress, progressTotal,
-                          harmonyLeft, harmonyRight, renderer.get());
+                          harmonyLeft, harmonyRight, renderer.get(), blockDone);
 }
 
 std::vector<RegionSend> regionSendsAtRate (const OfflineChainSettings& settings, const TakeEdit& edit, double r)

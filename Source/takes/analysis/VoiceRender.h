@@ -17,6 +17,9 @@ namespace voicerender
 {
 using Cancelled = std::function<bool()>;
 using Progress = std::function<void (float)>;
+// After each block of a run: its absolute start and length (the outputs hold it); false ends the
+// run there (it still counts as finished).
+using BlockDone = std::function<bool (juce::int64 start, int count)>;
 
 // What every chain run of one render reads.
 struct ChainRunContext
@@ -28,6 +31,7 @@ struct ChainRunContext
     Cancelled cancelled;
     const float* harmonyLeft = nullptr; // the harmony stem, or none
     const float* harmonyRight = nullptr;
+    BlockDone blockDone; // or none
 
     // Samples [start, end) into left and right (positions of sample start), through a voice-effect
     // and send renderer of its own. False when cancelled.
@@ -40,7 +44,7 @@ struct ChainRunContext
 bool runChainRange (const float* voice, juce::int64 start, juce::int64 end, double sampleRate,
                     const OfflineChainSettings& settings, float* left, float* right, const Cancelled& cancelled,
                     const Progress& progress, juce::int64 progressTotal, const float* harmonyLeft,
-                    const float* harmonyRight, VoiceFxProcessor* sends);
+                    const float* harmonyRight, VoiceFxProcessor* sends, const BlockDone& blockDone = {});
 
 // The settings' region sends when they were built for this rate, else the take's sends at it.
 std::vector<RegionSend> regionSendsAtRate (const OfflineChainSettings& settings, const TakeEdit& edit, double sampleRate);

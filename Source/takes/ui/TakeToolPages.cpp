@@ -51,17 +51,6 @@ void TakeListPage::paint (juce::Graphics& g)
     }
 }
 
-RecordingsBrowser::RecordingsBrowser (LarimonAudioProcessor&, ModernLookAndFeel& lf, const juce::File& takeToSelect)
-    : TakeListPage (lf, TRANS ("Your takes, newest first. Listening, renaming and sorting come later."), takeToSelect)
-{
-}
-
-TakeEditor::TakeEditor (LarimonAudioProcessor&, ModernLookAndFeel& lf, const juce::File& takeFolder)
-    : TakeListPage (lf, TRANS ("Editing \"%name%\": trimming and export come later.").replace ("%name%", takeFolder.getFileName()),
-                    takeFolder)
-{
-}
-
 namespace
 {
 juce::Component::SafePointer<VideoMakerWindow>& openWindow()
@@ -83,6 +72,12 @@ VideoMakerWindow::VideoMakerWindow (ModernLookAndFeel& lf, const juce::File& tak
                      false);
     setWantsKeyboardFocus (true);
     setSize (openWidth, openHeight);
+}
+
+VideoMakerWindow::~VideoMakerWindow()
+{
+    if (auto* o = owner.getComponent())
+        o->setVisible (true);
 }
 
 void VideoMakerWindow::closeButtonPressed()
@@ -108,23 +103,37 @@ VideoMakerWindow* openVideoMakerWindow()
     return openWindow().getComponent();
 }
 
-bool openVideoMakerForTake (LarimonAudioProcessor&, ModernLookAndFeel& lf, const juce::File& takeFolder,
-                            juce::Component* anchor, std::function<void (const juce::File&)> onEditTake, bool)
+VideoMakerWindow* openVideoMakerWindow (LarimonAudioProcessor&, ModernLookAndFeel& lf, const juce::File& takeFolder,
+                                        const TakeEdit& document, bool hasEdits, juce::Rectangle<int> anchorArea)
 {
     if (! takeFolder.isDirectory())
-        return false;
+        return nullptr;
     if (auto* old = openWindow().getComponent())
         delete old;
-    auto* window = new VideoMakerWindow (lf, takeFolder, std::move (onEditTake));
+    auto* window = new VideoMakerWindow (lf, takeFolder, {});
+    window->document = document;
+    window->hasEdits = hasEdits;
     openWindow() = window;
     juce::Point<int> centre;
-    if (anchor != nullptr && anchor->isShowing())
-        centre = anchor->getScreenBounds().getCentre();
+    if (! anchorArea.isEmpty())
+        centre = anchorArea.getCentre();
     else if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         centre = display->userArea.getCentre();
     window->setBounds (standin::boundsFor (centre, VideoMakerWindow::openWidth, VideoMakerWindow::openHeight));
     window->setVisible (true);
     window->toFront (true);
     window->grabKeyboardFocus();
+    return window;
+}
+
+bool openVideoMakerForTake (LarimonAudioProcessor& processor, ModernLookAndFeel& lf, const juce::File& takeFolder,
+                            juce::Component* anchor, std::function<void (const juce::File&)> onEditTake, bool)
+{
+    const bool showing = anchor != nullptr && anchor->isShowing();
+    auto* window = openVideoMakerWindow (processor, lf, takeFolder, loadTakeEdit (takeFolder), false,
+                                         showing ? anchor->getScreenBounds() : juce::Rectangle<int>());
+    if (window == nullptr)
+        return false;
+    window->onEditTake = std::move (onEditTake);
     return true;
 }

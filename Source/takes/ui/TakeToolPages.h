@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModernLookAndFeel.h"
+#include "takes/TakeEdit.h"
 
 #include <functional>
 
@@ -27,26 +28,14 @@ protected:
     int selectedIndex = -1;
 };
 
-// The Recordings list: the take to select is marked.
-class RecordingsBrowser : public TakeListPage
-{
-public:
-    RecordingsBrowser (LarimonAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, const juce::File& takeToSelect);
-};
-
-// The take editor of one take.
-class TakeEditor : public TakeListPage
-{
-public:
-    TakeEditor (LarimonAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder);
-};
-
 // The video maker's window for one take.
 class VideoMakerWindow : public juce::DocumentWindow
 {
 public:
     VideoMakerWindow (ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder,
                       std::function<void (const juce::File&)> onEditTake);
+    // Shows the owner again.
+    ~VideoMakerWindow() override;
     void closeButtonPressed() override;
     bool keyPressed (const juce::KeyPress& key) override;
 
@@ -54,10 +43,22 @@ public:
     static constexpr int openWidth = 1240, openHeight = 880;
 
     std::function<void (const juce::File&)> onEditTake;
+    // The window hidden while this one is open, shown again when it closes.
+    juce::Component::SafePointer<juce::Component> owner;
+    // The take's document as the opener had it, and whether it has edits to render first.
+    TakeEdit document;
+    bool hasEdits = false;
 };
 
-// Opens the video maker on the take (closing an open one) over the anchor. False when the take
+// Closes a video maker window that is open and opens one for the take on the display holding the
+// anchor's centre (screen coordinates; the main display when it is empty). Null when the take
 // folder is missing.
+VideoMakerWindow* openVideoMakerWindow (LarimonAudioProcessor& processor, ModernLookAndFeel& lookAndFeel,
+                                        const juce::File& takeFolder, const TakeEdit& document, bool hasEdits,
+                                        juce::Rectangle<int> anchorArea);
+
+// openVideoMakerWindow with the take's saved document over the anchor component. False when the
+// take folder is missing.
 bool openVideoMakerForTake (LarimonAudioProcessor& processor, ModernLookAndFeel& lookAndFeel,
                             const juce::File& takeFolder, juce::Component* anchor,
                             std::function<void (const juce::File&)> onEditTake, bool hideOwner);

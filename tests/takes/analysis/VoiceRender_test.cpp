@@ -3,6 +3,8 @@
 #include "takes/analysis/HarmonyByNotes.h"
 
 #include "services/JsonFields.h"
+#include "support/LiveVoiceTake.h"
+#include "support/ProcessorHarness.h"
 #include "support/SungVoice.h"
 #include "support/TempFolder.h"
 
@@ -64,21 +66,29 @@ OfflineChainSettings effectSettings()
 
 TEST (VoiceRender, ChunksEqualTheSerialRender)
 {
+    // With the correction on, the detector's hops and the shifter's grains of a chunk meet the
+    // serial run's after the first pause in its lead-in.
     const auto voice = fiftySecondTake();
-    auto settings = effectSettings();
-    settings.harshReduce = 30.0f; // reduced in one range per thread
-    const auto serial = render (voice, settings, 1);
-    for (int threads : { 2, 4 })
+    for (bool correcting : { false, true })
     {
-        SCOPED_TRACE (threads);
-        const auto chunked = render (voice, settings, threads);
-        EXPECT_LE (largestDifference (chunked, serial), 1e-4f);
-        EXPECT_NE (chunked.left, serial.left); // really chunked
+        SCOPED_TRACE (correcting ? "correction on" : "correction off");
+        auto settings = effectSettings();
+        settings.harshReduce = 30.0f; // reduced in one range per thread
+        settings.params.tuneOn = correcting;
+        settings.params.scaleMask = 0x0AB5;
+        const auto serial = render (voice, settings, 1);
+        for (int threads : { 2, 4 })
+        {
+            SCOPED_TRACE (threads);
+            const auto chunked = render (voice, settings, threads);
+            EXPECT_LE (largestDifference (chunked, serial), 1e-4f);
+            EXPECT_NE (chunked.left, serial.left); // really chunked
+        }
+        float peak = 0.0f;
+        for (float v : serial.left)
+            peak = std::max (peak, std::abs (v));
+        EXPECT_GT (peak, 0.05f);
     }
-    float peak = 0.0f;
-    for (float v : serial.left)
-        peak = std::max (peak, std::abs (v));
-    EXPECT_GT (peak, 0.05f);
 }
 
 TEST (VoiceRender, AChainThatDoesNotSettleFallsBackToTheSerialRender)
@@ -191,4 +201,56 @@ TEST (VoiceRender, OutOfRangeChainValuesFromATakeStillRenderFiniteSound)
         ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
         ASSERT_LT (std::abs (out.left[i]), 100.0f) << i;
     }
+}
+
+TEST (VoiceRender, TheOfflineRenderEqualsTheLiveVoicePath)
+{
+    // The processor at block 480 with its stages around the chain at rest (no speaker mode, no
+    // measurement, no music, master at 0 dB), its parameter values recorded with the take.
+    std::vector<double> hz { 196.0, 233.0, 262.0, 220.0 };
+    auto voice = mireltest::sungPhrase (rate, hz, 30.0, 1.6, 0.6);
+    voice.resize ((size_t) (10 * rate), 0.0f);
+    const int n = (int) voice.size(), block = 480;
+
+    // The processor installs the interface's translation; the other tests here read plain texts.
+    struct PlainTextsAfterwards
+    {
+        ~PlainTextsAfterwards() { juce::LocalisedStrings::setCurrentMappings (nullptr); }
+    } plainTexts;
+    ProcessorHarness live (rate, block);
+    live.processor->setInputChannelMode (1);
+    const std::pair<const char*, float> values[] = { { "KEY", 9.0f },          { "SCALE", 1.0f },
+                                                     { "RETUNE_SPEED", 40.0f }, { "REVERB_MIX", 40.0f },
+                                                     { "ECHO_MIX", 35.0f },    { "COMP_AMOUNT", 60.0f },
+                                                     { "EQ2_GAIN", 4.0f },     { "MIC_VOLUME", 90.0f } };
+    for (const auto& [id, value] : values)
+        live.set (id, value);
+
+    mireltest::ScopedTempFolder take ("offlinelive");
+    ASSERT_TRUE (mireltest::writeRecordingOfCurrentVoice (*live.processor, take.folder, block));
+    const auto settings = readOfflineChainSettings (take.folder, {});
+    ASSERT_TRUE (settings.hasRecordedParams);
+    ASSERT_TRUE (settings.tuneActive);
+    ASSERT_EQ (settings.blockSamples, block);
+
+    // The processed stem is the chain's output before pads, music and master gain; the stream is
+    // that through the limiter's look-ahead.
+    mireltest::ScopedTempFolder takes ("offlinelive-takes");
+    const auto sung = mireltest::singLive (live, voice, rate, block, takes.folder);
+    ASSERT_EQ (sung.left.size(), voice.size());
+    const Stereo stem { sung.left, sung.right };
+    const auto& stream = sung.stream;
+
+    const auto offline = render (voice, settings, 1);
+    EXPECT_LE (largestDifference (offline, stem), 1e-4f);
+    const int lookAhead = live.processor->streamLimiter.getLatencySamples();
+    float streamDifference = 0.0f, peak = 0.0f;
+    for (int i = lookAhead; i < n; ++i)
+    {
+        streamDifference = std::max (streamDifference, std::abs (stream[(size_t) i] - offline.left[(size_t) (i - lookAhead)]));
+        peak = std::max (peak, std::abs (offline.left[(size_t) i]));
+    }
+    EXPECT_LE (streamDifference, 1e-4f);
+    EXPECT_GT (peak, 0.05f);
+    EXPECT_LT (peak, live.processor->streamLimiter.getThreshold());
 }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "takes/TakeEdit.h"
+
+#include <vector>
+
+// The take editor's document: the working edit, the edit as last saved, the undo history and the
+// automatic save. Message thread only.
+//
+// The object values of a TakeEdit ("chain", "cleanup", "master", "music") are shared by every
+// copy, the undo entries included: they are replaced by new objects, never changed in place, and
+// a job gets deepCopy.
+class TakeEditDocument
+{
+public:
+    static constexpr int maxUndoSteps = 100;
+    static constexpr double saveDelayMs = 600.0;
+
+    // take.json of the folder, or the defaults when it is missing or broken.
+    explicit TakeEditDocument (const juce::File& takeFolder);
+
+    const juce::File& folder() const { return takeFolder; }
+    TakeEdit& edit() { return working; }
+    const TakeEdit& edit() const { return working; }
+    const TakeEdit& saved() const { return savedEdit; }
+
+    // Before every change of the edit: one undo step, and the redo history goes.
+    void pushUndo();
+    // One step back or forward; false with nothing to move.
+    bool undo();
+    bool redo();
+    int undoSteps() const { return (int) undoStack.size(); }
+    int redoSteps() const { return (int) redoStack.size(); }
+
+    // Replaces one of the object values with a new object (the old one stays with the undo entries).
+    void setChain (const juce::var& value) { working.chain = value; }
+    void setCleanup (const juce::var& value) { working.cleanup = value; }
+    void setMaster (const juce::var& value) { working.master = value; }
+    void setMusic (const juce::var& value) { working.music = value; }
+
+    // After every change of the edit, with a millisecond clock.
+    void edited (double nowMs) { lastEditMs = nowMs; }
+    double lastEditTime() const { return lastEditMs; }
+    bool isModified() const { return ! working.sameAs (savedEdit); }
+
+    // The automatic save: the edit differs from the saved one, the last edit is more than 600 ms
+    // old and no drag runs. True when it was written; a failure is tried again on a later call.
+    bool saveIfDue (double nowMs, bool dragging);
+    // Writes a modified edit now (before a punch-in, an export, a video and on closing).
+    bool saveNow();
+
+private:
+    juce::File takeFolder;
+    TakeEdit working, savedEdit;
+    std::vector<TakeEdit> undoStack, redoStack;
+    double lastEditMs = 0.0;
+};

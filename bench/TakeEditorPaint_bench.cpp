@@ -1,0 +1,67 @@
+// One whole paint of the take editor into a software image at 1660 x 1100: two lines, 128
+// silences, 50 phrases from other takes, zoomed, with a selection. Compare with BM_EditorPaint
+// (the main window) of the same run.
+
+#include "BenchTake.h"
+
+#include "I18n.h"
+#include "PluginProcessor.h"
+#include "takes/editor/ui/TakeEditor.h"
+#include "ModernLookAndFeel.h"
+#include "ui/Theme.h"
+
+#include "../tests/support/MessagePump.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+void BM_TakeEditorPaint (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    i18n::setLanguage (true);
+    theme::setCurrent (themeIdForKey (state.range (0) == 0 ? "obsidian" : "studio_light"));
+    benchsupport::BenchTake take;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    auto processor = std::make_unique<LarimonAudioProcessor>();
+    processor->takePlayer.prepare (48000.0, 512);
+    ModernLookAndFeel lf;
+    auto editor = std::make_unique<TakeEditor> (*processor, lf, take.folder);
+    editor->stopTimer();
+    mireltest::pumpUntil ([&] { return editor->isLoaded() || editor->getStatusText().isNotEmpty(); }, 120000);
+    if (! editor->isLoaded())
+    {
+        state.SkipWithError ("the take did not load");
+        return;
+    }
+    editor->setSize (1660, 1100);
+    const double L = editor->takeLength();
+    auto& e = editor->edit();
+    for (int i = 0; i < (int) TakeEdit::maxSilences; ++i)
+        e.addSilence (L * i / 130.0, L * i / 130.0 + L / 400.0);
+    for (int i = 0; i < 50; ++i)
+    {
+        TakeEdit::Comp c;
+        c.file = "clips/" + juce::String (i) + ".wav";
+        c.start = L * i / 52.0;
+        c.end = c.start + L / 80.0;
+        c.source = "Take " + juce::String (i);
+        c.punch = i % 5 == 0;
+        e.addComp (c);
+    }
+    e.fadeIn = 2.0;
+    e.fadeOut = 3.0;
+    editor->setView (L * 0.3, 60.0);
+    editor->setSelection (L * 0.3 + 10.0, L * 0.3 + 20.0);
+    editor->resized();
+    juce::Image image (juce::Image::ARGB, 1660, 1100, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        editor->paint (g);
+    }
+    editor.reset();
+    processor.reset();
+}
+BENCHMARK (BM_TakeEditorPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+} // namespace

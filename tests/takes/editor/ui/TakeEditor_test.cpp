@@ -1,0 +1,239 @@
+#include "takes/editor/ui/TakeEditor.h"
+
+#include "I18n.h"
+#include "PluginProcessor.h"
+#include "takes/SessionRecorder.h"
+#include "takes/ui/RecordingsBrowser.h"
+#include "ui/OnAirStrip.h"
+#include "ui/StudioModal.h"
+
+#include "support/TakeEditorRig.h"
+#include "support/MessagePump.h"
+#include "support/ToastState.h"
+#include "support/WavFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class TakeEditorTest : public mireltest::TakeEditorRig
+{
+protected:
+    juce::File makeTake (const juce::String& name, juce::StringArray lines) { return TakePreviewRig::makeTake (name, lines, 10.0); }
+};
+} // namespace
+
+TEST_F (TakeEditorTest, LinesRowsAndChipsFollowTheTakesFiles)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray files;
+        int lines, height;
+        juce::StringArray names;
+        bool otherTakes;
+        const char* status;
+    };
+    const Case cases[] = {
+        { "Mix only", { "Mix.wav" }, 1, 464, { "Mix" }, false, "" },
+        { "Apart", { "Mix.wav", "Vocal (processed).wav", "Backing.wav", "Vocal (dry).wav" }, 2, 558,
+          { "Vocal (processed)", "Backing" }, true, "" },
+        { "Apart without dry voice", { "Vocal (processed).wav", "Backing.wav" }, 2, 558, { "Vocal (processed)", "Backing" },
+          false, "" },
+        { "Empty", {}, 0, 420, {}, false, "This take has no audio file" },
+    };
+    for (const auto& c : cases)
+    {
+        auto& e = open (makeTake (c.name, c.files));
+        EXPECT_EQ (e.lineCount(), c.lines) << c.name;
+        EXPECT_EQ (e.getHeight(), c.height) << c.name;
+        EXPECT_EQ (e.getWidth(), 830);
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ (e.lineGainSlider (i).isVisible(), i < c.lines) << c.name << " slider " << i;
+            if (i < c.lines)
+            {
+                EXPECT_EQ (e.lineName (i), c.names[i]) << c.name;
+            }
+        }
+        EXPECT_EQ (e.getStatusText(), c.status) << c.name;
+        e.setSelection (2.0, 3.0);
+        EXPECT_EQ (e.silenceChipBounds().isEmpty(), c.lines == 0) << c.name;
+        EXPECT_EQ (! e.otherTakesChipBounds().isEmpty(), c.otherTakes) << c.name;
+        if (! e.silenceChipBounds().isEmpty())
+        {
+            EXPECT_EQ (e.hitTestZone (e.silenceChipBounds().getCentre()), TakeEditorLayout::silenceChip) << c.name;
+            EXPECT_EQ (e.silenceChipBounds().getY(), e.getLayout().content.getY() + 8);
+        }
+        editor.reset();
+    }
+}
+
+TEST_F (TakeEditorTest, ModesHaveTheirSizesKeysAndChildren)
+{
+    auto& e = open (makeTake ("Apart", { "Vocal (processed).wav", "Backing.wav" }));
+    struct Case
+    {
+        int mode;
+        const char* key;
+        int height, minimumHeight;
+    };
+    for (const auto& c : { Case { TakeEditor::pitchMode, "takeEditor.pitch", 698, 488 },
+                           Case { TakeEditor::voiceMode, "takeEditor.voice", 824, 824 },
+                           Case { TakeEditor::masterMode, "takeEditor.master", 728, 728 },
+                           Case { TakeEditor::waveformMode, "takeEditor.wave", 558, 468 } })
+    {
+        e.setSelection (1.0, 2.0);
+        e.setMode (c.mode);
+        EXPECT_EQ (e.sizeKey(), c.key);
+        EXPECT_EQ (e.getHeight(), c.height) << c.key;
+        EXPECT_EQ (e.minimumContentSize().second, c.minimumHeight) << c.key;
+        EXPECT_FALSE (e.timeAxis().hasSelection()) << "a mode change clears the selection";
+        for (int m = TakeEditor::pitchMode; m <= TakeEditor::masterMode; ++m)
+            EXPECT_EQ (e.modeChild (m).isVisible(), m == c.mode) << c.key;
+        EXPECT_EQ (e.lineGainSlider (0).isVisible(), c.mode == TakeEditor::waveformMode);
+    }
+    EXPECT_EQ (e.modalKey(), "takeEditor");
+
+    // The chips and tabs fit at the smallest width in both languages.
+    for (bool english : { true, false })
+    {
+        i18n::setLanguage (english);
+        const auto [w, h] = e.minimumContentSize();
+        EXPECT_GE (w, 638);
+        e.setSize (w, h);
+        const auto& l = e.getLayout();
+        EXPECT_GE (l.undo.getX(), l.recordings.getRight() + 28) << (english ? "en" : "vi");
+        EXPECT_LE (l.tabs[3].getRight(), l.zoomOut.getX()) << (english ? "en" : "vi");
+        EXPECT_EQ (l.tabs[3].getWidth(), RecordingsBrowser::chipWidthFor (TRANS ("Song colour & music")));
+        EXPECT_GE (l.video.getX(), l.fileType.getRight());
+    }
+    i18n::setLanguage (true);
+}
+
+TEST_F (TakeEditorTest, PlayStartsInTheKeptRangeAndNotWhileRecording)
+{
+    const auto other = makeTake ("Other", { "Mix.wav" });
+    ASSERT_TRUE (player().loadFile (other.getChildFile ("Mix.wav")));
+    player().play();
+    auto& e = open (makeTake ("Song", { "Mix.wav" }));
+    EXPECT_FALSE (juce::File (player().loadedPath).isAChildOf (other)) << "opening stops the other preview";
+    ASSERT_TRUE (e.isLoaded());
+    ASSERT_NEAR (e.takeLength(), 10.0, 1e-9);
+    e.edit().in = 2.0;
+    e.edit().out = 8.0;
+
+    struct Case
+    {
+        double at, selectionStart, selectionEnd, startsAt;
+        const char* what;
+    };
+    const Case cases[] = {
+        { 7.96, 0.0, 0.0, 2.0, "within 0.05 s of the end: the in point" },
+        { 0.5, 0.0, 0.0, 2.0, "before the in point: the in point" },
+        { 5.0, 0.0, 0.0, 5.0, "inside: where it stands" },
+        { 5.0, 3.0, 3.019, 5.0, "a 0.019 s selection plays the kept range" },
+        { 5.0, 3.0, 4.0, 3.0, "a selection from its start" },
+    };
+    for (const auto& c : cases)
+    {
+        player().setPosition (c.at);
+        e.setSelection (c.selectionStart, c.selectionEnd);
+        e.togglePlay();
+        EXPECT_TRUE (playing()) << c.what;
+        EXPECT_NEAR (player().getPosition(), c.startsAt, 1e-3) << c.what;
+        EXPECT_EQ (e.playSelectionOnly, c.selectionEnd - c.selectionStart >= 0.02) << c.what;
+        e.togglePlay();
+        EXPECT_FALSE (playing()) << c.what;
+    }
+
+    // The tick stops at the kept end and goes back to the in point.
+    e.clearSelection();
+    player().setPosition (5.0);
+    e.togglePlay();
+    player().setPosition (8.0);
+    e.timerCallback();
+    EXPECT_FALSE (playing());
+    EXPECT_NEAR (player().getPosition(), 2.0, 1e-3);
+
+    processor->recorder.recording.store (true);
+    e.togglePlay();
+    EXPECT_FALSE (playing());
+    EXPECT_EQ (mireltest::toastText(), "Recording | Recording: stop it to listen to a take");
+    processor->recorder.recording.store (false);
+}
+
+TEST_F (TakeEditorTest, EditsAreSavedWhenTheyRestAfterADragAndOnClosing)
+{
+    const auto take = makeTake ("Song", { "Mix.wav" });
+    auto& e = open (take);
+    e.pushUndo();
+    e.edit().in = 1.5;
+    e.editsChanged();
+    e.dragZone = TakeEditorLayout::inLine;
+    clockMs += 2000.0;
+    e.timerCallback();
+    EXPECT_FALSE (take.getChildFile ("take.json").exists()) << "not while the drag runs";
+    e.dragZone = 0;
+    e.timerCallback();
+    EXPECT_DOUBLE_EQ (loadTakeEdit (take).in, 1.5);
+
+    // A line gain's double-click is one undo step too.
+    e.lineGainSlider (0).setValue (-6.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (e.edit().lineGainDb[0], -6.0f);
+    e.undo();
+    EXPECT_FLOAT_EQ (e.edit().lineGainDb[0], 0.0f);
+    EXPECT_DOUBLE_EQ (e.lineGainSlider (0).getValue(), 0.0);
+
+    // Closing 100 ms after an edit still writes it.
+    e.pushUndo();
+    e.edit().out = 7.0;
+    e.editsChanged();
+    clockMs += 100.0;
+    e.timerCallback();
+    EXPECT_DOUBLE_EQ (loadTakeEdit (take).out, 0.0);
+    editor.reset();
+    EXPECT_DOUBLE_EQ (loadTakeEdit (take).out, 7.0);
+    EXPECT_FALSE (player().hasTake()) << "closing unloads the preview";
+}
+
+TEST_F (TakeEditorTest, ASlowJobOutlivesTheEditorWithoutBeingKilledAndItsResultIsDropped)
+{
+    auto& e = open (makeTake ("Song", { "Mix.wav" }));
+    e.shutdownWaitMs = { 100, 100, 100 };
+    auto started = std::make_shared<std::atomic<bool>> (false);
+    auto finished = std::make_shared<std::atomic<bool>> (false);
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    const TakeEditor::Delivery deliver (e);
+    e.jobQueue().post ([=] (mirel::platform::JobQueue::Control&) {
+        started->store (true);
+        juce::Thread::sleep (700); // deaf to its cancel flag
+        deliver ([delivered] (TakeEditor&) { delivered->store (true); });
+        finished->store (true);
+    });
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return started->load(); }));
+    editor.reset();
+    EXPECT_FALSE (finished->load()) << "the editor did not wait for the job";
+    EXPECT_GE (mirel::platform::JobQueue::lingeringThreads(), 1);
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return finished->load(); }, 10000)) << "the job ran on";
+    mireltest::pumpFor (100);
+    EXPECT_FALSE (delivered->load()) << "its result found no editor";
+}
+
+TEST_F (TakeEditorTest, RecordingsChipGoesBackToTheListInTheSameModal)
+{
+    const auto take = makeTake ("Song", { "Mix.wav" });
+    StudioModal modal (lf);
+    modal.prepare ("Edit & export", "", 2, 860);
+    auto page = std::make_unique<TakeEditor> (*processor, lf, take);
+    juce::Component::SafePointer<TakeEditor> safe (page.get());
+    modal.open (std::move (page));
+    safe->backToRecordings();
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return dynamic_cast<RecordingsBrowser*> (modal.getContent()) != nullptr; }));
+    EXPECT_EQ (safe.getComponent(), nullptr);
+    EXPECT_EQ (modal.getTitle(), "Recordings");
+    auto* list = dynamic_cast<RecordingsBrowser*> (modal.getContent());
+    ASSERT_GE (list->getSelectedIndex(), 0);
+    EXPECT_EQ (list->getTakes()[(size_t) list->getSelectedIndex()].folder, take);
+    modal.close();
+}
