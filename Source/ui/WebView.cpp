@@ -20,6 +20,19 @@ juce::var object (std::initializer_list<std::pair<const char*, juce::var>> field
     return juce::var (o);
 }
 
+// WebKit allows a script by patterns "scheme://host/path", "*" matching any text, and compares the
+// host without its port: a prefix becomes its pattern with "*" after it and the port left out.
+juce::String allowPattern (const juce::String& prefix)
+{
+    const auto scheme = prefix.upToFirstOccurrenceOf ("://", true, false);
+    const auto rest = prefix.fromFirstOccurrenceOf ("://", false, false);
+    auto host = rest.upToFirstOccurrenceOf ("/", false, false);
+    const auto path = rest.containsChar ('/') ? rest.fromFirstOccurrenceOf ("/", true, false) : juce::String ("/");
+    if (! host.endsWithChar (']') && host.containsChar (':'))
+        host = host.upToLastOccurrenceOf (":", false, false);
+    return scheme + host + path + "*";
+}
+
 juce::var scriptsFor (const std::vector<WebView::UserScript>& scripts)
 {
     juce::Array<juce::var> list;
@@ -27,7 +40,7 @@ juce::var scriptsFor (const std::vector<WebView::UserScript>& scripts)
     {
         juce::Array<juce::var> allow;
         for (const auto& prefix : s.allowedUrlPrefixes)
-            allow.add (prefix);
+            allow.add (allowPattern (prefix));
         list.add (object ({ { "source", s.source },
                             { "allow", allow },
                             { "topFrameOnly", s.topFrameOnly },
@@ -91,6 +104,7 @@ bool WebView::startHelper()
             options.cacheFolder == juce::File() ? juce::String() : options.cacheFolder.getFullPathName() },
           { "background", "#" + options.background.toDisplayString (false) },
           { "autoplay", options.autoplayAllowed },
+          { "acceleration", options.hardwareAcceleration },
           { "trustedPrefix", options.trustedUrlPrefix },
           { "scripts", scriptsFor (options.userScripts) } }));
     return true;

@@ -51,13 +51,17 @@ public:
         juce::File dataFolder, cacheFolder; // created 0700 by the helper
         juce::Colour background { juce::Colours::black };
         bool autoplayAllowed = false;
+        // Off: WebKit draws the page without GL compositing (on a machine with software GL,
+        // animated layers of light overlay pages can leave the whole view blank).
+        bool hardwareAcceleration = true;
         std::vector<UserScript> userScripts; // run at document start, in this order
         // Events sent by window.__JUCE__.backend.emitEvent (name, payload), by name. Only the top
         // frame of a page under trustedUrlPrefix is heard.
         std::map<juce::String, std::function<void (const juce::var& payload)>> eventListeners;
         juce::String trustedUrlPrefix;
-        // Asked for navigations the page starts in its top frame and for new windows (which open
-        // in this view when allowed); without it they are allowed.
+        // Asked for navigations the page starts in its top frame (at their response, or at their
+        // failure when they fail before one: allowed, the view shows the error) and for new
+        // windows (which open in this view when allowed); without it they are allowed.
         std::function<Navigation (const juce::String& url, bool newWindow)> navigationPolicy;
         std::function<void (const juce::String&url)> pageStarted, pageFinished;
         std::function<void (const juce::String& url, const juce::String& error)> pageFailed;

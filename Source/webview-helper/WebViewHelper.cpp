@@ -1,16 +1,20 @@
 // mirel-webview-helper: a WebKitGTK view in a GtkPlug, driven over descriptor 3 by the program
 // (one JSON object per line each way). The program embeds the plug by the XID it reports.
-//   to the helper:   init {dataFolder, cacheFolder, background, autoplay, trustedPrefix, scripts:
+//   to the helper:   init {dataFolder, cacheFolder, background, autoplay, acceleration, trustedPrefix, scripts:
 //                    [{source, allow, topFrameOnly, world}]}, load {url}, back, reload, stop,
 //                    eval {id, js}, policy {id, decision: allow | outside | refuse}, quit
 //   from the helper: ready {xid}, started {url}, finished {url}, failed {url, error},
 //                    event {name, payload}, evalResult {id, ok, value | error},
 //                    navigate {id, url, newWindow} (waits for its policy reply)
 // Navigations the page starts in the top frame, and new windows, are asked of the program; the
-// program's own load, back and reload are not.
+// program's own load, back and reload are not. A top-frame navigation is asked at its response, or
+// at its failure when it fails before one (an allowed failure shows its error here, as WebKit would).
 // Page events come only from the top frame of a document under the trusted prefix: the main
 // world's window.__JUCE__.backend.emitEvent hands them to a relay in an isolated world, the only
 // world where the message handler exists.
+// While a top-frame navigation is under way the web process is asked a trivial script every
+// second; one that does not answer in 10 s (the engine can deadlock ending a document whose video
+// is just starting) is ended, a failed {url, error} is sent, and the page is loaded again.
 #include "platform/LineSplitter.h"
 
 #include <gtk/gtk.h>
@@ -38,6 +42,8 @@ constexpr int channelFd = 3;
 constexpr const char* relayWorld = "mirel-relay";
 constexpr const char* handlerName = "mirelRelay";
 constexpr const char* relayEvent = "mirel-relay-event";
+constexpr guint pingIntervalMs = 1000;
+constexpr gint64 hangLimitUs = 10 * G_USEC_PER_SEC;
 
 struct Helper
 {
@@ -47,8 +53,15 @@ struct Helper
     std::string trustedPrefix;
     std::map<gint64, WebKitPolicyDecision*> pendingDecisions; // navigations waiting for the program
     std::map<gint64, std::string> pendingNewWindows;
+    std::map<gint64, std::pair<std::string, std::string>> pendingFailures; // url, error text
     gint64 lastNavigationId = 0;
     bool programNavigating = false; // the next top-frame response comes from the program's own request
+    bool navigating = false;        // a top-frame navigation is under way (until it commits)
+    bool programAsked = false;      // ... and the program asked for it
+    gsize pingInFlight = 0;         // the serial of the unanswered ping, 0 when none
+    gsize lastPing = 0;
+    gint64 pingSentUs = 0;
+    bool responseDecided = false;   // the current top-frame load reached its response
     mirel::platform::LineSplitter lines { 8u << 20 };
     // Test flags: --stubborn ignores quit, SIGTERM and the program's going; --noisy sends a
     // malformed line and a binary line before every message.
@@ -135,21 +148,68 @@ void onRelayMessage (WebKitUserContentManager*, WebKitJavascriptResult* result, 
     sendMessage ({ { "type", "event" }, { "name", message["name"] }, { "payload", message.value ("payload", json()) } });
 }
 
+// A navigation the program starts (load, back, reload): its response is not asked of the program.
+void programNavigates()
+{
+    helper.programNavigating = true;
+    helper.navigating = helper.programAsked = true;
+}
+
 void onLoadChanged (WebKitWebView*, WebKitLoadEvent event, gpointer)
 {
     if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED)
         helper.programNavigating = false; // (a page from the back-forward cache has no response)
     if (event == WEBKIT_LOAD_STARTED)
+    {
+        helper.navigating = true;
+        helper.responseDecided = false;
+        helper.pendingFailures.clear(); // a newer load: their errors are not shown over it
         sendMessage ({ { "type", "started" }, { "url", currentUri() } });
+    }
+    else if (event == WEBKIT_LOAD_COMMITTED)
+        helper.navigating = helper.programAsked = false;
     else if (event == WEBKIT_LOAD_FINISHED)
         sendMessage ({ { "type", "finished" }, { "url", currentUri() } });
 }
 
-gboolean onLoadFailed (WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer)
+gint64 askProgram (WebKitPolicyDecision* decision, const std::string& url, bool newWindow)
 {
+    const auto id = ++helper.lastNavigationId;
+    if (decision != nullptr)
+        helper.pendingDecisions[id] = WEBKIT_POLICY_DECISION (g_object_ref (decision));
+    else if (newWindow)
+        helper.pendingNewWindows[id] = url;
+    sendMessage ({ { "type", "navigate" }, { "id", id }, { "url", url }, { "newWindow", newWindow } });
+    return id;
+}
+
+// WebKit's own page for a failed load.
+void showLoadError (const std::string& url, const std::string& error)
+{
+    char* text = g_markup_escape_text (error.c_str(), -1);
+    const auto html = std::string ("<html><body>") + text + "</body></html>";
+    g_free (text);
+    helper.programNavigating = true;
+    webkit_web_view_load_alternate_html (helper.view, html.c_str(), url.c_str(), nullptr);
+}
+
+gboolean onLoadFailed (WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error, gpointer)
+{
+    const bool askable = ! helper.programNavigating && ! helper.responseDecided;
     helper.programNavigating = false;
-    sendMessage ({ { "type", "failed" }, { "url", uri != nullptr ? uri : "" }, { "error", error != nullptr ? error->message : "" } });
-    return FALSE;
+    if (event == WEBKIT_LOAD_STARTED) // the navigation itself failed: nothing more comes of it
+        helper.navigating = helper.programAsked = false;
+    const std::string url = uri != nullptr ? uri : "", text = error != nullptr ? error->message : "";
+    sendMessage ({ { "type", "failed" }, { "url", url }, { "error", text } });
+    // A navigation the page started that failed before its response (no such host, refused, timed
+    // out) was never asked: it is now, and the view keeps its page meanwhile. A stopped load, or
+    // one refused at its response, has nothing to show.
+    if (event != WEBKIT_LOAD_STARTED || ! askable || error == nullptr
+        || g_error_matches (error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
+        || g_error_matches (error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+        return FALSE;
+    helper.pendingFailures[askProgram (nullptr, url, false)] = { url, text };
+    return TRUE;
 }
 
 void onEvaluated (GObject* source, GAsyncResult* result, gpointer data)
@@ -177,14 +237,49 @@ void onEvaluated (GObject* source, GAsyncResult* result, gpointer data)
     sendMessage ({ { "type", "evalResult" }, { "id", id }, { "ok", true }, { "value", parsed } });
 }
 
-void askProgram (WebKitPolicyDecision* decision, const std::string& url, bool newWindow)
+void onPing (GObject* source, GAsyncResult* result, gpointer data)
 {
-    const auto id = ++helper.lastNavigationId;
-    if (decision != nullptr)
-        helper.pendingDecisions[id] = WEBKIT_POLICY_DECISION (g_object_ref (decision));
-    else
-        helper.pendingNewWindows[id] = url;
-    sendMessage ({ { "type", "navigate" }, { "id", id }, { "url", url }, { "newWindow", newWindow } });
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish (WEBKIT_WEB_VIEW (source), result, nullptr))
+        g_object_unref (value);
+    if (GPOINTER_TO_SIZE (data) == helper.pingInFlight)
+        helper.pingInFlight = 0;
+}
+
+// Ends a web process that stopped answering and loads its page again in a new one; what the
+// program asked for stays the program's own, anything else is asked of it again.
+void restartWebProcess()
+{
+    const auto uri = currentUri();
+    const bool own = helper.programAsked;
+    helper.pingInFlight = 0;
+    sendMessage ({ { "type", "failed" }, { "url", uri }, { "error", "the web page stopped answering" } });
+    webkit_web_view_terminate_web_process (helper.view);
+    helper.navigating = helper.programAsked = false;
+    if (uri.empty())
+        return;
+    if (own)
+        programNavigates();
+    webkit_web_view_load_uri (helper.view, uri.c_str());
+}
+
+gboolean onWatch (gpointer)
+{
+    if (helper.view == nullptr)
+        return G_SOURCE_CONTINUE;
+    const auto now = g_get_monotonic_time();
+    if (helper.pingInFlight != 0)
+    {
+        if (now - helper.pingSentUs >= hangLimitUs)
+            restartWebProcess();
+        return G_SOURCE_CONTINUE;
+    }
+    if (! helper.navigating)
+        return G_SOURCE_CONTINUE;
+    helper.pingInFlight = ++helper.lastPing;
+    helper.pingSentUs = now;
+    webkit_web_view_evaluate_javascript (helper.view, "0", -1, relayWorld, nullptr, nullptr, onPing,
+                                         GSIZE_TO_POINTER (helper.pingInFlight));
+    return G_SOURCE_CONTINUE;
 }
 
 // A top-frame document is decided at its response (the only point that tells the top frame from
@@ -204,6 +299,7 @@ gboolean onDecidePolicy (WebKitWebView*, WebKitPolicyDecision* decision, WebKitP
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION (decision);
     if (! webkit_response_policy_decision_is_main_frame_main_resource (response))
         return FALSE;
+    helper.responseDecided = true;
     if (helper.programNavigating)
     {
         helper.programNavigating = false;
@@ -231,10 +327,16 @@ void decidePolicy (const json& message)
     {
         if (decision == "allow")
         {
-            helper.programNavigating = true;
+            programNavigates();
             webkit_web_view_load_uri (helper.view, window->second.c_str());
         }
         helper.pendingNewWindows.erase (window);
+    }
+    else if (auto failure = helper.pendingFailures.find (id); failure != helper.pendingFailures.end())
+    {
+        if (decision == "allow")
+            showLoadError (failure->second.first, failure->second.second);
+        helper.pendingFailures.erase (failure);
     }
 }
 
@@ -296,6 +398,8 @@ void makeView (const json& init)
     // A hidden view keeps its timers and its process running.
     disableFeature (settings, "HiddenPageDOMTimerThrottling");
     disableFeature (settings, "PageVisibilityBasedProcessSuppression");
+    if (! init.value ("acceleration", true))
+        webkit_settings_set_hardware_acceleration_policy (settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     GdkRGBA background { 0, 0, 0, 1 };
     if (! gdk_rgba_parse (&background, init.value ("background", std::string ("#000000")).c_str()))
@@ -336,26 +440,29 @@ void handle (const std::string& line)
     }
     if (helper.view == nullptr)
         return;
+    // The program's own navigation: a failure still waiting for its answer shows nothing after it.
+    if (type == "load" || type == "back" || type == "reload" || type == "stop")
+        helper.pendingFailures.clear();
     if (type == "load" && message.contains ("url") && message["url"].is_string())
     {
-        helper.programNavigating = true;
+        programNavigates();
         webkit_web_view_load_uri (helper.view, message["url"].get<std::string>().c_str());
     }
     else if (type == "back" && webkit_web_view_can_go_back (helper.view))
     {
-        helper.programNavigating = true;
+        programNavigates();
         webkit_web_view_go_back (helper.view);
     }
     else if (type == "reload")
     {
-        helper.programNavigating = true;
+        programNavigates();
         webkit_web_view_reload (helper.view);
     }
     else if (type == "policy")
         decidePolicy (message);
     else if (type == "stop")
     {
-        helper.programNavigating = false;
+        helper.programNavigating = helper.navigating = helper.programAsked = false;
         webkit_web_view_stop_loading (helper.view);
     }
     else if (type == "eval" && message.contains ("js") && message["js"].is_string())
@@ -400,6 +507,7 @@ int main (int argc, char** argv)
     if (helper.stubborn)
         ::signal (SIGTERM, SIG_IGN);
     g_unix_fd_add (channelFd, (GIOCondition) (G_IO_IN | G_IO_HUP | G_IO_ERR), onChannel, nullptr);
+    g_timeout_add (pingIntervalMs, onWatch, nullptr);
     gtk_main();
     return 0;
 }

@@ -7,7 +7,7 @@
 #include "karaoke/LiveScorer.h"
 #include "karaoke/ui/LiveScoreStrip.h"
 #include "karaoke/ui/ScorePill.h"
-#include "support/ScoredSongs.h"
+#include "ScoredProcessor.h"
 
 namespace
 {
@@ -51,56 +51,21 @@ struct StripState
 class StripView : public juce::Component
 {
 public:
-    StripView (ModernLookAndFeel& lf, const StripState& s) : lookAndFeel (lf)
+    StripView (ModernLookAndFeel& lf, const StripState& s) : lookAndFeel (lf), parts (s.scored, 100000.0)
     {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
-        processor->stopTimer();
-        scorer = std::make_unique<karaokescore::LiveScorer> (*processor);
-        scorer->clock = [] { return 100000.0; };
-        scorer->demoMode = false;
-
-        if (s.scored)
-        {
-            processor->keyAnalysis.detectedKey = 9;
-            processor->keyAnalysis.detectedScale = 1;
-            processor->keyAnalysis.keyStatus = 2;
-            // A line of A minor with breaths, one note a little flat and one off the key.
-            static const float line[] { 57.0f, 60.0f, 62.0f, 64.0f, 63.4f, 62.0f, 61.0f, 60.0f };
-            auto& h = processor->pitchHistory;
-            for (int k = 0; k < LarimonAudioProcessor::PitchHistory::size; ++k)
-            {
-                const int note = k / 128;
-                const bool breath = k % 128 > 112;
-                h.detected[k] = breath ? 0.0f : line[note] + 0.08f * std::sin ((float) k * 0.4f);
-            }
-            auto& t = processor->sungNotes;
-            for (int i = 0; i < 14; ++i)
-                t.notes.push_back (mireltest::sungPhrase ((float) i * 2.0f, 1.2f, 57.0f + (float) (i % 5) * 0.03f, -1));
-            t.markCounts = { 1, 1, 4, 6 };
-            t.voicedSeconds = 18.0f;
-            scorer->combo = 7;
-        }
         if (s.shout.isNotEmpty())
-            scorer->lastShout = { "perfect", TRANS ("Perfect"), s.shout };
-        scorer->challengeText = s.challenge;
-    }
-
-    ~StripView() override
-    {
-        scorer.reset();
-        processor.reset();
+            parts.scorer->lastShout = { "perfect", TRANS ("Perfect"), s.shout };
+        parts.scorer->challengeText = s.challenge;
     }
 
     void paint (juce::Graphics& g) override
     {
-        karaokescore::drawLiveScoreStrip (g, getLocalBounds(), lookAndFeel, *scorer, *processor);
+        karaokescore::drawLiveScoreStrip (g, getLocalBounds(), lookAndFeel, *parts.scorer, *parts.processor);
     }
 
 private:
     ModernLookAndFeel& lookAndFeel;
-    std::unique_ptr<LarimonAudioProcessor> processor;
-    std::unique_ptr<karaokescore::LiveScorer> scorer;
+    gallery::ScoredProcessor parts;
 };
 
 class Strips : public juce::Component

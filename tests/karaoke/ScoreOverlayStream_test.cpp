@@ -279,8 +279,10 @@ TEST (ScoreOverlayStream, ARequestInChunksIsAnsweredWhenItsBlankLineArrivesOrAft
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        auto client = LoopbackSocket::connectTo (port);
+        // Before the connection: the server's wait starts at its accept, which may come before
+        // connectTo returns here.
         const auto start = mireltest::clockMs();
+        auto client = LoopbackSocket::connectTo (port);
         for (const auto& chunk : c.chunks)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (150));

@@ -1,7 +1,8 @@
 // The web view's helper process under an X server of the test's own, over its line channel:
 // pages from a local server load and report, page events arrive in order and only from the top
 // frame of a document under the trusted prefix, scripts evaluate in the current document with
-// every kind of result, and the data folder keeps a page's storage, one per folder.
+// every kind of result, the data folder keeps a page's storage, one per folder, and a web process
+// that stops answering during a navigation is ended and the page loaded again.
 #include "platform/HelperChannel.h"
 #include "support/MessagePump.h"
 #include "support/TempFolder.h"
@@ -69,14 +70,17 @@ struct Helper
         return waitFor ("evalResult", from);
     }
 
-    std::vector<json> events() const
+    // The messages of the type from the given index on.
+    std::vector<json> ofType (const std::string& type, size_t from = 0) const
     {
         std::vector<json> out;
-        for (const auto& m : messages)
-            if (m.is_object() && m.value ("type", "") == "event")
-                out.push_back (m);
+        for (size_t i = from; i < messages.size(); ++i)
+            if (messages[i].is_object() && messages[i].value ("type", "") == type)
+                out.push_back (messages[i]);
         return out;
     }
+
+    std::vector<json> events() const { return ofType ("event"); }
 
     std::vector<json> messages;
     int lastId = 0;
@@ -201,6 +205,41 @@ TEST_F (HelperFixture, ScriptsEvaluateInTheCurrentDocumentWithEveryKindOfResult)
     const auto thrown = h.evaluate ("throw new Error ('broken')");
     EXPECT_FALSE (thrown.value ("ok", true));
     EXPECT_NE (thrown.value ("error", "").find ("broken"), std::string::npos) << thrown.dump();
+    EXPECT_EQ (h.channel.stop (R"({"type":"quit"})"), mirel::platform::ChildEnd::exited);
+}
+
+// A page's script that never returns holds the web process as the engine's own deadlocks do.
+TEST_F (HelperFixture, AWebProcessThatStopsAnsweringIsEndedAndThePageLoadedAgain)
+{
+    Helper h;
+    ASSERT_TRUE (h.start (init (folder.folder)));
+    ASSERT_TRUE (h.load (base + "/trusted/quiet.html"));
+
+    // A slow server under a web process that answers is waited for, past the limit.
+    web.reply ("/trusted/slow.html",
+               mireltest::TestWebServer::Reply (200, "<!doctype html><title>slow</title>", "text/html; charset=utf-8", 12000));
+    auto from = h.messages.size();
+    ASSERT_TRUE (h.load (base + "/trusted/slow.html"));
+    EXPECT_EQ (web.requestCount ("/trusted/slow.html"), 1u);
+    EXPECT_TRUE (h.ofType ("failed", from).empty()) << h.ofType ("failed", from).front().dump();
+
+    // Held: the next page comes through a new web process.
+    from = h.messages.size();
+    h.send ({ { "type", "eval" }, { "id", ++h.lastId }, { "js", "for (;;) {}" } });
+    const auto heldId = h.lastId;
+    const auto url = base + "/trusted/title.html";
+    h.send ({ { "type", "load" }, { "url", url } });
+    const auto failed = h.waitFor ("failed", from, 40000);
+    ASSERT_TRUE (failed.is_object()) << "no failure reported";
+    EXPECT_EQ (failed.value ("url", ""), url);
+    EXPECT_EQ (failed.value ("error", ""), "the web page stopped answering");
+    json title;
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return (title = h.evaluate ("document.title"))["value"] == "second"; }, 30000))
+        << title.dump();
+    bool heldFailed = false;
+    for (const auto& r : h.ofType ("evalResult", from))
+        heldFailed = heldFailed || (r.value ("id", 0) == heldId && ! r.value ("ok", true));
+    EXPECT_TRUE (heldFailed) << "the held script's result, an error";
     EXPECT_EQ (h.channel.stop (R"({"type":"quit"})"), mirel::platform::ChildEnd::exited);
 }
 

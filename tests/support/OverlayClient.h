@@ -131,20 +131,35 @@ struct EventStreamClient
     bool readUntil (const std::function<bool (const std::string&)>& condition, int timeoutMs = 10000)
     {
         const auto end = clockMs() + timeoutMs;
-        char buffer[65536];
         while (! condition (received))
         {
             if (clockMs() > end || ended)
                 return false;
-            if (socket.waitUntilReadable (50) != LoopbackSocket::Wait::ready)
-                continue;
-            const auto n = socket.readSome (buffer, sizeof (buffer));
-            if (n == 0 || n == -2)
-                ended = true;
-            else if (n > 0)
-                received.append (buffer, (size_t) n);
+            readOnce (50);
         }
         return true;
+    }
+
+    // Takes what has arrived by now, without waiting (for a test that keeps its message loop going).
+    void readArrived()
+    {
+        while (readOnce (0))
+        {
+        }
+    }
+
+    // One read of what arrives within waitMs; false when nothing came.
+    bool readOnce (int waitMs)
+    {
+        if (ended || socket.waitUntilReadable (waitMs) != LoopbackSocket::Wait::ready)
+            return false;
+        char buffer[65536];
+        const auto n = socket.readSome (buffer, sizeof (buffer));
+        if (n == 0 || n == -2)
+            ended = true;
+        else if (n > 0)
+            received.append (buffer, (size_t) n);
+        return n > 0;
     }
 
     bool readUntilContains (const std::string& text, int timeoutMs = 10000)

@@ -1,7 +1,8 @@
 // The web view component with the real helper under an X server of the test's own: pages from a
 // local server load and send events through it, script results reach their callbacks, the
 // embedded window follows the component's bounds, the navigation policy decides what the page
-// may open, a helper that goes is reported once and comes back, and clicks and keys reach the page.
+// may open (also on a host that does not answer), a helper that goes is reported once and comes
+// back, and clicks and keys reach the page.
 // A helper that will not quit is killed, broken lines from it are dropped, and views that come and
 // go leave no process, thread or descriptor.
 #include "ui/WebView.h"
@@ -9,6 +10,7 @@
 #include "support/FileManagerStub.h"
 #include "support/TempFolder.h"
 #include "support/WebViewHelperPath.h"
+#include "support/WebViewHost.h"
 #include "PrivateXServer.h"
 #include "TestWebServer.h"
 
@@ -55,36 +57,12 @@ std::pair<int, int> windowSize (unsigned long window)
     return { (int) w, (int) h };
 }
 
-// A window on the screen holding the view, with what the view reported.
-struct Host
+// The host window, with a left click through XTest in the middle of the view once its window has
+// the view's size.
+struct Host : mireltest::WebViewHost
 {
-    explicit Host (WebView::Options options)
-    {
-        options.helper = juce::File (mireltest::webViewHelperPath);
-        options.pageStarted = [this] (const juce::String& url) { started.add (url); };
-        options.pageFinished = [this] (const juce::String& url) { finished.add (url); };
-        options.pageFailed = [this] (const juce::String& url, const juce::String& error)
-        { failed.add (url + " " + error); };
-        options.helperGone = [this] { ++gone; };
-        view = std::make_unique<WebView> (std::move (options));
-        window.setSize (640, 400);
-        window.addAndMakeVisible (*view);
-        view->setBounds (20, 10, 400, 300);
-        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        window.setTopLeftPosition (40, 40);
-        window.setVisible (true);
-    }
+    using WebViewHost::WebViewHost;
 
-    ~Host() { view.reset(); }
-
-    bool load (const juce::String& url, int timeoutMs = 30000)
-    {
-        finished.clear();
-        view->goToURL (url);
-        return mireltest::pumpUntil ([&] { return finished.contains (url); }, timeoutMs);
-    }
-
-    // A left click through XTest in the middle of the view, once its window has the view's size.
     void click()
     {
         mireltest::pumpUntil (
@@ -97,25 +75,6 @@ struct Host
         xserver.setMouseButtonDown (true);
         xserver.setMouseButtonDown (false);
     }
-
-    WebView::EvaluationResult evaluate (const juce::String& js)
-    {
-        WebView::EvaluationResult result;
-        bool done = false;
-        view->evaluateJavascript (js,
-                                  [&] (const WebView::EvaluationResult& r)
-                                  {
-                                      result = r;
-                                      done = true;
-                                  });
-        mireltest::pumpUntil ([&] { return done; }, 30000);
-        return result;
-    }
-
-    juce::Component window;
-    std::unique_ptr<WebView> view;
-    juce::StringArray started, finished, failed;
-    int gone = 0;
 };
 
 bool processGone (int pid)
@@ -171,7 +130,10 @@ TEST_F (WebViewFixture, APageLoadsSendsEventsAndAnswersScriptsThroughTheComponen
     o.userScripts = { { "window.__order = ['first'];", {}, true, WebView::World::main },
                       { "window.__order.push ('second');", {}, true, WebView::World::main },
                       { "window.__order = ['isolated'];", {}, true, WebView::World::isolated },
-                      { "window.__other = 1;", { "http://example.invalid/" }, true, WebView::World::main } };
+                      { "window.__other = 1;", { "http://example.invalid/" }, true, WebView::World::main },
+                      { "window.__here = 1;", { base + "/trusted/" }, true, WebView::World::main },
+                      { "window.__deeper = 1;", { base + "/trusted/events.html" }, true, WebView::World::main },
+                      { "window.__elsewhere = 1;", { base + "/other/" }, true, WebView::World::main } };
     Host h (std::move (o));
     ASSERT_TRUE (h.load (base + "/trusted/events.html"));
     EXPECT_TRUE (h.started.contains (base + "/trusted/events.html"));
@@ -200,6 +162,7 @@ TEST_F (WebViewFixture, APageLoadsSendsEventsAndAnswersScriptsThroughTheComponen
         { "({ k: 'v' })", "{\"k\": \"v\"}" },
         { "window.__order", "[\"first\", \"second\"]" },
         { "typeof window.__other", "\"undefined\"" },
+        { "[typeof window.__here, typeof window.__deeper, typeof window.__elsewhere]", "[\"number\", \"number\", \"undefined\"]" },
     };
     for (const auto& c : cases)
     {
@@ -254,38 +217,57 @@ TEST_F (WebViewFixture, TheNavigationPolicyDecidesWhatThePageOpens)
         return answer;
     };
     Host h (std::move (o));
-    // The program's own loads and the iframe's navigation are not asked.
+    // A host that refuses every connection, and one whose certificate the view does not trust: a
+    // navigation there fails before any response.
+    const auto dead = "http://127.0.0.1:" + juce::String (mireltest::TestWebServer::closedPort());
+    mireltest::TestWebServer untrusted { mireltest::TestWebServer::Kind::https };
+    untrusted.reply ("/page", mireltest::TestWebServer::Reply (200, "<!doctype html><title>untrusted</title>", "text/html"));
+    web.reply ("/trusted/dead-frame.html",
+               mireltest::TestWebServer::Reply (200, ("<!doctype html><iframe src='" + dead + "/frame'></iframe>").toStdString(),
+                                                "text/html; charset=utf-8"));
+    // The program's own loads and the iframes' navigations are not asked, failed ones neither.
     ASSERT_TRUE (h.load (base + "/trusted/events.html"));
+    ASSERT_TRUE (h.load (base + "/trusted/dead-frame.html"));
     mireltest::pumpFor (500);
     EXPECT_TRUE (asked.empty()) << asked.front().url;
 
     struct Case
     {
         const char* what;
-        const char* target;
+        juce::String target;
         bool newWindow; // a click on a link to a new window; else the page's script moves on
         WebView::Navigation answer;
         bool loadsHere;
         bool opensOutside;
+        bool fails = false; // the host does not answer
     };
+    const auto page = base + "/trusted/";
     const Case cases[] = {
-        { "a link, allowed", "plain.html?1", false, WebView::Navigation::allow, true, false },
-        { "a link, refused", "plain.html?2", false, WebView::Navigation::refuse, false, false },
-        { "a link, opened outside", "plain.html?3", false, WebView::Navigation::openOutside, false, true },
-        { "a new window, allowed here", "plain.html?4", true, WebView::Navigation::allow, true, false },
-        { "a new window, refused", "plain.html?5", true, WebView::Navigation::refuse, false, false },
-        { "a new window, opened outside", "plain.html?6", true, WebView::Navigation::openOutside, false, true },
+        { "a link, allowed", page + "plain.html?1", false, WebView::Navigation::allow, true, false },
+        { "a link, refused", page + "plain.html?2", false, WebView::Navigation::refuse, false, false },
+        { "a link, opened outside", page + "plain.html?3", false, WebView::Navigation::openOutside, false, true },
+        { "a new window, allowed here", page + "plain.html?4", true, WebView::Navigation::allow, true, false },
+        { "a new window, refused", page + "plain.html?5", true, WebView::Navigation::refuse, false, false },
+        { "a new window, opened outside", page + "plain.html?6", true, WebView::Navigation::openOutside, false, true },
         { "a new window to another scheme, outside", "x-other:thing", true, WebView::Navigation::openOutside, false,
           false },
+        { "a link to a host that does not answer, opened outside", dead + "/7", false, WebView::Navigation::openOutside,
+          false, true, true },
+        { "a link to a host that does not answer, refused", dead + "/8", false, WebView::Navigation::refuse, false, false,
+          true },
+        { "a link to a host that does not answer, allowed: its error shows here", dead + "/9", false,
+          WebView::Navigation::allow, true, false, true },
+        { "a link to a host with an untrusted certificate, opened outside", untrusted.baseUrl() + "/page",
+          false, WebView::Navigation::openOutside, false, true, true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ASSERT_TRUE (h.load (base + "/trusted/links.html"));
+        ASSERT_TRUE (h.load (page + "links.html"));
         asked.clear();
+        h.failed.clear();
         answer = c.answer;
-        const auto target =
-            juce::String (c.target).startsWith ("x-other:") ? juce::String (c.target) : base + "/trusted/" + c.target;
+        const auto& target = c.target;
         const auto opened = desktop.openedPaths().size();
         if (c.newWindow)
         {
@@ -299,7 +281,18 @@ TEST_F (WebViewFixture, TheNavigationPolicyDecidesWhatThePageOpens)
         EXPECT_EQ (asked.front().newWindow, c.newWindow);
         EXPECT_EQ (mireltest::pumpUntil ([&] { return h.finished.contains (target); }, c.loadsHere ? 15000 : 1000),
                    c.loadsHere);
-        EXPECT_EQ (h.evaluate ("location.href").value.toString(), c.loadsHere ? target : base + "/trusted/links.html");
+        const auto location = h.evaluate ("location.href").value.toString();
+        if (c.fails && c.loadsHere)
+        {
+            EXPECT_NE (location, page + "links.html");
+            EXPECT_NE (h.evaluate ("document.body.textContent").value.toString(), "") << "the error is shown";
+        }
+        else
+            EXPECT_EQ (location, c.loadsHere ? target : page + "links.html");
+        if (c.fails)
+        {
+            EXPECT_TRUE (h.failed.size() == 1 && h.failed[0].startsWith (target)) << h.failed.joinIntoString ("; ");
+        }
         if (c.opensOutside)
         {
             ASSERT_TRUE (desktop.waitForOpened (opened + 1));

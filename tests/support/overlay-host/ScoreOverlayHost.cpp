@@ -8,6 +8,7 @@
 //   quit (or the end of the input) ends the process.
 #include "karaoke/ScoreOverlayServer.h"
 #include "services/JsonFields.h"
+#include "../CommandLines.h"
 
 #include <chrono>
 #include <cstdio>
@@ -30,12 +31,11 @@ bool parse (const std::string& text, juce::var& value)
 int main()
 {
     karaoke::ScoreOverlayServer server;
-    std::string line;
-    while (std::getline (std::cin, line))
+    mireltest::CommandLine line;
+    while (mireltest::readCommand (std::cin, line))
     {
-        const auto space = line.find (' ');
-        const auto command = line.substr (0, space);
-        const auto rest = space == std::string::npos ? std::string() : line.substr (space + 1);
+        const auto& command = line.command;
+        const auto& rest = line.rest;
         if (command == "start")
             reply (server.start (std::atoi (rest.c_str())) ? "started " + std::to_string (server.port()) : "failed");
         else if (command == "state")
