@@ -74,6 +74,8 @@ public:
 
     // Fetches the online catalogue unless a fetch is under way; a newer one is taken and cached.
     void refreshCatalog();
+    // Whether a catalogue fetch was started in this run.
+    bool hasFetchedCatalog() const { return catalogFetchStarted; }
     // Downloads the packs of the group's visible sounds that are not up to date.
     void downloadGroup (const juce::String& group);
     // Ends the group's download (its unfinished staging folder goes); notifies when there was one.
@@ -143,6 +145,7 @@ private:
     std::map<juce::String, juce::String> downloadErrors;
     std::map<juce::String, std::unique_ptr<Download>> downloads;
     std::unique_ptr<CatalogFetch> catalogFetch;
+    bool catalogFetchStarted = false;
     mirel::platform::JobQueue pool { "PK sounds", 1 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PkLibrary)

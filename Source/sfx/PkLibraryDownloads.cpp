@@ -230,6 +230,7 @@ void PkLibrary::updateLater (juce::WeakReference<PkLibrary> library)
 
 void PkLibrary::refreshCatalog()
 {
+    catalogFetchStarted = true;
     if (catalogFetch == nullptr)
         catalogFetch = std::make_unique<CatalogFetch> (juce::WeakReference<PkLibrary> (this));
 }

@@ -1,44 +1,311 @@
-// Gallery pages of the sound effects window, drawn inside the page at two widths.
+// Gallery pages of the sound effects window and its pads panel, drawn inside the page.
 
 #include "Gallery.h"
 
 #include "PluginProcessor.h"
+#include "quick/QuickActions.h"
+#include "sfx/PkLibrary.h"
+#include "sfx/ui/SoundEffectsPanel.h"
 #include "sfx/ui/SoundEffectsWindow.h"
 #include "ui/StudioModal.h"
 
+#include "support/MenuWindows.h"
+#include "support/SyntheticMouse.h"
+
+#include <functional>
+
 namespace
 {
+// The window on the default pads, on a tab, with the states the setup gives them.
 class WindowPage : public juce::Component
 {
 public:
-    explicit WindowPage (ModernLookAndFeel& lf)
+    WindowPage (ModernLookAndFeel& lf, int tab, std::function<void (LarimonAudioProcessor&)> setup = {})
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor = std::make_unique<LarimonAudioProcessor>();
         processor->stopTimer();
+        auto& quick = *processor->quickActions;
+        quick.globalHotkeys = false;
+        quick.restoreDefaultPads();
+        quick.failedSlots.clear();
+        quick.fxTab = tab;
+        if (setup)
+            setup (*processor);
         modal = std::make_unique<StudioModal> (lf);
+        modal->anchor = this;
         window = std::make_unique<SoundEffectsWindow> (*processor, lf, *modal);
         addAndMakeVisible (*window);
     }
 
-    ~WindowPage() override { window.reset(); }
+    ~WindowPage() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        modal->close();
+        gallery::runMessageLoopFor (20);
+        window.reset();
+    }
 
     void resized() override { window->setBounds (getLocalBounds()); }
+
+    SoundEffectsPanel& panel() { return window->getContent(); }
+    PkLibrary& library() { return processor->quickActions->getLibrary(); }
+    StudioModal& getModal() { return *modal; }
 
 private:
     std::unique_ptr<LarimonAudioProcessor> processor;
     std::unique_ptr<StudioModal> modal;
     std::unique_ptr<SoundEffectsWindow> window;
 };
+
+// One pad playing, one missing, one loading, one whose hotkey failed, and a file pad.
+void padStates (LarimonAudioProcessor& processor)
+{
+    auto& quick = *processor.quickActions;
+    processor.sfxEngine.slotProgress[1].store (0.4f);
+    quick.pads[2].missing = true;
+    quick.pads[3].loading = true;
+    quick.failedSlots.insert (QuickActions::firstPadSlot + 4);
+    quick.pads[5].gain = 0.5f;
+    quick.pads[6].name = "Win with a very long name that does not fit";
+    QuickActions::Pad file;
+    file.source = QuickActions::soundsFolder().getChildFile ("Intro sting.wav").getFullPathName();
+    file.missing = true;
+    quick.pads.push_back (file);
+}
+
+// The library's own state: two new sounds, a pinned one, a hidden one; one sound previewing.
+void libraryStates (LarimonAudioProcessor& processor)
+{
+    auto& library = processor.quickActions->getLibrary();
+    library.pin ("cuoi-ha-he");
+    library.moveToTop ("cuoi-ha-he");
+    library.hide ("open");
+    processor.quickActions->previewIds[0] = "vo-tay";
+    processor.sfxEngine.slotProgress[QuickActions::firstPreviewSlot].store (0.55f);
+}
+
+// The state file the library reads when it is made: two sounds marked new.
+void markNew()
+{
+    const auto file = pkLibraryFolder().getChildFile ("state.xml");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PkLibrary><New>tat,wow</New></PkLibrary>");
+}
+
+enum class Capture { none, menu, modal };
+
+// A window on a tab whose panel, once shown, gets the action; the picture takes in the popup
+// menu or the modal dialog that opened.
+gallery::Page shownPage (ModernLookAndFeel& lf, int tab, std::function<void (LarimonAudioProcessor&)> setup,
+                         std::function<void (SoundEffectsPanel&)> action, Capture capture)
+{
+    auto page = std::make_unique<WindowPage> (lf, tab, std::move (setup));
+    auto* raw = page.get();
+    gallery::Page result (std::move (page));
+    result.afterShown = [raw, action] {
+        // Menus open at the pointer, as after a click near the page's top left.
+        juce::Desktop::setMousePosition (raw->localPointToGlobal (juce::Point<int> (40, 80)));
+        gallery::runMessageLoopFor (20);
+        action (raw->panel());
+    };
+    if (capture == Capture::menu)
+        result.capture = [] { return mireltest::openMenuWindow(); };
+    else if (capture == Capture::modal)
+        result.capture = [raw] {
+            return raw->getModal().isVisible() ? static_cast<juce::Component*> (&raw->getModal()) : nullptr;
+        };
+    return result;
+}
+
+gallery::Page openedPage (ModernLookAndFeel& lf, int tab, std::function<void (LarimonAudioProcessor&)> setup,
+                          std::function<void (SoundEffectsPanel&)> open, bool menu)
+{
+    return shownPage (lf, tab, std::move (setup), std::move (open), menu ? Capture::menu : Capture::modal);
+}
+
+// The Library tab with the library's states, the panel then handled by the action.
+gallery::Page libraryPage (ModernLookAndFeel& lf, std::function<void (SoundEffectsPanel&)> action)
+{
+    markNew();
+    return shownPage (lf, SoundEffectsPanel::libraryTab, libraryStates, std::move (action), Capture::none);
+}
+
+// Hovers a point of the panel's content.
+void hoverContent (SoundEffectsPanel& panel, juce::Point<int> contentPoint)
+{
+    const auto area = panel.getContentArea();
+    panel.mouseMove (mireltest::mouseEventAt (panel, contentPoint.x + area.getX(), contentPoint.y + area.getY()));
+}
+
+void sixteenPads (LarimonAudioProcessor& processor)
+{
+    auto& quick = *processor.quickActions;
+    while ((int) quick.pads.size() < QuickActions::maxPads)
+        quick.addLibraryPad ("wow");
+}
+
+void noFilePads (LarimonAudioProcessor& processor)
+{
+    auto& quick = *processor.quickActions;
+    quick.pads.resize (3);
+}
 } // namespace
 
 MIREL_GALLERY_PAGE ("sfx/window", 640, 430)
 {
-    return std::make_unique<WindowPage> (ctx.lookAndFeel);
+    return std::make_unique<WindowPage> (ctx.lookAndFeel, SoundEffectsPanel::padsTab, padStates);
 }
 
-// The header without its subtitle.
+// The header without its subtitle, the tabs without labels but the selected one.
 MIREL_GALLERY_PAGE ("sfx/window-narrow", 300, 260)
 {
-    return std::make_unique<WindowPage> (ctx.lookAndFeel);
+    return std::make_unique<WindowPage> (ctx.lookAndFeel, SoundEffectsPanel::padsTab, padStates);
+}
+
+// Pads as one column of rows.
+MIREL_GALLERY_PAGE ("sfx/window-single-column", 260, 420)
+{
+    return std::make_unique<WindowPage> (ctx.lookAndFeel, SoundEffectsPanel::padsTab, padStates);
+}
+
+MIREL_GALLERY_PAGE ("sfx/my-sounds-empty", 640, 300)
+{
+    return std::make_unique<WindowPage> (ctx.lookAndFeel, SoundEffectsPanel::mySoundsTab, noFilePads);
+}
+
+MIREL_GALLERY_PAGE ("sfx/my-sounds-empty-narrow", 340, 300)
+{
+    return std::make_unique<WindowPage> (ctx.lookAndFeel, SoundEffectsPanel::mySoundsTab, noFilePads);
+}
+
+MIREL_GALLERY_PAGE ("sfx/manage", 640, 430)
+{
+    return std::make_unique<WindowPage> (ctx.lookAndFeel, SoundEffectsPanel::manageTab, padStates);
+}
+
+// Sixteen pads: "Add from computer" dimmed, no Add tile.
+MIREL_GALLERY_PAGE ("sfx/manage-full", 640, 430)
+{
+    return std::make_unique<WindowPage> (ctx.lookAndFeel, SoundEffectsPanel::manageTab, sixteenPads);
+}
+
+MIREL_GALLERY_PAGE ("sfx/manage-compact", 420, 430)
+{
+    return std::make_unique<WindowPage> (ctx.lookAndFeel, SoundEffectsPanel::manageTab, padStates);
+}
+
+MIREL_GALLERY_PAGE ("sfx/library", 640, 430)
+{
+    return libraryPage (ctx.lookAndFeel, [] (SoundEffectsPanel& panel) { hoverContent (panel, panel.getLibraryRowRects()[2].getCentre()); });
+}
+
+MIREL_GALLERY_PAGE ("sfx/library-single-column", 260, 430)
+{
+    return libraryPage (ctx.lookAndFeel, [] (SoundEffectsPanel& panel) {
+        const auto tile = panel.getLibraryRowRects()[3];
+        hoverContent (panel, { tile.getRight() - 12, tile.getCentreY() });
+    });
+}
+
+MIREL_GALLERY_PAGE ("sfx/pad-menu", 640, 600)
+{
+    return openedPage (ctx.lookAndFeel, SoundEffectsPanel::padsTab, padStates, [] (SoundEffectsPanel& p) { p.showPadMenu (5); }, true);
+}
+
+MIREL_GALLERY_PAGE ("sfx/sound-menu", 640, 600)
+{
+    return openedPage (ctx.lookAndFeel, SoundEffectsPanel::libraryTab, libraryStates,
+                       [] (SoundEffectsPanel& p) { p.showSoundMenu ("tat"); }, true);
+}
+
+MIREL_GALLERY_PAGE ("sfx/group-menu", 640, 600)
+{
+    return openedPage (ctx.lookAndFeel, SoundEffectsPanel::libraryTab, libraryStates,
+                       [] (SoundEffectsPanel& p) { p.showGroupMenu (1); }, true);
+}
+
+MIREL_GALLERY_PAGE ("sfx/add-sound-menu", 640, 600)
+{
+    return openedPage (ctx.lookAndFeel, SoundEffectsPanel::padsTab, {}, [] (SoundEffectsPanel& p) { p.showAddSoundMenu(); }, true);
+}
+
+MIREL_GALLERY_PAGE ("sfx/library-chooser", 640, 600)
+{
+    return openedPage (ctx.lookAndFeel, SoundEffectsPanel::padsTab, {},
+                       [] (SoundEffectsPanel& p) { p.showLibraryChooser (TRANS ("Add sound"), "wow", {}); }, true);
+}
+
+MIREL_GALLERY_PAGE ("sfx/shortcut-options", 640, 600)
+{
+    return openedPage (ctx.lookAndFeel, SoundEffectsPanel::manageTab, {}, [] (SoundEffectsPanel& p) { p.showShortcutOptions(); }, true);
+}
+
+MIREL_GALLERY_PAGE ("sfx/restore-defaults", 640, 600)
+{
+    return openedPage (ctx.lookAndFeel, SoundEffectsPanel::manageTab, {}, [] (SoundEffectsPanel& p) { p.confirmRestoreDefaults(); }, true);
+}
+
+MIREL_GALLERY_PAGE ("sfx/remove-pad", 640, 600)
+{
+    return openedPage (ctx.lookAndFeel, SoundEffectsPanel::manageTab, {}, [] (SoundEffectsPanel& p) { p.confirmRemovePad (2); }, true);
+}
+
+MIREL_GALLERY_PAGE ("sfx/load-error", 640, 430)
+{
+    return openedPage (ctx.lookAndFeel, SoundEffectsPanel::padsTab, {}, [] (SoundEffectsPanel& p) {
+        juce::String error; // the decoder's own text
+        SfxEngine::loadSampleFile (juce::File ("/nonexistent/broken take.wav"), error, 60.0);
+        p.showLoadError (TRANS ("Could not load the sound"), "broken take.wav\n" + error);
+    }, false);
+}
+
+MIREL_GALLERY_PAGE ("sfx/rename", 640, 430)
+{
+    return openedPage (ctx.lookAndFeel, SoundEffectsPanel::padsTab, {}, [] (SoundEffectsPanel& p) { p.showRenameBox (1); }, false);
+}
+
+MIREL_GALLERY_PAGE ("sfx/shortcut-capture", 640, 430)
+{
+    return openedPage (ctx.lookAndFeel, SoundEffectsPanel::padsTab, {}, [] (SoundEffectsPanel& p) {
+        p.showShortcutCapture (TRANS ("Stop all sounds"), [] (const juce::KeyPress&) { return true; });
+    }, false);
+}
+
+// Scrolled to the groups still to download: dimmed tiles, download buttons, new sounds.
+MIREL_GALLERY_PAGE ("sfx/library-downloads", 640, 430)
+{
+    return libraryPage (ctx.lookAndFeel, [] (SoundEffectsPanel& panel) {
+        const auto& groups = panel.getLibraryGroups();
+        if (groups.size() < 2)
+            return;
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = -(float) (groups[1].header.getY() - 110) / 220.0f;
+        const auto centre = panel.getContentArea().getCentre();
+        panel.mouseWheelMove (mireltest::mouseEventAt (panel, centre.x, centre.y), wheel);
+        hoverContent (panel, { 1, 1 });
+    });
+}
+
+// A group whose download failed: its text under the header. Its packs come from a closed port.
+MIREL_GALLERY_PAGE ("sfx/library-download-error", 640, 430)
+{
+    return libraryPage (ctx.lookAndFeel, [] (SoundEffectsPanel& panel) {
+        auto* page = panel.findParentComponentOfClass<WindowPage>();
+        if (page == nullptr)
+            return;
+        auto& library = page->library();
+        library.parseCatalog (juce::JSON::parse (juce::String::fromUTF8 (
+            "{\"version\":1792661390,\"baseUrl\":\"http://127.0.0.1:9/m/\",\"groups\":["
+            "{\"id\":\"music\",\"name\":\"PK music\"},{\"id\":\"sfx\",\"name\":\"Sound effects\",\"embedded\":true}],"
+            "\"packs\":[{\"id\":\"p\",\"group\":\"music\",\"key\":\"k.zip\",\"sha256\":\"00\",\"bytes\":2400000,"
+            "\"items\":[\"auxima\",\"drama\"]}],"
+            "\"items\":[{\"id\":\"auxima\",\"name\":\"AUXIMA\",\"group\":\"music\",\"pack\":\"p\",\"sha256\":\"00\",\"seconds\":12},"
+            "{\"id\":\"drama\",\"name\":\"DRAMA\",\"group\":\"music\",\"pack\":\"p\",\"sha256\":\"00\",\"seconds\":7},"
+            "{\"id\":\"vo-tay\",\"name\":\"V\u1ede TAY\",\"group\":\"sfx\",\"seconds\":2}]}")));
+        library.downloadGroup ("music");
+        for (int i = 0; i < 250 && library.isDownloading ("music"); ++i)
+            gallery::runMessageLoopFor (20);
+        panel.updateLayout();
+    });
 }

@@ -6,7 +6,8 @@
 namespace mireltest
 {
 // Writes a zip with Python's zipfile from a JSON list of entries: {"name", "text"} (stored),
-// {"name", "zeros": n, "deflate": true}, {"name", "link": target} (a symbolic link), and
+// {"name", "zeros": n, "deflate": true}, {"name", "link": target} (a symbolic link), {"name",
+// "path": file} (that file's bytes), and
 // "statedSize": n to write that uncompressed size into both headers in place of the true one.
 inline juce::File makeZip (const juce::File& zip, const juce::String& entriesJson)
 {
@@ -23,7 +24,7 @@ with zipfile.ZipFile(out, "w") as z:
             data = e["link"].encode()
         else:
             info.external_attr = 0o100644 << 16
-            data = e["text"].encode() if "text" in e else bytes(e.get("zeros", 0))
+            data = e["text"].encode() if "text" in e else open(e["path"], "rb").read() if "path" in e else bytes(e.get("zeros", 0))
         z.writestr(info, data)
 raw = bytearray(open(out, "rb").read())
 with zipfile.ZipFile(out) as z:

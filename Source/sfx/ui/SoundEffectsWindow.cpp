@@ -5,8 +5,8 @@
 #include "PluginProcessor.h"
 #include "platform/WindowUtilities.h"
 #include "quick/QuickActions.h"
+#include "sfx/ui/SoundEffectsPanel.h"
 #include "ui/HelpFooter.h"
-#include "ui/LaterVersionPage.h"
 #include "ui/ModalHeader.h"
 
 #include <cmath>
@@ -30,7 +30,7 @@ juce::Rectangle<int> fitInto (juce::Rectangle<int> box, juce::Rectangle<int> are
 }
 } // namespace
 
-SoundEffectsWindow::SoundEffectsWindow (LarimonAudioProcessor& processor, ModernLookAndFeel& l, StudioModal&)
+SoundEffectsWindow::SoundEffectsWindow (LarimonAudioProcessor& processor, ModernLookAndFeel& l, StudioModal& modal)
     : lookAndFeel (l),
       footer (std::make_unique<HelpFooter> (
           &l,
@@ -38,8 +38,7 @@ SoundEffectsWindow::SoundEffectsWindow (LarimonAudioProcessor& processor, Modern
                        "(1, 2, 3...)."),
           std::vector<HelpFooter::Link> { { NEEDS_TRANS ("PK sound guide"), "pk-sounds" } }, true, 4)),
       quickActions (processor.quickActions.get()),
-      content (std::make_unique<LaterVersionPage> (l, windowTitle,
-                                                   NEEDS_TRANS ("The sound pads window comes with a later version."))),
+      panel (std::make_unique<SoundEffectsPanel> (processor, l, modal)),
       resizer (std::make_unique<EdgeResizer> (this, &constrainer))
 {
     setName (windowTitle);
@@ -49,7 +48,7 @@ SoundEffectsWindow::SoundEffectsWindow (LarimonAudioProcessor& processor, Modern
     constrainer.setMinimumSize (minWidth, minHeight);
     constrainer.setMinimumOnscreenAmounts (38, 80, 40, 80);
     resizer->setBorderThickness (juce::BorderSize<int> (6));
-    addAndMakeVisible (*content);
+    addAndMakeVisible (*panel);
     addAndMakeVisible (*footer);
     addAndMakeVisible (*resizer);
     setVisible (false);
@@ -195,7 +194,7 @@ void SoundEffectsWindow::resized()
     const int body = juce::jmax (0, juce::jmax (0, h - 48) - 4);
     const int footerHeight = juce::jmin (body, 30);
     footer->setBounds (12, 48 + body - footerHeight, w - 24, footerHeight);
-    content->setBounds (12, 48, w - 24, juce::jmax (0, body - footerHeight - 6));
+    panel->setBounds (12, 48, w - 24, juce::jmax (0, body - footerHeight - 6));
     if (isVisible())
         saveCountdown = 2;
     if (isOnDesktop())
@@ -300,10 +299,5 @@ bool SoundEffectsWindow::keyStateChanged (bool)
 
 bool SoundEffectsWindow::numberKeysActive() const
 {
-    if (! isShowing() || ! mirel::platform::foregroundIsOurs())
-        return false;
-    const auto* peer = getPeer();
-    if (peer == nullptr || ! peer->isFocused())
-        return false;
-    return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) == nullptr;
+    return panel->numberKeysActive();
 }

@@ -11,6 +11,7 @@ class HelpFooter;
 class LarimonAudioProcessor;
 class ModernLookAndFeel;
 class QuickActions;
+class SoundEffectsPanel;
 class StudioModal;
 
 // The floating "PK Sound Effects" window: borderless, with its own header, dragged by the header
@@ -42,7 +43,7 @@ public:
     static bool subtitleFits (int width);
 
     juce::Rectangle<int> getCloseButtonArea() const { return closeButtonArea; }
-    juce::Component& getContent() { return *content; }
+    SoundEffectsPanel& getContent() { return *panel; }
     bool isTicking() const { return isTimerRunning(); }
 
     void paint (juce::Graphics&) override;
@@ -58,8 +59,7 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
-    // Bare keys play pads: the program is in front, this window has the keyboard focus and no
-    // text field has it.
+    // Bare keys play pads: as the panel says.
     bool numberKeysActive() const;
 
 private:
@@ -78,7 +78,7 @@ private:
     ModernLookAndFeel& lookAndFeel;
     std::unique_ptr<HelpFooter> footer;
     QuickActions* quickActions;
-    std::unique_ptr<juce::Component> content;
+    std::unique_ptr<SoundEffectsPanel> panel;
     juce::ComponentBoundsConstrainer constrainer;
     std::unique_ptr<EdgeResizer> resizer;
     juce::ComponentDragger dragger;

@@ -2,10 +2,13 @@
 // when its bounds are stored, its header dragging and its kept-above state.
 
 #include "sfx/ui/SoundEffectsWindow.h"
+#include "sfx/ui/SoundEffectsPanel.h"
 
+#include "GlobalHotkeys.h"
 #include "ModernLookAndFeel.h"
 #include "PluginProcessor.h"
 #include "quick/QuickActions.h"
+#include "sfx/PkLibrary.h"
 #include "ui/StudioModal.h"
 
 #include "PrivateXServer.h"
@@ -251,4 +254,36 @@ TEST_F (SoundEffectsWindowDesktop, KeptAboveOnlyWhileTheProgramIsInFront)
     other.kill();
     window->toFront (true);
     EXPECT_TRUE (mireltest::runMessageLoopUntil (above, 3000));
+}
+
+TEST_F (SoundEffectsWindowDesktop, TilesShowBareKeysWhileNumberKeysAreActive)
+{
+    auto& quick = *processor->quickActions;
+    quick.restoreDefaultPads();
+    auto& panel = window->getContent();
+    openManaged();
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return window->numberKeysActive(); }, 5000));
+    // The panel's timer takes the key mode in.
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return panel.padKeyLabel (0) == "1"; }, 2000));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (panel.padKeyLabel (i), juce::String (i + 1)) << i;
+
+    // Two bindings on one bare key: neither shows it.
+    quick.setPadShortcut (3, juce::KeyPress ('2', juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_EQ (panel.padKeyLabel (1), hotkeyDisplayText (quick.pads[1].key));
+    EXPECT_EQ (panel.padKeyLabel (3), hotkeyDisplayText (quick.pads[3].key));
+    // A failed hotkey is no warning while the bare key plays the pad.
+    quick.failedSlots.insert (QuickActions::firstPadSlot + 4);
+    EXPECT_EQ (panel.padKeyLabel (4), "5");
+
+    // Not on the Manage tab: there the labels go back to the full shortcuts, with the warning.
+    panel.setTab (SoundEffectsPanel::manageTab);
+    EXPECT_FALSE (window->numberKeysActive());
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return panel.padKeyLabel (0) != "1"; }, 2000));
+    EXPECT_EQ (panel.padKeyLabel (4), "! " + hotkeyDisplayText (quick.pads[4].key));
+    const auto before = quick.padPlayCount.load();
+    EXPECT_FALSE (window->keyPressed (juce::KeyPress ('1')));
+    EXPECT_EQ (quick.padPlayCount.load(), before);
+    panel.setTab (SoundEffectsPanel::padsTab);
+    EXPECT_TRUE (window->numberKeysActive());
 }
