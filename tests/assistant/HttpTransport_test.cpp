@@ -7,7 +7,6 @@
 
 #include <thread>
 
-using mireltest::ChatPeer;
 using mireltest::TestWebServer;
 using namespace assistant;
 
@@ -54,7 +53,7 @@ TEST_F (HttpTransportTest, StatusBodyAndFailureKinds)
         { https.baseUrl() + "/bad", 404, 15, ProviderErrorKind::notFound },
         { https.baseUrl() + "/big", 200, 0, ProviderErrorKind::unreadable },
         { https.baseUrl() + "/fits", 200, 200000, ProviderErrorKind::unreadable },
-        { "https://127.0.0.1:" + juce::String (ChatPeer::closedPort()) + "/v1", 0, 0, ProviderErrorKind::unreachable },
+        { "https://127.0.0.1:" + juce::String (TestWebServer::closedPort()) + "/v1", 0, 0, ProviderErrorKind::unreachable },
         { http.baseUrl().replace ("http://", "https://") + "/ok", 0, 0, ProviderErrorKind::unreachable }, // TLS to plain
     };
     for (const auto& row : rows)
@@ -89,7 +88,7 @@ TEST_F (HttpTransportTest, AHangTimesOutAtItsTimeOutAndAClosedPortFailsAtOnce)
     EXPECT_EQ (parseProviderError (hung).kind, ProviderErrorKind::timeout);
 
     start = juce::Time::getMillisecondCounterHiRes();
-    const auto closed = transport.post (postTo ("http://127.0.0.1:" + juce::String (ChatPeer::closedPort()) + "/v1", 2000));
+    const auto closed = transport.post (postTo ("http://127.0.0.1:" + juce::String (TestWebServer::closedPort()) + "/v1", 2000));
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
     EXPECT_FALSE (closed.timedOut);
     EXPECT_EQ (parseProviderError (closed).kind, ProviderErrorKind::unreachable);

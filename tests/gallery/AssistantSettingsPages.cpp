@@ -4,7 +4,11 @@
 
 #include "assistant/AssistantSettings.h"
 #include "assistant/ProviderCatalog.h"
+#include "assistant/KeyStore.h"
 #include "assistant/ui/AssistantSettingsPage.h"
+#include "support/PrivateKeyring.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -40,6 +44,20 @@ gallery::Page framed (const gallery::Context& ctx, bool customChosen, std::funct
     if (fill)
         fill (frame->page);
     return frame;
+}
+
+// Keys live in a keyring: one of the gallery's own, started with the first page that saves one.
+bool privateKeyringRuns()
+{
+    static mireltest::PrivateKeyring keyring;
+    static const bool running = [] {
+        juce::String error;
+        if (mireltest::PrivateKeyring::isInstalled() && keyring.start (error))
+            return true;
+        std::fprintf (stderr, "no keyring for the saved-key page: %s\n", error.toRawUTF8());
+        return false;
+    }();
+    return running;
 }
 
 gallery::Page withStatus (const gallery::Context& ctx, Status kind, const juce::String& text)
@@ -103,4 +121,12 @@ MIREL_GALLERY_PAGE ("assistant-settings/status-error", 380, 720)
 {
     return withStatus (ctx, Status::error,
                        TRANS ("Could not save the key. Check that Mirel can write to its settings folder."));
+}
+
+MIREL_GALLERY_PAGE ("assistant-settings/saved-key", 900, 440)
+{
+    storeSettings (false);
+    if (privateKeyringRuns())
+        assistant::setKey ("gemini", "AIzaSyD4-example-key-0123456789");
+    return framed (ctx, false, {});
 }

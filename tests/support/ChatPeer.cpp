@@ -3,11 +3,6 @@
 
 #include "services/JsonFields.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace mireltest
 {
 namespace
@@ -204,22 +199,6 @@ TestWebServer::Reply ChatPeer::answerModels (const TestWebServer::Recorded& requ
         return refuse (problems);
     const std::lock_guard<std::mutex> lock (mutex);
     return modelsReply;
-}
-
-int ChatPeer::closedPort()
-{
-    const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    socklen_t length = sizeof (address);
-    int port = 0;
-    if (fd >= 0 && ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0
-        && ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length) == 0)
-        port = ntohs (address.sin_port);
-    if (fd >= 0)
-        ::close (fd); // never listened on: a connection is refused
-    return port;
 }
 
 namespace chatreply

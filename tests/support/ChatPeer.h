@@ -62,9 +62,6 @@ public:
     // Milliseconds on the high-resolution counter at which each chat request arrived.
     std::vector<double> chatArrivals() const;
 
-    // A port on 127.0.0.1 that nothing listens on.
-    static int closedPort();
-
 private:
     TestWebServer::Reply answerChat (const TestWebServer::Recorded& request);
     TestWebServer::Reply answerModels (const TestWebServer::Recorded& request);

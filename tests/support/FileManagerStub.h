@@ -9,6 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace mireltest
@@ -37,9 +38,8 @@ public:
 
         const auto bin = folder.getChildFile ("bin");
         const auto opener = bin.getChildFile ("xdg-open");
-        if (! bin.createDirectory()
-            || ! opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + openedLog().getFullPathName() + "'\n", false,
-                                         false, "\n")
+        if (! bin.createDirectory() || ! openedFolder().createDirectory()
+            || ! opener.replaceWithText (openerScript (openedFolder()), false, false, "\n")
             || ! opener.setExecutePermission (true))
             return;
         path = std::make_unique<ScopedEnvironmentVariable> (
@@ -59,7 +59,16 @@ public:
 
     // The item URIs of every ShowItems call so far, and every path given to xdg-open.
     juce::StringArray shownItems() const { return linesOf (shownLog()); }
-    juce::StringArray openedPaths() const { return linesOf (openedLog()); }
+    juce::StringArray openedPaths() const
+    {
+        juce::StringArray paths;
+        auto records = openedFolder().findChildFiles (juce::File::findFiles, false, "*.rec");
+        std::sort (records.begin(), records.end(),
+                   [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+        for (const auto& r : records)
+            paths.addArray (linesOf (r));
+        return paths;
+    }
 
     // Waits until the logs hold at least that many lines.
     bool waitForShown (int count, int ms = 10000) const
@@ -84,7 +93,7 @@ public:
 
 private:
     juce::File shownLog() const { return folder.getChildFile ("shown.txt"); }
-    juce::File openedLog() const { return folder.getChildFile ("opened.txt"); }
+    juce::File openedFolder() const { return folder.getChildFile ("opened"); }
 
     static juce::StringArray linesOf (const juce::File& log)
     {
@@ -92,6 +101,14 @@ private:
         lines.addLines (log.loadFileAsString());
         lines.removeEmptyStrings();
         return lines;
+    }
+
+    // Each call writes a record of its own, named by the time of the call: whole (written beside
+    // it, then renamed), so that a reader never sees half a line, and none lost when two run at once.
+    static juce::String openerScript (const juce::File& records)
+    {
+        return "#!/bin/sh\nn='" + records.getFullPathName() + "'/$(date +%s%N)-$$\n"
+               "printf '%s\\n' \"$1\" > \"$n.part\" && mv \"$n.part\" \"$n.rec\"\n";
     }
 
     static const char* serviceScript()

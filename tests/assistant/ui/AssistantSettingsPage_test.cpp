@@ -17,8 +17,14 @@
 #include "platform/JobQueue.h"
 #include "support/InstalledLookAndFeel.h"
 #include "support/PrivateXServer.h"
+#include "support/ScreenInput.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <stdexcept>
+#include <typeinfo>
 
 mireltest::PrivateXServer xserver (true);
 
@@ -51,6 +57,53 @@ void chooseCustom (const juce::String& baseUrl, const juce::String& model = "m-1
 }
 
 juce::String customId() { return assistant::loadSettings().customProviders.at (0).id; }
+
+// Sends a built-in provider's requests to a peer: its base address is replaced by the peer's.
+class PointedTransport : public assistant::HttpTransport
+{
+public:
+    PointedTransport (juce::String fromBase, juce::String toBase) : from (std::move (fromBase)), to (std::move (toBase)) {}
+
+    assistant::HttpResponse post (const assistant::HttpRequest& request, const std::atomic<bool>* stop) override
+    {
+        auto pointed = request;
+        if (pointed.url.startsWith (from))
+            pointed.url = to + pointed.url.substring (from.length());
+        else
+            pointed.url = "https://127.0.0.1:9/unexpected"; // the peer never sees it; the test does
+        return inner.post (pointed, stop);
+    }
+
+    void cancel() override { inner.cancel(); }
+
+private:
+    juce::String from, to;
+    assistant::JuceHttpTransport inner;
+};
+
+// The open pop-up menu's window, once it shows; null when none appeared within the time.
+juce::Component* waitForMenuWindow (int ms = 10000)
+{
+    juce::Component* found = nullptr;
+    mireltest::runMessageLoopUntil (
+        [&] {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents() && found == nullptr; ++i)
+                if (auto* c = desktop.getComponent (i); c->isShowing() && juce::String (typeid (*c).name()).contains ("MenuWindow"))
+                    found = c;
+            return found != nullptr;
+        },
+        ms);
+    return found;
+}
+
+const assistant::ProviderInfo& builtIn (const char* id)
+{
+    for (const auto& p : assistant::builtInProviders())
+        if (p.id == id)
+            return p;
+    throw std::runtime_error ("no built-in provider " + std::string (id));
+}
 
 struct AssistantSettingsPageTest : mireltest::InstalledLookAndFeel
 {
@@ -105,7 +158,9 @@ TEST_F (AssistantSettingsPageTest, TheModelListShowsAtMost200NamesWithTheCurrent
         ++items;
         EXPECT_EQ (it.getItem().itemID, items);
         if (it.getItem().isTicked)
+        {
             EXPECT_EQ (it.getItem().text, "m-1") << ++ticked;
+        }
     }
     EXPECT_EQ (items, AssistantSettingsPage::maxMenuModels);
 
@@ -118,9 +173,22 @@ TEST_F (AssistantSettingsPageTest, TheModelListShowsAtMost200NamesWithTheCurrent
     ASSERT_TRUE (waitForStatus (*page));
     EXPECT_EQ (page->statusKind(), Status::none) << page->statusText();
     EXPECT_EQ (peer.server().requestCount (peer.modelsPath()), 1u);
+    ASSERT_NE (waitForMenuWindow(), nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
     mireltest::runMessageLoopFor (100);
     EXPECT_EQ (editor (*page, "model").getText(), "m-1"); // dismissing changes nothing
+
+    // A pick from the menu (its keys: the first item, then Return) goes into the editor and the settings.
+    page->fetchModelList();
+    ASSERT_TRUE (waitForStatus (*page));
+    auto* menuWindow = waitForMenuWindow();
+    ASSERT_NE (menuWindow, nullptr);
+    menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return editor (*page, "model").getText() == "m-0"; }, 5000))
+        << editor (*page, "model").getText();
+    EXPECT_EQ (assistant::loadSettings().models[customId()], "m-0");
+    EXPECT_EQ (notified, 1);
     EXPECT_TRUE (peer.violations().isEmpty()) << peer.violations().joinIntoString ("\n");
 }
 
@@ -159,6 +227,7 @@ TEST_F (AssistantSettingsPageTest, TheConnectionTestReportsToolCallsTextAnswersA
         Status kind;
         const char* text;
         const char* modelAfter;
+        const char* builtInId = nullptr; // a built-in provider (with a key) pointed at the peer
     };
     const Case cases[] = {
         { "tool call", { chatreply::openAiToolCall ("ping", R"({"ok": "true"})") }, {}, Status::ok,
@@ -166,6 +235,12 @@ TEST_F (AssistantSettingsPageTest, TheConnectionTestReportsToolCallsTextAnswersA
         { "text only", { chatreply::openAiText ("pong") }, {}, Status::warning,
           "Connected, but this model does not call tools: Mirel will use its fallback mode. A model with tool calling works better.",
           "m-1" },
+        // Only built-in providers name words for a replacement model ("mini" here).
+        { "model gone",
+          { chatreply::openAiError (404, "The model `gpt-4.1-mini` does not exist", "model_not_found"),
+            chatreply::openAiToolCall ("ping", R"({"ok": "true"})") },
+          { "gpt-9", "gpt-9-mini", "text-embedding-9" }, Status::ok, "Connected. The model can call tools.", "gpt-9-mini",
+          "openai" },
     };
     for (const auto& c : cases)
     {
@@ -175,15 +250,32 @@ TEST_F (AssistantSettingsPageTest, TheConnectionTestReportsToolCallsTextAnswersA
         if (! c.models.empty())
             peer.scriptModels (chatreply::modelData (c.models));
         chooseCustom (peer.baseUrl());
+        const assistant::ProviderInfo* pointed = nullptr;
+        if (c.builtInId != nullptr)
+        {
+            pointed = &builtIn (c.builtInId);
+            auto s = assistant::loadSettings();
+            s.provider = pointed->id;
+            assistant::saveSettings (s);
+            ASSERT_TRUE (assistant::setKey (pointed->id, "sk-test-0123456789"));
+            ChatPeer::Expected expected;
+            expected.apiKey = "sk-test-0123456789";
+            expected.providerHeaders = pointed->headers;
+            expected.extraBody = pointed->extraBody;
+            peer.expect (expected);
+        }
         auto page = makePage();
+        if (pointed != nullptr)
+            page->makeTransport = [from = pointed->baseUrl, to = peer.baseUrl()] {
+                return std::make_shared<PointedTransport> (from, to);
+            };
         page->testConnection();
         ASSERT_TRUE (waitForStatus (*page)) << c.name;
         EXPECT_EQ (page->statusKind(), c.kind) << c.name << ": " << page->statusText();
         EXPECT_EQ (page->statusText(), c.text) << c.name;
         EXPECT_EQ (editor (*page, "model").getText(), c.modelAfter) << c.name;
-        EXPECT_EQ (assistant::modelFor (assistant::loadSettings(), page->currentSettings().customProviders.at (0)),
-                   c.modelAfter)
-            << c.name;
+        const auto& provider = pointed != nullptr ? *pointed : page->currentSettings().customProviders.at (0);
+        EXPECT_EQ (assistant::modelFor (assistant::loadSettings(), provider), c.modelAfter) << c.name;
         EXPECT_GE (peer.chatRequests(), 1u) << c.name;
         EXPECT_TRUE (peer.violations().isEmpty()) << c.name << peer.violations().joinIntoString ("\n");
     }
@@ -333,7 +425,9 @@ TEST_F (AssistantSettingsPageTest, TheLayoutAtEachWidth)
             EXPECT_EQ (chipRows[i] - chipRows[i - 1], 34) << width;
         EXPECT_EQ (child (*page, "key")->getX(), column) << width;
         if (narrow)
+        {
             EXPECT_GT (child (*page, "key")->getY(), page->rowLabels()[1].area.getY() + 6) << width;
+        }
         EXPECT_TRUE (child (*page, "Delete key")->isVisible()) << width;
         EXPECT_EQ (page->keyLineText(), juce::String::fromUTF8 ("Saved: abcd\xe2\x80\xa6rst")) << width;
         EXPECT_GT (page->getHeight(), 300) << width;
@@ -350,6 +444,53 @@ TEST_F (AssistantSettingsPageTest, TheLayoutAtEachWidth)
         if (r.kind == Region::Kind::providerChip)
             widest = juce::jmax (widest, r.area.getWidth());
     EXPECT_EQ (widest, 380);
+}
+
+// The real pointer and keys, through XTest: a chip, a mode, the model committed when its editor
+// loses the focus, and Return saving the provider form.
+TEST_F (AssistantSettingsPageTest, RealClicksAndKeys)
+{
+    if (! xserver.available())
+        GTEST_SKIP() << xserver.problem();
+    auto page = makePage (900);
+    mireltest::InputWindow window (920, page->getHeight() + 20);
+    ASSERT_TRUE (window.waitUntilShown());
+    window.place (*page);
+    const auto regionOf = [&] (Region::Kind kind, const juce::String& id) {
+        for (const auto& r : page->hitRegions())
+            if (r.kind == kind && (id.isEmpty() || r.id == id))
+                return r.area;
+        ADD_FAILURE() << "no region " << id;
+        return juce::Rectangle<int>();
+    };
+
+    ASSERT_TRUE (mireltest::clickAt (xserver, window, *page, regionOf (Region::Kind::providerChip, "openai").getCentre()));
+    EXPECT_EQ (assistant::loadSettings().provider, "openai");
+    ASSERT_TRUE (mireltest::clickAt (xserver, window, *page, regionOf (Region::Kind::modeOption, "auto").getCentre()));
+    EXPECT_EQ (assistant::loadSettings().mode, assistant::ApplyMode::automatic);
+
+    auto& model = editor (*page, "model");
+    const auto before = model.getText();
+    ASSERT_TRUE (mireltest::clickAt (xserver, window, model, model.getLocalBounds().getCentre()));
+    ASSERT_TRUE (mireltest::tapAndSettle (xserver, window, XK_End));
+    ASSERT_TRUE (mireltest::tapAndSettle (xserver, window, XK_9));
+    EXPECT_EQ (assistant::modelFor (assistant::loadSettings(), builtIn ("openai")), before); // not yet
+    auto& key = editor (*page, "key");
+    ASSERT_TRUE (mireltest::clickAt (xserver, window, key, key.getLocalBounds().getCentre()));
+    EXPECT_EQ (assistant::modelFor (assistant::loadSettings(), builtIn ("openai")), before + "9");
+
+    ASSERT_TRUE (mireltest::clickAt (xserver, window, *page, regionOf (Region::Kind::addChip, {}).getCentre()));
+    ASSERT_EQ (page->formMode(), AssistantSettingsPage::FormMode::adding);
+    editor (*page, "formAddress").setText ("https://llm.example.org/v1");
+    auto& formModel = editor (*page, "formModel");
+    formModel.setText ("m-5");
+    ASSERT_TRUE (mireltest::clickAt (xserver, window, formModel, formModel.getLocalBounds().getCentre()));
+    ASSERT_TRUE (mireltest::tapAndSettle (xserver, window, XK_Return));
+    EXPECT_EQ (page->formMode(), AssistantSettingsPage::FormMode::closed) << page->formError();
+    const auto saved = assistant::loadSettings();
+    ASSERT_EQ (saved.customProviders.size(), 1u);
+    EXPECT_EQ (saved.customProviders[0].name, "llm.example.org");
+    EXPECT_EQ (saved.provider, saved.customProviders[0].id);
 }
 } // namespace
 
