@@ -576,6 +576,8 @@ public:
     void clearKaraokeSong();
     // From the karaoke window whenever its page reports the playback position; a time that is not finite is ignored.
     void reportPageSongTime (double seconds);
+    // The page's clock no longer counts (an ad, a pause, the window closing).
+    void clearPageSongTime() { sungNoteFeed.pageClockValid = false; }
     void updateKeyFit (float elapsedSeconds);
     // Music input peak above 0.02 and the music not muted.
     bool musicPlays() const;

@@ -228,17 +228,23 @@ struct SizedXServer
 {
     SizedXServer (int width, int height)
     {
-        for (int n = 70; n < 30000; ++n)
-            if (mireltest::xDisplayNumberIsFree (n))
-            {
-                name = ":" + juce::String (n);
-                socket = juce::File ("/tmp/.X11-unix/X" + juce::String (n));
+        // A number another process takes at the same moment is left to it: its lock then names the
+        // other server, and ours stops.
+        for (int n = 70, tries = 0; n < 30000 && tries < 5; ++n)
+        {
+            if (! mireltest::xDisplayNumberIsFree (n))
+                continue;
+            name = ":" + juce::String (n);
+            socket = juce::File ("/tmp/.X11-unix/X" + juce::String (n));
+            server.start (juce::StringArray { juce::String ("Xvfb"), name, "-screen", "0",
+                                              juce::String (width) + "x" + juce::String (height) + "x24", "-nolisten", "tcp" },
+                          0);
+            ++tries;
+            if (waitFor ([&] { return socket.exists() && mireltest::xDisplayIsHeldByChild (n); }, 10000))
                 break;
-            }
-        server.start (juce::StringArray { juce::String ("Xvfb"), name, "-screen", "0",
-                                          juce::String (width) + "x" + juce::String (height) + "x24", "-nolisten", "tcp" },
-                      0);
-        waitFor ([this] { return socket.exists(); }, 10000);
+            server.kill();
+            server.waitForProcessToFinish (5000);
+        }
         if (const char* old = std::getenv ("DISPLAY"))
             previous = old;
         ::setenv ("DISPLAY", name.toRawUTF8(), 1);

@@ -1,7 +1,10 @@
 #include "platform/Files.h"
+#include "platform/CheckedFileOutputStream.h"
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +52,87 @@ bool replaceFileAtomically (const juce::File& temporary, const juce::File& targe
     if (temporary == juce::File() || target == juce::File())
         return false;
     return std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+}
+
+const FileCopyCalls& systemFileCopyCalls()
+{
+    static const FileCopyCalls calls {
+        [] (int from, int to) { return ::ioctl (to, FICLONE, from); },
+        [] (int from, int to, size_t bytes) { return ::copy_file_range (from, nullptr, to, nullptr, bytes, 0); },
+        [] (int fd, void* data, size_t bytes) { return ::read (fd, data, bytes); },
+    };
+    return calls;
+}
+
+namespace
+{
+// The kernel can't copy between these files; a plain copy can.
+bool copyRefused (int error)
+{
+    return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL || error == EPERM
+           || error == EBADF || error == ETXTBSY;
+}
+
+// Copies size bytes from the descriptors' positions; the kernel's copy first, then read and write.
+// Takes over to.
+bool copyOpenFile (int from, int to, off_t size, const FileCopyCalls& calls)
+{
+    off_t done = 0;
+    bool inKernel = true;
+    while (inKernel && done < size)
+    {
+        const auto n = calls.copyRange (from, to, (size_t) (size - done));
+        if (n > 0)
+            done += (off_t) n;
+        else if (n == 0)
+            break; // the source ended early
+        else if (errno != EINTR)
+        {
+            if (done != 0 || ! copyRefused (errno))
+            {
+                ::close (to);
+                return false;
+            }
+            inKernel = false;
+        }
+    }
+    CheckedFileOutputStream out (to, 1 << 16);
+    juce::HeapBlock<char> buffer (1 << 16);
+    while (! inKernel && done < size && out.ok())
+    {
+        const auto n = calls.read (from, buffer.get(), (size_t) std::min<off_t> (size - done, 1 << 16));
+        if (n > 0 && out.write (buffer.get(), (size_t) n))
+            done += (off_t) n;
+        else if (! (n < 0 && errno == EINTR))
+            break;
+    }
+    return out.close() && done == size;
+}
+} // namespace
+
+bool copyFileContents (const juce::File& source, const juce::File& target, const FileCopyCalls& calls)
+{
+    const int from = ::open (source.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (from < 0)
+        return false;
+    struct stat status {};
+    bool ok = ::fstat (from, &status) == 0 && S_ISREG (status.st_mode);
+    const int to = ok ? ::open (target.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    if (to < 0)
+        ok = false;
+    else if (calls.clone (from, to) == 0)
+    {
+        struct stat made {};
+        ok = ::fstat (to, &made) == 0 && made.st_size == status.st_size;
+        ok = ::close (to) == 0 && ok;
+    }
+    else
+        ok = ::lseek (to, 0, SEEK_SET) == 0 && ::ftruncate (to, 0) == 0 ? copyOpenFile (from, to, status.st_size, calls)
+                                                                        : (::close (to), false);
+    ::close (from);
+    if (! ok && to >= 0)
+        target.deleteFile();
+    return ok;
 }
 
 juce::File keepBrokenFileAside (const juce::File& file)

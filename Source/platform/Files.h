@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <sys/types.h>
 
 namespace mirel::platform
 {
@@ -16,6 +17,22 @@ bool writeFileAtomically (const juce::File& target, const juce::String& text, in
 // target first, which leaves no file at all when the move then fails). False, and both as they
 // were, when the rename fails.
 bool replaceFileAtomically (const juce::File& temporary, const juce::File& target);
+
+// The system calls a copy is made with, each returning what the call does (-1 with errno on
+// failure); tests put in ones that refuse or stop early.
+struct FileCopyCalls
+{
+    int (*clone) (int from, int to);                       // ioctl FICLONE: the blocks shared
+    ssize_t (*copyRange) (int from, int to, size_t bytes); // copy_file_range at both file positions
+    ssize_t (*read) (int fd, void* data, size_t bytes);
+};
+const FileCopyCalls& systemFileCopyCalls();
+
+// Makes target (made or truncated, mode 0644) a copy of the regular file source: its blocks shared
+// where the file system allows, else copied in the kernel, else read and written through the checked
+// stream. False unless target ends up exactly as long as source was; a target it began is deleted.
+bool copyFileContents (const juce::File& source, const juce::File& target,
+                       const FileCopyCalls& calls = systemFileCopyCalls());
 
 // Moves a broken file aside as "<name>.broken-<timestamp>" so that it is not overwritten.
 // Returns the new location (or a non-existent file when the move failed).

@@ -18,6 +18,11 @@
 
 namespace mirel::platform
 {
+bool windowHasSystemRoundedCorners (const juce::Component&)
+{
+    return false;
+}
+
 SetWindowAttributeFunction getDwmSetWindowAttribute()
 {
     return nullptr;

@@ -10,6 +10,10 @@ using SetWindowAttributeFunction = long (*) (void* window, unsigned long attribu
                                              unsigned long valueSize);
 SetWindowAttributeFunction getDwmSetWindowAttribute();
 
+// Whether the system gives this window rounded corners of its own (a full-screen window never
+// has them). No Linux window manager does, so always false here.
+bool windowHasSystemRoundedCorners (const juce::Component& window);
+
 // Makes a window float above all others without taking the keyboard focus and without a
 // taskbar entry: a utility window that is kept above and skips the taskbar, with no input
 // focus asked for. `nativeWindowHandle` is a JUCE window handle (Component::getWindowHandle());

@@ -46,15 +46,6 @@ bool startsWithLegacyPrefix (const juce::String& text)
     return false;
 }
 
-int base64Digit (juce::juce_wchar c)
-{
-    if (c >= 'A' && c <= 'Z') return (int) (c - 'A');
-    if (c >= 'a' && c <= 'z') return (int) (c - 'a') + 26;
-    if (c >= '0' && c <= '9') return (int) (c - '0') + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
 } // namespace
 
 std::array<CommunityEqBand, 6> communityEqTemplate()
@@ -242,46 +233,6 @@ float getFloatProperty (const juce::var& object, const juce::Identifier& name, f
     if (! std::isfinite (d))
         return std::isnan (d) ? fallback : (d > 0 ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest());
     return (float) juce::jlimit ((double) std::numeric_limits<float>::lowest(), (double) std::numeric_limits<float>::max(), d);
-}
-
-bool decodeStandardBase64 (const juce::String& text, juce::MemoryBlock& bytes)
-{
-    const auto* utf8 = text.toRawUTF8();
-    const auto size = std::strlen (utf8);
-    size_t digits = 0;
-    while (digits < size && base64Digit ((juce::juce_wchar) (unsigned char) utf8[digits]) >= 0)
-        ++digits;
-    const size_t padding = size - digits;
-    for (size_t i = digits; i < size; ++i)
-        if (utf8[i] != '=')
-            return false;
-    if (digits % 4 == 1 || padding > 2 || (padding > 0 && size % 4 != 0))
-        return false;
-
-    juce::MemoryOutputStream out (digits * 3 / 4 + 3);
-    juce::uint32 group = 0;
-    int filled = 0;
-    for (size_t i = 0; i < digits; ++i)
-    {
-        group = (group << 6) | (juce::uint32) base64Digit ((juce::juce_wchar) (unsigned char) utf8[i]);
-        if (++filled == 4)
-        {
-            out.writeByte ((char) (group >> 16));
-            out.writeByte ((char) (group >> 8));
-            out.writeByte ((char) group);
-            group = 0;
-            filled = 0;
-        }
-    }
-    if (filled > 1)
-    {
-        group <<= 6 * (4 - filled);
-        out.writeByte ((char) (group >> 16));
-        if (filled == 3)
-            out.writeByte ((char) (group >> 8));
-    }
-    bytes = out.getMemoryBlock();
-    return true;
 }
 
 bool parsePresetCode (const juce::String& input, PresetMeta& preset, juce::String& error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/Base64Text.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -89,10 +91,6 @@ float getFloatProperty (const juce::var& object, const juce::Identifier& name, f
 // Reads a legacy code ("MR1:", "LU1:", "YR1:" + standard Base64 of the JSON) or community preset JSON.
 // The messages stay English. On failure the preset is untouched.
 bool parsePresetCode (const juce::String& text, PresetMeta& preset, juce::String& error);
-
-// Standard Base64 (RFC 4648 section 4) with "=" padding; false on any other character, a "=" inside
-// the text or a remainder of 1. Missing padding of a remainder 2 or 3 is accepted.
-bool decodeStandardBase64 (const juce::String& text, juce::MemoryBlock& bytes);
 
 // The current settings as a preset to publish.
 PresetMeta snapshotCommunityPreset (const LarimonAudioProcessor& processor, const juce::String& name,

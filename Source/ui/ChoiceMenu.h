@@ -16,6 +16,20 @@ struct MenuChoice
     int icon = -1;            // StudioIcons number, -1 = none
     juce::Colour iconColour;  // fully transparent = the look-and-feel's choice
     bool info = false;        // information row: never selectable, icon 57 when it has none
+
+    static MenuChoice make (int id, const juce::String& label, const juce::String& detail = {}, bool ticked = false,
+                            bool enabled = true, int icon = -1, juce::Colour iconColour = {})
+    {
+        MenuChoice c;
+        c.id = id;
+        c.label = label;
+        c.detail = detail;
+        c.ticked = ticked;
+        c.enabled = enabled;
+        c.icon = icon;
+        c.iconColour = iconColour;
+        return c;
+    }
 };
 
 struct MenuSection

@@ -5,6 +5,7 @@
 #include "platform/Process.h"
 #include "I18n.h"
 #include "ui/Icons.h"
+#include "ui/TextMeasure.h"
 
 #include <cmath>
 
@@ -58,8 +59,14 @@ void HelpFooter::paint (juce::Graphics& g)
         g.strokePath (icon, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
-    if (message.isEmpty() || a <= 139)
+    messageShownWhole = true;
+    if (message.isEmpty())
         return;
+    if (a <= 139)
+    {
+        messageShownWhole = false;
+        return;
+    }
 
     a -= juce::jmin (a, 12);
     const int e = juce::jmin (a, 14);
@@ -69,7 +76,9 @@ void HelpFooter::paint (juce::Graphics& g)
 
     // A message too long for one line takes a second one above it where the strip has the room,
     // rather than ending in an ellipsis.
-    const bool twoLines = font.getStringWidthFloat (text) > (float) (a - e - m) && t >= 16;
+    const float textWidth = font.getStringWidthFloat (text);
+    const bool twoLines = textWidth > (float) (a - e - m) && t >= 16;
+    messageShownWhole = twoLines ? textmeasure::lineCount (text, font, a - e - m) <= 2 : textWidth <= (float) (a - e - m);
     const int top = twoLines ? t - 14 : t;
     StudioIcons::drawIcon (g, 4, { (float) (e - 13) / 2.0f, (float) top + 1.5f, 13.0f, 13.0f }, p.textMuted, 1.7f);
 
@@ -78,6 +87,11 @@ void HelpFooter::paint (juce::Graphics& g)
     g.drawFittedText (text, { e + m, top, a - e - m, twoLines ? 30 : 16 },
                       twoLines ? juce::Justification::topLeft : juce::Justification::centredLeft,
                       twoLines ? 2 : 1, 1.0f);
+}
+
+juce::String HelpFooter::getTooltip()
+{
+    return messageShownWhole ? juce::String() : TRANS (message);
 }
 
 void HelpFooter::mouseMove (const juce::MouseEvent& e)

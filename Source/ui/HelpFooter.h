@@ -8,8 +8,9 @@ class ModernLookAndFeel;
 
 // The thin strip under a page: a one-line explanation on the left and links to pages of the web
 // guide on the right. Texts are English keys, translated when painted. A click on a link opens
-// its guide page with the desktop's default application.
-class HelpFooter : public juce::Component
+// its guide page with the desktop's default application. A message the strip cannot show whole
+// is the footer's tooltip.
+class HelpFooter : public juce::Component, public juce::TooltipClient
 {
 public:
     struct Link
@@ -29,6 +30,8 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    // The whole message when the last paint left it out or cut it, else nothing.
+    juce::String getTooltip() override;
 
 private:
     ModernLookAndFeel* lookAndFeel;
@@ -38,4 +41,5 @@ private:
     int verticalOffset;
     std::vector<juce::Rectangle<int>> linkAreas;
     int hovered = -1;
+    bool messageShownWhole = true;
 };

@@ -11,6 +11,7 @@ public:
 
     void resized() override;
     void paint (juce::Graphics&) override;
+    const juce::AttributedString& getText() const { return text; }
 
 private:
     juce::AttributedString text;

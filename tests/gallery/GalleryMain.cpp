@@ -7,6 +7,7 @@
 
 #include "support/PrivateHome.h"
 #include "I18n.h"
+#include "sfx/PkLibrary.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -62,6 +63,7 @@ const char* const languages[] = { "vi", "en" };
 void cutNetwork()
 {
     ::setenv ("MIREL_API_BASE_URL", "http://127.0.0.1:9", 1);
+    PkLibrary::setCatalogAddressForTest ("http://127.0.0.1:9/api/v1/public/pk-library");
     for (auto name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
         ::unsetenv (name);
 }

@@ -112,18 +112,25 @@ public:
 
     AboutPage page;
 };
+// A still picture: the half-second reload would grow the panel to its tallest section.
+std::unique_ptr<SettingsPanel> stillPanel (ModernLookAndFeel& lf, int section)
+{
+    auto panel = std::make_unique<SettingsPanel> (lf, [&lf] { return fixtureTabs (lf); }, section);
+    panel->stopTimer();
+    return panel;
+}
 } // namespace
 
 MIREL_GALLERY_PAGE ("settings/panel", 920, 944)
 {
     auto& lf = ctx.lookAndFeel;
-    return std::make_unique<SettingsPanel> (lf, [&lf] { return fixtureTabs (lf); }, 0);
+    return stillPanel (lf, 0);
 }
 
 MIREL_GALLERY_PAGE ("settings/sub-page", 920, 250)
 {
     auto& lf = ctx.lookAndFeel;
-    auto panel = std::make_unique<SettingsPanel> (lf, [&lf] { return fixtureTabs (lf); }, 1);
+    auto panel = stillPanel (lf, 1);
     panel->showSubPage (TRANS ("Audio Routing"), std::make_unique<SampleSubPage> (lf));
     return panel;
 }
@@ -131,7 +138,7 @@ MIREL_GALLERY_PAGE ("settings/sub-page", 920, 250)
 MIREL_GALLERY_PAGE ("settings/about-section", 920, 600)
 {
     auto& lf = ctx.lookAndFeel;
-    return std::make_unique<SettingsPanel> (lf, [&lf] { return fixtureTabs (lf); }, 2);
+    return stillPanel (lf, 2);
 }
 
 MIREL_GALLERY_PAGE ("about/wide", 748, 580)

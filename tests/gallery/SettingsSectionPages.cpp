@@ -25,6 +25,8 @@ public:
         panel = std::make_unique<SettingsPanel> (
             editor->getModernLookAndFeel(), [weak] { return LarimonAudioProcessorEditor::buildSettingsSections (weak); },
             section);
+        // A still picture: the half-second reload would grow the panel to its tallest section.
+        panel->stopTimer();
         addAndMakeVisible (*panel);
     }
 

@@ -42,3 +42,81 @@ TEST (Files, SmallRegularFilesAreReadWholeAndNothingElse)
     EXPECT_TRUE (isRegularFile (link));
     EXPECT_FALSE (isRegularFile (temp.folder));
 }
+
+namespace
+{
+juce::int64 positionOf (int fd) { return (juce::int64) ::lseek (fd, 0, SEEK_CUR); }
+
+ssize_t copyInSmallSteps (int from, int to, size_t bytes)
+{
+    return ::copy_file_range (from, nullptr, to, nullptr, std::min<size_t> (bytes, 4096), 0);
+}
+} // namespace
+
+TEST (Files, ACopyIsWholeOrFails)
+{
+    mireltest::ScopedTempFolder temp ("files-copy");
+    const auto source = temp.folder.getChildFile ("Vocal (edited).wav");
+    juce::MemoryBlock bytes (300 * 1024 + 7);
+    juce::Random random (99);
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        bytes[i] = (char) random.nextInt (256);
+    ASSERT_TRUE (source.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto& system = systemFileCopyCalls();
+    const auto noClone = [] (int, int) {
+        errno = EOPNOTSUPP;
+        return -1;
+    };
+    struct Case
+    {
+        const char* name;
+        FileCopyCalls calls;
+        bool whole;
+    };
+    const Case cases[] = {
+        { "the system's calls", system, true },
+        { "no clone: copied in the kernel", { noClone, copyInSmallSteps, system.read }, true },
+        { "the kernel refuses across file systems: read and written",
+          { noClone, [] (int, int, size_t) -> ssize_t { errno = EXDEV; return -1; }, system.read }, true },
+        { "the kernel has no copy: read and written",
+          { noClone, [] (int, int, size_t) -> ssize_t { errno = ENOSYS; return -1; }, system.read }, true },
+        { "the source ends early in the kernel's copy",
+          { noClone, [] (int from, int to, size_t bytes) -> ssize_t {
+                return positionOf (to) == 0 ? copyInSmallSteps (from, to, bytes) : 0; }, system.read }, false },
+        { "the kernel's copy fails half-way",
+          { noClone, [] (int from, int to, size_t bytes) -> ssize_t {
+                if (positionOf (to) == 0)
+                    return copyInSmallSteps (from, to, bytes);
+                errno = EIO;
+                return -1; }, system.read }, false },
+        { "the source ends early when read",
+          { noClone, [] (int, int, size_t) -> ssize_t { errno = EXDEV; return -1; },
+            [] (int fd, void* data, size_t size) -> ssize_t { return positionOf (fd) < 65536 ? ::read (fd, data, size) : 0; } },
+          false },
+        { "a read fails",
+          { noClone, [] (int, int, size_t) -> ssize_t { errno = EXDEV; return -1; },
+            [] (int, void*, size_t) -> ssize_t { errno = EIO; return -1; } }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // A longer file in its place is cut to the copy's length.
+        const auto target = temp.folder.getChildFile ("Vocal (edited).tmp.wav");
+        juce::MemoryBlock longer (bytes.getSize() * 2, true);
+        ASSERT_TRUE (target.replaceWithData (longer.getData(), longer.getSize()));
+        EXPECT_EQ (copyFileContents (source, target, c.calls), c.whole);
+        if (c.whole)
+        {
+            juce::MemoryBlock copied;
+            ASSERT_TRUE (target.loadFileAsData (copied));
+            EXPECT_TRUE (copied == bytes);
+        }
+        else
+            EXPECT_FALSE (target.exists());
+    }
+    EXPECT_FALSE (copyFileContents (temp.folder.getChildFile ("missing"), temp.folder.getChildFile ("copy")));
+    EXPECT_FALSE (copyFileContents (temp.folder, temp.folder.getChildFile ("copy")));
+    EXPECT_FALSE (temp.folder.getChildFile ("copy").exists());
+    EXPECT_FALSE (copyFileContents (source, temp.folder.getChildFile ("no folder").getChildFile ("copy")));
+}

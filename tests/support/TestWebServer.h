@@ -92,6 +92,8 @@ public:
     // The test CA's certificate (and its folder), made when missing.
     static juce::File caFile();
     static juce::File caFolder();
+    // A port on 127.0.0.1 that nothing listens on.
+    static int closedPort();
 
 private:
     Reply replyFor (const Recorded& request);

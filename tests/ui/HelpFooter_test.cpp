@@ -186,3 +186,31 @@ TEST_F (HelpFooterTest, ClickStartsTheOpenerWithTheAddressAsItsOnlyArgument)
 
     ::setenv ("PATH", oldPath.toRawUTF8(), 1);
 }
+
+TEST_F (HelpFooterTest, AMessageTheStripCannotShowWholeIsItsTooltip)
+{
+    HelpFooter footer (&lf, message, { { "Presets", "presets" } }, true, 4);
+    const int linksWidth = linkWidth ("Presets") + 25;
+    const int messageWidth = (int) std::ceil (juce::Font (11.5f).getStringWidthFloat (TRANS (message)));
+    const struct
+    {
+        int left; // beside the links
+        bool tooltip;
+    } cases[] = { { 100, true }, { 140, true }, { 200, true }, { 8 + 12 + 14 + 7 + messageWidth + 1, false } };
+    for (const auto& c : cases)
+    {
+        paintAt (footer, linksWidth + c.left);
+        EXPECT_EQ (footer.getTooltip(), c.tooltip ? juce::String (message) : juce::String()) << c.left;
+    }
+    // A strip high enough for two lines shows it whole there.
+    paintAt (footer, linksWidth + 8 + 12 + 14 + 7 + messageWidth / 2 + 40, 60);
+    EXPECT_TRUE (footer.getTooltip().isEmpty());
+    // The translated text when the language is Vietnamese.
+    i18n::applyTranslation (false);
+    paintAt (footer, linksWidth + 100);
+    EXPECT_EQ (footer.getTooltip(), TRANS (message));
+    i18n::applyTranslation (true);
+    HelpFooter quiet (&lf, "", { { "Presets", "presets" } }, true, 4);
+    paintAt (quiet, 60);
+    EXPECT_TRUE (quiet.getTooltip().isEmpty());
+}

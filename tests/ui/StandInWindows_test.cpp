@@ -1,7 +1,6 @@
 // The windows that stand in for later pages: they open with their real window's size on the
 // anchor's display, never over its edge, and Escape closes them.
 #include "ModernLookAndFeel.h"
-#include "karaoke/ui/KaraokeWindow.h"
 #include "sfx/ui/SoundEffectsWindow.h"
 #include "takes/ui/TakeToolPages.h"
 #include "ui/StandInWindow.h"
@@ -69,17 +68,6 @@ TEST (StandInWindow, EachOpensAtItsSizeAndEscapeClosesIt)
     };
     auto sizeOf = [] (juce::Component& c) { return juce::Point<int> (c.getWidth(), c.getHeight()); };
 
-    {
-        KaraokeWindow karaoke (*processor, lookAndFeel);
-        int closed = 0;
-        karaoke.onClosed = [&] { ++closed; };
-        karaoke.showCentredOn (anchor);
-        EXPECT_EQ (sizeOf (karaoke), expectedSize (KaraokeWindow::openWidth, KaraokeWindow::openHeight));
-        EXPECT_TRUE (area.contains (karaoke.getBounds()));
-        EXPECT_TRUE (karaoke.keyPressed (escape()));
-        EXPECT_FALSE (karaoke.isVisible());
-        EXPECT_EQ (closed, 1);
-    }
     {
         SoundEffectsWindow pads (*processor, lookAndFeel, modal);
         pads.open (&anchor);

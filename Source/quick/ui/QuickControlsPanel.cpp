@@ -5,6 +5,7 @@
 #include "quick/ui/QuickControlsPanelCards.h"
 #include "I18n.h"
 #include "ui/ShortcutCapture.h"
+#include "ui/ShownOnScreen.h"
 #include "ui/StudioModal.h"
 #include "ui/TextMeasure.h"
 
@@ -297,7 +298,7 @@ int QuickControlsPanel::stateHash() const
 void QuickControlsPanel::timerCallback()
 {
     // Minimised or hidden, it shows nothing: it only looks again a few times a second.
-    const bool shown = isShowing();
+    const bool shown = isShownOnScreen (*this);
     const int wanted = shown ? 33 : 264;
     if (getTimerInterval() != wanted)
         startTimer (wanted);

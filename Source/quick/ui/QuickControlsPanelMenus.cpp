@@ -10,13 +10,7 @@ namespace
 {
 MenuChoice choice (int id, const char* label, juce::String detail, bool ticked = false, bool enabled = true)
 {
-    MenuChoice c;
-    c.id = id;
-    c.label = TRANS (label);
-    c.detail = std::move (detail);
-    c.ticked = ticked;
-    c.enabled = enabled;
-    return c;
+    return MenuChoice::make (id, TRANS (label), detail, ticked, enabled);
 }
 
 MenuSection shortcutSection (const juce::KeyPress& key)

@@ -11,6 +11,7 @@
 #include "takes/ui/FloatingRecorder.h"
 #include "ui/HeaderPopover.h"
 #include "ui/SettingsPanel.h"
+#include "karaoke/ui/ScoreHub.h"
 
 namespace
 {

@@ -12,6 +12,7 @@
 #include "ui/StudioToast.h"
 #include "ui/TextMeasure.h"
 #include "ui/main/MainWindowFunctions.h"
+#include "karaoke/ui/ScoreHub.h"
 
 #include <cmath>
 

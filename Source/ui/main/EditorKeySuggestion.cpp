@@ -4,6 +4,7 @@
 
 #include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
+#include "karaoke/ui/KaraokeContent.h"
 #include "karaoke/ui/KaraokeWindow.h"
 #include "ui/StudioToast.h"
 #include "ui/TextFunctions.h"
@@ -163,12 +164,13 @@ void LarimonAudioProcessorEditor::applyKeySuggestion()
     const int d = fit.suggestion.semitones;
     const auto singerName = singer->name;
 
-    auto* karaoke = karaokeWindow.get();
-    const auto& song = fit.karaokeSongId;
-    // The song's own key only for a library song that is playing (an advertisement has no title).
-    if (karaoke != nullptr && karaoke->isVisible() && song.isNotEmpty() && karaoke->findLibrarySong (song)
-        && karaoke->currentSongTitle().isNotEmpty())
-        karaoke->setSongKeyForSinger (song, d);
+    // The song's own key for a library song that is playing (not during an advertisement).
+    auto* content = karaokeWindow != nullptr ? karaokeWindow->getContent() : nullptr;
+    auto* song = content != nullptr && ! content->adPlaying && content->currentSongId.isNotEmpty()
+                     ? content->library.findSong (content->currentSongId)
+                     : nullptr;
+    if (song != nullptr)
+        content->setSongKey (*song, d);
     else
         setMusicTranspose (d);
 

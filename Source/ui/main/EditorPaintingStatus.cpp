@@ -9,6 +9,7 @@
 #include "ui/KitText.h"
 #include "ui/main/EffectChoices.h"
 #include "ui/main/MainWindowFunctions.h"
+#include "karaoke/ui/ScoreHub.h"
 
 using namespace editorpaint;
 

@@ -13,8 +13,12 @@ namespace
 {
 constexpr const char* safeOutputsKey = "speakerSafeOutputs";
 
+// Read every second: the program's open settings (which mirror every write) when there are
+// any, else the file.
 juce::StringArray readSafeOutputs()
 {
+    if (auto* settings = globalSettings.load())
+        return mainwindow::splitSafeOutputs (settings->getValue (safeOutputsKey));
     auto settings = openSettingsFile();
     return settings != nullptr ? mainwindow::splitSafeOutputs (settings->getValue (safeOutputsKey)) : juce::StringArray();
 }

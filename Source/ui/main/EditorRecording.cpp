@@ -3,6 +3,7 @@
 
 #include "GlobalHotkeys.h"
 #include "PluginProcessor.h"
+#include "karaoke/ui/KaraokeWindow.h"
 #include "quick/QuickActions.h"
 #include "takes/FormatDuration.h"
 #include "takes/TakeFolders.h"
@@ -10,6 +11,8 @@
 #include "takes/ui/FloatingRecorder.h"
 #include "ui/Icons.h"
 #include "ui/StudioToast.h"
+#include "takes/editor/ui/TakeEditor.h"
+#include "takes/ui/RecordingsBrowser.h"
 #include "takes/ui/TakeToolPages.h"
 #include "ui/main/EditorMenus.h"
 #include "ui/main/MainWindowFunctions.h"
@@ -51,10 +54,16 @@ void LarimonAudioProcessorEditor::createFloatingRecorder()
 void LarimonAudioProcessorEditor::showTakeToast (int kind, const juce::String& title, const juce::String& message,
                                                  int ms, bool inKaraoke)
 {
-    // The karaoke window shows its own toasts once it is in the program; until then the
-    // application toast stands in.
-    juce::ignoreUnused (inKaraoke);
-    StudioToast::show (kind, title, message, ms, nullptr);
+    // Over the karaoke window while it shows (it falls back to the program's toast otherwise).
+    if (inKaraoke && karaokeWindow != nullptr)
+        karaokeWindow->showToast (kind, title, message, ms);
+    else
+        StudioToast::show (kind, title, message, ms, nullptr);
+}
+
+bool LarimonAudioProcessorEditor::karaokeWindowShowing() const
+{
+    return takeHooks.karaokeShowing || (karaokeWindow != nullptr && karaokeWindow->isVisible());
 }
 
 bool LarimonAudioProcessorEditor::startTake (bool forKaraoke)
@@ -105,7 +114,12 @@ void LarimonAudioProcessorEditor::toggleRecordingForKaraoke()
     lastTakeFolder = folder.getFullPathName();
     repaint();
     if (folder.isDirectory())
+    {
+        // Reported where the singer looks, then kept or shared from the saved-take card.
+        const auto [title, message] = savedTakeReport (folder, take.seconds);
+        showTakeToast (StudioToast::done, title, message, 5000, true);
         showSavedTake (folder, take.seconds, true);
+    }
     else
         showTakeToast (StudioToast::failure, TRANS ("Recording not saved"), getRecordingsFolder().getFullPathName(),
                        7000, true);
@@ -119,7 +133,7 @@ void LarimonAudioProcessorEditor::toggleRecordingFromBar()
         return;
     }
     auto take = stopTake();
-    if (takeHooks.karaokeShowing)
+    if (karaokeWindowShowing())
     {
         take.folder = nameTakeAfterSong (take.folder);
         lastTakeFolder = take.folder.getFullPathName();
@@ -136,9 +150,12 @@ void LarimonAudioProcessorEditor::toggleRecordingFromBar()
 juce::File LarimonAudioProcessorEditor::nameTakeAfterSong (const juce::File& takeFolder)
 {
     // The song title comes from the karaoke window; without one the folder keeps its name.
-    if (karaokeWindow == nullptr)
+    if (karaokeWindow == nullptr || ! takeFolder.isDirectory())
         return takeFolder;
-    return takeFolder;
+    const auto title = karaokeWindow->currentSongTitle();
+    if (title.isEmpty())
+        return takeFolder;
+    return takes::renameTakeToTitle (takeFolder, title);
 }
 
 void LarimonAudioProcessorEditor::cycleTracksPerTake()

@@ -8,6 +8,7 @@
 #include "takes/TakeFolders.h"
 #include "ui/ConfirmDialog.h"
 #include "takes/ui/SavedTakeDialog.h"
+#include "karaoke/ui/KaraokeWindow.h"
 #include "ui/StudioToast.h"
 #include "ui/TextPanel.h"
 #include "ui/main/MainWindowFunctions.h"
@@ -127,6 +128,26 @@ void LarimonAudioProcessorEditor::optOutOfTracksGuide()
 }
 
 //==============================================================================
+std::pair<juce::String, juce::String> LarimonAudioProcessorEditor::savedTakeReport (const juce::File& folder,
+                                                                                    double seconds) const
+{
+    const auto files = takes::countTakeFiles (folder);
+    auto title = TRANS ("Saved %duration%").replace ("%duration%", formatDuration (seconds));
+    auto message = processor.recorder.droppedSamples.load() > 0
+                       ? TRANS ("Saved, but the disk was too slow: a few moments are missing")
+                       : TRANS ("%n% files, %size%")
+                             .replace ("%n%", juce::String (files.count))
+                             .replace ("%size%", juce::File::descriptionOfSizeInBytes (files.bytes));
+    return { title, message };
+}
+
+juce::Component* LarimonAudioProcessorEditor::takeCardAnchor (bool karaokeContext)
+{
+    if (karaokeContext && karaokeWindow != nullptr && karaokeWindow->isShowing())
+        return karaokeWindow.get();
+    return this;
+}
+
 void LarimonAudioProcessorEditor::showSavedTake (const juce::File& folder, double seconds, bool karaokeContext)
 {
     auto& punch = pendingPunchIn();
@@ -150,13 +171,7 @@ void LarimonAudioProcessorEditor::showSavedTake (const juce::File& folder, doubl
         StudioToast::show (StudioToast::failure, TRANS ("Can't put the phrase in"), TRANS (error), 7000, this);
     }
 
-    const auto files = takes::countTakeFiles (folder);
-    const auto title = TRANS ("Saved %duration%").replace ("%duration%", formatDuration (seconds));
-    const auto message = processor.recorder.droppedSamples.load() > 0
-                             ? TRANS ("Saved, but the disk was too slow: a few moments are missing")
-                             : TRANS ("%n% files, %size%")
-                                   .replace ("%n%", juce::String (files.count))
-                                   .replace ("%size%", juce::File::descriptionOfSizeInBytes (files.bytes));
+    const auto [title, message] = savedTakeReport (folder, seconds);
 
     auto dialog = std::make_unique<SavedTakeDialog> (lookAndFeel.get(), folder, karaokeContext);
     Self self (this);
@@ -179,6 +194,7 @@ void LarimonAudioProcessorEditor::showSavedTake (const juce::File& folder, doubl
         if (auto* e = self.getComponent())
             e->studioModal->close();
     };
+    studioModal->anchor = takeCardAnchor (karaokeContext);
     studioModal->showCompact (title, message, 2, std::move (dialog), 520);
     studioModal->anchor = this;
 }
@@ -228,6 +244,7 @@ void LarimonAudioProcessorEditor::confirmDeleteTake (const juce::File& take, dou
             });
         });
     juce::Component::SafePointer<juce::Component> shown (card.get());
+    studioModal->anchor = takeCardAnchor (karaokeContext);
     studioModal->showCompact (TRANS ("Delete this recording?"), {}, 2, std::move (card), 480);
     studioModal->anchor = this;
 

@@ -31,28 +31,8 @@ ChildPtr<T> makeChild (Args&&... args)
 
 namespace karaokescore
 {
-// The score hub of the program: scoring on or off, and its settings pop-up.
-class ScoreHub
-{
-public:
-    ScoreHub (LarimonAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, juce::Component& editor);
-
-    // "Score my singing" is on in the processor's score settings, or the demo mode is on.
-    bool isScoringOn() const;
-    // Stores the flag when it changes and shows the on/off toast over the host.
-    void setScoringEnabled (bool on, juce::Component* toastHost);
-    // The score settings pop-up anchored at the screen rectangle.
-    void buildSettingsSection (juce::Rectangle<int> screenArea, juce::Component* host);
-
-private:
-    LarimonAudioProcessor& processor;
-    ModernLookAndFeel& lookAndFeel;
-    juce::Component& editor;
-    std::shared_ptr<bool> alive { std::make_shared<bool> (true) }; // pop-up results after the hub went do nothing
-
-    JUCE_DECLARE_NON_COPYABLE (ScoreHub)
-};
-} // namespace karaokescore
+class ScoreHub; // karaoke/ui/ScoreHub.h
+}
 
 namespace mrlive
 {

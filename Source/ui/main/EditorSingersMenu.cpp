@@ -40,13 +40,7 @@ juce::String suggestionDetail (int source, const juce::String& singerName)
 MenuChoice choice (int id, const juce::String& label, const juce::String& detail, int icon,
                    juce::Colour iconColour = juce::Colours::transparentBlack)
 {
-    MenuChoice c;
-    c.id = id;
-    c.label = label;
-    c.detail = detail;
-    c.icon = icon;
-    c.iconColour = iconColour;
-    return c;
+    return MenuChoice::make (id, label, detail, false, true, icon, iconColour);
 }
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "presets/ui/CommunityPage.h"
 #include "ui/pages/EqWindow.h"
 #include "ui/pages/TunePage.h"
+#include "karaoke/ui/ScoreHub.h"
 
 namespace
 {
@@ -163,19 +164,23 @@ void LarimonAudioProcessorEditor::openKaraokeWindow()
 {
     if (karaokeWindow != nullptr && karaokeWindow->isVisible())
     {
-        if (karaokeWindow->isMinimised())
-            karaokeWindow->setMinimised (false);
+        if (auto* peer = karaokeWindow->getPeer(); peer != nullptr && peer->isMinimised())
+            peer->setMinimised (false);
         karaokeWindow->setVisible (true);
         karaokeWindow->toFront (true);
-        if (auto* child = karaokeWindow->childWindow.getComponent())
-            child->toFront (false);
+        if (auto* confirm = karaokeWindow->getCloseConfirm(); confirm != nullptr && confirm->isVisible())
+            confirm->toFront (true);
         return;
     }
     if (karaokeWindow == nullptr)
     {
-        karaokeWindow = makeChild<KaraokeWindow> (processor, *lookAndFeel);
+        if (karaokeWindowMaker)
+            karaokeWindow = ChildPtr<KaraokeWindow> (karaokeWindowMaker (processor, *lookAndFeel),
+                                                     [] (KaraokeWindow* p) { delete p; });
+        else
+            karaokeWindow = makeChild<KaraokeWindow> (processor, *lookAndFeel);
         auto& k = *karaokeWindow;
-        k.onClosed = [weak = Weak (this), which = &k] {
+        k.onClose = [weak = Weak (this), which = &k] {
             if (auto* w = weak.getComponent())
                 w->requestRepaint (w->layout.karaokeButton.expanded (2));
             juce::Timer::callAfterDelay (karaokeDeletionDelayMs, [weak, which] {
@@ -187,27 +192,36 @@ void LarimonAudioProcessorEditor::openKaraokeWindow()
                 w->requestRepaint (w->layout.karaokeButton.expanded (2));
             });
         };
-        k.onRecord = [weak = Weak (this)] {
+        k.onRecordToggle = [weak = Weak (this)] {
             if (auto* w = weak.getComponent())
                 w->toggleRecordingForKaraoke();
         };
-        k.onTakes = [weak = Weak (this)] {
+        k.onOpenRecordings = [weak = Weak (this)] {
             if (auto* w = weak.getComponent())
             {
-                if (w->karaokeWindow != nullptr && w->karaokeWindow->pauseHook)
-                    w->karaokeWindow->pauseHook();
-                w->pendingAction ("openRecordings");
+                if (auto* karaoke = w->karaokeWindow.get())
+                {
+                    if (karaoke->onShowMainWindow)
+                        karaoke->onShowMainWindow();
+                    if (karaoke->pauseHook)
+                        karaoke->pauseHook();
+                }
+                w->openRecordings (juce::File (w->lastTakeFolder), false);
             }
         };
         k.onMakeVideo = [weak = Weak (this)] {
             if (auto* w = weak.getComponent())
-                w->pendingAction ("openVideoMaker");
+            {
+                const juce::File last (w->lastTakeFolder);
+                w->openVideoMaker (w->lastTakeFolder.isNotEmpty() && last.isDirectory() ? last : juce::File(),
+                                   w->karaokeWindow.get());
+            }
         };
         k.onShowMainWindow = [weak = Weak (this)] {
             if (auto* w = weak.getComponent())
                 w->bringMainWindowBack();
         };
-        k.onSingersMenu = [weak = Weak (this)] (juce::Rectangle<int> area) {
+        k.onSingerMenu = [weak = Weak (this)] (juce::Rectangle<int> area) {
             if (auto* w = weak.getComponent())
                 w->showSingersMenu (area);
         };
@@ -216,13 +230,13 @@ void LarimonAudioProcessorEditor::openKaraokeWindow()
                 if (w->scoreHub != nullptr)
                     w->scoreHub->buildSettingsSection (area, w->karaokeWindow.get());
         };
-        k.onScoreToggle = [weak = Weak (this)] {
+        k.onToggleScoring = [weak = Weak (this)] {
             if (auto* w = weak.getComponent())
                 if (w->scoreHub != nullptr)
                     w->scoreHub->setScoringEnabled (! w->scoreHub->isScoringOn(), w->karaokeWindow.get());
         };
     }
-    karaokeWindow->showCentredOn (*this);
+    karaokeWindow->showNear (this);
     requestRepaint (layout.karaokeButton.expanded (2));
 }
 

@@ -7,6 +7,7 @@
 #include "ui/StudioToast.h"
 #include "services/ui/UpdateModal.h"
 #include "ui/main/EffectChoices.h"
+#include "karaoke/ui/ScoreHub.h"
 
 namespace
 {
@@ -280,7 +281,7 @@ void LarimonAudioProcessorEditor::wireQuickActionsRecord()
     processor.quickActions->onRecord = [safe = juce::Component::SafePointer<LarimonAudioProcessorEditor> (this)] {
         if (safe != nullptr)
         {
-            if (safe->takeHooks.karaokeShowing)
+            if (safe->karaokeWindowShowing())
                 safe->toggleRecordingForKaraoke();
             else
                 safe->toggleRecording();

@@ -443,6 +443,7 @@ private:
         int keyRowKey = 0, voiceRowKey = 0, toolRowKey = 0, tabRowKey = 0;
         int stillSteps = 0;           // steps since something shown last moved
         bool repaintOnReturn = false; // a repaint was held while the window was not drawn
+        void* restingWindow = nullptr; // native window whose repaint timer rests
         juce::Rectangle<int> toastArea;
         int levelAdviceTenths = 0;
         bool dawCableTried = false;
@@ -635,7 +636,7 @@ public:
         std::function<juce::int64 (const juce::File&)> freeBytes;
         // Opens a folder or shows a take selected; the platform's when empty.
         std::function<void (const juce::File&)> openFolder, revealTake;
-        bool karaokeShowing = false; // the karaoke window is showing (it sets this)
+        bool karaokeShowing = false; // counts as a showing karaoke window (tests)
     };
     TakeFlow& takeFlow() { return takeHooks; }
 
@@ -644,6 +645,12 @@ private:
     bool startTake (bool forKaraoke);
     SessionRecorder::TakeInfo stopTake();
     void showTakeToast (int kind, const juce::String& title, const juce::String& message, int ms, bool inKaraoke);
+    // The karaoke window exists and is visible (or the hook says it shows).
+    bool karaokeWindowShowing() const;
+    // The title ("Saved 01:05") and message (files and size) that report a saved take.
+    std::pair<juce::String, juce::String> savedTakeReport (const juce::File& takeFolder, double seconds) const;
+    // Where the take cards open: over the karaoke window while it shows in karaoke context.
+    juce::Component* takeCardAnchor (bool karaokeContext);
     TakeFlow takeHooks;
 
     //==================================================================== input, voice choices, opened windows
@@ -686,6 +693,9 @@ public:
     juce::String musicEqChipText() const;
     void togglePkEffectsWindow();
     KaraokeWindow* getKaraokeWindow() const { return karaokeWindow.get(); }
+    // Makes the karaoke window (tests: content with a web view helper of their own); the editor
+    // owns what it returns. Empty: the window with its own content.
+    std::function<KaraokeWindow* (LarimonAudioProcessor&, ModernLookAndFeel&)> karaokeWindowMaker;
     SoundEffectsWindow* getSoundEffectsWindow() const { return soundEffectsWindow.get(); }
     QuickControlsPanel* getQuickControlsPanel() const { return quickControlsPanel.get(); }
     CalibrationOverlay* getCalibrationOverlay() const { return calibrationOverlay.get(); }

@@ -8,6 +8,7 @@
 
 #include "support/InstalledLookAndFeel.h"
 #include "support/MessagePump.h"
+#include "support/OutsideClipboard.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -33,21 +34,7 @@ double otherValue (LarimonAudioProcessor& p, const juce::String& id, double from
     return range.snapToLegalValue (range.convertFrom0to1 (norm < 0.5f ? 0.9f : 0.1f));
 }
 
-// The clipboard read by another program while this one serves the selection.
-juce::String clipboardFromOutside()
-{
-    juce::ChildProcess xclip;
-    if (! xclip.start (juce::StringArray { "xclip", "-selection", "clipboard", "-o" }))
-        return "<no xclip>";
-    // Reading blocks until the end, so the selection is served first (codes fit the pipe's buffer).
-    // An owner that never answers leaves xclip waiting: stop it rather than block on its output.
-    if (! mireltest::pumpUntil ([&] { return ! xclip.isRunning(); }, 10000))
-    {
-        xclip.kill();
-        return "<xclip got no answer>";
-    }
-    return xclip.readAllProcessOutput();
-}
+using mireltest::clipboardFromOutside;
 
 // Puts the text on the X clipboard from another program, as a friend's pasted code arrives.
 void setClipboardFromOutside (const juce::String& text)

@@ -364,8 +364,10 @@ TEST_F (EdgeBarTest, TimerFollowsTheRecorderThePulseAndRepaintsOnlyOnChange)
     {
         const int before = bar->paints;
         tick (33.0);
-        mireltest::runMessageLoopFor (20);
-        if (bar->paints > before)
+        // A repaint the tick asked for is drawn now, or within the wait on a busy machine.
+        if (auto* peer = bar->getPeer())
+            peer->performAnyPendingRepaintsNow();
+        if (mireltest::runMessageLoopUntil ([&] { return bar->paints > before; }, 300))
             ++ticksThatPainted;
     }
     EXPECT_GE (ticksThatPainted, 1700 / 33 - 2);

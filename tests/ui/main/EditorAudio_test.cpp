@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <alsa/asoundlib.h>
+
 // The modal needs a window manager's atoms.
 mireltest::PrivateXServer xserver (true);
 
@@ -622,6 +624,9 @@ TEST_F (EditorAudioTest, JackShowsOneDriverForBothSides)
 //==============================================================================
 TEST_F (EditorAudioServer, AlsaPulsePcmShowsTheServersDevices)
 {
+    // The ALSA library reads its configuration once per process, and its sound-server part only when
+    // a server runs then: an earlier test of this process without one would leave it out.
+    snd_config_update_free_global();
     server->runTool ("pactl", { "set-default-sink", "speakers" });
     addSource ("builtin", "Built-in Audio Analog Stereo");
     server->runTool ("pactl", { "set-default-source", "builtin" });

@@ -228,7 +228,9 @@ TEST (EditorFileMenu, FoldersThatNoFileManagerShowsAreNamedInAToast)
         bin.deleteRecursively();
         ASSERT_TRUE (bin.createDirectory());
         const auto opener = bin.getChildFile ("xdg-open");
-        ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\necho \"$1\" >> '" + log.getFullPathName() + "'\nexit "
+        // Written whole and then moved into place, so that the log is never seen half written.
+        ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\necho \"$1\" > '" + log.getFullPathName() + ".part'\n/bin/mv '"
+                                                 + log.getFullPathName() + ".part' '" + log.getFullPathName() + "'\nexit "
                                                  + juce::String (row.exitCode) + "\n",
                                              false, false, "\n"));
         ASSERT_TRUE (opener.setExecutePermission (true));
@@ -239,7 +241,8 @@ TEST (EditorFileMenu, FoldersThatNoFileManagerShowsAreNamedInAToast)
             s.current = {};
         }
         row.open();
-        ASSERT_TRUE (mireltest::pumpUntil ([&] { return log.existsAsFile(); }, 10000));
+        // The stand-in creates the file before it writes the line: wait for the whole line.
+        ASSERT_TRUE (mireltest::pumpUntil ([&] { return log.loadFileAsString().endsWithChar ('\n'); }, 10000));
         EXPECT_EQ (log.loadFileAsString().trim(), root.getFullPathName());
         if (row.exitCode != 0)
         {

@@ -540,21 +540,21 @@ TEST_F (EditorInputTest, EqLastTabAndOpenedWindows)
     e.openKaraokeWindow();
     auto* first = e.getKaraokeWindow();
     ASSERT_NE (first, nullptr);
-    first->closeButtonPressed();
+    first->closeNow();
     mireltest::runMessageLoopFor (200);
     e.openKaraokeWindow();
     EXPECT_EQ (e.getKaraokeWindow(), first);
     EXPECT_TRUE (first->isVisible());
     mireltest::runMessageLoopFor (700);
     EXPECT_EQ (e.getKaraokeWindow(), first);
-    first->closeButtonPressed();
+    first->closeNow();
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&e] { return e.getKaraokeWindow() == nullptr; }, 2000));
     e.openKaraokeWindow();
     EXPECT_NE (e.getKaraokeWindow(), nullptr);
     EXPECT_TRUE (e.getKaraokeWindow()->isVisible());
     int takes = 0;
     e.getKaraokeWindow()->pauseHook = [&takes] { ++takes; };
-    e.getKaraokeWindow()->onTakes();
+    e.getKaraokeWindow()->onOpenRecordings();
     EXPECT_EQ (takes, 1);
 
     // The microphone setup: a running setup is left alone.

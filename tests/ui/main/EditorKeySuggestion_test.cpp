@@ -8,6 +8,7 @@
 #include "PluginProcessor.h"
 #include "ProcessorHarness.h"
 #include "SyntheticMouse.h"
+#include "karaoke/ui/KaraokeContent.h"
 #include "karaoke/ui/KaraokeWindow.h"
 #include "support/PrivateXServer.h"
 #include "I18n.h"
@@ -215,17 +216,43 @@ TEST_F (KeyStripTest, ClicksHitTheStripBeforeTheFirstPaint)
     EXPECT_EQ (menuTitle, "Singer");
 }
 
-TEST_F (KeyStripTest, TheKaraokeStandInNeverTakesTheSuggestion)
+TEST_F (KeyStripTest, AKaraokeLibrarySongTakesTheSuggestionUnlessAnAdPlays)
 {
     auto& e = open();
     e.openKaraokeWindow();
     auto* karaoke = e.getKaraokeWindow();
     ASSERT_NE (karaoke, nullptr);
-    processor->startKaraokeSong ("dQw4w9WgXcQ", 0.0f, 0.0f, 5);
-    suggest (2);
-    e.applyKeySuggestion();
-    EXPECT_EQ (transpose (*processor), 2.0f);
-    EXPECT_TRUE (karaoke->lastSongKey().videoId.isEmpty());
+    auto* content = karaoke->getContent();
+    ASSERT_NE (content, nullptr);
+    auto& song = content->library.songFor ({ "dQw4w9WgXcQ", "Song", "Channel", 0.0 });
+    const struct
+    {
+        const char* name;
+        juce::String currentId;
+        bool ad;
+        bool songTakesIt;
+    } cases[] = {
+        { "no song playing", {}, false, false },
+        { "library song", "dQw4w9WgXcQ", false, true },
+        { "advertisement", "dQw4w9WgXcQ", true, false },
+        { "song not in the library", "aaaaaaaaaaa", false, false },
+    };
+    int semitones = 1;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        song.transpose = 0;
+        content->currentSongId = c.currentId;
+        content->adPlaying = c.ad;
+        suggest (++semitones);
+        e.applyKeySuggestion();
+        EXPECT_EQ (song.transpose, c.songTakesIt ? semitones : 0);
+        if (! c.songTakesIt)
+        {
+            EXPECT_EQ (transpose (*processor), (float) semitones);
+        }
+    }
+    content->currentSongId.clear();
 }
 
 // A first chip fades in over 0.3 s with no ring; a changed one rings for 1.2 s; one that comes

@@ -4,6 +4,7 @@
 #include "ui/main/PluginEditor.h"
 
 #include "PluginProcessor.h"
+#include "karaoke/ui/KaraokeContent.h"
 #include "TestEnv.h"
 #include "support/MessagePump.h"
 #include "support/PrivateXServer.h"
@@ -13,11 +14,15 @@
 #include "takes/ui/SavedTakeDialog.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/StudioToast.h"
+#include "takes/editor/ui/TakeEditor.h"
+#include "takes/ui/RecordingsBrowser.h"
 #include "takes/ui/TakeToolPages.h"
 #include "support/ProcessorHarness.h"
 #include "support/SongFixtures.h"
+#include "support/SungSession.h"
 #include "takes/TakeEdit.h"
 #include "support/TempFolder.h"
+#include "support/ToastState.h"
 #include "PreparedEditor.h"
 
 #include <gtest/gtest.h>
@@ -64,20 +69,6 @@ int tickedTracksItem (const juce::PopupMenu& menu)
         if (find (items, id)->ticked)
             ticked = ticked == 0 ? id : -1;
     return ticked;
-}
-
-juce::String toastText()
-{
-    auto& s = StudioToast::state();
-    const juce::ScopedLock sl (s.lock);
-    return s.current.title + " | " + s.current.message;
-}
-
-void clearToast()
-{
-    auto& s = StudioToast::state();
-    const juce::ScopedLock sl (s.lock);
-    s.current = {};
 }
 
 juce::File freshRecordings()
@@ -246,9 +237,9 @@ TEST (EditorRecording, TracksGuideEntriesFiguresAndOptOut)
 
     Rig rig;
     auto& modal = rig.editor->getModal();
-    clearToast();
+    mireltest::clearToast();
     rig.editor->handleRecordMenuResult (11);
-    EXPECT_EQ (toastText(), "Audio Rec | Each take now records 1 track: Mix.wav");
+    EXPECT_EQ (mireltest::toastText(), "Audio Rec | Each take now records 1 track: Mix.wav");
     EXPECT_FALSE (modal.isVisible()) << "[1] never opens the guide";
 
     rig.editor->handleRecordMenuResult (13);
@@ -271,10 +262,10 @@ TEST (EditorRecording, TracksGuideEntriesFiguresAndOptOut)
     mireltest::pumpUntil ([&] { return ! modal.isVisible(); });
     EXPECT_FALSE (modal.isVisible());
     EXPECT_TRUE ((bool) rig.processor->parameters.state["recordTracksGuideHidden"]);
-    clearToast();
+    mireltest::clearToast();
     rig.editor->handleRecordMenuResult (14);
     EXPECT_FALSE (modal.isVisible());
-    EXPECT_EQ (toastText(), "Audio Rec | Each take now records 4 tracks");
+    EXPECT_EQ (mireltest::toastText(), "Audio Rec | Each take now records 4 tracks");
 
     // The opt-out travels with the state; an earlier state brings the guide back.
     juce::MemoryBlock after;
@@ -347,7 +338,7 @@ TEST (EditorRecording, ARealTakeEndsInTheSavedTakeDialog)
     EXPECT_EQ (modal.getTitle(), "Recordings");
     EXPECT_EQ (modal.getSubtitle(), "Saved 00:03 - listen back before you post it");
     ASSERT_GE (browser->getSelectedIndex(), 0);
-    EXPECT_EQ (browser->getTakes()[browser->getSelectedIndex()], take.folder);
+    EXPECT_EQ (browser->getTakes()[(size_t) browser->getSelectedIndex()].folder, take.folder);
     modal.close();
 }
 
@@ -356,11 +347,11 @@ TEST (EditorRecording, StartFailuresShowTheRecordersText)
     i18n::setLanguage (true);
     freshRecordings();
     Rig rig;
-    clearToast();
+    mireltest::clearToast();
     rig.processor->recorder.freeBytesOverride = [] (const juce::File&) { return (juce::int64) 100 * 1024 * 1024; };
     rig.editor->toggleRecording();
     EXPECT_FALSE (rig.processor->recorder.recording.load());
-    EXPECT_EQ (toastText(), "Can't start recording | Not enough free disk space to record (need at least 200 MB).");
+    EXPECT_EQ (mireltest::toastText(), "Can't start recording | Not enough free disk space to record (need at least 200 MB).");
     rig.processor->recorder.freeBytesOverride = nullptr;
 
     const auto root = getRecordingsFolder();
@@ -370,8 +361,8 @@ TEST (EditorRecording, StartFailuresShowTheRecordersText)
     {
         rig.editor->toggleRecording();
         EXPECT_FALSE (rig.processor->recorder.recording.load());
-        EXPECT_TRUE (toastText().startsWith ("Can't start recording | Can't create folder " + root.getFullPathName()))
-            << toastText();
+        EXPECT_TRUE (mireltest::toastText().startsWith ("Can't start recording | Can't create folder " + root.getFullPathName()))
+            << mireltest::toastText();
     }
     chmod (root.getFullPathName().toRawUTF8(), 0700);
 }
@@ -390,11 +381,11 @@ TEST (EditorRecording, PunchInIsConsumedByTheNextSavedTake)
     EXPECT_TRUE (pendingPunchIn().armed);
 
     const auto take = rig.processor->recorder.getLastTake();
-    clearToast();
+    mireltest::clearToast();
     rig.editor->showSavedTake (take.folder, take.seconds, false);
     EXPECT_FALSE (pendingPunchIn().armed);
     EXPECT_EQ (pendingPunchIn().targetFolder, juce::File());
-    EXPECT_EQ (toastText(), "Can't put the phrase in | A take has no Backing.wav (the music) to align by");
+    EXPECT_EQ (mireltest::toastText(), "Can't put the phrase in | A take has no Backing.wav (the music) to align by");
     EXPECT_TRUE (rig.editor->getModal().isVisible());
     EXPECT_TRUE (rig.editor->getModal().getTitle().startsWith ("Saved 00:0"));
     rig.editor->getModal().close();
@@ -416,14 +407,14 @@ TEST (EditorRecording, PunchInPutsThePhraseIntoItsTakeAndShowsTheMatch)
     i18n::setLanguage (false);
     pendingPunchIn() = { true, root.getChildFile ("Gone"), 6.0, 8.0 };
     rig.editor->showSavedTake (punch, 6.0, false);
-    EXPECT_EQ (toastText(), juce::String::fromUTF8 ("Không chèn được câu hát | Một bản thu không có Backing.wav (nhạc) để khớp theo"));
+    EXPECT_EQ (mireltest::toastText(), juce::String::fromUTF8 ("Không chèn được câu hát | Một bản thu không có Backing.wav (nhạc) để khớp theo"));
     rig.editor->getModal().close();
 
     i18n::setLanguage (true);
     pendingPunchIn() = { true, target, 6.0, 8.0 };
     rig.editor->showSavedTake (punch, 6.0, false);
     EXPECT_FALSE (pendingPunchIn().armed);
-    EXPECT_EQ (toastText(), "Phrase sung again put in | \"My song\" now has the new phrase (music matched 100%). "
+    EXPECT_EQ (mireltest::toastText(), "Phrase sung again put in | \"My song\" now has the new phrase (music matched 100%). "
                             "The short recording stays in Recordings.");
     EXPECT_EQ (rig.editor->getModal().getTitle(), "Edit & export") << "the take editor opens on the take";
     const auto comps = loadTakeEdit (target).comps;
@@ -432,6 +423,68 @@ TEST (EditorRecording, PunchInPutsThePhraseIntoItsTakeAndShowsTheMatch)
     EXPECT_EQ (comps[0].source, "My song 2");
     EXPECT_TRUE (target.getChildFile (comps[0].file).existsAsFile());
     rig.editor->getModal().close();
+}
+
+TEST (EditorRecording, PunchInRecordedAfterTheTakeEditorGoesIntoTheTake)
+{
+    i18n::setLanguage (true);
+    freshRecordings();
+    const mireltest::ScopedTempFolder temp ("punch-recorded-editor");
+    const mireltest::SongKit kit (temp.folder, 48000.0);
+    ASSERT_TRUE (kit.ok());
+    const auto song = kit.song (30.0, 12);
+    Rig rig;
+    pendingPunchIn() = {};
+    auto& p = *rig.processor;
+    auto& modal = rig.editor->getModal();
+    p.setInputChannelMode (1);
+    p.setRecordStems (15);
+    p.recorder.freeBytesOverride = [] (const juce::File&) { return (juce::int64) 1 << 40; };
+    // A session that has run a while records the music at one steady delay.
+    mireltest::SungSession session (p, 48000.0);
+    session.run ({}, 0, 80.0, 0.0);
+
+    // Sings over the song from a point: 1 s before the take, then the take, stopped in the window.
+    const auto sing = [&] (size_t songStart, double seconds, double hz) {
+        session.run (song, songStart, 1.0, hz);
+        rig.editor->toggleRecording();
+        EXPECT_TRUE (p.recorder.recording.load());
+        session.run (song, session.position, seconds, hz);
+        rig.editor->toggleRecording();
+        return p.recorder.getLastTake().folder;
+    };
+    const auto take = sing (0, 14.0, 200.0);
+    ASSERT_TRUE (take.getChildFile ("Backing.wav").existsAsFile());
+    modal.close();
+    mireltest::pumpFor (50);
+
+    rig.editor->openTakeEditor (take);
+    juce::Component::SafePointer<TakeEditor> editor (dynamic_cast<TakeEditor*> (modal.getContent()));
+    ASSERT_NE (editor.getComponent(), nullptr);
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return editor->isLoaded(); }));
+    editor->setSelection (6.5, 9.5);
+    editor->showPunchIn();
+    ASSERT_NE (editor->punchDialog.getComponent(), nullptr);
+    dynamic_cast<ConfirmDialog*> (editor->punchDialog->getContent())->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return editor.getComponent() == nullptr; }));
+
+    // The phrase sung again from 5 s into the song goes into the take, and the editor is back on it.
+    mireltest::clearToast();
+    const auto punch = sing (5 * 48000, 6.0, 300.0);
+    ASSERT_NE (punch, take);
+    EXPECT_FALSE (pendingPunchIn().armed);
+    EXPECT_TRUE (mireltest::toastText().startsWith ("Phrase sung again put in | \"" + take.getFileName() + "\" now has the new phrase"))
+        << mireltest::toastText();
+    auto* reopened = dynamic_cast<TakeEditor*> (modal.getContent());
+    ASSERT_NE (reopened, nullptr);
+    EXPECT_EQ (reopened->getDocument().folder(), take);
+    ASSERT_EQ (reopened->edit().comps.size(), 1u);
+    const auto& c = reopened->edit().comps[0];
+    EXPECT_TRUE (c.punch);
+    EXPECT_EQ (c.source, punch.getFileName());
+    EXPECT_NEAR (c.start, 6.5, 0.16);
+    EXPECT_NEAR (c.end, 9.5, 0.16);
+    modal.close();
 }
 
 TEST (EditorRecording, DeletingATakeAsksAndChecksWhereItIs)
@@ -474,21 +527,21 @@ TEST (EditorRecording, DeletingATakeAsksAndChecksWhereItIs)
     plain.getChildFile ("keep.txt").replaceWithText ("x");
     for (const auto& f : { outside, link, plain })
     {
-        clearToast();
+        mireltest::clearToast();
         rig.editor->deleteTake (f, false);
         EXPECT_TRUE (f.exists()) << f.getFullPathName();
-        EXPECT_EQ (toastText(), "Delete | Can't delete \"" + f.getFileName() + "\"");
+        EXPECT_EQ (mireltest::toastText(), "Delete | Can't delete \"" + f.getFileName() + "\"");
     }
     EXPECT_TRUE (outside.getChildFile ("Mix.wav").existsAsFile());
     EXPECT_EQ (rig.editor->getLastTakeFolder(), take.getFullPathName());
 
     // The preview holding a file of the take lets go first.
     ASSERT_TRUE (rig.processor->takePlayer.loadFile (take.getChildFile ("Mix.wav")));
-    clearToast();
+    mireltest::clearToast();
     rig.editor->deleteTake (take, false);
     EXPECT_FALSE (rig.processor->takePlayer.hasTake());
     EXPECT_FALSE (take.exists());
-    EXPECT_EQ (toastText(), "Deleted | " + take.getFileName());
+    EXPECT_EQ (mireltest::toastText(), "Deleted | " + take.getFileName());
     EXPECT_TRUE (rig.editor->getLastTakeFolder().isEmpty());
 }
 
@@ -498,9 +551,9 @@ TEST (EditorRecording, TakeToolsOpenWithTheirTitles)
     freshRecordings();
     Rig rig;
     auto& modal = rig.editor->getModal();
-    clearToast();
+    mireltest::clearToast();
     rig.editor->openVideoMaker ({}, rig.editor.get());
-    EXPECT_EQ (toastText(), "No takes yet | Press Audio Rec, sing, then make a video from the take");
+    EXPECT_EQ (mireltest::toastText(), "No takes yet | Press Audio Rec, sing, then make a video from the take");
     EXPECT_EQ (openVideoMakerWindow(), nullptr);
 
     rig.editor->toggleRecordingFromBar();
@@ -515,8 +568,8 @@ TEST (EditorRecording, TakeToolsOpenWithTheirTitles)
     EXPECT_EQ (modal.getSubtitle(), "Click a take to listen. Click the waveform to jump anywhere.");
     auto* browser = dynamic_cast<RecordingsBrowser*> (modal.getContent());
     ASSERT_NE (browser, nullptr);
-    EXPECT_EQ (browser->getSelectedIndex(), -1);
-    EXPECT_EQ (browser->getTakes().size(), 1);
+    EXPECT_EQ (browser->getSelectedIndex(), 0) << "the newest take";
+    EXPECT_EQ (browser->getTakes().size(), 1u);
 
     rig.editor->openTakeEditor (rig.processor->recorder.getLastTake().folder);
     EXPECT_EQ (modal.getTitle(), "Edit & export");
@@ -527,4 +580,56 @@ TEST (EditorRecording, TakeToolsOpenWithTheirTitles)
     rig.editor->handleRecordMenuResult (3);
     EXPECT_EQ (opened, getRecordingsFolder());
     modal.close();
+}
+
+TEST (EditorRecording, AKaraokeTakeIsNamedAfterThePlayingSong)
+{
+    i18n::setLanguage (true);
+    const struct
+    {
+        const char* name;
+        juce::String title;
+        bool ad;
+        juce::String folder; // empty: the take keeps its own name
+    } cases[] = {
+        { "song title cleaned for a folder", juce::CharPointer_UTF8 ("M\xc6\xb0""a: B\xe1\xbb\xa5i / M\xe1\xbb\x9d?"), false,
+          juce::CharPointer_UTF8 ("M\xc6\xb0""a B\xe1\xbb\xa5i  M\xe1\xbb\x9d") },
+        { "an advertisement has no title", "Song", true, {} },
+        { "no song", {}, false, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto root = freshRecordings();
+        Rig rig;
+        rig.editor->openKaraokeWindow();
+        auto* karaoke = rig.editor->getKaraokeWindow();
+        ASSERT_NE (karaoke, nullptr);
+        auto* content = karaoke->getContent();
+        ASSERT_NE (content, nullptr);
+        content->pageTitle = c.title;
+        content->adPlaying = c.ad;
+        auto& song = content->library.songFor ({ "dQw4w9WgXcQ", c.title, "Channel", 200.0 });
+        song.title = c.title;
+
+        rig.editor->toggleRecordingForKaraoke();
+        ASSERT_TRUE (rig.processor->recorder.recording.load());
+        rig.run (1.0);
+        const auto plainName = rig.processor->recorder.getCurrentTake().folder.getFileName();
+        rig.editor->toggleRecordingForKaraoke();
+        ASSERT_FALSE (rig.processor->recorder.recording.load());
+
+        const auto folders = root.findChildFiles (juce::File::findDirectories, false);
+        ASSERT_EQ (folders.size(), 1);
+        const auto name = folders[0].getFileName();
+        if (c.folder.isEmpty())
+            EXPECT_EQ (name, plainName);
+        else
+        {
+            EXPECT_EQ (name, c.folder);
+            EXPECT_EQ (content->library.songForTakeName (name), &song);
+        }
+        rig.editor->getModal().close();
+        karaoke->closeNow();
+    }
 }

@@ -12,6 +12,7 @@
 #include "ui/Theme.h"
 #include "ui/main/EditorMenus.h"
 #include "ui/main/MainWindowFunctions.h"
+#include "platform/RepaintTimerRest.h"
 #include "ProcessorParameters.h"
 #include "ProcessorHarness.h"
 #include "FreshEditorSettings.h"
@@ -181,14 +182,26 @@ TEST_F (RefreshTest, MinimisedWindowPaintsNothingAndTicksSlower)
     };
     ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { moveMeters(); return editor->refreshIntervalMs() == Editor::refreshStepMs; }, 5000));
 
+    // The native window's repaint timer (which also drives vblank listeners) runs at the
+    // display's rate while shown and rests while minimised.
+    int vblanks = 0;
+    juce::VBlankAttachment vblank (editor, [&] { ++vblanks; });
+    auto vblanksOver = [&] (double ms) {
+        vblanks = 0;
+        const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
+        mireltest::runMessageLoopUntil ([&] { moveMeters(); return juce::Time::getMillisecondCounterHiRes() > until; },
+                                        (int) ms + 1000);
+        return vblanks;
+    };
+    EXPECT_GT (vblanksOver (1000.0), 20);
+
     window.setMinimised (true);
     ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return window.isMinimised(); }, 5000));
     // Two ticks that found it down: what was queued before has been painted.
     ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { moveMeters(); return counts.hiddenTicks >= 2; }, 5000));
     EXPECT_EQ (editor->refreshIntervalMs(), Editor::hiddenSteps * Editor::refreshStepMs);
     counts = {};
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 2000.0;
-    mireltest::runMessageLoopUntil ([&] { moveMeters(); return juce::Time::getMillisecondCounterHiRes() > end; }, 3000);
+    EXPECT_LE (vblanksOver (2000.0), 2 * mirel::platform::restingHz + 2);
     EXPECT_EQ (counts.paints, 0);
     EXPECT_EQ (counts.repaints, 0);
     EXPECT_GT (counts.hiddenTicks, 0);
@@ -197,6 +210,7 @@ TEST_F (RefreshTest, MinimisedWindowPaintsNothingAndTicksSlower)
     window.setMinimised (false);
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { moveMeters(); return counts.paints > 0; }, 5000));
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { moveMeters(); return editor->refreshIntervalMs() == Editor::refreshStepMs; }, 5000));
+    EXPECT_GT (vblanksOver (1000.0), 20);
 }
 
 TEST_F (RefreshTest, SungPitchShowsAfterFiveStableTicks)
