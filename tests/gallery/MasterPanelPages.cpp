@@ -131,7 +131,7 @@ MIREL_GALLERY_PAGE ("takes/master-panel-mix-only", 830, 500)
 {
     return masterPage (ctx, false, [] (MasterPanel& p) { p.setPreset (0); });
 }
-MIREL_GALLERY_PAGE ("takes/master-panel-eq-menu", 830, 780)
+MIREL_GALLERY_PAGE ("takes/master-panel-eq-menu", 830, 800)
 {
     return masterPage (ctx, true, [] (MasterPanel& p) {
         chooseMusic (p);

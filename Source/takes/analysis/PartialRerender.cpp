@@ -374,8 +374,19 @@ bool renderEditedVocalPartially (const juce::File& takeFolder, const TakeEdit& p
     chain.sends = voicerender::regionSendsAtRate (nextSettings, next, r);
     chain.voice = after.data();
     chain.cancelled = cancelled;
-    chain.blockDone = merge;
-    if (! chain.run (s, end, rendered.getWritePointer (0), rendered.getWritePointer (1), {}, end - s))
+    // The run asks before its first block; every further block is asked for here.
+    bool stopped = false;
+    chain.blockDone = [&] (juce::int64 from, int count) {
+        if (! merge (from, count))
+            return false;
+        if (from + count < end && cancelled && cancelled())
+        {
+            stopped = true;
+            return false;
+        }
+        return true;
+    };
+    if (! chain.run (s, end, rendered.getWritePointer (0), rendered.getWritePointer (1), {}, end - s) || stopped)
         return cancel();
     if (report != nullptr)
     {

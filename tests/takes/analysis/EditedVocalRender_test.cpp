@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <csignal>
 #include <cmath>
 
@@ -101,9 +102,9 @@ struct TakeFixture
     }
 
     bool job (const TakeEdit& previous, const TakeEdit& next, RenderReport& report, juce::String& error,
-              const editedvocal::Cancelled& cancelled = {})
+              const editedvocal::Cancelled& cancelled = {}, const editedvocal::Progress& progress = {})
     {
-        return editedvocal::renderEditedVocalJob (take.folder, previous, next, error, cancelled, {}, &report, 4);
+        return editedvocal::renderEditedVocalJob (take.folder, previous, next, error, cancelled, progress, &report, 4);
     }
 
     // The edit with one note a semitone up, rendered in full.
@@ -369,6 +370,54 @@ TEST (EditedVocalRender, AChangeAtTheStartOrOneThatNeverSettles)
     }
 }
 
+TEST (EditedVocalRender, TheJobReportsItsProgress)
+{
+    TakeFixture base;
+    const auto previous = base.renderedWithNoteMoved (3);
+    auto chain = previous;
+    EXPECT_TRUE (parseJsonSafely (R"({"REVERB_MIX":60})", chain.chain).wasOk());
+    struct Case
+    {
+        const char* name;
+        TakeEdit next;
+        Path path;
+    };
+    const Case cases[] = {
+        { "partial", base.withNoteMoved (previous, 8, 100.0f), Path::partial },
+        { "full", chain, Path::full },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TakeFixture row;
+        row.takeRenderOf (base);
+        std::mutex lock;
+        std::vector<double> seen;
+        const auto progress = [&] (double p) {
+            const std::lock_guard<std::mutex> held (lock);
+            seen.push_back (p);
+        };
+        RenderReport report;
+        juce::String error;
+        ASSERT_TRUE (row.job (previous, c.next, report, error, {}, progress)) << error;
+        ASSERT_EQ (report.path, c.path);
+        if (c.path == Path::partial)
+        {
+            EXPECT_EQ (seen, (std::vector<double> { 0.1, 0.4, 0.9, 1.0 }));
+            continue;
+        }
+        // The chain run's 0.2 + 0.8 x its share done, then 1.0 once the stem is written.
+        ASSERT_GE (seen.size(), 3u);
+        EXPECT_FLOAT_EQ ((float) seen.front(), 0.2f);
+        EXPECT_EQ (seen.back(), 1.0);
+        for (size_t i = 0; i + 1 < seen.size(); ++i)
+        {
+            EXPECT_GE ((float) seen[i], 0.2f) << i;
+            EXPECT_LT (seen[i], 1.0) << i;
+        }
+    }
+}
+
 TEST (EditedVocalRender, ACancelLeavesTheStemAndItsKey)
 {
     TakeFixture take;
@@ -381,23 +430,37 @@ TEST (EditedVocalRender, ACancelLeavesTheStemAndItsKey)
         const char* name;
         TakeEdit next;
         int callsBeforeCancel;
+        double armedAt = 0.0; // the calls counted once the progress has reached this
+        double lastProgress = -1.0; // the progress last reported, -1: not looked at
     };
     auto chain = previous;
     EXPECT_TRUE (parseJsonSafely (R"({"REVERB_MIX":60})", chain.chain).wasOk());
+    // The chain re-render of the partial path is asked before each block: with checks only every
+    // 512 blocks it would end before the 20th and write the stem.
     const Case cases[] = {
         { "full render, at once", chain, 0 },
         { "full render, in the chain", chain, 3 },
+        { "full render, once the chain runs", chain, 0, 0.2 },
         { "partial render, at once", take.withNoteMoved (previous, 8, 100.0f), 0 },
         { "partial render, later", take.withNoteMoved (previous, 8, 100.0f), 2 },
+        { "partial render, in the chain re-render", take.withNoteMoved (previous, 8, 100.0f), 20, 0.4, 0.4 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         std::atomic<int> calls { 0 };
-        const auto cancelled = [&calls, &c] { return calls.fetch_add (1) >= c.callsBeforeCancel; };
-        EXPECT_FALSE (take.job (previous, c.next, report, error, cancelled));
+        std::atomic<double> reached { 0.0 };
+        const auto cancelled = [&] { return reached.load() >= c.armedAt && calls.fetch_add (1) >= c.callsBeforeCancel; };
+        const auto progress = [&] (double p) { reached.store (p); };
+        EXPECT_FALSE (take.job (previous, c.next, report, error, cancelled, progress));
         EXPECT_EQ (error, "Cancelled");
         EXPECT_GT (calls.load(), c.callsBeforeCancel);
+        EXPECT_LT (reached.load(), 1.0);
+        if (c.lastProgress >= 0.0)
+        {
+            EXPECT_EQ (report.path, Path::partial);
+            EXPECT_EQ (reached.load(), c.lastProgress);
+        }
         EXPECT_EQ (bytesOf (take.stem), stem);
         EXPECT_EQ (bytesOf (take.key), key);
         EXPECT_FALSE (take.analysis.getChildFile ("Vocal (edited).tmp.wav").exists());

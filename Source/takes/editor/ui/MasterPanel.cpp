@@ -9,6 +9,7 @@
 #include "ui/TextMeasure.h"
 
 #include <cmath>
+#include <numeric>
 
 namespace
 {
@@ -276,12 +277,49 @@ ChoiceMenu MasterPanel::musicEqMenu() const
     return menu;
 }
 
+juce::PopupMenu MasterPanel::inTwoColumns (const ChoiceMenu& menu)
+{
+    std::vector<int> rows;
+    for (const auto& section : menu.sections)
+        rows.push_back (section.choices.empty() ? 0 : (int) section.choices.size() + (section.title.isNotEmpty() ? 1 : 0));
+    const int total = std::accumulate (rows.begin(), rows.end(), 0);
+    // The break after section k - 1 that leaves the taller column shortest.
+    size_t split = rows.size();
+    int tallest = total, left = 0;
+    for (size_t k = 1; k < rows.size(); ++k)
+    {
+        left += rows[k - 1];
+        if (std::max (left, total - left) < tallest)
+        {
+            tallest = std::max (left, total - left);
+            split = k;
+        }
+    }
+    juce::PopupMenu popup;
+    for (size_t k = 0; k < menu.sections.size(); ++k)
+    {
+        const auto& section = menu.sections[k];
+        if (section.choices.empty())
+            continue;
+        if (k == split && popup.getNumItems() > 0)
+            popup.addColumnBreak();
+        else if (section.title.isEmpty() && popup.getNumItems() > 0)
+            popup.addSeparator();
+        ChoiceMenu one;
+        one.sections = { section };
+        const auto part = ChoiceMenu::toPopupMenu (one);
+        for (juce::PopupMenu::MenuItemIterator it (part); it.next();)
+            popup.addItem (it.getItem());
+    }
+    return popup;
+}
+
 void MasterPanel::openMusicEqMenu()
 {
     if (! hasLines)
         return;
     juce::Component::SafePointer<MasterPanel> self (this);
-    ChoiceMenu::show (musicEqMenu(), this, localAreaToGlobal (eqBoxArea), [self] (int answer) {
+    showIconPopupMenu (inTwoColumns (musicEqMenu()), this, localAreaToGlobal (eqBoxArea), [self] (int answer) {
         auto* panel = self.getComponent();
         if (panel == nullptr)
             return;

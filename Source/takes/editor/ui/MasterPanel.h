@@ -39,6 +39,9 @@ public:
     static juce::String musicEqLabel (const MusicEdit& music);
     // The Music EQ menu: "Off" (id 1), then the profiles by group (ids 100 + table row).
     ChoiceMenu musicEqMenu() const;
+    // The menu's sections in two columns, each section whole in one, the columns as even as they
+    // can be.
+    static juce::PopupMenu inTwoColumns (const ChoiceMenu& menu);
     // Targets of the leveller chips 0..3 (0 = off) and their labels.
     static float levellerTarget (int chip);
     static juce::String levellerLabel (int chip);

@@ -193,7 +193,7 @@ void TakeEditor::updateColour (bool paused)
     colourCancel = std::make_shared<std::atomic<bool>> (false);
     measuringColourKey = key;
     const auto files = takeFiles;
-    const auto measured = edit();
+    const auto measured = edit().deepCopy();
     const std::shared_ptr<const TakeAudio> audio = takeAudio;
     const auto cancel = colourCancel;
     const Delivery deliver (*this);

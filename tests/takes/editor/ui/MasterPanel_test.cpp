@@ -1,6 +1,6 @@
 // The master panel on a real processor: presets and the amount, undo steps of gestures, the Music
-// EQ menu and its labels, the main window's music settings, the leveller chips and a take with
-// only its mix.
+// EQ menu, its columns and labels, the main window's music settings, the leveller chips and a take
+// with only its mix.
 #include "takes/editor/ui/MasterPanel.h"
 
 #include "I18n.h"
@@ -203,6 +203,55 @@ TEST_F (MasterPanelTest, MusicEqMenuAndLabels)
     ASSERT_NE (window, nullptr);
     EXPECT_GE (window->getWidth(), panel->eqBox().getWidth());
     juce::PopupMenu::dismissAllActiveMenus();
+}
+
+TEST_F (MasterPanelTest, MusicEqMenuKeepsEachGroupInOneColumn)
+{
+    const auto section = [] (const char* title, int first, int count) {
+        MenuSection s { title, {} };
+        for (int i = 0; i < count; ++i)
+            s.choices.push_back (MenuChoice::make (first + i, juce::String (title) + juce::String (i)));
+        return s;
+    };
+    ChoiceMenu uneven;
+    uneven.sections = { section ("", 1, 1), section ("Few", 10, 2), section ("Many", 20, 6) };
+    struct Case
+    {
+        const char* name;
+        ChoiceMenu menu;
+        std::vector<int> columns; // of each section
+    };
+    const Case cases[] = {
+        { "the Music EQ menu: Off, Singing alone and At home, then Events and Music styles", panel->musicEqMenu(),
+          { 0, 0, 0, 1, 1 } },
+        { "a long last group alone", uneven, { 0, 0, 1 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto popup = MasterPanel::inTwoColumns (c.menu);
+        // The column of every header and id, in menu order.
+        std::vector<std::pair<juce::String, int>> shown;
+        int column = 0;
+        for (juce::PopupMenu::MenuItemIterator it (popup); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.isSectionHeader || item.itemID != 0)
+                shown.push_back ({ item.isSectionHeader ? item.text : juce::String (item.itemID), column });
+            if (item.shouldBreakAfter)
+                ++column;
+        }
+        std::vector<std::pair<juce::String, int>> wanted;
+        for (size_t k = 0; k < c.menu.sections.size(); ++k)
+        {
+            const auto& s = c.menu.sections[k];
+            if (s.title.isNotEmpty())
+                wanted.push_back ({ s.title, c.columns[k] });
+            for (const auto& choice : s.choices)
+                wanted.push_back ({ juce::String (choice.id), c.columns[k] });
+        }
+        EXPECT_EQ (shown, wanted);
+    }
 }
 
 TEST_F (MasterPanelTest, CurrentMusicSettingsOfTheMainWindow)

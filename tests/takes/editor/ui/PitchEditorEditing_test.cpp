@@ -486,6 +486,10 @@ TEST_F (PitchEditingTest, FixPullsNotesTowardsTheKeyAndLeavesOutOfKeyNotes)
     // C major: 61.1 is C# sung on purpose, 61.4 goes to D, 60.3 to C.
     const std::vector<RollNote> tune = { { 1.0, 1.4, 61.1f }, { 2.0, 2.4, 61.4f }, { 3.0, 3.4, 60.3f }, { 4.0, 4.4, 63.2f },
                                          { 5.0, 5.4, 64.0f } };
+    // Ten notes of C major, each a little off its key note.
+    const std::vector<RollNote> ten = { { 1.0, 1.3, 60.2f }, { 1.5, 1.8, 62.3f }, { 2.0, 2.3, 63.8f }, { 2.5, 2.8, 65.1f },
+                                        { 3.0, 3.3, 66.8f }, { 3.5, 3.8, 69.2f }, { 4.0, 4.3, 71.3f }, { 4.5, 4.8, 71.8f },
+                                        { 5.0, 5.3, 62.2f }, { 5.5, 5.8, 64.3f } };
     struct Case
     {
         const char* name;
@@ -495,21 +499,26 @@ TEST_F (PitchEditingTest, FixPullsNotesTowardsTheKeyAndLeavesOutOfKeyNotes)
         std::vector<int> pulled, left;
         float centre, drift;
         const char* message;
+        const std::vector<RollNote>* notes = nullptr; // the five notes above when none
     };
+    KeyScale cMajor; // C D E F G A B
+    cMajor.mask = 0x0ab5;
     KeyScale chromatic;
     chromatic.mask = 0x0fff;
     KeyScale none;
     none.mask = 0;
     const Case cases[] = {
-        { "every note at Medium", {}, { 1 }, mireltest::aMinor(), { 2000, 3000, 5000 }, { 1000, 4000 }, 80, 30,
+        { "every note at Medium", {}, { 1 }, cMajor, { 2000, 3000, 5000 }, { 1000, 4000 }, 80, 30,
           "3 notes pulled towards the key (Medium). 2 notes sung outside the key were left as sung and are outlined in red: "
           "listen and move them if they are wrong." },
-        { "two picked", { 3000, 1000 }, { 2 }, mireltest::aMinor(), { 3000 }, { 1000 }, 100, 60,
+        { "two picked", { 3000, 1000 }, { 2 }, cMajor, { 3000 }, { 1000 }, 100, 60,
           "1 notes pulled towards the key (Studio). 1 notes sung outside the key were left as sung and are outlined in red: "
           "listen and move them if they are wrong." },
-        { "Gentle then Studio", { 2000, 3000 }, { 0, 2 }, mireltest::aMinor(), { 2000, 3000 }, {}, 100, 60,
+        { "two of ten picked", { 4000, 1500 }, { 1 }, cMajor, { 1500, 4000 }, {}, 80, 30,
+          "2 notes pulled towards the key (Medium).", &ten },
+        { "Gentle then Studio", { 2000, 3000 }, { 0, 2 }, cMajor, { 2000, 3000 }, {}, 100, 60,
           "2 notes pulled towards the key (Studio)." },
-        { "an unknown level is Medium", { 5000 }, { 7 }, mireltest::aMinor(), { 5000 }, {}, 80, 30,
+        { "an unknown level is Medium", { 5000 }, { 7 }, cMajor, { 5000 }, {}, 80, 30,
           "1 notes pulled towards the key (Medium)." },
         { "all twelve classes", {}, { 0 }, chromatic, { 1000, 2000, 3000, 4000, 5000 }, {}, 50, 15,
           "5 notes pulled towards the key (Gentle)." },
@@ -522,7 +531,7 @@ TEST_F (PitchEditingTest, FixPullsNotesTowardsTheKeyAndLeavesOutOfKeyNotes)
         rig.undoSteps = 0;
         // A hand pitch move survives.
         rig.edit.setNoteEdit ({ 3000, -250.0f });
-        show (tune, c.key);
+        show (c.notes != nullptr ? *c.notes : tune, c.key);
         view.leftAsSung = { 42 };
         view.selection = c.picked;
         for (const int level : c.levels)

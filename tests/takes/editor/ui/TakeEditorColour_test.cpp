@@ -1,8 +1,9 @@
 // The take editor's coloured loudness with the real mixer: the pause before a measurement, the
-// colour line, the trim the preview's mix plan applies, colour off, a replaced line file and the
-// editor closing while a measurement runs.
+// colour line, the trim the preview's mix plan applies, colour off, a replaced line file, a voice
+// render and the editor closing while a measurement runs.
 #include "support/SungTakeEditorRig.h"
 
+#include "services/JsonFields.h"
 #include "takes/TakeMixer.h"
 
 #include "support/Loudness.h"
@@ -148,6 +149,48 @@ TEST_F (TakeEditorColourTest, MeasuresAfterThePauseAndThePreviewLandsOnTheTarget
     clockMs += 1000.0;
     tick();
     EXPECT_TRUE (e.getMeasuringColourKey().isEmpty());
+}
+
+TEST_F (TakeEditorColourTest, AVoiceRenderIsMeasuredAgain)
+{
+    // The take's dry voice is its vocal line; the voice chain renders "Vocal (edited).wav".
+    const auto take = makeSungTake ("Voiced", false);
+    ASSERT_TRUE (take.getChildFile ("Vocal (processed).wav").copyFileTo (take.getChildFile ("Vocal (dry).wav")));
+    ASSERT_TRUE (take.getChildFile ("recording.json").replaceWithText (R"({"start":{"params":{"REVERB_MIX":20}}})"));
+    auto& e = open (take);
+    panel().setPreset (4);
+    clockMs += 450.0;
+    tick();
+    ASSERT_TRUE (finishMeasuring());
+    const auto recorded = e.getMeasuredColourKey();
+    ASSERT_FALSE (recorded.isEmpty());
+    ASSERT_FALSE (e.getTakeFiles().vocalEdited);
+
+    // A voice edit: no measurement of the recorded voice while the new one renders.
+    e.pushUndo();
+    ASSERT_TRUE (parseJsonSafely (R"({"REVERB_MIX":60,"COMP_AMOUNT":80})", e.edit().chain).wasOk());
+    e.editsChanged();
+    ASSERT_TRUE (e.needsRender());
+    const auto beforeTheRender = e.colourLoudnessKey();
+    clockMs += 450.0;
+    bool measuredWhileRendering = false, rendered = false;
+    ASSERT_TRUE (mireltest::pumpUntil ([&] {
+        tick();
+        measuredWhileRendering = measuredWhileRendering || (e.needsRender() && ! e.getMeasuringColourKey().isEmpty());
+        rendered = rendered || ! e.renderKeys().rendered.isEmpty();
+        return rendered && ! e.getMeasuringColourKey().isEmpty();
+    }, 60000));
+    EXPECT_FALSE (measuredWhileRendering);
+    EXPECT_TRUE (e.getTakeFiles().vocalEdited);
+    EXPECT_EQ (e.getMeasuringColourKey(), e.colourLoudnessKey());
+    EXPECT_NE (e.getMeasuringColourKey(), beforeTheRender) << "the rendered file is a new key";
+
+    // The new measurement is of the rendered voice.
+    ASSERT_TRUE (finishMeasuring());
+    EXPECT_EQ (e.getMeasuredColourKey(), e.colourLoudnessKey());
+    EXPECT_NE (e.getMeasuredColourKey(), recorded);
+    EXPECT_EQ (panel().getColourStatus(), landsOn);
+    EXPECT_NEAR (previewLoudness (e.getLoudnessTrimDb()), -11.0, 0.5);
 }
 
 TEST_F (TakeEditorColourTest, ClosingWhileAMeasurementRunsAppliesNothing)

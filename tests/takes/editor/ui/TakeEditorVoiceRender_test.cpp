@@ -460,6 +460,8 @@ TEST_F (TakeEditorVoiceRenderTest, FixedAndMovedNotesRenderWhereTheViewShowsThem
         const float target = view.key.snapToKey (sung[i].centerMidi);
         EXPECT_GT (std::abs (sung[i].centerMidi - target) * 100.0f, 29.0f);
         EXPECT_NEAR ((notes[i].centerMidi - target) * 100.0f, 0.0f, 8.0f);
+        // 10 ms: the pitch of this re-pitched note reads 12.5 ms late even unmoved, and the overlap-add's
+        // search lets its onset after the stretched pause sound about 5 ms early.
         EXPECT_NEAR (notes[i].start - lag, sung[i].start + (i == 2 ? shift : 0.0), 0.010);
     }
 }

@@ -4,11 +4,12 @@
 
 #include "PluginProcessor.h"
 #include "presets/StudioPresets.h"
+#include "dsp/CheckedAudioReader.h"
 #include "takes/analysis/Beats.h"
-#include "takes/analysis/OfflineChainSettings.h"
-#include "takes/analysis/VoiceRender.h"
+#include "takes/analysis/EditedVocalRender.h"
 #include "takes/editor/TakeChain.h"
 
+#include "support/FloatWav.h"
 #include "support/InstalledLookAndFeel.h"
 #include "support/LiveVoiceTake.h"
 #include "support/ProcessorHarness.h"
@@ -51,7 +52,7 @@ TEST_F (TakeVoicePanelRender, ABuiltInPresetRendersAsTheProcessorSingsIt)
     ASSERT_EQ (chainSource (panel.chain), "mirel:Pop Ballad");
     TakeEdit edit;
     edit.chain = panel.chain;
-    const auto settings = readOfflineChainSettings (take.folder, edit);
+    ASSERT_TRUE (mireltest::writeFloatWav (take.folder.getChildFile ("Vocal (dry).wav"), voice, rate));
 
     ASSERT_TRUE (studiopresets::applyPresetByIndex (*live.processor, 2, {}));
     EXPECT_FLOAT_EQ (live.processor->parameters.getRawParameterValue ("REVERB_MIX")->load(),
@@ -63,14 +64,25 @@ TEST_F (TakeVoicePanelRender, ABuiltInPresetRendersAsTheProcessorSingsIt)
     const auto& left = sung.left;
     const auto& right = sung.right;
 
-    std::vector<float> offlineLeft ((size_t) n, 9.0f), offlineRight ((size_t) n, 9.0f);
-    ASSERT_TRUE (voicerender::renderVoiceThroughChain (voice.data(), n, rate, {}, edit, settings, offlineLeft.data(),
-                                                       offlineRight.data(), {}, {}, 1));
+    // The take's edited vocal, rendered by the job the editor runs.
+    juce::String error;
+    editedvocal::RenderReport report;
+    ASSERT_TRUE (editedvocal::renderEditedVocalJob (take.folder, {}, edit, error, {}, {}, &report, 1)) << error;
+    EXPECT_EQ (report.path, editedvocal::RenderReport::Path::full);
+    juce::AudioBuffer<float> offline;
+    double offlineRate = 0.0;
+    ASSERT_TRUE (mirel::audio::readWholeAudioFile (take.folder.getChildFile ("analysis/Vocal (edited).wav"), offline,
+                                                   offlineRate, error))
+        << error;
+    EXPECT_EQ (offlineRate, rate);
+    ASSERT_EQ (offline.getNumChannels(), 2);
+    ASSERT_EQ (offline.getNumSamples(), n);
     float difference = 0.0f, peak = 0.0f;
-    for (size_t i = 0; i < (size_t) n; ++i)
+    for (int i = 0; i < n; ++i)
     {
-        difference = std::max ({ difference, std::abs (offlineLeft[i] - left[i]), std::abs (offlineRight[i] - right[i]) });
-        peak = std::max (peak, std::abs (offlineLeft[i]));
+        difference = std::max ({ difference, std::abs (offline.getSample (0, i) - left[(size_t) i]),
+                                 std::abs (offline.getSample (1, i) - right[(size_t) i]) });
+        peak = std::max (peak, std::abs (offline.getSample (0, i)));
     }
     EXPECT_LE (difference, 1e-4f);
     EXPECT_GT (peak, 0.05f);
