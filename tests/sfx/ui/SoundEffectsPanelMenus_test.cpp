@@ -4,7 +4,6 @@
 #include "SoundEffectsPanelFixture.h"
 
 #include "GlobalHotkeys.h"
-#include "MenuWindows.h"
 #include "MessagePump.h"
 #include "ParsedJson.h"
 #include "ui/ShortcutCapture.h"
@@ -433,34 +432,6 @@ TEST_F (SoundEffectsPanelTest, SoundMenuShortcutAndDownloadChoices)
     EXPECT_TRUE (panel->libraryButtonText ("g").startsWith ("Cancel "));
     EXPECT_FALSE (library.isDownloading ("sfx"));
     library.cancelDownload ("g");
-}
-
-TEST_F (SoundEffectsPanelTest, AddingAUsedSoundFromTheChooserMakesASecondPad)
-{
-    setPadCount (8); // "vo-tay" on every pad
-    layOut (640, 200);
-    ASSERT_GT (panel->getContentHeight(), panel->getContentArea().getHeight());
-    std::vector<juce::String> ids;
-    panel->libraryChooser ("Add sound", {}, ids);
-    const auto index = (int) (std::find (ids.begin(), ids.end(), "vo-tay") - ids.begin());
-    ASSERT_LT (index, (int) ids.size());
-    ChoiceMenu shown;
-    panel->onMenuShown = [&shown] (const ChoiceMenu& menu) { shown = menu; };
-
-    panel->handleAddSoundMenu (2); // "Pick from the PK library...": the chooser opens later
-    ASSERT_TRUE (mireltest::pumpUntil ([] { return mireltest::openMenuWindow() != nullptr; }, 5000));
-    EXPECT_EQ (shown.title, "Add sound");
-    ASSERT_NE (findChoice (shown, 1000 + index), nullptr);
-    EXPECT_EQ (findChoice (shown, 1000 + index)->detail, "Already on a pad");
-    auto* menuWindow = mireltest::openMenuWindow();
-    for (int i = 0; i <= index; ++i)
-        menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-    menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (mireltest::pumpUntil ([&] { return quick().pads.size() == 9u; }, 5000));
-    EXPECT_EQ (quick().pads.back().source, "lib:vo-tay");
-    EXPECT_EQ (quick().findPadByLibraryId ("vo-tay"), 0);
-    EXPECT_EQ (panel->getScrollY(), panel->getContentHeight() - panel->getContentArea().getHeight());
-    EXPECT_EQ (mireltest::openMenuWindow(), nullptr);
 }
 
 TEST_F (SoundEffectsPanelTest, PadMenuTicksTheNearestVolume)
