@@ -7,6 +7,7 @@
 #include "assistant/KeyStore.h"
 #include "assistant/ui/AssistantSettingsPage.h"
 #include "PrivateKeyring.h"
+#include "ScopedEnvironmentVariable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,30 +15,41 @@
 
 namespace
 {
+// A private home and keyring for one run, without a display (no keyring prompt can show). Made
+// after the run's JUCE initialiser and gone before it, so JUCE never shuts down at exit.
 struct Keyring
 {
-    juce::ScopedJuceInitialiser_GUI gui;
+    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("mirel-bench-aiset-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
+    mireltest::ScopedEnvironmentVariable homeVariable { "HOME", home.getFullPathName() };
+    mireltest::ScopedEnvironmentVariable configVariable { "XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName() };
+    juce::String display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
     mireltest::PrivateKeyring keyring;
     bool running = false;
 
     Keyring()
     {
-        const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("mirel-bench-aiset-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
         home.createDirectory();
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
         ::unsetenv ("DISPLAY");
         juce::String error;
         running = mireltest::PrivateKeyring::isInstalled() && keyring.start (error);
         if (! running)
             std::fprintf (stderr, "no private keyring: %s\n", error.toRawUTF8());
     }
+
+    ~Keyring()
+    {
+        keyring.stop();
+        if (display.isNotEmpty())
+            ::setenv ("DISPLAY", display.toRawUTF8(), 1);
+        home.deleteRecursively();
+    }
 };
 
 void BM_AssistantSettingsRepaint (benchmark::State& state)
 {
-    static Keyring fixture;
+    juce::ScopedJuceInitialiser_GUI gui;
+    Keyring fixture;
     if (! fixture.running)
     {
         state.SkipWithError ("no private keyring");

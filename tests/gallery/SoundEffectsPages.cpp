@@ -85,13 +85,71 @@ void libraryStates (LarimonAudioProcessor& processor)
     processor.sfxEngine.slotProgress[QuickActions::firstPreviewSlot].store (0.55f);
 }
 
-// The state file the library reads when it is made: two sounds marked new.
+// The state file the library reads when it is made: four sounds marked new, two in view.
 void markNew()
 {
     const auto file = pkLibraryFolder().getChildFile ("state.xml");
     file.getParentDirectory().createDirectory();
-    file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PkLibrary><New>tat,wow</New></PkLibrary>");
+    file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PkLibrary><New>cuoi-d-ong,cuoi-4,tat,wow</New></PkLibrary>");
 }
+
+// A web server on 127.0.0.1 that answers one request with the first `sent` bytes of a body of
+// `length` and then holds the connection until it goes: a download stopped at a fixed point.
+class StalledDownload : private juce::Thread
+{
+public:
+    StalledDownload (int bodyLength, int bytesSent) : juce::Thread ("stalled download"), length (bodyLength), sent (bytesSent)
+    {
+        if (listener.createListener (0, "127.0.0.1"))
+            startThread();
+    }
+
+    ~StalledDownload() override
+    {
+        signalThreadShouldExit();
+        listener.close();
+        stopThread (-1);
+    }
+
+    juce::String baseUrl() const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/m/"; }
+
+private:
+    void run() override
+    {
+        std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+        if (client == nullptr || threadShouldExit())
+            return;
+        juce::MemoryBlock request;
+        char buffer[1024];
+        while (! threadShouldExit() && ! request.toString().contains ("\r\n\r\n"))
+        {
+            if (client->waitUntilReady (true, 50) != 1)
+                continue;
+            const int n = client->read (buffer, (int) sizeof (buffer), false);
+            if (n <= 0)
+                return;
+            request.append (buffer, (size_t) n);
+        }
+        const auto head = "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Length: " + juce::String (length) + "\r\n\r\n";
+        std::vector<char> reply (head.toRawUTF8(), head.toRawUTF8() + head.getNumBytesAsUTF8());
+        reply.resize (reply.size() + (size_t) sent, 0);
+        for (size_t done = 0; done < reply.size() && ! threadShouldExit();)
+        {
+            // A send may take only part of it.
+            if (client->waitUntilReady (false, 50) != 1)
+                continue;
+            const int n = client->write (reply.data() + done, (int) (reply.size() - done));
+            if (n <= 0)
+                return;
+            done += (size_t) n;
+        }
+        while (! threadShouldExit())
+            wait (50);
+    }
+
+    juce::StreamingSocket listener;
+    const int length, sent;
+};
 
 enum class Capture { none, menu, modal };
 
@@ -308,4 +366,32 @@ MIREL_GALLERY_PAGE ("sfx/library-download-error", 640, 430)
             gallery::runMessageLoopFor (20);
         panel.updateLayout();
     });
+}
+
+// A group downloading: its button at "Cancel 42%" with the progress behind it. Its pack stops
+// coming at 42 %.
+MIREL_GALLERY_PAGE ("sfx/library-download-running", 640, 430)
+{
+    const int packBytes = 2400000;
+    auto server = std::make_shared<StalledDownload> (packBytes, packBytes * 42 / 100);
+    auto page = libraryPage (ctx.lookAndFeel, [server, packBytes] (SoundEffectsPanel& panel) {
+        auto* window = panel.findParentComponentOfClass<WindowPage>();
+        if (window == nullptr)
+            return;
+        auto& library = window->library();
+        library.parseCatalog (juce::JSON::parse (juce::String::fromUTF8 (
+            ("{\"version\":1792661390,\"baseUrl\":\"" + server->baseUrl() + "\",\"groups\":["
+             "{\"id\":\"music\",\"name\":\"PK music\"},{\"id\":\"sfx\",\"name\":\"Sound effects\",\"embedded\":true}],"
+             "\"packs\":[{\"id\":\"p\",\"group\":\"music\",\"key\":\"k.zip\",\"sha256\":\"00\",\"bytes\":" + juce::String (packBytes) + ","
+             "\"items\":[\"auxima\",\"drama\",\"funny\"]}],"
+             "\"items\":[{\"id\":\"auxima\",\"name\":\"AUXIMA\",\"group\":\"music\",\"pack\":\"p\",\"sha256\":\"00\",\"seconds\":12},"
+             "{\"id\":\"drama\",\"name\":\"DRAMA\",\"group\":\"music\",\"pack\":\"p\",\"sha256\":\"00\",\"seconds\":7},"
+             "{\"id\":\"funny\",\"name\":\"FUNNY\",\"group\":\"music\",\"pack\":\"p\",\"sha256\":\"00\",\"seconds\":5},"
+             "{\"id\":\"vo-tay\",\"name\":\"V\u1ede TAY\",\"group\":\"sfx\",\"seconds\":2}]}").toRawUTF8())));
+        library.downloadGroup ("music");
+        for (int i = 0; i < 250 && library.downloadProgress ("music") < 0.419f; ++i)
+            gallery::runMessageLoopFor (20);
+        panel.updateLayout();
+    });
+    return page;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -94,7 +95,8 @@ TestWebServer::TestWebServer (Kind k) : kind (k)
         {
             const auto body = reply.body;
             const int interval = reply.dripIntervalMs;
-            res.set_chunked_content_provider (reply.contentType, [this, body, interval] (size_t offset, httplib::DataSink& sink) {
+            const size_t step = std::max<size_t> (1, reply.dripBytes);
+            res.set_chunked_content_provider (reply.contentType, [this, body, interval, step] (size_t offset, httplib::DataSink& sink) {
                 if (offset >= body.size())
                 {
                     sink.done();
@@ -102,7 +104,7 @@ TestWebServer::TestWebServer (Kind k) : kind (k)
                 }
                 if (! sleepUnlessStopping (interval))
                     return false;
-                return sink.write (body.data() + offset, 1);
+                return sink.write (body.data() + offset, std::min (step, body.size() - offset));
             });
             return;
         }

@@ -12,7 +12,7 @@
 //
 // handle() answers a path from each request instead, as a scripted peer does.
 // A reply can wait (delayMs), never answer (hang: until the server stops), redirect (status 3xx
-// and location), send its body one byte per dripIntervalMs or break off before its announced length. Paths without a reply get 404.
+// and location), send its body one byte (or dripBytes) per dripIntervalMs or break off before its announced length. Paths without a reply get 404.
 // The https kind uses a certificate of a throw-away CA that the CTest fixture "test_ca" makes
 // with openssl (made on first use when a test runs outside CTest). Tests linking this need the
 // fixture: list them in MIREL_WEB_TESTS in tests/CMakeLists.txt.
@@ -62,7 +62,8 @@ public:
         int delayMs = 0;
         bool hang = false;
         std::string location;   // sent as Location (with a 3xx status)
-        int dripIntervalMs = 0; // > 0: the body goes out one byte at a time
+        int dripIntervalMs = 0; // > 0: the body goes out one byte (or dripBytes) at a time
+        size_t dripBytes = 1;
         std::vector<std::pair<std::string, std::string>> headers;
         size_t declaredLength = 0; // > body size: announces this length, sends the body, closes
     };

@@ -99,12 +99,19 @@ void SoundEffectsPanel::chooseSoundFile (int padIndex)
 {
     fileChooser = std::make_unique<juce::FileChooser> (TRANS ("Choose a sound"), juce::File(),
                                                        "*.wav;*.mp3;*.flac;*.ogg;*.aif;*.aiff", true);
-    juce::Component::SafePointer<SoundEffectsPanel> self (this);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [self, padIndex] (const juce::FileChooser& chooser) {
-                                  if (auto* panel = self.getComponent())
-                                      panel->onSoundFileChosen (padIndex, chooser.getResult());
+                              [receive = soundFileReceiver (padIndex)] (const juce::FileChooser& chooser) {
+                                  receive (chooser.getResult());
                               });
+}
+
+std::function<void (const juce::File&)> SoundEffectsPanel::soundFileReceiver (int padIndex)
+{
+    juce::Component::SafePointer<SoundEffectsPanel> self (this);
+    return [self, padIndex] (const juce::File& file) {
+        if (auto* panel = self.getComponent())
+            panel->onSoundFileChosen (padIndex, file);
+    };
 }
 
 void SoundEffectsPanel::onSoundFileChosen (int padIndex, const juce::File& file)

@@ -116,6 +116,8 @@ public:
     // Adding sounds and the pad dialogs. Pad index -1 stands for a new pad.
     void chooseSoundFile (int padIndex);
     void onSoundFileChosen (int padIndex, const juce::File& file);
+    // Where the open dialog's answer goes: onSoundFileChosen, only while the panel exists.
+    std::function<void (const juce::File&)> soundFileReceiver (int padIndex);
     void showAddSoundMenu();
     void showLoadError (const juce::String& title, const juce::String& message);
     void showRenameBox (int padIndex);

@@ -11,6 +11,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <optional>
+
 namespace
 {
 using mireltest::TestWebServer;
@@ -163,4 +165,42 @@ TEST_F (SoundEffectsPanelDownload, AFailingPackShowsItsTextUnderTheHeader)
     EXPECT_TRUE (library.downloadError ("h").isNotEmpty());
     EXPECT_FALSE (library.isAvailable ("c"));
     EXPECT_EQ (panel->getLibraryGroups()[(size_t) groupIndex ("h")].header.getHeight(), 44);
+}
+
+TEST_F (SoundEffectsPanelDownload, RemovingDownloadedSoundsKeepsThePadsThatPlayThem)
+{
+    auto& library = quick().getLibrary();
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return library.findItem ("a") != nullptr; }, 20000));
+    panel->setTab (SoundEffectsPanel::libraryTab);
+    layOut (640, 600);
+    const auto removeChoice = [&] {
+        const auto menu = panel->groupMenu (groupIndex ("g"));
+        for (const auto& section : menu.sections)
+            for (const auto& choice : section.choices)
+                if (choice.id == 2)
+                    return std::optional<bool> (choice.enabled);
+        return std::optional<bool>();
+    };
+    EXPECT_EQ (removeChoice(), std::optional<bool> (false)); // nothing downloaded yet
+    library.downloadGroup ("g");
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return ! library.isDownloading ("g"); }, 20000));
+    mireltest::pumpFor (50);
+    ASSERT_TRUE (library.isAvailable ("a")) << library.downloadError ("g");
+    const auto fileOfA = pkSoundFile ("a");
+    ASSERT_TRUE (fileOfA.existsAsFile());
+    const int pad = quick().addLibraryPad ("a");
+    ASSERT_GE (pad, 0);
+    panel->updateLayout();
+    EXPECT_EQ (removeChoice(), std::optional<bool> (true));
+
+    panel->handleGroupMenu ("g", 2);
+    EXPECT_FALSE (fileOfA.exists());
+    EXPECT_FALSE (library.isAvailable ("a"));
+    EXPECT_FALSE (library.isAvailable ("b"));
+    ASSERT_GT ((int) quick().pads.size(), pad);
+    EXPECT_EQ (quick().pads[(size_t) pad].source, "lib:a"); // played again once downloaded again
+    EXPECT_EQ (quick().findPadByLibraryId ("a"), pad);
+    EXPECT_EQ (removeChoice(), std::optional<bool> (false));
+    EXPECT_TRUE (panel->libraryButtonText ("g").startsWith ("Download - ")) << panel->libraryButtonText ("g");
+    EXPECT_TRUE (library.isAvailable ("vo-tay")); // the built-in group is untouched
 }

@@ -6,6 +6,7 @@
 #include "GlobalHotkeys.h"
 #include "MessagePump.h"
 #include "ParsedJson.h"
+#include "ui/ShortcutCapture.h"
 #include "ui/TextPanel.h"
 
 #include <sys/stat.h>
@@ -143,6 +144,13 @@ TEST_F (SoundEffectsPanelTest, ChosenFilesAndLaterCalls)
     panel->chooseSoundFile (-1);
     mireltest::pumpFor (100);
 
+    // The dialog's answer is taken while the panel lives, and dropped when it arrives after the
+    // panel went (kept here as the dialog would keep it).
+    const auto pads = quick().pads.size();
+    panel->soundFileReceiver (-1) (wav);
+    EXPECT_EQ (quick().pads.size(), pads + 1);
+    auto lateAnswer = panel->soundFileReceiver (-1);
+
     // Posted work runs while the panel lives, and never after it went.
     int ran = 0;
     panel->runLater ([&ran] (SoundEffectsPanel&) { ++ran; });
@@ -152,6 +160,8 @@ TEST_F (SoundEffectsPanelTest, ChosenFilesAndLaterCalls)
     panel.reset();
     mireltest::pumpFor (50);
     EXPECT_EQ (ran, 1);
+    lateAnswer (wav);
+    EXPECT_EQ (quick().pads.size(), pads + 1);
 }
 
 TEST_F (SoundEffectsPanelTest, RenameTrimsAndCuts)
@@ -374,6 +384,54 @@ TEST_F (SoundEffectsPanelTest, SoundMenuChoices)
     EXPECT_FALSE (library.isPinned (order[7]));
     panel->handleSoundMenu (order[10], -1, false, "sfx", 14); // to the start of the unpinned ones
     EXPECT_EQ (sfx().indexOf (order[10]), 2);
+}
+
+TEST_F (SoundEffectsPanelTest, SoundMenuShortcutAndDownloadChoices)
+{
+    auto& library = quick().getLibrary();
+    setPadCount (1);                 // "vo-tay" on pad 0
+    quick().addLibraryPad ("wow");   // pad 1
+    layOut (640);
+
+    // Set shortcut: the capture opens after the menu closed, and its key goes to the pad that
+    // plays the sound when the key comes, though the pads moved meanwhile.
+    panel->handleSoundMenu ("wow", 1, false, "sfx", 3);
+    EXPECT_FALSE (modal->isVisible());
+    quick().removePad (0);
+    mireltest::pumpFor (50);
+    ASSERT_TRUE (modal->isVisible());
+    EXPECT_EQ (modal->getTitle(), "Set shortcut");
+    EXPECT_EQ (modal->getSubtitle(), quick().getPadDisplayName (0));
+    auto* capture = dynamic_cast<QuickDialogs::ShortcutCapture*> (modal->getContent());
+    ASSERT_NE (capture, nullptr);
+    const juce::KeyPress f7 (juce::KeyPress::F7Key);
+    capture->keyPressed (f7);
+    ASSERT_EQ (quick().pads.size(), 1u);
+    EXPECT_EQ (quick().pads[0].key, f7);
+    EXPECT_FALSE (modal->isVisible());
+    mireltest::pumpFor (50);
+
+    // A stale choice: the sound left its pad (or was never on one): no capture.
+    for (const auto& [id, pad] : { std::pair { "wow", 3 }, { "tat", -1 } })
+    {
+        if (pad >= 0)
+            quick().removePad (0);
+        panel->handleSoundMenu (id, pad, false, "sfx", 3);
+        mireltest::pumpFor (50);
+        EXPECT_FALSE (modal->isVisible()) << id;
+    }
+
+    // "Download this group first" starts the sound's group's download.
+    ASSERT_TRUE (library.parseCatalog (catalogueWithGroupG()));
+    panel->setTab (SoundEffectsPanel::libraryTab);
+    panel->updateLayout();
+    ASSERT_NE (findChoice (panel->soundMenu ("a"), 6), nullptr);
+    EXPECT_FALSE (library.isDownloading ("g"));
+    panel->handleSoundMenu ("a", -1, false, "g", 6);
+    EXPECT_TRUE (library.isDownloading ("g"));
+    EXPECT_TRUE (panel->libraryButtonText ("g").startsWith ("Cancel "));
+    EXPECT_FALSE (library.isDownloading ("sfx"));
+    library.cancelDownload ("g");
 }
 
 TEST_F (SoundEffectsPanelTest, PadMenuTicksTheNearestVolume)
