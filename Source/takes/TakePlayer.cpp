@@ -146,6 +146,7 @@ void TakePlayer::prepare (double deviceRate, int samplesPerBlock)
 
 bool TakePlayer::load (const TakeFiles& take)
 {
+    ++loads;
     unload();
     const int lines = take.kind();
     std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
@@ -179,6 +180,7 @@ bool TakePlayer::load (const TakeFiles& take)
 
 bool TakePlayer::loadFile (const juce::File& file)
 {
+    ++loads;
     unload();
     auto reader = openReader (file);
     if (reader == nullptr)
@@ -205,6 +207,12 @@ void TakePlayer::unload()
     source.reset();
     loadedPath.clear();
     lineCount = 0;
+}
+
+void TakePlayer::unloadIfLatest (juce::uint64 number)
+{
+    if (number == loads)
+        unload();
 }
 
 void TakePlayer::setMixPlan (const TakeMixPlan& newPlan)

@@ -95,6 +95,10 @@ public:
     bool loadFile (const juce::File& file);
     // Stops and forgets the content.
     void unload();
+    // Every load and loadFile call gets the next number (the first is 1). A window keeps the number
+    // of its own load and, when it closes, unloads only while no other load came after it.
+    juce::uint64 loadNumber() const noexcept { return loads; }
+    void unloadIfLatest (juce::uint64 number);
     // Copies the plan for the next mixed block (waits for the audio thread's short copy).
     void setMixPlan (const TakeMixPlan& newPlan);
     // From where it stands, or from 0 at the end or within 10 ms of it.
@@ -132,6 +136,7 @@ public:
     std::function<std::unique_ptr<juce::AudioFormatReader> (const juce::File&)> openReader;
 
 private:
+    juce::uint64 loads = 0;
     // The loaded source's read-ahead, for the audio thread; unload waits while it is in use.
     std::atomic<TakeReadAhead*> readAhead { nullptr };
     std::atomic<bool> readAheadInUse { false };

@@ -102,8 +102,9 @@ public:
     {
         if (! atMinimum)
             return browser->setBounds (getLocalBounds());
+        // The smallest size the modal allows; the page is as wide as the wider language's minimum.
         const auto [w, h] = browser->minimumContentSize();
-        browser->setBounds (0, 0, w, h);
+        browser->setBounds (0, 0, juce::jmax (w, getWidth()), h);
     }
 
     bool atMinimum = false;
@@ -144,6 +145,6 @@ MIREL_GALLERY_PAGE ("recordings/one-take", 800, 590) { return browserPage (ctx, 
 MIREL_GALLERY_PAGE ("recordings/many-playing", 800, 590) { return browserPage (ctx, Scene::manyPlaying); }
 MIREL_GALLERY_PAGE ("recordings/renaming", 800, 590) { return browserPage (ctx, Scene::renaming); }
 MIREL_GALLERY_PAGE ("recordings/delete-dialog", 800, 590) { return browserPage (ctx, Scene::deleting); }
-// The smallest page the modal allows, at the top left.
-MIREL_GALLERY_PAGE ("recordings/many-minimum", 900, 480) { return browserPage (ctx, Scene::manyPlaying, true); }
+// The smallest page the modal allows: 765 x 480 in English, 728 wide in Vietnamese.
+MIREL_GALLERY_PAGE ("recordings/many-minimum", 765, 480) { return browserPage (ctx, Scene::manyPlaying, true); }
 MIREL_GALLERY_PAGE ("recordings/tall", 800, 1070) { return browserPage (ctx, Scene::one); }

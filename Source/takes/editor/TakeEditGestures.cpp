@@ -26,6 +26,12 @@ juce::String formatGainDb (double db)
     return (db >= 0.05 ? "+" : "") + (value == "-0.0" ? juce::String ("0.0") : value) + " dB";
 }
 
+juce::String keepValuesTogether (const juce::String& text)
+{
+    const auto nb = juce::String::charToString ((juce::juce_wchar) 0x00a0);
+    return text.replace ("% - %", "%" + nb + "-" + nb + "%").replace ("% (%", "%" + nb + "(%").replace ("% s", "%" + nb + "s");
+}
+
 std::pair<double, double> keptRange (const TakeEdit& edit, double length)
 {
     length = std::max (length, 0.0);

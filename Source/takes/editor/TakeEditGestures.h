@@ -14,6 +14,9 @@ namespace takegestures
 juce::String formatTakeTime (double seconds, bool tenths);
 // One decimal, "+" from 0.05, then " dB".
 juce::String formatGainDb (double db);
+// A text with placeholders whose values must not be split over two lines: the blanks of
+// "%a% - %b%", "%b% (%c%" and "%c% s" become no-break spaces (textmeasure::breakLine keeps them).
+juce::String keepValuesTogether (const juce::String& text);
 
 // The kept range [start, end] of a take of that length.
 std::pair<double, double> keptRange (const TakeEdit& edit, double length);

@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 #include "platform/SafePaths.h"
 #include "takes/TakeMixer.h"
+#include "takes/TakeScan.h"
 #include "takes/editor/TakeEditGestures.h"
 #include "takes/export/AudioExporter.h"
 #include "takes/export/LameLibrary.h"
@@ -117,7 +118,8 @@ bool isPartOfTake (const juce::File& takeFolder, const juce::File& destination)
         return true;
     if (relative.containsChar ('/'))
         return false;
-    return relative == "take.json" || relative == "recording.json" || real.hasFileExtension ("wav");
+    // Directly in the folder only the take's own files: a file exported there earlier may be replaced.
+    return relative == "take.json" || relative == "recording.json" || takes::takeStemNames().contains (relative);
 }
 
 juce::File partFileFor (const juce::File& destination)

@@ -52,8 +52,8 @@ juce::File exportFolder();
 juce::File suggestedExportFile (const juce::File& folder, const juce::String& takeName, int format);
 // The chosen file with the format's extension, keeping one that already is (in any case).
 juce::File withFormatExtension (const juce::File& chosen, int format);
-// True when the destination (links followed) is an existing file of the take: a sound file or
-// take.json or recording.json directly in it, or anything under "analysis" or "comp".
+// True when the destination (links followed) is an existing file of the take: a stem, take.json
+// or recording.json directly in it, or anything under "analysis" or "comp".
 bool isPartOfTake (const juce::File& takeFolder, const juce::File& destination);
 // The hidden file the export writes before it replaces the destination: "." + name + ".part".
 juce::File partFileFor (const juce::File& destination);

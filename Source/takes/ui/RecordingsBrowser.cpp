@@ -90,7 +90,8 @@ RecordingsBrowser::~RecordingsBrowser()
     stopTimer();
     list.removeMouseListener (this);
     thumbnail.removeChangeListener (this);
-    processor.takePlayer.unload();
+    // A page that took the player over since (the take editor) keeps what it loaded.
+    processor.takePlayer.unloadIfLatest (ownLoad);
     list.setModel (nullptr);
     if (auto* d = deleteDialog.getComponent())
         d->dismiss();
@@ -220,7 +221,9 @@ void RecordingsBrowser::loadStem (int stem, bool keepPosition)
     if (auto reader = takeAudioFormats (file))
         thumbnail.setReader (reader.release(), rbThumbnailHash (file));
 
-    if (player.loadFile (file))
+    const bool loadedFile = player.loadFile (file);
+    ownLoad = player.loadNumber();
+    if (loadedFile)
     {
         if (keepPosition)
         {
@@ -547,18 +550,16 @@ void RecordingsBrowser::deleteTake (const juce::File& folder)
 
     const auto name = folder.getFileName();
     // Only a real take directly in the recordings folder, and never through a link.
-    if (! takes::isDeletableTake (folder, getRecordingsFolder()))
-    {
-        toast (StudioToast::failure, TRANS ("Delete"), TRANS ("Can't delete %name%").replace ("%name%", name.quoted()));
-        return;
-    }
+    // Only a real take directly in the recordings folder, and never through a link; a refused one
+    // ends like a failed delete, with the toast and the list read again.
+    const bool deletable = takes::isDeletableTake (folder, getRecordingsFolder());
     auto& player = processor.takePlayer;
-    if (player.hasTake() && juce::File (player.loadedPath).isAChildOf (folder))
+    if (deletable && player.hasTake() && juce::File (player.loadedPath).isAChildOf (folder))
     {
         player.unload();
         thumbnail.clear();
     }
-    if (folder.deleteRecursively (false))
+    if (deletable && folder.deleteRecursively (false))
         toast (StudioToast::done, TRANS ("Deleted"), name);
     else
         toast (StudioToast::failure, TRANS ("Delete"), TRANS ("Can't delete %name%").replace ("%name%", name.quoted()));

@@ -197,6 +197,8 @@ private:
     int hoverX = -1;
     bool scrubbing = false;
     bool wasPlaying = false;
+    // The number of the page's last load of the take player.
+    juce::uint64 ownLoad = 0;
 
     JUCE_DECLARE_NON_COPYABLE (RecordingsBrowser)
 };

@@ -127,7 +127,7 @@ VideoMakerWindow* openVideoMakerWindow (LarimonAudioProcessor&, ModernLookAndFee
 }
 
 bool openVideoMakerForTake (LarimonAudioProcessor& processor, ModernLookAndFeel& lf, const juce::File& takeFolder,
-                            juce::Component* anchor, std::function<void (const juce::File&)> onEditTake, bool)
+                            juce::Component* anchor, std::function<void (const juce::File&)> onEditTake, bool hideOwner)
 {
     const bool showing = anchor != nullptr && anchor->isShowing();
     auto* window = openVideoMakerWindow (processor, lf, takeFolder, loadTakeEdit (takeFolder), false,
@@ -135,5 +135,12 @@ bool openVideoMakerForTake (LarimonAudioProcessor& processor, ModernLookAndFeel&
     if (window == nullptr)
         return false;
     window->onEditTake = std::move (onEditTake);
+    // The window holding the anchor stays hidden until the maker closes.
+    if (auto* top = anchor != nullptr ? anchor->getTopLevelComponent() : nullptr;
+        hideOwner && top != nullptr && top != window && top->isVisible())
+    {
+        window->owner = top;
+        top->setVisible (false);
+    }
     return true;
 }

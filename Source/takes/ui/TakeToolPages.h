@@ -57,8 +57,9 @@ VideoMakerWindow* openVideoMakerWindow (LarimonAudioProcessor& processor, Modern
                                         const juce::File& takeFolder, const TakeEdit& document, bool hasEdits,
                                         juce::Rectangle<int> anchorArea);
 
-// openVideoMakerWindow with the take's saved document over the anchor component. False when the
-// take folder is missing.
+// openVideoMakerWindow with the take's saved document over the anchor component; with hideOwner the
+// anchor's visible top-level window is hidden until the maker closes. False when the take folder is
+// missing.
 bool openVideoMakerForTake (LarimonAudioProcessor& processor, ModernLookAndFeel& lookAndFeel,
                             const juce::File& takeFolder, juce::Component* anchor,
                             std::function<void (const juce::File&)> onEditTake, bool hideOwner);

@@ -1,5 +1,7 @@
 #include "takes/editor/TakeEditGestures.h"
 
+#include "ui/TextMeasure.h"
+
 #include <gtest/gtest.h>
 
 using namespace takegestures;
@@ -22,6 +24,51 @@ TEST (TakeEditGestures, TimeAndGainTexts)
     };
     for (const auto& [db, expected] : gains)
         EXPECT_EQ (formatGainDb (db), expected) << db;
+}
+
+// The status line as the editor breaks it: at every width that takes two lines, each value stays
+// whole on one line, and the first line is as long as fits.
+TEST (TakeEditGestures, StatusValuesStayWholeWhereTheLineBreaks)
+{
+    const juce::Font font (12.5f);
+    const auto nb = juce::String::charToString ((juce::juce_wchar) 0x00a0);
+    // Status texts as the editor fills them, and the values in them.
+    const std::pair<const char*, juce::StringArray> cases[] = {
+        { "Keeps %from% - %to% (%length%)   Selected %from% - %to% (%length% s)   Space: play it, M: silence, Esc: clear",
+          { "00:04.2 - 00:06.1 (00:01)", "00:04.2 - 00:06.1 (1.9 s)" } },
+        { "Keeps %from% - %to% (%length%)   fade %in% s / %out% s   Drag on the waveform to select.",
+          { "00:04.2 - 00:06.1 (00:01)", "1.5 s", "2.0 s" } },
+        { "Giữ %from% - %to% (%length%)   Đã chọn %from% - %to% (%length% s)   Space: phát, M: tắt tiếng, Esc: bỏ chọn",
+          { "00:04.2 - 00:06.1 (00:01)", "00:04.2 - 00:06.1 (1.9 s)" } },
+    };
+    const auto fill = [nb] (const juce::String& t) {
+        return t.replace ("%length%" + nb + "s", "1.9" + nb + "s").replace ("%from%", "00:04.2").replace ("%to%", "00:06.1")
+            .replace ("%length%", "00:01").replace ("%in%", "1.5").replace ("%out%", "2.0");
+    };
+    for (const auto& [raw, values] : cases)
+    {
+        const auto text = fill (keepValuesTogether (juce::String::fromUTF8 (raw)));
+        const float full = font.getStringWidthFloat (text);
+        for (float width = full * 0.5f + 8.0f; width < full + 4.0f; width += 1.0f)
+        {
+            const auto [first, rest] = textmeasure::breakLine (text, font, width);
+            EXPECT_EQ (rest.isEmpty(), width >= full) << width;
+            EXPECT_LE (font.getStringWidthFloat (first), width) << width;
+            EXPECT_EQ ((first + " " + rest).trim().retainCharacters ("0123456789"), text.retainCharacters ("0123456789"));
+            for (const auto& value : values)
+            {
+                const auto kept = value.replace (" ", nb);
+                EXPECT_TRUE (first.contains (kept) || rest.contains (kept)) << value << " at " << width << ": " << first << " | " << rest;
+            }
+            // Nothing more of the rest would have fitted on the first line.
+            const auto longer = text.substring (0, text.length() - rest.length()) + rest.upToFirstOccurrenceOf (" ", false, false);
+            if (rest.isNotEmpty())
+                EXPECT_GT (font.getStringWidthFloat (longer), width) << width;
+        }
+    }
+    // No break that fits: cut at the first space; no space at all: the whole text.
+    EXPECT_EQ (textmeasure::breakLine ("Selected 00:04.2", font, 10.0f), std::make_pair (juce::String ("Selected"), juce::String ("00:04.2")));
+    EXPECT_EQ (textmeasure::breakLine ("Selected", font, 10.0f).second, "");
 }
 
 TEST (TakeEditGestures, DragsKeepTheirLimitsAndCutTheFades)

@@ -107,7 +107,7 @@ TEST (TakeExport, TheTakesOwnFilesAreRefused)
     const auto take = temp.folder.getChildFile ("Take 1");
     for (const char* name : { "Mix.wav", "Vocal (dry).wav", "Vocal (processed).wav", "Backing.wav", "take.json",
                               "recording.json", "analysis/Vocal (edited).wav", "analysis/notes.json", "comp/comp-1.wav",
-                              "Old export.mp3" })
+                              "Old export.mp3", "Old export.wav" })
         ASSERT_TRUE (take.getChildFile (name).getParentDirectory().createDirectory()
                      && take.getChildFile (name).replaceWithText ("x"));
     const auto elsewhere = temp.folder.getChildFile ("Elsewhere");
@@ -125,6 +125,7 @@ TEST (TakeExport, TheTakesOwnFilesAreRefused)
         { "Take 1/analysis/notes.json", true }, { "Take 1/comp/comp-1.wav", true },   { "Elsewhere/song.wav", true },
         { "Take link/Vocal (dry).wav", true }, { "Take link/analysis/../Mix.wav", true }, { "Take 1/MIX.WAV", false },
         { "Take 1/New export.mp3", false },   { "Take 1/Old export.mp3", false },     { "Take 1/analysis/new.wav", false },
+        { "Take 1/Old export.wav", false },
         { "Elsewhere/Mix.wav", false },       { "Elsewhere/new.wav", false },
     };
     for (const auto& [path, refused] : rows)

@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 #include "takes/SessionRecorder.h"
 #include "takes/editor/ui/TakeEditor.h"
+#include "takes/ui/TakeToolPages.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/OnAirStrip.h"
 #include "ui/OverlayDialog.h"
@@ -287,6 +288,18 @@ TEST_F (RecordingsBrowserTest, DeleteSelectsTheNextTakeAndRefusesWhatIsNoTake)
     }
     EXPECT_TRUE (foreign.getChildFile ("Mix.wav").existsAsFile());
     EXPECT_TRUE (photos.getChildFile ("a.jpg").existsAsFile());
+
+    // A refused delete still reads the list again, as a failed one does.
+    const auto later = makeTake ("Later", { "Mix.wav" });
+    const auto listed = [&b] (const juce::File& f) {
+        for (const auto& t : b.getTakes())
+            if (t.folder == f)
+                return true;
+        return false;
+    };
+    ASSERT_FALSE (listed (later));
+    b.deleteTake (photos);
+    EXPECT_TRUE (listed (later));
 }
 
 TEST_F (RecordingsBrowserTest, ACopyIsAWavBesideTheChosenName)
@@ -467,6 +480,58 @@ TEST_F (RecordingsBrowserTest, TheFileManagerGetsTheStemAndAShellNameRunsNothing
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
     EXPECT_FALSE (root.getChildFile ("pwned").exists());
     juce::ignoreUnused (b);
+}
+
+// Each page unloads on closing only what it loaded itself: a page that goes after the next one took
+// the player over leaves the newer preview alone.
+TEST_F (RecordingsBrowserTest, AClosingPageKeepsThePreviewOfThePageAfterIt)
+{
+    const auto listed = makeTake ("Listed", { "Mix.wav" });
+    const auto edited = makeTake ("Edited", { "Mix.wav" });
+    auto& b = open (listed);
+    ASSERT_EQ (juce::File (player().loadedPath), listed.getChildFile ("Mix.wav"));
+
+    auto editor = std::make_unique<TakeEditor> (*processor, lf, edited);
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return editor->isLoaded(); }));
+    ASSERT_EQ (juce::File (player().loadedPath), edited);
+    juce::ignoreUnused (b);
+    browser.reset();
+    EXPECT_EQ (juce::File (player().loadedPath), edited) << "the list went after the editor had loaded";
+    editor->togglePlay();
+    EXPECT_TRUE (playing());
+    editor.reset();
+    EXPECT_FALSE (player().hasTake()) << "closing the editor stops its own preview";
+
+    // A list opened after the editor keeps its stem when the editor goes.
+    editor = std::make_unique<TakeEditor> (*processor, lf, edited);
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return editor->isLoaded(); }));
+    open (listed);
+    editor.reset();
+    EXPECT_EQ (juce::File (player().loadedPath), listed.getChildFile ("Mix.wav"));
+}
+
+TEST_F (RecordingsBrowserTest, MakeAVideoHidesTheWindowHoldingThePageUntilTheMakerCloses)
+{
+    const auto take = makeTake ("Song", { "Mix.wav" });
+    StudioModal modal (lf);
+    modal.prepare ("Recordings", "", 2, 840);
+    auto page = std::make_unique<RecordingsBrowser> (*processor, lf, take);
+    auto* b = page.get();
+    modal.open (std::move (page));
+    ASSERT_TRUE (modal.isVisible());
+    ASSERT_TRUE (b->isShowing());
+
+    b->makeVideoOfSelectedTake();
+    auto* maker = openVideoMakerWindow();
+    ASSERT_NE (maker, nullptr);
+    EXPECT_FALSE (player().hasTake()) << "the preview stops";
+    EXPECT_FALSE (modal.isVisible()) << "hidden while the video maker is open";
+    EXPECT_EQ (maker->owner.getComponent(), &modal);
+    maker->closeButtonPressed();
+    EXPECT_EQ (openVideoMakerWindow(), nullptr);
+    EXPECT_TRUE (modal.isVisible()) << "shown again when the maker closes";
+    modal.close();
+    mireltest::pumpFor (50);
 }
 
 TEST_F (RecordingsBrowserTest, TheTakeEditorReplacesThePageAfterThePostedMessage)

@@ -40,7 +40,7 @@ TakeEditor::TakeEditor (LarimonAudioProcessor& p, ModernLookAndFeel& lf, const j
     pool = std::make_unique<mirel::platform::JobQueue> ("Take Editor", 1);
     musicPool = std::make_unique<mirel::platform::JobQueue> ("Take Editor music", 1);
     renderPool = std::make_unique<mirel::platform::JobQueue> ("Take Editor render", 1);
-    for (auto* flag : { &cancelFlag, &renderCancel, &pitchCancel, &musicCancel })
+    for (auto* flag : { &cancelFlag, &exportCancel, &renderCancel, &pitchCancel, &musicCancel })
         *flag = std::make_shared<std::atomic<bool>> (false);
     progress = std::make_shared<std::atomic<float>> (0.0f);
     renderProgress = std::make_shared<std::atomic<float>> (0.0f);
@@ -130,7 +130,7 @@ TakeEditor::TakeEditor (LarimonAudioProcessor& p, ModernLookAndFeel& lf, const j
 TakeEditor::~TakeEditor()
 {
     stopTimer();
-    for (auto* flag : { &cancelFlag, &renderCancel, &musicCancel, &pitchCancel })
+    for (auto* flag : { &cancelFlag, &exportCancel, &renderCancel, &musicCancel, &pitchCancel })
         (*flag)->store (true);
     backingCancel->store (true);
     colourCancel->store (true);
@@ -142,7 +142,8 @@ TakeEditor::~TakeEditor()
     musicPool->shutdown (shutdownWaitMs[2]);
     for (auto& t : thumbnails)
         t->removeChangeListener (this);
-    processor.takePlayer.unload();
+    // A page that took the player over since (the recordings list) keeps what it loaded.
+    processor.takePlayer.unloadIfLatest (ownLoad);
     document.saveNow();
 }
 
@@ -223,7 +224,11 @@ void TakeEditor::setMode (int m)
     relayoutModal();
     resized();
     if (mode == pitchMode)
+    {
         startPitchReading();
+        if (pitchPanel->isShowing())
+            pitchPanel->grabKeyboardFocus();
+    }
     repaint();
 }
 
@@ -253,10 +258,10 @@ void TakeEditor::redo()
 
 void TakeEditor::editsChanged()
 {
-    pushMixPlan();
-    document.edited (now());
     refreshVoicePanel();
     refreshMasterPanel();
+    pushMixPlan();
+    document.edited (now());
     repaint();
 }
 
@@ -304,7 +309,9 @@ void TakeEditor::previewLoaded (bool ok, const juce::String& error, bool resume,
     ++takeAudioLoads;
     takeAudioFiles = files;
     timeView.setTakeLength (takeLength());
-    if (! player.load (takeFiles))
+    const bool playable = player.load (takeFiles);
+    ownLoad = player.loadNumber();
+    if (! playable)
     {
         statusText = TRANS ("Can't play this file");
         repaint();
@@ -531,7 +538,7 @@ void TakeEditor::timerCallback()
         playSelectionOnly = false;
     updateVoiceRender();
     updateColourAndMusic();
-    if (playing || wasPlaying || exporting || takeAudio == nullptr || renderingKey.isNotEmpty())
+    if (playing || wasPlaying || exporting || takeAudio == nullptr || pitchReading || renderingKey.isNotEmpty())
         repaint();
     wasPlaying = playing;
     document.saveIfDue (now(), dragZone != 0);

@@ -299,6 +299,7 @@ private:
     std::shared_ptr<TakeAudio> takeAudio;
     TakeFiles takeAudioFiles;             // the files takeAudio was read from
     int loadsPosted = 0, loadsDelivered = 0; // the preview's reads; equal when none is under way
+    juce::uint64 ownLoad = 0;             // the number of the editor's last load of the take player
     juce::File exportWhenLoaded;          // an export chosen while the files were being read again
     juce::String statusText;
     juce::AudioFormatManager formatManager;
@@ -309,7 +310,8 @@ private:
     juce::Slider previewVolume;
     std::unique_ptr<OnAirStrip> onAirStrip;
     std::unique_ptr<mirel::platform::JobQueue> pool, musicPool, renderPool;
-    std::shared_ptr<std::atomic<bool>> cancelFlag, renderCancel, pitchCancel, musicCancel;
+    // cancelFlag stops the preview loads (raised only on closing); every export gets a new exportCancel.
+    std::shared_ptr<std::atomic<bool>> cancelFlag, exportCancel, renderCancel, pitchCancel, musicCancel;
     std::shared_ptr<std::atomic<float>> progress;
     int mode = waveformMode;
     // The mode panels' places: Pitch (holding the pitch view), Voice, Song colour & music.

@@ -184,7 +184,8 @@ void TakeEditor::checkExportName (const juce::File& destination)
     // A failed save does not stop the export.
     document.saveNow();
     exporting = true;
-    cancelFlag->store (false);
+    // The job's own flag: a cancelled export leaves no raised flag behind for a later job.
+    exportCancel = std::make_shared<std::atomic<bool>> (false);
     progress->store (0.0f);
     repaint();
 
@@ -195,7 +196,7 @@ void TakeEditor::checkExportName (const juce::File& destination)
     request.format = exportFormat;
     request.destination = destination;
     request.tags = { takeName, {}, "Recorded with Mirel Studio" };
-    request.cancelFlag = cancelFlag;
+    request.cancelFlag = exportCancel;
     request.progress = progress;
     const Delivery deliver (*this);
     const auto* lame = mp3Encoder;
@@ -208,8 +209,6 @@ void TakeEditor::checkExportName (const juce::File& destination)
 void TakeEditor::exportFinished (const takeexport::ExportResult& result)
 {
     exporting = false;
-    // The flag is the preview load's too.
-    cancelFlag->store (false);
     repaint();
     if (result.ok)
     {
@@ -226,7 +225,7 @@ void TakeEditor::exportFinished (const takeexport::ExportResult& result)
 
 void TakeEditor::cancelExport()
 {
-    cancelFlag->store (true);
+    exportCancel->store (true);
 }
 
 void TakeEditor::makeVideo()

@@ -314,33 +314,37 @@ void TakeEditor::paintWave (juce::Graphics& g, const ThemePalette& pal)
         g.fillRect (juce::Rectangle<float> (timeToX (processor.takePlayer.getPosition()) - 1.0f, top, 2.0f, bottom - top));
     }
 
-    // 8, 9. Fades and their handles.
-    if (e.fadeIn > 0.0)
-        drawFadeCurve (g, startX, timeToX (start + e.fadeIn), true);
-    if (e.fadeOut > 0.0)
-        drawFadeCurve (g, timeToX (end - e.fadeOut), endX, false);
-    for (const auto& [x, zone] : { std::pair { timeToX (start + e.fadeIn), (int) Z::fadeInHandle },
-                                   std::pair { timeToX (end - e.fadeOut), (int) Z::fadeOutHandle } })
+    // 8 to 10 only on a take that has a length; on an empty one the hit test leaves these marks out too.
+    if (L > 0.0)
     {
-        const float radius = hoverZone == zone || dragZone == zone ? 6.5f : 5.0f;
-        const juce::Rectangle<float> dot (x - radius, (float) area.getY() + 10.0f - radius, radius * 2.0f, radius * 2.0f);
-        g.setColour (pal.accentAmber);
-        g.fillEllipse (dot);
-        g.setColour (pal.onAccent.withMultipliedAlpha (0.9f));
-        g.drawEllipse (dot, 1.2f);
-    }
+        // 8, 9. Fades and their handles.
+        if (e.fadeIn > 0.0)
+            drawFadeCurve (g, startX, timeToX (start + e.fadeIn), true);
+        if (e.fadeOut > 0.0)
+            drawFadeCurve (g, timeToX (end - e.fadeOut), endX, false);
+        for (const auto& [x, zone] : { std::pair { timeToX (start + e.fadeIn), (int) Z::fadeInHandle },
+                                       std::pair { timeToX (end - e.fadeOut), (int) Z::fadeOutHandle } })
+        {
+            const float radius = hoverZone == zone || dragZone == zone ? 6.5f : 5.0f;
+            const juce::Rectangle<float> dot (x - radius, (float) area.getY() + 10.0f - radius, radius * 2.0f, radius * 2.0f);
+            g.setColour (pal.accentAmber);
+            g.fillEllipse (dot);
+            g.setColour (pal.onAccent.withMultipliedAlpha (0.9f));
+            g.drawEllipse (dot, 1.2f);
+        }
 
-    // 10. In and out lines with their tags.
-    for (const auto& [x, zone, tag] : { std::tuple { startX, (int) Z::inLine, "IN" }, std::tuple { endX, (int) Z::outLine, "OUT" } })
-    {
-        const float w = hoverZone == zone || dragZone == zone ? 3.0f : 2.0f;
-        g.setColour (pal.accentBlue);
-        g.fillRoundedRectangle (juce::Rectangle<float> (x - w / 2.0f, top, w, bottom - top), w / 2.0f);
-        const juce::Rectangle<float> box (x - 15.0f, bottom - 18.0f, 30.0f, 16.0f);
-        g.fillRoundedRectangle (box, 4.0f);
-        g.setColour (pal.onAccent);
-        g.setFont (paintFont (9.5f));
-        g.drawText (tag, box, juce::Justification::centred, false);
+        // 10. In and out lines with their tags.
+        for (const auto& [x, zone, tag] : { std::tuple { startX, (int) Z::inLine, "IN" }, std::tuple { endX, (int) Z::outLine, "OUT" } })
+        {
+            const float w = hoverZone == zone || dragZone == zone ? 3.0f : 2.0f;
+            g.setColour (pal.accentBlue);
+            g.fillRoundedRectangle (juce::Rectangle<float> (x - w / 2.0f, top, w, bottom - top), w / 2.0f);
+            const juce::Rectangle<float> box (x - 15.0f, bottom - 18.0f, 30.0f, 16.0f);
+            g.fillRoundedRectangle (box, 4.0f);
+            g.setColour (pal.onAccent);
+            g.setFont (paintFont (9.5f));
+            g.drawText (tag, box, juce::Justification::centred, false);
+        }
     }
 
     // 11. Hover time.
@@ -505,16 +509,17 @@ void TakeEditor::paintTransport (juce::Graphics& g, const ThemePalette& pal)
 
     if (! playing && ! layout.strip.isEmpty())
     {
-        auto line = TRANS ("Keeps %from% - %to% (%length%)")
+        using takegestures::keepValuesTogether;
+        auto line = keepValuesTogether (TRANS ("Keeps %from% - %to% (%length%)"))
                         .replace ("%from%", formatTakeTime (start, true))
                         .replace ("%to%", formatTakeTime (end, true))
                         .replace ("%length%", formatTakeTime (end - start, false));
         if (e.fadeIn > 0.0 || e.fadeOut > 0.0)
-            line << "   " << TRANS ("fade %in% s / %out% s").replace ("%in%", juce::String (e.fadeIn, 1)).replace ("%out%", juce::String (e.fadeOut, 1));
+            line << "   " << keepValuesTogether (TRANS ("fade %in% s / %out% s")).replace ("%in%", juce::String (e.fadeIn, 1)).replace ("%out%", juce::String (e.fadeOut, 1));
         juce::String second;
         const bool selected = timeView.hasSelection();
         if (selected)
-            second = TRANS ("Selected %from% - %to% (%length% s)   Space: play it, M: silence, Esc: clear")
+            second = keepValuesTogether (TRANS ("Selected %from% - %to% (%length% s)   Space: play it, M: silence, Esc: clear"))
                          .replace ("%from%", formatTakeTime (timeView.selectionStart, true))
                          .replace ("%to%", formatTakeTime (timeView.selectionEnd, true))
                          .replace ("%length%", juce::String (timeView.selectionEnd - timeView.selectionStart, 1));
@@ -523,8 +528,21 @@ void TakeEditor::paintTransport (juce::Graphics& g, const ThemePalette& pal)
         if (second.isNotEmpty())
             line << "   " << second;
         g.setColour (selected ? pal.accentBlue : pal.textSecondary);
-        g.setFont (paintFont (12.5f, false));
-        g.drawFittedText (line, layout.strip, juce::Justification::centredLeft, 2, 1.0f);
+        const auto font = paintFont (12.5f, false);
+        g.setFont (font);
+        // At most two lines, broken between values only.
+        const auto [first, rest] = textmeasure::breakLine (line, font, (float) layout.strip.getWidth());
+        if (rest.isEmpty())
+        {
+            g.drawText (first, layout.strip, juce::Justification::centredLeft, true);
+        }
+        else
+        {
+            const int lineHeight = (int) std::ceil (font.getHeight());
+            auto lines = layout.strip.withSizeKeepingCentre (layout.strip.getWidth(), 2 * lineHeight);
+            g.drawText (first, lines.removeFromTop (lineHeight), juce::Justification::centredLeft, true);
+            g.drawText (rest, lines, juce::Justification::centredLeft, true);
+        }
     }
 
     if (! layout.volume.isEmpty())
@@ -534,7 +552,8 @@ void TakeEditor::paintTransport (juce::Graphics& g, const ThemePalette& pal)
         const float db = processor.takePlayer.gainDb.load();
         g.setColour (pal.textPrimary);
         g.setFont (paintFont (12.5f));
-        g.drawText (db <= -39.99f ? TRANS ("off") : takegestures::formatGainDb (db), v.removeFromRight (58),
+        // Kept off the area's right edge, the window's: a bold glyph reaches past its advance.
+        g.drawText (db <= -39.99f ? TRANS ("off") : takegestures::formatGainDb (db), v.removeFromRight (58).withTrimmedRight (4),
                     juce::Justification::centredRight, false);
     }
 }

@@ -320,7 +320,18 @@ TEST_F (TakeEditorExportTest, ACancelledExportLeavesTheOldFileAndNoMessage)
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return e.exportProgress().load() >= 0.5f || ! e.exporting; }, 60000));
     ASSERT_TRUE (e.exporting) << "the export ended before it was half done";
     press (e.getLayout().cancel.getCentre());
+    // A preview load queued behind the cancelled export runs before the export's end reaches the
+    // message thread; the cancel is not its.
+    e.setTakeFiles (e.getTakeFiles());
+    auto queueDone = std::make_shared<std::atomic<bool>> (false);
+    e.jobQueue().post ([queueDone] (mirel::platform::JobQueue::Control&) { queueDone->store (true); });
+    for (int i = 0; i < 1000 && ! queueDone->load(); ++i)
+        juce::Thread::sleep (10);
+    ASSERT_TRUE (queueDone->load());
     waitForTheJob();
+    mireltest::pumpFor (100);
+    EXPECT_EQ (e.getStatusText(), "") << "the load was not cancelled";
+    EXPECT_TRUE (player().hasTake());
     EXPECT_EQ (bytesOf (destination), old);
     EXPECT_FALSE (takeexport::partFileFor (destination).exists());
     EXPECT_EQ (mireltest::toastText(), " | ") << "a cancel says nothing";

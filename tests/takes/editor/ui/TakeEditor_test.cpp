@@ -3,6 +3,7 @@
 #include "I18n.h"
 #include "PluginProcessor.h"
 #include "takes/SessionRecorder.h"
+#include "takes/editor/ui/PitchEditorView.h"
 #include "takes/ui/RecordingsBrowser.h"
 #include "ui/OnAirStrip.h"
 #include "ui/StudioModal.h"
@@ -109,6 +110,19 @@ TEST_F (TakeEditorTest, ModesHaveTheirSizesKeysAndChildren)
         EXPECT_GE (l.video.getX(), l.fileType.getRight());
     }
     i18n::setLanguage (true);
+}
+
+TEST_F (TakeEditorTest, PitchModeGivesThePitchViewTheKeys)
+{
+    auto& e = open (makeTake ("Apart", { "Vocal (processed).wav", "Backing.wav" }));
+    juce::DocumentWindow window ("Mirel Studio", juce::Colours::black, 0);
+    window.setContentNonOwned (&e, true);
+    window.setVisible (true);
+    e.grabKeyboardFocus();
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return e.hasKeyboardFocus (false); }));
+    e.setMode (TakeEditor::pitchMode);
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return e.pitchEditor().hasKeyboardFocus (true); }));
+    window.clearContentComponent();
 }
 
 TEST_F (TakeEditorTest, PlayStartsInTheKeptRangeAndNotWhileRecording)
@@ -228,12 +242,19 @@ TEST_F (TakeEditorTest, RecordingsChipGoesBackToTheListInTheSameModal)
     auto page = std::make_unique<TakeEditor> (*processor, lf, take);
     juce::Component::SafePointer<TakeEditor> safe (page.get());
     modal.open (std::move (page));
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return safe->isLoaded(); }));
     safe->backToRecordings();
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return dynamic_cast<RecordingsBrowser*> (modal.getContent()) != nullptr; }));
-    EXPECT_EQ (safe.getComponent(), nullptr);
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return safe.getComponent() == nullptr; })) << "the editor is gone";
     EXPECT_EQ (modal.getTitle(), "Recordings");
     auto* list = dynamic_cast<RecordingsBrowser*> (modal.getContent());
     ASSERT_GE (list->getSelectedIndex(), 0);
     EXPECT_EQ (list->getTakes()[(size_t) list->getSelectedIndex()].folder, take);
+
+    // The editor went after the list had loaded its stem: the list's preview is left alone.
+    EXPECT_EQ (juce::File (player().loadedPath), take.getChildFile ("Mix.wav"));
+    list->togglePlay();
+    EXPECT_TRUE (playing()) << "space plays the selected take";
     modal.close();
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return ! player().hasTake(); })) << "closing the list stops its preview";
 }
