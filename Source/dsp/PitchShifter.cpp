@@ -697,12 +697,14 @@ void PitchShifter::layPlainGrain (int B, int leftTaper, int64_t o, int64_t i) no
     if (R <= 7)
         R = 8;
     R = std::min<int64_t> (R, maxHalf);
-    // At rest (no drift, no formant) a plain grain reads the output's own samples, so where its
-    // seams fall leaves the sound as it is: they keep to a grid of the running position, and a
-    // shifter started later at the same position meets the same grains after a pause.
-    if (state.drift == 0.0 && speed == 1.0 && R == maxHalf)
+    // At rest (quiet and unvoiced since forgetVoice(), so no drift; no formant) a plain grain
+    // reads the output's own samples, so where its seams fall leaves the sound as it is: they keep
+    // to a grid of the running position, and a shifter started later at the same position meets
+    // the same grains after a pause. Unvoiced stretches of speech keep their grains' phase. The
+    // grid starts where reset() puts the first grain.
+    if (state.resting && state.drift == 0.0 && speed == 1.0 && R == maxHalf)
     {
-        const int64_t off = ((state.synthPos + R - startIndex) % maxHalf + maxHalf) % maxHalf;
+        const int64_t off = ((state.synthPos + R - (startIndex - window)) % maxHalf + maxHalf) % maxHalf;
         R = R - off >= 8 ? R - off : (R - off + maxHalf) / 2;
     }
     layGrain (state.synthPos, from, B, leftTaper, (int) R, (int) R, o, i);

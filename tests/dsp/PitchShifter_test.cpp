@@ -696,12 +696,12 @@ TEST (PitchShifter, SpeechComesOutWithoutWobble)
 namespace
 {
 // The tune shifter and its detector started at `start` of x (a multiple of the block), shifting
-// by ratio; the output from start on.
-std::vector<float> shiftFrom (const std::vector<float>& x, size_t start, float ratio)
+// by ratio; the output from start on. `extra` starts the shifter's running position further on.
+std::vector<float> shiftFrom (const std::vector<float>& x, size_t start, float ratio, int64_t extra = 0)
 {
     PitchShifter shifter;
     makeTuneShifter (shifter);
-    shifter.advanceRunningPosition ((int64_t) start);
+    shifter.advanceRunningPosition ((int64_t) start + extra);
     PitchDetector detector;
     detector.prepare (rate);
     detector.advanceRunningPosition ((int64_t) start);
@@ -765,4 +765,25 @@ TEST (PitchShifter, AQuietPauseComesOutAsTheDelayedInputWhileCorrecting)
     for (size_t k = pause + (size_t) (0.35 * rate); k < x.size(); ++k)
         worst = std::max (worst, std::abs (y[k] - x[k - (size_t) latency]));
     EXPECT_LT (worst, 1e-10f);
+}
+
+TEST (PitchShifter, WithoutAPauseTheRunningPositionLeavesTheGrainsAlone)
+{
+    // Speech whose unvoiced stretches fade the shift out and the drift to zero but never rest:
+    // only a real pause puts the grains on the running position's grid, so the same speech gives
+    // the same output wherever the running position starts.
+    const auto voice = mireltest::SpokenVoice {}.render ((int) (3.0 * rate), rate);
+    for (const int semitones : { 3, -5 })
+    {
+        const float ratio = std::pow (2.0f, (float) semitones / 12.0f);
+        const auto serial = shiftFrom (voice, 0, ratio);
+        for (const int64_t extra : { 100, 1000, 4321 })
+        {
+            const auto later = shiftFrom (voice, 0, ratio, extra);
+            int mismatches = 0;
+            for (size_t k = 0; k < voice.size(); ++k)
+                mismatches += later[k] != serial[k];
+            EXPECT_EQ (mismatches, 0) << semitones << " semitones, " << extra << " on";
+        }
+    }
 }
