@@ -2,51 +2,20 @@
 // the dark and a light theme (Vietnamese), the overlay with the AI key light, and one meter's
 // rectangle (what the periodic refresh repaints) against the whole window.
 
-#include "PluginProcessor.h"
-#include "I18n.h"
-#include "ui/main/PluginEditor.h"
-#include "ui/Theme.h"
+#include "MainWindowPaint.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-struct Window
-{
-    explicit Window (int width, const char* themeKey)
-    {
-        i18n::setLanguage (true);
-        theme::setCurrent (themeIdForKey (themeKey));
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
-        editor = std::make_unique<LarimonAudioProcessorEditor> (*processor,
-                                                                LarimonAudioProcessorEditor::Context { true, false });
-        editor->setSize (width, editor->getHeight());
-        processor->meters.micMeter.store (0.6f);
-        processor->meters.outputMeterLeft.store (0.8f);
-        processor->meters.outputMeterRight.store (0.7f);
-        image = juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true,
-                             juce::SoftwareImageType());
-    }
-    ~Window()
-    {
-        editor.reset();
-        processor.reset();
-    }
-    std::unique_ptr<LarimonAudioProcessor> processor;
-    std::unique_ptr<LarimonAudioProcessorEditor> editor;
-    juce::Image image;
-};
+using Window = benchsupport::MainWindowPaint;
 
 void BM_EditorPaint (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     Window w ((int) state.range (0), state.range (1) == 0 ? "obsidian" : "studio_light");
     for (auto _ : state)
-    {
-        juce::Graphics g (w.image);
-        w.editor->paint (g);
-    }
+        w.paint();
 }
 BENCHMARK (BM_EditorPaint)->Args ({ 920, 0 })->Args ({ 920, 1 })->Args ({ 1440, 0 })->Args ({ 1440, 1 })
     ->Unit (benchmark::kMicrosecond);

@@ -1,9 +1,12 @@
 // Paint cost of the take editor's pitch view into a software image: a 5-minute take of 1,200
 // notes (300 edited, 40 moved in time) with beats and a backing thumbnail, on a 1600 px roll
-// zoomed to 20 s and to the whole take; and one rebuild of its notes, curves and warp. Run it
-// beside BM_EditorPaint (EditorPaint_bench.cpp), the main window's paint, for comparison.
+// zoomed to 20 s and to the whole take; and one rebuild of its notes, curves and warp. Each paint
+// is timed beside the main window's at 1440 px (dark, in the view's language), one of each per
+// iteration ("ratio": ours over it). The second argument: what changed before each paint (0
+// nothing, as the 33 ms frames of a playing take; 1 the view moved, so the roll is drawn again).
 
 #include "I18n.h"
+#include "MainWindowPaint.h"
 #include "PitchViewRig.h"
 #include "ui/Theme.h"
 
@@ -45,6 +48,7 @@ struct PitchView
 void BM_PitchEditorPaint (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    benchsupport::MainWindowPaint reference (1440, "obsidian", false);
     PitchView v;
     v.rig.viewStart = 120.0;
     v.rig.visibleSeconds = state.range (0) == 0 ? 20.0 : takeSeconds;
@@ -53,14 +57,19 @@ void BM_PitchEditorPaint (benchmark::State& state)
         v.rig.view->selection = { 120300, 120550 };
     if (state.range (0) != 0)
         v.rig.viewStart = 0.0;
-    for (auto _ : state)
-    {
+    const bool moving = state.range (1) != 0;
+    const double start = v.rig.viewStart;
+    int frame = 0;
+    benchsupport::timeBesideMainWindow (state, reference, [&] {
+        if (moving)
+            v.rig.viewStart = start + 0.0001 * (++frame % 1000);
         juce::Graphics g (v.image);
         v.rig.view->paint (g);
-    }
+    });
 }
-// 0: 20 s shown, 1: the whole take.
-BENCHMARK (BM_PitchEditorPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+// First argument 0: 20 s shown, 1: the whole take.
+BENCHMARK (BM_PitchEditorPaint)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 })
+    ->Unit (benchmark::kMicrosecond);
 
 void BM_PitchEditorRebuildNotes (benchmark::State& state)
 {

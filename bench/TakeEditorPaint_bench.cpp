@@ -1,8 +1,11 @@
 // One whole paint of the take editor into a software image at 1660 x 1100: two lines, 128
-// silences, 50 phrases from other takes, zoomed, with a selection. Compare with BM_EditorPaint
-// (the main window) of the same run.
+// silences, 50 phrases from other takes, zoomed, with a selection; beside the main window's paint
+// at 1440 px in the same theme, one of each per iteration ("ratio": ours over it). Arguments: the
+// theme (0 dark, 1 light) and what changed before each paint (0 nothing, as the 33 ms frames of
+// a playing take; 1 the view moved, so the waveforms are drawn again).
 
 #include "BenchTake.h"
+#include "MainWindowPaint.h"
 
 #include "I18n.h"
 #include "PluginProcessor.h"
@@ -19,8 +22,10 @@ namespace
 void BM_TakeEditorPaint (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    const char* themeKey = state.range (0) == 0 ? "obsidian" : "studio_light";
+    benchsupport::MainWindowPaint reference (1440, themeKey);
     i18n::setLanguage (true);
-    theme::setCurrent (themeIdForKey (state.range (0) == 0 ? "obsidian" : "studio_light"));
+    theme::setCurrent (themeIdForKey (themeKey));
     benchsupport::BenchTake take;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     auto processor = std::make_unique<LarimonAudioProcessor>();
@@ -55,13 +60,16 @@ void BM_TakeEditorPaint (benchmark::State& state)
     editor->setSelection (L * 0.3 + 10.0, L * 0.3 + 20.0);
     editor->resized();
     juce::Image image (juce::Image::ARGB, 1660, 1100, true, juce::SoftwareImageType());
-    for (auto _ : state)
-    {
+    const bool moving = state.range (1) != 0;
+    int frame = 0;
+    benchsupport::timeBesideMainWindow (state, reference, [&] {
+        if (moving)
+            editor->setView (L * 0.3 + 0.001 * (++frame % 1000), 60.0);
         juce::Graphics g (image);
         editor->paint (g);
-    }
+    });
     editor.reset();
     processor.reset();
 }
-BENCHMARK (BM_TakeEditorPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_TakeEditorPaint)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Unit (benchmark::kMicrosecond);
 } // namespace

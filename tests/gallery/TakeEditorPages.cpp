@@ -87,6 +87,43 @@ gallery::Page editorPage (const gallery::Context& ctx, const juce::File& take, s
     return result;
 }
 
+// The editor as it shows while the preview's first read is under way, at 40 %: made once the page
+// shows and pictured before the read's result is handed over (which then finds no editor).
+class ReadingPage : public juce::Component
+{
+public:
+    ReadingPage (const gallery::Context& ctx, const juce::File& take) : lookAndFeel (ctx.lookAndFeel), folder (take) {}
+
+    void afterShown()
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        auto processor = std::make_unique<LarimonAudioProcessor>();
+        processor->takePlayer.prepare (48000.0, 512);
+        auto editor = std::make_unique<TakeEditor> (*processor, lookAndFeel, folder);
+        editor->stopTimer();
+        addAndMakeVisible (*editor);
+        editor->setBounds (getLocalBounds());
+        // The read is the first job of the editor's one-thread queue: it has ended once this one runs.
+        auto ended = std::make_shared<std::atomic<bool>> (false);
+        editor->jobQueue().post ([ended] (mirel::platform::JobQueue::Control&) { ended->store (true); });
+        for (int i = 0; i < 1000 && ! ended->load(); ++i)
+            juce::Thread::sleep (10);
+        juce::Thread::sleep (300); // the waveforms' own reading
+        editor->exportProgress().store (0.4f);
+        picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        editor.reset();
+        processor.reset();
+        repaint();
+    }
+
+    void paint (juce::Graphics& g) override { g.drawImageAt (picture, 0, 0); }
+
+private:
+    ModernLookAndFeel& lookAndFeel;
+    juce::File folder;
+    juce::Image picture;
+};
+
 const juce::StringArray apartLines { "Mix.wav", "Vocal (processed).wav", "Backing.wav", "Vocal (dry).wav" };
 
 // Silences, fades and a line gain on the take of two lines.
@@ -122,6 +159,21 @@ MIREL_GALLERY_PAGE ("takes/editor-wave-mix", 860, 464)
 MIREL_GALLERY_PAGE ("takes/editor-wave-lines", 860, 558)
 {
     return editorPage (ctx, fixtureTake ("Trống Cơm (live)", { "Mix.wav", "Vocal (processed).wav", "Backing.wav", "Vocal (dry).wav" }));
+}
+MIREL_GALLERY_PAGE ("takes/editor-reading", 860, 558)
+{
+    auto page = std::make_unique<ReadingPage> (ctx, fixtureTake ("Trống Cơm (live)", apartLines));
+    auto* raw = page.get();
+    gallery::Page result (std::move (page));
+    result.afterShown = [raw] { raw->afterShown(); };
+    return result;
+}
+MIREL_GALLERY_PAGE ("takes/editor-load-error", 860, 464)
+{
+    const auto take = getRecordingsFolder().getChildFile ("Take 2026-03-15 21-10-00");
+    take.createDirectory();
+    take.getChildFile ("Mix.wav").replaceWithText ("not a sound file");
+    return editorPage (ctx, take);
 }
 MIREL_GALLERY_PAGE ("takes/editor-empty-folder", 860, 420)
 {

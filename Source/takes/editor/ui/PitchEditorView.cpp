@@ -69,6 +69,7 @@ void PitchEditorView::setAnalysis (std::shared_ptr<const pitchanalysis::Result> 
                                    const juce::String& newKeyName, bool newTuneActive)
 {
     analysis = std::move (result);
+    ++analysisGeneration;
     key = newKey;
     keyName = newKeyName;
     tuneActive = newTuneActive;

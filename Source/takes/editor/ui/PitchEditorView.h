@@ -6,6 +6,7 @@
 #include "takes/analysis/KeyScale.h"
 #include "takes/analysis/PitchAnalysis.h"
 #include "takes/analysis/TimeWarp.h"
+#include "takes/editor/ui/PaintLayers.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -76,6 +77,8 @@ public:
                       bool tuneActive);
     void setStatus (const juce::String& text, float progress, bool isError);
     void editsReplaced();
+    // The backing thumbnail was given another source: the roll's picture is drawn again.
+    void backingChanged();
 
     // Model and geometry.
     bool hasUsableAnalysis() const { return analysis != nullptr && analysis->sampleRate > 0.0; }
@@ -191,6 +194,12 @@ private:
     void paintNotes (juce::Graphics& g, const ThemePalette& pal);
     void paintCurves (juce::Graphics& g, const ThemePalette& pal);
     void paintBottomPanel (juce::Graphics& g, const ThemePalette& pal);
+    // The roll and its label column without the band, the reading text and the playhead: rows,
+    // backing, beats, notes and curves, kept as a picture while what they show stays the same.
+    void paintRollLayer (juce::Graphics& g, const ThemePalette& pal);
+    juce::uint64 rollFingerprint (const ThemePalette& pal) const;
+    PictureLayer rollLayer;
+    int backingGeneration = 0, analysisGeneration = 0;
     int indexOfId (int id) const;
     TakeEdit::NoteEdit noteEditOf (int id) const;
     TakeEdit::NoteTime noteTimeOf (int id) const;

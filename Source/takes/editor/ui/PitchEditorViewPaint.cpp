@@ -57,18 +57,12 @@ void PitchEditorView::paint (juce::Graphics& g)
     const auto& pal = lookAndFeel.palette;
     paintToolbar (g, pal);
 
-    g.setColour (pal.comboBg);
-    g.fillRoundedRectangle (roll.toFloat(), 8.0f);
-    paintRows (g, pal);
+    paintRollLayer (g, pal);
     {
         juce::Graphics::ScopedSaveState clip (g);
         g.reduceClipRegion (roll);
-        paintBacking (g, pal);
-        paintBeatGrid (g, pal);
         if (hasUsableAnalysis())
         {
-            paintNotes (g, pal);
-            paintCurves (g, pal);
             if (bandActive)
             {
                 const float a = timeToX (juce::jmin (bandStart, bandEnd)), b = timeToX (juce::jmax (bandStart, bandEnd));
@@ -89,6 +83,95 @@ void PitchEditorView::paint (juce::Graphics& g)
         g.fillRect (juce::Rectangle<float> (play - 0.75f, (float) roll.getY(), 1.5f, (float) roll.getHeight()));
     }
     paintBottomPanel (g, pal);
+}
+
+void PitchEditorView::backingChanged()
+{
+    ++backingGeneration;
+    rollLayer.clear();
+    repaint();
+}
+
+juce::uint64 PitchEditorView::rollFingerprint (const ThemePalette& pal) const
+{
+    Fingerprint f;
+    for (const auto& field : themePaletteFields())
+        f.add ((pal.*(field.field)).getARGB());
+    for (const auto& r : { roll, labelColumn })
+        for (const int v : { r.getX(), r.getY(), r.getWidth(), r.getHeight() })
+            f.add (v);
+    f.add (viewStart());
+    f.add (visibleSeconds());
+    f.add (topPitch);
+    f.add (pixelsPerSemitone);
+    f.add (key.mask);
+    f.add (key.offset);
+    f.add (analysisGeneration);
+    f.add (analysis.get());
+    if (analysis != nullptr)
+    {
+        f.add (analysis->sampleRate);
+        f.add (analysis->frames.data());
+        f.add (analysis->frames.size());
+    }
+    f.add (notes.size());
+    for (const auto& n : notes)
+    {
+        f.add (n.id);
+        f.add (n.start);
+        f.add (n.end);
+        f.add (n.centerMidi);
+        f.add (n.levelDb);
+    }
+    f.addAll (spans);
+    f.addAll (editedCurve);
+    f.addAll (warp.anchors);
+    f.addAll (selection);
+    f.addAll (leftAsSung);
+    f.addAll (edit.noteEdits);
+    f.addAll (edit.noteTimes);
+    const auto* beats = validBeats();
+    f.add (beats);
+    if (beats != nullptr)
+    {
+        f.add (beats->period);
+        f.addAll (beats->times);
+    }
+    auto* thumb = callbacks.backingThumbnail ? callbacks.backingThumbnail() : nullptr;
+    f.add (thumb);
+    f.add (backingGeneration);
+    if (thumb != nullptr)
+    {
+        f.add (thumb->getNumSamplesFinished());
+        f.add (thumb->getTotalLength());
+        f.add (thumb->getNumChannels());
+    }
+    return f.value();
+}
+
+void PitchEditorView::paintRollLayer (juce::Graphics& g, const ThemePalette& pal)
+{
+    const auto area = roll.getUnion (labelColumn);
+    if (area.isEmpty())
+        return;
+    const auto key = rollFingerprint (pal);
+    const float scale = PictureLayer::pixelScaleOf (g);
+    if (! rollLayer.isCurrent (area, scale, key))
+    {
+        auto lg = rollLayer.redraw (area, scale, key, juce::Image::ARGB);
+        lg->setColour (pal.comboBg);
+        lg->fillRoundedRectangle (roll.toFloat(), 8.0f);
+        paintRows (*lg, pal);
+        lg->reduceClipRegion (roll);
+        paintBacking (*lg, pal);
+        paintBeatGrid (*lg, pal);
+        if (hasUsableAnalysis())
+        {
+            paintNotes (*lg, pal);
+            paintCurves (*lg, pal);
+        }
+    }
+    rollLayer.draw (g);
 }
 
 void PitchEditorView::paintToolbar (juce::Graphics& g, const ThemePalette& pal)

@@ -47,6 +47,7 @@ TakeEditor::TakeEditor (LarimonAudioProcessor& p, ModernLookAndFeel& lf, const j
 
     formatManager.registerBasicFormats();
     takeFiles = resolveTakeFilesWithEdits (takeFolder, edit());
+    readFileFacts();
     if (takeFiles.vocalEdited)
     {
         renderedKey = makeRenderKey (edit());
@@ -111,7 +112,7 @@ TakeEditor::TakeEditor (LarimonAudioProcessor& p, ModernLookAndFeel& lf, const j
     hooks.pushUndo = [this] { pushUndo(); };
     hooks.editsChanged = [this] { editsChanged(); };
     hooks.backingThumbnail = [this] () -> juce::AudioThumbnail* {
-        return takeFiles.hasLines() && thumbnails.size() >= 2 ? thumbnails[1].get() : nullptr;
+        return fileFacts.hasLines && thumbnails.size() >= 2 ? thumbnails[1].get() : nullptr;
     };
     hooks.beats = [this] { return beats.get(); };
     pitchPanel = std::make_unique<PitchEditorView> (lf, edit(), std::move (hooks));
@@ -160,9 +161,7 @@ bool TakeEditor::isPreviewPlaying() const
 
 int TakeEditor::lineCount() const
 {
-    if (takeFiles.hasLines())
-        return 2;
-    return takeFiles.mix != juce::File() && takeFiles.mix.existsAsFile() ? 1 : 0;
+    return fileFacts.kind;
 }
 
 int TakeEditor::preferredHeight() const
@@ -295,6 +294,7 @@ void TakeEditor::previewLoaded (bool ok, const juce::String& error, bool resume,
                                 const TakeFiles& files, int generation)
 {
     loadsDelivered = generation;
+    readFileFacts();
     const auto waitingExport = loadsDelivered == loadsPosted ? std::exchange (exportWhenLoaded, {}) : juce::File();
     if (! ok)
     {
@@ -339,6 +339,11 @@ void TakeEditor::previewLoaded (bool ok, const juce::String& error, bool resume,
 void TakeEditor::setTakeFiles (const TakeFiles& files)
 {
     takeFiles = files;
+    readFileFacts();
+    for (auto& layer : waveLayers)
+        layer.clear();
+    if (pitchPanel != nullptr)
+        pitchPanel->backingChanged();
     for (int i = 0; i < juce::jmin ((int) thumbnails.size(), lineCount()); ++i)
     {
         const auto file = takeFiles.lineFile (i);
@@ -446,7 +451,7 @@ juce::String TakeEditor::silenceChipLabel() const
 {
     if (document.edit().isSilenced (timeView.selectionStart, timeView.selectionEnd))
         return TRANS ("Unsilence");
-    return takeFiles.hasLines() ? TRANS ("Silence") : TRANS ("Silence the mix");
+    return fileFacts.hasLines ? TRANS ("Silence") : TRANS ("Silence the mix");
 }
 
 juce::Rectangle<int> TakeEditor::silenceChipBounds() const
@@ -476,12 +481,19 @@ juce::Rectangle<int> TakeEditor::otherTakesChipBounds() const
 
 bool TakeEditor::hasDryVoice() const
 {
-    return takeFiles.hasLines() && takeFiles.folder.getChildFile ("Vocal (dry).wav").existsAsFile();
+    return fileFacts.hasDryVoice;
+}
+
+void TakeEditor::readFileFacts()
+{
+    fileFacts.hasLines = takeFiles.hasLines();
+    fileFacts.kind = takeFiles.kind();
+    fileFacts.hasDryVoice = fileFacts.hasLines && takeFiles.folder.getChildFile ("Vocal (dry).wav").existsAsFile();
 }
 
 juce::String TakeEditor::lineName (int line) const
 {
-    if (! takeFiles.hasLines())
+    if (! fileFacts.hasLines)
         return TRANS ("Mix");
     if (line == 1)
         return TRANS ("Backing");

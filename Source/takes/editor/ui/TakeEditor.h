@@ -10,6 +10,7 @@
 #include "takes/editor/TakeExport.h"
 #include "takes/editor/TakeTimeView.h"
 #include "takes/editor/VoiceRenderState.h"
+#include "takes/editor/ui/PaintLayers.h"
 #include "takes/analysis/Beats.h"
 #include "takes/analysis/KeyScale.h"
 #include "takes/analysis/PitchAnalysis.h"
@@ -294,6 +295,15 @@ private:
     LarimonAudioProcessor& processor;
     ModernLookAndFeel& lookAndFeel;
     TakeFiles takeFiles;
+    // What the take's files are, read when they change (opening, a new set of files, a finished
+    // read): painting and hit tests read these, never the disk.
+    struct FileFacts
+    {
+        bool hasLines = false, hasDryVoice = false;
+        int kind = 0; // as TakeFiles::kind
+    };
+    FileFacts fileFacts;
+    void readFileFacts();
     juce::String takeName;
     TakeEditDocument document;
     std::shared_ptr<TakeAudio> takeAudio;
@@ -305,6 +315,7 @@ private:
     juce::AudioFormatManager formatManager;
     juce::AudioThumbnailCache thumbnailCache { 4 };
     std::vector<std::unique_ptr<juce::AudioThumbnail>> thumbnails;
+    std::array<ThumbnailLayer, 3> waveLayers; // the two lanes', then the overview's
     std::array<juce::Slider, 2> lineGainSliders;
     std::array<bool, 2> gainDragging { false, false };
     juce::Slider previewVolume;

@@ -45,12 +45,12 @@ void TakeEditor::refreshMasterPanel()
 
 juce::String TakeEditor::currentMusicKey() const
 {
-    return takeFiles.hasLines() ? makeMusicKey (document.edit().music) : juce::String();
+    return fileFacts.hasLines ? makeMusicKey (document.edit().music) : juce::String();
 }
 
 bool TakeEditor::needsBackingRender() const
 {
-    return backingrender::needsRender (currentMusicKey(), backingKeys(), takeFiles.hasLines());
+    return backingrender::needsRender (currentMusicKey(), backingKeys(), fileFacts.hasLines);
 }
 
 bool TakeEditor::userPaused() const

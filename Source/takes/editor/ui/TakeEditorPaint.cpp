@@ -110,7 +110,7 @@ void TakeEditor::paintHeader (juce::Graphics& g, const ThemePalette& pal)
     g.setColour (pal.textPrimary);
     g.setFont (paintFont (16.0f));
     g.drawText (takeName, layout.title, juce::Justification::centredLeft, true);
-    drawChipButton (g, layout.cleanNoise, 106, TRANS ("Clean noise"), pal.accentRed, false, loaded && takeFiles.hasLines(),
+    drawChipButton (g, layout.cleanNoise, 106, TRANS ("Clean noise"), pal.accentRed, false, loaded && fileFacts.hasLines,
                     hoverZone == Z::cleanNoiseChip);
     drawChipButton (g, layout.autoTidy, 14, TRANS ("Auto tidy"), pal.accentAmber, false, loaded, hoverZone == Z::autoTidyChip);
     drawChipButton (g, layout.reset, 51, TRANS ("Reset"), pal.accentBlue, false, true, hoverZone == Z::resetChip);
@@ -167,7 +167,7 @@ void TakeEditor::paintWave (juce::Graphics& g, const ThemePalette& pal)
     g.reduceClipRegion (area);
 
     // 2. Lanes.
-    const int lanes = takeFiles.kind();
+    const int lanes = fileFacts.kind;
     const auto chip = silenceChipBounds();
     juce::Rectangle<int> firstLane;
     for (int i = 0; i < lanes; ++i)
@@ -203,7 +203,7 @@ void TakeEditor::paintWave (juce::Graphics& g, const ThemePalette& pal)
                 g.reduceClipRegion (parts[part]);
                 g.setColour (part < 2 ? pal.textMuted.withMultipliedAlpha (0.3f)
                                       : muted ? pal.textMuted.withMultipliedAlpha (0.35f) : laneColour.withMultipliedAlpha (0.9f));
-                thumb.drawChannels (g, inner, v0, v1, zoom);
+                waveLayers[(size_t) juce::jmin (i, 1)].draw (g, thumb, inner, v0, v1, zoom);
             }
         }
         if (i == 0)
@@ -432,7 +432,7 @@ void TakeEditor::paintOverview (juce::Graphics& g, const ThemePalette& pal)
         if (! thumbnails.empty() && thumbnails.front()->getNumChannels() > 0)
         {
             g.setColour (pal.textMuted.withMultipliedAlpha (0.55f));
-            thumbnails.front()->drawChannels (g, bar.reduced (2), 0.0, L, 1.0f);
+            waveLayers[2].draw (g, *thumbnails.front(), bar.reduced (2), 0.0, L, 1.0f);
         }
         g.setColour (pal.accentRed.withMultipliedAlpha (0.6f));
         for (const auto& s : e.silences)

@@ -228,4 +228,56 @@ TEST_F (PitchPaintTest, WithoutAnalysisTheRollShowsTheStatus)
         EXPECT_EQ (magenta > 20, ! c.error);
     }
 }
+// The roll is kept as a picture between paints: after each change of what it shows, a paint shows
+// the same as one with the picture dropped.
+TEST_F (PitchPaintTest, TheKeptRollFollowsEveryChangeOfWhatItShows)
+{
+    mireltest::BackingStrip backing { rig.takeLength };
+    show (mireltest::aMinorTune (16));
+    rig.beats = mireltest::evenBeats (0.5, rig.takeLength);
+    rig.hasBeats = true;
+    const int id = view.notes[3].id;
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+    auto otherPalette = paintPalette();
+    otherPalette.accentCyan = juce::Colour (0, 128, 255);
+    const Change changes[] = {
+        { "backing given", [&] { rig.backing = &backing.thumbnail; } },
+        { "a note picked", [&] { view.selection = { id }; } },
+        { "a note moved", [&] {
+              rig.edit.setNoteEdit ({ id, 150.0f, 0.0f, 0.0f });
+              view.rebuildNotes();
+          } },
+        { "a note moved in time", [&] {
+              rig.edit.setNoteTime ({ id, 120.0f, 1.3f });
+              view.rebuildNotes();
+          } },
+        { "a note left as sung", [&] { view.leftAsSung = { id }; } },
+        { "the edited curve", [&] { std::fill (view.editedCurve.begin(), view.editedCurve.end(), 80.0f); } },
+        { "scrolled", [&] { rig.viewStart += 0.37; } },
+        { "zoomed", [&] { rig.visibleSeconds *= 0.5; } },
+        { "rows moved", [&] { view.topPitch += 1.5f; } },
+        { "another key", [&] { view.key.offset = 2.0f; } },
+        { "beats moved in place", [&] { rig.beats = mireltest::evenBeats (0.37, rig.takeLength); } },
+        { "no beats", [&] { rig.hasBeats = false; } },
+        { "another palette", [&] { lf.applyPalette (otherPalette); } },
+        { "resized", [&] { view.setSize (900, 600); } },
+    };
+    paint();
+    for (const auto& c : changes)
+    {
+        c.apply();
+        const auto kept = paint().createCopy();
+        view.backingChanged();
+        const auto& fresh = paint();
+        int differing = 0;
+        for (int y = 0; y < fresh.getHeight(); ++y)
+            for (int x = 0; x < fresh.getWidth(); ++x)
+                differing += kept.getPixelAt (x, y) != fresh.getPixelAt (x, y);
+        EXPECT_EQ (differing, 0) << c.what;
+    }
+}
 } // namespace
