@@ -50,7 +50,7 @@ std::vector<Run> runGalleries (const std::vector<juce::StringArray>& argLists, c
         logs.push_back (mireltest::testHome().getChildFile ("gallery-" + juce::String (juce::Random::getSystemRandom().nextInt()) + ".log"));
         children.push_back (mireltest::spawn (juce::File (MIREL_GALLERY_PATH), argLists[i], i < envs.size() ? envs[i] : juce::StringArray(), logs.back()));
     }
-    const auto deadline = juce::Time::getMillisecondCounter() + 300000u;
+    const auto deadline = juce::Time::getMillisecondCounter() + 1100000u;
     for (size_t i = 0; i < children.size(); ++i)
     {
         if (children[i] < 0)

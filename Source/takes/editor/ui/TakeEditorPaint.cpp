@@ -399,14 +399,22 @@ void TakeEditor::paintWave (juce::Graphics& g, const ThemePalette& pal)
     // 15. Reading box.
     if (takeAudio == nullptr)
     {
-        const auto box = area.withSizeKeepingCentre (320, 30).toFloat();
+        const auto font = paintFont (12.5f, false);
+        auto box = area.withSizeKeepingCentre (320, 30).toFloat();
+        // An error naming a long path widens the box, up to the wave area, and takes a second line.
+        const float textWidth = statusText.isNotEmpty() ? (float) textmeasure::width (statusText, font) + 24.0f : 0.0f;
+        if (textWidth > box.getWidth())
+        {
+            const float w = juce::jmin (textWidth, (float) area.getWidth() - 24.0f);
+            box = area.toFloat().withSizeKeepingCentre (juce::jmax (320.0f, w), textWidth > w ? 46.0f : 30.0f);
+        }
         g.setColour (pal.popupBg.withMultipliedAlpha (0.85f));
         g.fillRoundedRectangle (box, 6.0f);
-        g.setFont (paintFont (12.5f, false));
+        g.setFont (font);
         if (statusText.isNotEmpty())
         {
             g.setColour (pal.accentRed);
-            g.drawText (statusText, box, juce::Justification::centred, true);
+            g.drawFittedText (statusText, box.reduced (12.0f, 4.0f).toNearestInt(), juce::Justification::centred, 2, 1.0f);
         }
         else
         {
