@@ -123,7 +123,7 @@ public:
             content->library.queue.push_back (q);
         content->libraryTab = 1;
         // The song's stored length: the page may not know it yet (its tone has no sound device to play on).
-        content->library.songFor ({ "songA1", {}, {}, 215.0 }).duration = 215.0;
+        content->library.songFor ({ "songA1", {}, {}, 80.0 }).duration = 80.0;
         content->liveScorer.clock = [] { return 100000.0; };
         content->liveScorer.demoMode = false;
         addAndMakeVisible (*content);
@@ -140,19 +140,17 @@ public:
 
     void resized() override { content->setBounds (getLocalBounds()); }
 
-    // The home page first, then the song's video page; sung once the song is current.
+    // The song's video page; sung once the song is current.
     void playSong()
     {
         const auto until = [] (std::function<bool()> done, int ms) {
             for (int i = 0; i < ms / 50 && ! done(); ++i)
                 gallery::runMessageLoopFor (50);
         };
-        until ([this] { return content->pageId.isNotEmpty(); }, 20000);
         if (content->webView != nullptr)
-            content->webView->goToURL (site.root() + "watch?v=songA1&len=215");
+            content->webView->goToURL (site.root() + "watch?v=songA1&len=80");
         until ([this] { return content->currentSongId == "songA1" && content->webView->isVisible(); }, 20000);
         content->seekTo (61.0);
-        until ([this] { return content->songTime >= 61.0; }, 5000);
         gallery::singALine (*processor, content->liveScorer);
         content->liveScorer.runningScoreMs = 0.0; // scored again at the next paint
         content->liveScorer.lastShout = { "perfect", TRANS ("Perfect"), juce::String::fromUTF8 ("Ổn áp, giữ hơi thêm chút nữa!") };
