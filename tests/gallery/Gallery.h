@@ -51,6 +51,9 @@ struct Page
     // The picture is taken from the screen, for a page holding another program's window (a
     // snapshot has none of its pixels).
     bool fromScreen = false;
+    // The part of the page read from the screen, asked after afterShown; unset = the whole page.
+    // A page larger than the screen reads only a part that lies on it.
+    std::function<juce::Rectangle<int>()> screenArea;
 };
 
 using PageFactory = std::function<Page (const Context&)>;

@@ -156,22 +156,22 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return png.writeImageToStream (image, out) && (out.flush(), out.getStatus().wasOk());
 }
 
-// What the screen shows of a window, read back from the X server.
-juce::Image grabFromScreen (juce::Component& window)
+// What the screen shows of a part of a window, read back from the X server.
+juce::Image grabFromScreen (juce::Component& window, juce::Rectangle<int> area)
 {
     auto* peer = window.getPeer();
-    Display* d = peer != nullptr ? XOpenDisplay (nullptr) : nullptr;
+    Display* d = peer != nullptr && ! area.isEmpty() ? XOpenDisplay (nullptr) : nullptr;
     if (d == nullptr)
         return {};
     juce::Image picture;
     XSync (d, False);
-    if (XImage* shot = XGetImage (d, (Window) peer->getNativeHandle(), 0, 0, (unsigned int) window.getWidth(),
-                                  (unsigned int) window.getHeight(), AllPlanes, ZPixmap))
+    if (XImage* shot = XGetImage (d, (Window) peer->getNativeHandle(), area.getX(), area.getY(), (unsigned int) area.getWidth(),
+                                  (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
     {
-        picture = juce::Image (juce::Image::RGB, window.getWidth(), window.getHeight(), false);
+        picture = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
         const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < window.getHeight(); ++y)
-            for (int x = 0; x < window.getWidth(); ++x)
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
             {
                 const auto p = XGetPixel (shot, x, y);
                 pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p & shot->red_mask) >> 16), (juce::uint8) ((p & shot->green_mask) >> 8),
@@ -257,10 +257,13 @@ juce::String renderPage (const gallery::PageInfo& info, ModernLookAndFeel& lf, c
         g.drawImageAt (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), 0, 0);
         if (page.fromScreen)
         {
-            const auto shot = grabFromScreen (window);
+            const auto area = page.screenArea ? page.screenArea() : window.getLocalBounds();
+            if (! juce::Rectangle<int> (screenWidth, screenHeight).contains (area))
+                return "the part read from the screen (" + area.toString() + ") is not on the screen";
+            const auto shot = grabFromScreen (window, area);
             if (! shot.isValid())
                 return "cannot read the window from the screen";
-            g.drawImageAt (shot, 0, 0);
+            g.drawImageAt (shot, area.getX(), area.getY());
         }
 
         if (page.capture)

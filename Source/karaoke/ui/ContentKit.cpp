@@ -195,8 +195,11 @@ void KContent::updateHover (juce::Point<int> point)
         return;
     mousePos = point;
     auto cursor = juce::MouseCursor::NormalCursor;
-    if (splitterBounds.contains (point))
+    const auto marker = markerAt (point);
+    if (splitterBounds.contains (point) || marker.part == startEdgeDrag || marker.part == endEdgeDrag)
         cursor = juce::MouseCursor::LeftRightResizeCursor;
+    else if (marker.part == bodyDrag)
+        cursor = juce::MouseCursor::DraggingHandCursor;
     else if (inSeekArea (*this, point))
         cursor = juce::MouseCursor::PointingHandCursor;
     else
@@ -378,8 +381,7 @@ void KContent::paintEmptyPage (juce::Graphics& g, juce::Rectangle<int> area)
         if (library.sideHidden)
         {
             library.sideHidden = false;
-            markLibraryChanged();
-            resized();
+            sidePanelShown();
         }
         if (searchField.getText().trim().isNotEmpty())
             search();

@@ -307,13 +307,22 @@ void FloatingScoreWindow::paintResultCard (juce::Graphics& g, juce::Rectangle<in
     g.drawRoundedRectangle (box.toFloat().reduced (0.5f), 10.0f, 1.0f);
     {
         const auto textArea = box.withTrimmedLeft (10).withTrimmedRight (10).withTrimmedTop (8).withTrimmedBottom (8);
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (textArea);
         juce::AttributedString a;
         a.append (remark, font (remarkFontHeight, true), palette.textPrimary);
         a.setWordWrap (juce::AttributedString::byWord);
         juce::TextLayout layout;
         layout.createLayout (a, (float) width - 20.0f);
+        // Only the lines that fit whole.
+        float shown = 0.0f;
+        for (int i = 0; i < layout.getNumLines(); ++i)
+        {
+            const float bottom = layout.getLine (i).getLineBoundsY().getEnd();
+            if (bottom > (float) textArea.getHeight() + 0.01f)
+                break;
+            shown = bottom;
+        }
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (textArea.withHeight (juce::jmin (textArea.getHeight(), (int) std::ceil (shown))));
         layout.draw (g, textArea.toFloat().withHeight (juce::jmax ((float) textArea.getHeight(), layout.getHeight())));
     }
 

@@ -7,6 +7,7 @@
 #include "karaoke/PageCalls.h"
 #include "karaoke/VideoId.h"
 #include "karaoke/VideoSite.h"
+#include "karaoke/ui/LiveScoreStrip.h"
 #include "karaoke/ui/SearchIcon.h"
 #include "platform/Folders.h"
 #include "platform/PrivateFiles.h"
@@ -32,15 +33,15 @@ bool containsKaraokeWord (const juce::String& text)
 
 } // namespace
 
-KContent::Content (LarimonAudioProcessor& p, ModernLookAndFeel& lf)
-    : Content (p, lf, [] {
-          Options o;
-          o.dataFolder = karaokeDataFolder();
-          if (o.dataFolder != juce::File())
-              o.cacheFolder = mirel::platform::localAppDataProductFolder();
-          return o;
-      }())
+KContent::Content (LarimonAudioProcessor& p, ModernLookAndFeel& lf) : Content (p, lf, defaultOptions()) {}
+
+KContent::Options KContent::defaultOptions()
 {
+    Options o;
+    o.dataFolder = karaokeDataFolder();
+    if (o.dataFolder != juce::File())
+        o.cacheFolder = mirel::platform::localAppDataProductFolder();
+    return o;
 }
 
 KContent::Content (LarimonAudioProcessor& p, ModernLookAndFeel& lf, Options options)
@@ -158,6 +159,12 @@ juce::File KContent::karaokeDataFolder()
 }
 
 const ThemePalette& KContent::palette() const { return lookAndFeel.palette; }
+
+bool KContent::scoringEnabled() const
+{
+    const juce::ScopedLock sl (processor.routing.routingLock);
+    return processor.scoreSettings.enabled;
+}
 
 void KContent::evaluate (const juce::String& js)
 {
@@ -307,6 +314,15 @@ void KContent::onPageState (const juce::var& s)
     const bool ended = (bool) s.getProperty ("ended", false);
     lastStateMs = nowMs();
 
+    // A new document cannot answer a search the old one took (also while a result holds the rest
+    // of this report back).
+    const auto reportedPageId = s.getProperty ("page", {}).toString();
+    if (searching && pageId.isNotEmpty() && reportedPageId != pageId)
+    {
+        searching = false;
+        repaint (sidePanelBounds);
+    }
+
     if (pageVideoId != currentSongId)
     {
         if (resultView != nullptr)
@@ -335,17 +351,10 @@ void KContent::onPageState (const juce::var& s)
             markLibraryChanged();
     }
 
-    const auto id = s.getProperty ("page", {}).toString();
-    if (id != pageId)
+    if (reportedPageId != pageId)
     {
         sendPageStyle();
-        // A new page cannot answer a search the old one took.
-        if (searching && pageId.isNotEmpty())
-        {
-            searching = false;
-            repaint (sidePanelBounds);
-        }
-        pageId = id;
+        pageId = reportedPageId;
     }
     pagePath = s.getProperty ("path", {}).toString();
     updatePageVisibility();
@@ -524,7 +533,7 @@ void KContent::timerCallback()
     if (processor.scoreSettingsChangeCount != scoreSettingsSeen)
     {
         scoreSettingsSeen = processor.scoreSettingsChangeCount;
-        if (! processor.scoreSettings.enabled)
+        if (! scoringEnabled())
             evaluate (karaoke::pageCalls::clearScore());
         resized();
         repaint();
@@ -584,7 +593,7 @@ void KContent::resized()
     songPanelBounds = main.removeFromBottom (juce::jmin (main.getHeight(), library.timelineCollapsed ? 58 : 236));
     main.removeFromBottom (juce::jmin (main.getHeight(), 12));
     scoreStripBounds = {};
-    if (processor.scoreSettings.enabled)
+    if (scoringEnabled())
     {
         scoreStripBounds = main.removeFromBottom (juce::jmin (main.getHeight(), 52));
         main.removeFromBottom (juce::jmin (main.getHeight(), 12));
@@ -620,6 +629,8 @@ void KContent::paint (juce::Graphics& g)
     if (webView == nullptr || ! webView->isVisible())
         paintEmptyPage (g, webArea);
     buildSongPanel (g, songPanelBounds);
+    if (! scoreStripBounds.isEmpty())
+        karaokescore::drawLiveScoreStrip (g, scoreStripBounds, lookAndFeel, liveScorer, processor);
     if (sidePanelBounds.getWidth() >= 1 && sidePanelBounds.getHeight() >= 1)
     {
         buildLibraryTabs (g);

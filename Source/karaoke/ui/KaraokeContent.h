@@ -54,6 +54,8 @@ public:
     static mirel::platform::WebView::Navigation navigationFor (const juce::String& url);
     // The folder of the library and the web view's data (the application data; invalid without a home).
     static juce::File karaokeDataFolder();
+    // What the window's content is made with: the folders above, the default helper.
+    static Options defaultOptions();
 
     //==================================================================== page commands
     void playSong (const juce::String& videoId);
@@ -78,6 +80,8 @@ public:
     double songTimeNow() const;
     void audioRouteStatus (juce::String& label, juce::Colour& colour, juce::String& detail) const;
     void markLibraryChanged();
+    // The processor's scoring switch, read under its lock.
+    bool scoringEnabled() const;
 
     //==================================================================== song flow (SongFlow.cpp)
     // A new song in the page; an empty id: the page left the video pages.

@@ -46,13 +46,16 @@ KaraokeWindow::KaraokeWindow (LarimonAudioProcessor& p, ModernLookAndFeel& l, co
     addAndMakeVisible (*statusPill);
     scorePill = std::make_unique<karaokescore::ScorePill> (lookAndFeel);
     addAndMakeVisible (*scorePill);
-    scorePill->isOn = [this] { return content != nullptr && processor.scoreSettings.enabled; };
+    scorePill->isOn = [this] { return content != nullptr && content->scoringEnabled(); };
     scorePill->onToggle = [this] {
         if (onToggleScoring)
             onToggleScoring();
         else if (content != nullptr)
         {
-            auto settings = processor.scoreSettings;
+            auto settings = [this] {
+                const juce::ScopedLock sl (processor.routing.routingLock);
+                return processor.scoreSettings;
+            }();
             settings.enabled = ! settings.enabled;
             processor.setScoreSettings (settings);
         }

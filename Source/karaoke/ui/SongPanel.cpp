@@ -408,7 +408,9 @@ void KContent::buildSongPanel (juce::Graphics& g, juce::Rectangle<int> b)
         const float w = font.getStringWidthFloat (label) + 12.0f;
         const float lx0 = juce::jlimit ((float) markerTrackBounds.getX(),
                                         juce::jmax ((float) markerTrackBounds.getX(), (float) markerTrackBounds.getRight() - w), x - w / 2.0f);
-        const juce::Rectangle<float> box (lx0, (float) markerTrackBounds.getY() - 18.0f, w, 17.0f);
+        // 18 px above the track, but never over the key row: then it reaches into the track's top.
+        const float top = juce::jmax ((float) markerTrackBounds.getY() - 18.0f, (float) second.getBottom() + 1.0f);
+        const juce::Rectangle<float> box (lx0, top, w, 17.0f);
         g.setColour (pal.accentCyan);
         g.fillRoundedRectangle (box, 4.0f);
         g.setColour (pal.ink);

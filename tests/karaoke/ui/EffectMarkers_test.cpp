@@ -99,6 +99,34 @@ TEST_F (EffectMarkersTest, HitTestPrefersEndEdgesThenRangesLastToFirst)
     EXPECT_EQ (content->markerAt ({ at (325.0).x, content->markerTrackBounds.getY() - 2 }).index, -1) << "only on the track";
 }
 
+TEST_F (EffectMarkersTest, TheCursorOverMarkersAndTheTrack)
+{
+    using C = juce::MouseCursor;
+    currentSong (100.0, { { 10.0, 4, 20.0f }, { 50.0, 0, 1.0f }, { 70.0, 2, 0.0f } });
+    paintOnce();
+    struct Case
+    {
+        const char* what;
+        juce::Point<int> at;
+        C::StandardCursorType cursor;
+    };
+    const auto panel = content->songPanelBounds;
+    const Case cases[] = {
+        { "a range's start edge", at (10.0) + juce::Point<int> (1, 0), C::LeftRightResizeCursor },
+        { "its end edge", at (30.0) + juce::Point<int> (-1, 0), C::LeftRightResizeCursor },
+        { "its body", at (20.0), C::DraggingHandCursor },
+        { "a key change", at (50.0) + juce::Point<int> (3, 0), C::DraggingHandCursor },
+        { "a range of no length (its end edge)", at (70.0), C::LeftRightResizeCursor },
+        { "the empty track", at (85.0), C::PointingHandCursor },
+        { "the panel's empty corner", { panel.getRight() - 4, panel.getBottom() - 4 }, C::NormalCursor },
+    };
+    for (const auto& c : cases)
+    {
+        content->updateHover (c.at);
+        EXPECT_EQ (content->getMouseCursor(), C (c.cursor)) << c.what;
+    }
+}
+
 TEST_F (EffectMarkersTest, DragsStopAtTheirClamps)
 {
     struct Case

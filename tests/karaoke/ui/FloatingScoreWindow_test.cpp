@@ -7,6 +7,7 @@
 #include "PrivateXServer.h"
 #include "ProcessorHarness.h"
 #include "support/InstalledLookAndFeel.h"
+#include "support/SamePixels.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,23 @@ TEST_F (FloatingScoreWindowTest, TheResultCardGrowsWithItsRemarkUpToSixLines)
     card->showLiveCard();
     EXPECT_EQ (card->getBounds(), juce::Rectangle<int> (30, 40, 340, 124));
     EXPECT_FALSE (card->isShowingResult());
+}
+
+TEST_F (FloatingScoreWindowTest, ACutRemarkShowsOnlyItsWholeLines)
+{
+    // Six lines in the 78 px box: four fit whole. The card is the same as one whose last two
+    // lines are blank, so no part of the fifth line is drawn.
+    const auto imageFor = [&] (const char* remark) {
+        card->showResult (resultScore (91.0f, 91.0f), juce::String (juce::CharPointer_UTF8 (remark)));
+        nowMs += 1000.0;
+        return snapshot();
+    };
+    const auto six = imageFor ("Một dòng\nhai dòng\nba dòng\nbốn dòng\nnăm dòng\nsáu dòng");
+    const auto four = imageFor ("Một dòng\nhai dòng\nba dòng\nbốn dòng\n \n ");
+    const auto three = imageFor ("Một dòng\nhai dòng\nba dòng\n \n \n ");
+    EXPECT_EQ (six.getHeight(), 234);
+    EXPECT_TRUE (mireltest::samePixels (six, four));
+    EXPECT_FALSE (mireltest::samePixels (four, three)) << "the fourth line is drawn";
 }
 
 TEST_F (FloatingScoreWindowTest, HoveringPausesTheCountDownAndLeavingResumesIt)

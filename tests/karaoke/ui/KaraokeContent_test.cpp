@@ -2,11 +2,15 @@
 // address, page reports, commands, markers in force, marker edits, the library's saving, the stop
 // of the page, and the drawing and input kit.
 #include "karaoke/ui/KaraokeContent.h"
+#include "karaoke/ui/LiveScoreStrip.h"
 #include "karaoke/VideoSite.h"
+#include "ModernLookAndFeel.h"
 #include "PluginProcessor.h"
 
 #include "support/InstalledLookAndFeel.h"
 #include "support/KaraokeContentTestBase.h"
+#include "support/MessagePump.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/SyntheticMouse.h"
 #include "support/TempFolder.h"
 #include "PrivateXServer.h"
@@ -499,5 +503,127 @@ TEST_F (KaraokeContentTest, PacketsFeedWhileMinimisedAndAreDroppedWhenHidden)
         content->onPcmPacket (packet);
         EXPECT_EQ (processor->controls.karaokeActive.load(), s.feeds) << s.name;
     }
+    window.removeChildComponent (content.get());
+}
+
+TEST_F (KaraokeContentTest, WithoutAHomeNothingIsSavedAndTheViewHasNoDataFolder)
+{
+    using Content = KaraokeWindow::Content;
+    Content::Options o;
+    {
+        mireltest::ScopedEnvironmentVariable home ("HOME", ""), config ("XDG_CONFIG_HOME", ""), data ("XDG_DATA_HOME", "");
+        EXPECT_EQ (Content::karaokeDataFolder(), juce::File());
+        o = Content::defaultOptions();
+    }
+    EXPECT_EQ (o.dataFolder, juce::File());
+    EXPECT_EQ (o.cacheFolder, juce::File());
+    EXPECT_TRUE (o.withWebView);
+
+    // A helper that writes down the first line it is sent (its set-up) and ends.
+    const auto setUpLine = folder.folder.getChildFile ("set-up.json");
+    const auto helper = folder.folder.getChildFile ("helper");
+    ASSERT_TRUE (helper.replaceWithText ("#!/bin/sh\nexec head -n 1 <&3 > '" + setUpLine.getFullPathName() + "'\n", false, false, "\n"));
+    ASSERT_TRUE (helper.setExecutePermission (true));
+    o.webViewHelper = helper;
+    content = std::make_unique<Content> (*processor, lf, o);
+    content->setSize (1440, 936);
+    EXPECT_EQ (content->library.file, juce::File());
+    ASSERT_NE (content->webView, nullptr);
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return setUpLine.getSize() > 0; }, 10000));
+    const auto setUp = juce::JSON::parse (setUpLine.loadFileAsString());
+    EXPECT_EQ (setUp.getProperty ("type", {}).toString(), "init");
+    EXPECT_TRUE (setUp.hasProperty ("dataFolder"));
+    EXPECT_EQ (setUp.getProperty ("dataFolder", "?").toString(), "");
+    EXPECT_EQ (setUp.getProperty ("cacheFolder", "?").toString(), "");
+
+    // Changes run out their countdown without a file; the page goes and the content with it.
+    content->library.songFor ({ "songA", "Title songA", "Channel songA", 200.0 }).saved = true;
+    content->markLibraryChanged();
+    for (int i = 0; i < 31; ++i)
+        content->timerCallback();
+    EXPECT_FALSE (content->libraryDirty);
+    content->markLibraryChanged();
+    content->stopPage();
+    content.reset();
+    EXPECT_EQ (folder.folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*").size(), 2);
+}
+
+TEST_F (KaraokeContentTest, TheScoreStripIsPaintedFromTheLiveScorerWhileScoringIsOn)
+{
+    const auto paintContent = [&] {
+        juce::Image image (juce::Image::ARGB, content->getWidth(), content->getHeight(), true);
+        juce::Graphics g (image);
+        content->paint (g);
+        return image;
+    };
+    auto settings = processor->scoreSettings;
+    settings.enabled = true;
+    processor->setScoreSettings (settings);
+    content->timerCallback();
+    const auto strip = content->scoreStripBounds;
+    ASSERT_EQ (strip.getHeight(), 52);
+    ASSERT_EQ (strip.getBottom() + 12, content->songPanelBounds.getY());
+
+    // With and without a remark of the scorer's: the strip as its painter draws it.
+    for (const char* remark : { "", "Ổn áp!" })
+    {
+        content->liveScorer.challengeText = juce::String (juce::CharPointer_UTF8 (remark));
+        const auto image = paintContent();
+        juce::Image expected (juce::Image::ARGB, content->getWidth(), content->getHeight(), true);
+        {
+            juce::Graphics g (expected);
+            g.fillAll (lf.palette.windowBgBottom);
+            karaokescore::drawLiveScoreStrip (g, strip, lf, content->liveScorer, *processor);
+        }
+        int differing = 0;
+        for (int y = strip.getY(); y < strip.getBottom(); ++y)
+            for (int x = strip.getX(); x < strip.getRight(); ++x)
+                differing += image.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << remark;
+        EXPECT_NE (image.getPixelAt (strip.getRight() - 4, strip.getCentreY()), lf.palette.windowBgBottom) << "the card";
+    }
+
+    settings.enabled = false;
+    processor->setScoreSettings (settings);
+    content->timerCallback();
+    EXPECT_TRUE (content->scoreStripBounds.isEmpty());
+}
+
+TEST_F (KaraokeContentTest, TheCardsSearchButtonShowsTheSidePanelAndRepaintsTheTitleBar)
+{
+    // The content under a 38 px title bar, as in the karaoke window.
+    struct TitleBar : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            if (g.getClipBounds().intersects (juce::Rectangle<int> (0, 0, getWidth(), 38)))
+                ++titlePaints;
+        }
+        int titlePaints = 0;
+    } window;
+    window.setSize (1440, 974);
+    window.addAndMakeVisible (*content);
+    content->setBounds (0, 38, 1440, 936);
+    content->library.sideHidden = true;
+    content->resized();
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return window.titlePaints > 0 && ! content->hotspots.empty(); }, 10000));
+    mireltest::pumpFor (200);
+
+    // The card's left button.
+    const KaraokeWindow::Content::Hotspot* search = nullptr;
+    for (const auto& h : content->hotspots)
+        if (content->webArea.contains (h.bounds) && (search == nullptr || h.bounds.getX() < search->bounds.getX()))
+            search = &h;
+    ASSERT_NE (search, nullptr);
+    const auto press = search->bounds.getCentre();
+    window.titlePaints = 0;
+    content->mouseDown (mouseAt (press));
+    content->mouseUp (mouseAt (press));
+    EXPECT_FALSE (content->library.sideHidden);
+    EXPECT_FALSE (content->sidePanelBounds.isEmpty());
+    EXPECT_TRUE (content->libraryDirty);
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return window.titlePaints > 0; }, 3000)) << "the title bar's song-panel button follows";
     window.removeChildComponent (content.get());
 }

@@ -208,6 +208,17 @@ TEST_F (LibraryPanelTest, ASearchWithoutReplyEndsOnANewPageOrAfterTwentySeconds)
     EXPECT_FALSE (content->searching);
     EXPECT_EQ (content->searchResults.size(), 2u);
 
+    // A reload while a result is up, the page now on another video: the rest of that report waits
+    // for the result to close, the search still ends.
+    content->currentSongId = "songA";
+    content->resultView = std::make_unique<karaokescore::ScoreResultView> (lf, content->liveScorer, karaokescore::ScoreResult {});
+    typeAndSearch ("during a result");
+    content->onPageState (pageReport ("songB", "p3"));
+    EXPECT_FALSE (content->searching);
+    EXPECT_EQ (content->currentSongId, "songA");
+    EXPECT_EQ (content->pageId, "p2");
+    content->resultView.reset();
+
     typeAndSearch ("unanswered");
     now += KaraokeWindow::Content::searchGiveUpMs - 1.0;
     content->timerCallback();

@@ -195,14 +195,21 @@ TEST_F (SongPanelTest, TimeAndPositionFollowTheTrack)
 TEST_F (SongPanelTest, TheCursorLabelStaysInsideTheTrack)
 {
     currentSong (200.0);
-    paintOnce();
+    const auto before = paintOnce();
     const auto track = content->markerTrackBounds;
     content->mousePos = { track.getRight() - 2, track.getCentreY() };
     const auto image = paintOnce();
-    const int labelY = track.getY() - 10;
+    const int labelY = track.getY() - 5;
     const auto cyan = lf.palette.accentCyan;
     EXPECT_TRUE (near (image.getPixelAt (track.getRight() - 3, labelY), cyan)) << "the label ends at the track's end";
     EXPECT_FALSE (near (image.getPixelAt (track.getRight() + 3, labelY), cyan)) << "and no further";
+
+    // It leaves the key row above it (its "+" at the right end) as it was.
+    const auto row = keyRow (content->library.findSong ("songA"));
+    ASSERT_EQ (row.getBottom(), track.getY() - 10);
+    for (int y = row.getY(); y < row.getBottom(); ++y)
+        for (int x = row.getX(); x < row.getRight(); ++x)
+            ASSERT_EQ (image.getPixelAt (x, y), before.getPixelAt (x, y)) << x << ", " << y;
 }
 
 TEST_F (SongPanelTest, TheCollapsedBarKeepsTimeSaveAndExpandAsItNarrows)
