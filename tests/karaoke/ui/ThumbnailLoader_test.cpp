@@ -172,8 +172,8 @@ TEST_F (ThumbnailLoaderTest, ClosingDuringAStalledFetchEndsItAndCallsNothing)
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     loader.reset();
-    // Cancelled, not left to the 3 s wait.
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1500.0);
+    // Cancelled at once, not left to the 3 s wait.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 200.0);
     EXPECT_EQ (mirel::platform::JobQueue::lingeringThreads(), lingeringBefore);
     mireltest::pumpFor (50);
     EXPECT_EQ (loaded, 0);
