@@ -394,8 +394,16 @@ void ScoreOverlayServer::Listener::serve (OverlayHub& hub, LoopbackSocket& socke
     if (hub.stop.load())
         return;
     const auto response = route (*hub.shared, request);
+    // A stream starts after the events queued before its preamble: one pushed once the client
+    // has the preamble is sent, however late this thread runs.
+    juce::int64 streamFrom = 0;
+    if (response.stream)
+    {
+        const juce::ScopedLock sl (hub.shared->lock);
+        streamFrom = hub.shared->nextSequence - 1;
+    }
     if (socket.sendAll (response.bytes, writeStallMs, &hub.stop) && response.stream)
-        streamEvents (*hub.shared, socket, hub.stop);
+        streamEvents (*hub.shared, socket, hub.stop, streamFrom);
     if (! hub.stop.load())
         socket.lingerUntilPeerCloses (lingerMs);
 }
@@ -516,13 +524,10 @@ ScoreOverlayServer::Response ScoreOverlayServer::route (Shared& shared, const st
     return notFound();
 }
 
-void ScoreOverlayServer::streamEvents (Shared& shared, LoopbackSocket& socket, const std::atomic<bool>& stop)
+void ScoreOverlayServer::streamEvents (Shared& shared, LoopbackSocket& socket, const std::atomic<bool>& stop,
+                                       juce::int64 lastSequence)
 {
-    juce::int64 lastSequence, lastVersion = -1;
-    {
-        const juce::ScopedLock sl (shared.lock);
-        lastSequence = shared.nextSequence - 1;
-    }
+    juce::int64 lastVersion = -1;
     auto lastWrite = overlayClockMs();
     // A write the client took only some of: its tail goes out before anything new, so the client
     // never sees half an event followed by another.

@@ -92,9 +92,10 @@ public:
     // "event: <name>\ndata: <data>\n\n"
     static std::string formatSseEvent (const juce::String& name, const juce::String& data);
 
-    // Sends the event stream to a connected client until it goes, a tail stays unsent for
-    // streamTailMs, or stop (or Shared's stopping) is set.
-    static void streamEvents (Shared& shared, mirel::platform::LoopbackSocket& socket, const std::atomic<bool>& stop);
+    // Sends the event stream to a connected client, the events after lastSequence first, until it
+    // goes, a tail stays unsent for streamTailMs, or stop (or Shared's stopping) is set.
+    static void streamEvents (Shared& shared, mirel::platform::LoopbackSocket& socket, const std::atomic<bool>& stop,
+                              juce::int64 lastSequence);
 
     class Listener;
 

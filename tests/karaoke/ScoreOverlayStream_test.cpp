@@ -88,6 +88,31 @@ TEST (ScoreOverlayStream, ANewClientGetsTheStateAndOnlyLaterEventsAtMostTheLast6
     EXPECT_EQ (namesOf (late.events()), (std::vector<std::string> { "state", "flash" }));
 }
 
+TEST (ScoreOverlayStream, AnEventPushedOnceTheClientHasThePreambleArrivesHoweverLateTheStreamStarts)
+{
+    ScoreOverlayServer server;
+    const int port = startOnFreeRun (server);
+    ASSERT_GT (port, 0);
+    // While the block's lock is held the stream cannot look at the queue; a preamble that still
+    // arrives then must not leave an event pushed after it behind.
+    const auto shared = server.sharedBlock();
+    std::unique_ptr<EventStreamClient> stream;
+    bool pushedWhileHeld = false;
+    {
+        const juce::ScopedLock sl (shared->lock);
+        stream = std::make_unique<EventStreamClient> (port);
+        if (stream->readUntilContains ("retry: 1000\n\n", 500))
+        {
+            server.pushEvent ("flash", object ({ { "text", "pushed" } }));
+            pushedWhileHeld = true;
+        }
+    }
+    ASSERT_TRUE (stream->readUntilContains ("retry: 1000\n\n"));
+    if (! pushedWhileHeld)
+        server.pushEvent ("flash", object ({ { "text", "pushed" } }));
+    EXPECT_TRUE (stream->readUntilContains ("event: flash\n")) << (pushedWhileHeld ? "pushed under the lock" : "pushed after");
+}
+
 TEST (ScoreOverlayStream, AnUnchangedStateIsSentOnceAndAChangedOneAgain)
 {
     ScoreOverlayServer server;
