@@ -183,6 +183,46 @@ juce::Image grabFromScreen (juce::Component& window, juce::Rectangle<int> area)
     return picture;
 }
 
+bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (pa.getPixelColour (x, y) != pb.getPixelColour (x, y))
+                return false;
+    return true;
+}
+
+bool isOneColour (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const auto first = pixels.getPixelColour (0, 0);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (pixels.getPixelColour (x, y) != first)
+                return false;
+    return true;
+}
+
+// The screen once another program's window has drawn: two reads in a row alike and not one plain
+// colour, within a few seconds (a loaded machine paints late); else the last read.
+juce::Image settledFromScreen (juce::Component& window, juce::Rectangle<int> area)
+{
+    auto shot = grabFromScreen (window, area);
+    for (int i = 0; i < 30 && shot.isValid(); ++i)
+    {
+        gallery::runMessageLoopFor (150);
+        auto next = grabFromScreen (window, area);
+        const bool settled = next.isValid() && ! isOneColour (next) && sameImages (shot, next);
+        shot = next;
+        if (settled)
+            break;
+    }
+    return shot;
+}
+
 // A home of the page's own for one picture: nothing a page stores reaches a later page.
 struct PageHome
 {
@@ -260,7 +300,7 @@ juce::String renderPage (const gallery::PageInfo& info, ModernLookAndFeel& lf, c
             const auto area = page.screenArea ? page.screenArea() : window.getLocalBounds();
             if (! juce::Rectangle<int> (screenWidth, screenHeight).contains (area))
                 return "the part read from the screen (" + area.toString() + ") is not on the screen";
-            const auto shot = grabFromScreen (window, area);
+            const auto shot = settledFromScreen (window, area);
             if (! shot.isValid())
                 return "cannot read the window from the screen";
             g.drawImageAt (shot, area.getX(), area.getY());
