@@ -46,6 +46,8 @@ public:
     // A new clear picture with this key; paint into the returned context in the area's coordinates.
     std::unique_ptr<juce::Graphics> redraw (juce::Rectangle<int> area, float scale, juce::uint64 key,
                                             juce::Image::PixelFormat format);
+    // The same, giving the picture itself, one pixel per physical pixel of the area.
+    juce::Image& redrawPixels (juce::Rectangle<int> area, float scale, juce::uint64 key, juce::Image::PixelFormat format);
     // At its area; a single-channel picture in g's current colour.
     void draw (juce::Graphics& g) const;
     void clear() { image = {}; }
@@ -62,11 +64,15 @@ private:
 class ThumbnailLayer
 {
 public:
+    // sampleRate and samplesPerLevel: the thumbnail's source rate and the source samples of one of
+    // its levels. Known, and with more than one level to a pixel column, the columns are filled into
+    // the mask from the levels directly; otherwise (or with a rate of 0) the thumbnail draws them.
     void draw (juce::Graphics& g, juce::AudioThumbnail& thumbnail, juce::Rectangle<int> area, double start, double end,
-               float verticalZoom);
+               float verticalZoom, double sampleRate, int samplesPerLevel);
     // After the thumbnail was given another source.
     void clear() { layer.clear(); }
 
 private:
     PictureLayer layer;
+    std::vector<float> tops, bottoms;
 };

@@ -5,10 +5,86 @@
 #include "ui/Icons.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
 juce::Font viewFont (float size, bool bold = false) { return juce::Font (size, bold ? juce::Font::bold : juce::Font::plain); }
+
+// What drawRoundedRectangle strokes, as the outer and inner edges of the outline, for an
+// even-odd fill.
+void addOutline (juce::Path& ring, juce::Rectangle<float> r, float corner, float thickness)
+{
+    const float half = thickness / 2.0f;
+    const float radius = juce::jmin (corner, r.getWidth() / 2.0f, r.getHeight() / 2.0f);
+    ring.addRoundedRectangle (r.expanded (half), radius + half);
+    const auto inner = r.reduced (half);
+    if (! inner.isEmpty())
+        ring.addRoundedRectangle (inner, juce::jmax (0.0f, radius - half));
+}
+
+// Note boxes and outlines gathered by colour and filled once per colour. Only shapes that touch
+// no pixel of another gathered note join, so the picture is the one drawn note by note.
+class NoteBatch
+{
+public:
+    // False when the note's pixels meet a gathered note's: flush first.
+    bool fits (juce::Rectangle<int> pixels) const
+    {
+        if (taken.size() >= 256)
+            return false;
+        for (const auto& r : taken)
+            if (r.intersects (pixels))
+                return false;
+        return true;
+    }
+    void add (juce::Rectangle<int> pixels, juce::Rectangle<float> box, float corner, juce::Colour fill,
+              juce::Colour outline, float thickness)
+    {
+        taken.push_back (pixels);
+        pathFor (fills, fill, 0.0f).addRoundedRectangle (box, corner);
+        addOutline (pathFor (outlines, outline, thickness), box.reduced (0.5f), corner, thickness);
+    }
+    void flush (juce::Graphics& g)
+    {
+        if (taken.empty())
+            return;
+        // Clipped to the notes, so that each fill works on their rows only.
+        auto reach = taken.front();
+        for (const auto& r : taken)
+            reach = reach.getUnion (r);
+        juce::Graphics::ScopedSaveState clip (g);
+        g.reduceClipRegion (reach);
+        for (auto* list : { &fills, &outlines })
+            for (auto& shape : *list)
+                if (! shape.path.isEmpty())
+                {
+                    g.setColour (shape.colour);
+                    g.fillPath (shape.path);
+                    shape.path.clear();
+                }
+        taken.clear();
+    }
+
+private:
+    struct Shape
+    {
+        juce::Colour colour;
+        float thickness;
+        juce::Path path;
+    };
+    juce::Path& pathFor (std::vector<Shape>& list, juce::Colour colour, float thickness)
+    {
+        for (auto& shape : list)
+            if (shape.colour == colour && shape.thickness == thickness)
+                return shape.path;
+        list.push_back ({ colour, thickness, {} });
+        list.back().path.setUsingNonZeroWinding (thickness <= 0.0f);
+        return list.back().path;
+    }
+    std::vector<Shape> fills, outlines;
+    std::vector<juce::Rectangle<int>> taken;
+};
 
 // Joins the parts of the status line.
 void joinStatus (juce::String& line, const juce::String& part)
@@ -310,6 +386,7 @@ void PitchEditorView::paintNotes (juce::Graphics& g, const ThemePalette& pal)
     for (const auto& n : notes)
         loudest = juce::jmax (loudest, n.levelDb);
     const float rollLeft = (float) roll.getX(), rollRight = (float) roll.getRight();
+    NoteBatch batch;
     for (size_t i = 0; i < notes.size(); ++i)
     {
         const auto& note = notes[i];
@@ -324,28 +401,42 @@ void PitchEditorView::paintNotes (juce::Graphics& g, const ThemePalette& pal)
         const auto colour = std::abs (offKey) > 25.0f ? pal.accentAmber : pal.accentCyan;
         const bool selected = isSelected (note.id);
         const bool asSung = std::find (leftAsSung.begin(), leftAsSung.end(), note.id) != leftAsSung.end();
+        const bool moved = edit.findNoteTime (note.id) != nullptr;
+        const float s0 = timeToX (note.start), s1 = timeToX (note.end);
+        const juce::Rectangle<float> source (s0, box.getY(), juce::jmax (s1 - s0, 3.0f), h);
 
-        g.setColour (colour.withAlpha (selected ? 0.75f : noteEdit != nullptr ? 0.55f : 0.35f));
-        g.fillRoundedRectangle (box, corner);
-        g.setColour (asSung ? pal.accentRed : selected ? pal.accentBlue : colour.withAlpha (0.9f));
-        g.drawRoundedRectangle (box.reduced (0.5f), corner, selected || asSung ? 2.0f : 1.0f);
+        const float thickness = selected || asSung ? 2.0f : 1.0f;
+        // The pixels the box and its outline reach.
+        const auto pixels = box.expanded (juce::jmax (0.0f, thickness / 2.0f - 0.5f)).getSmallestIntegerContainer();
+        if (! batch.fits (pixels))
+            batch.flush (g);
+        batch.add (pixels, box, corner, colour.withAlpha (selected ? 0.75f : noteEdit != nullptr ? 0.55f : 0.35f),
+                   asSung ? pal.accentRed : selected ? pal.accentBlue : colour.withAlpha (0.9f), thickness);
+        const bool handle = selected && x1 - x0 >= 14.0f;
+        const bool label = std::abs (offKey) > 25.0f && box.getWidth() > 46.0f && h >= 9.0f;
+        if (! (moved || handle || label))
+            continue;
+        // What is drawn over the note comes after it and before the next.
+        batch.flush (g);
+        // Clipped to the note: each fill then works on its rows only, not the roll's.
+        juce::Graphics::ScopedSaveState noteClip (g);
+        g.reduceClipRegion ((moved ? box.getUnion (source) : box).expanded (2.0f).getSmallestIntegerContainer());
 
-        if (edit.findNoteTime (note.id) != nullptr)
+        if (moved)
         {
-            const float s0 = timeToX (note.start), s1 = timeToX (note.end);
-            juce::Path source, dashed;
-            source.addRoundedRectangle (juce::Rectangle<float> (s0, box.getY(), juce::jmax (s1 - s0, 3.0f), h), corner);
+            juce::Path outline, dashed;
+            outline.addRoundedRectangle (source, corner);
             const float dashes[] = { 3.0f, 3.0f };
-            juce::PathStrokeType (1.0f).createDashedStroke (dashed, source, dashes, 2);
+            juce::PathStrokeType (1.0f).createDashedStroke (dashed, outline, dashes, 2);
             g.setColour (pal.textSecondary.withAlpha (0.6f));
             g.fillPath (dashed);
         }
-        if (selected && x1 - x0 >= 14.0f)
+        if (handle)
         {
             g.setColour (pal.accentBlue);
             g.fillRoundedRectangle (x1 - 3.0f, box.getY() + 2.0f, 2.5f, juce::jmax (h - 4.0f, 2.0f), 1.0f);
         }
-        if (std::abs (offKey) > 25.0f && box.getWidth() > 46.0f && h >= 9.0f)
+        if (label)
         {
             g.setColour (pal.textPrimary);
             g.setFont (viewFont (juce::jmin (h, 10.5f), true));
@@ -353,6 +444,7 @@ void PitchEditorView::paintNotes (juce::Graphics& g, const ThemePalette& pal)
                         box.withTrimmedLeft (4.0f).withTrimmedRight (4.0f), juce::Justification::centredLeft, false);
         }
     }
+    batch.flush (g);
 }
 
 void PitchEditorView::paintCurves (juce::Graphics& g, const ThemePalette& pal)

@@ -58,13 +58,18 @@ TakeEditor::TakeEditor (LarimonAudioProcessor& p, ModernLookAndFeel& lf, const j
 
     for (int i = 0; i < lineCount(); ++i)
     {
-        auto thumb = std::make_unique<juce::AudioThumbnail> (512, formatManager, thumbnailCache);
+        auto thumb = std::make_unique<juce::AudioThumbnail> (samplesPerThumbnailLevel, formatManager, thumbnailCache);
         const auto file = takeFiles.lineFile (i);
+        double rate = 0.0;
         // The checked reader: a header that lies about its length can't make the thumbnail allocate for it.
         if (auto reader = takeAudioFormats (file))
+        {
+            rate = reader->sampleRate;
             thumb->setReader (reader.release(), juce::FileInputSource (file, false).hashCode());
+        }
         thumb->addChangeListener (this);
         thumbnails.push_back (std::move (thumb));
+        thumbnailRates.push_back (rate);
     }
 
     for (int i = 0; i < 2; ++i)
@@ -348,8 +353,12 @@ void TakeEditor::setTakeFiles (const TakeFiles& files)
     {
         const auto file = takeFiles.lineFile (i);
         thumbnails[(size_t) i]->clear();
+        thumbnailRates[(size_t) i] = 0.0;
         if (auto reader = takeAudioFormats (file))
+        {
+            thumbnailRates[(size_t) i] = reader->sampleRate;
             thumbnails[(size_t) i]->setReader (reader.release(), juce::FileInputSource (file, false).hashCode());
+        }
     }
     loadPreview (true);
     repaint();

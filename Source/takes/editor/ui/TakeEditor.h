@@ -315,6 +315,8 @@ private:
     juce::AudioFormatManager formatManager;
     juce::AudioThumbnailCache thumbnailCache { 4 };
     std::vector<std::unique_ptr<juce::AudioThumbnail>> thumbnails;
+    static constexpr int samplesPerThumbnailLevel = 512;
+    std::vector<double> thumbnailRates; // each thumbnail's source rate, 0 when it has none
     std::array<ThumbnailLayer, 3> waveLayers; // the two lanes', then the overview's
     std::array<juce::Slider, 2> lineGainSliders;
     std::array<bool, 2> gainDragging { false, false };

@@ -203,7 +203,8 @@ void TakeEditor::paintWave (juce::Graphics& g, const ThemePalette& pal)
                 g.reduceClipRegion (parts[part]);
                 g.setColour (part < 2 ? pal.textMuted.withMultipliedAlpha (0.3f)
                                       : muted ? pal.textMuted.withMultipliedAlpha (0.35f) : laneColour.withMultipliedAlpha (0.9f));
-                waveLayers[(size_t) juce::jmin (i, 1)].draw (g, thumb, inner, v0, v1, zoom);
+                waveLayers[(size_t) juce::jmin (i, 1)].draw (g, thumb, inner, v0, v1, zoom, thumbnailRates[(size_t) i],
+                                                             samplesPerThumbnailLevel);
             }
         }
         if (i == 0)
@@ -440,7 +441,8 @@ void TakeEditor::paintOverview (juce::Graphics& g, const ThemePalette& pal)
         if (! thumbnails.empty() && thumbnails.front()->getNumChannels() > 0)
         {
             g.setColour (pal.textMuted.withMultipliedAlpha (0.55f));
-            waveLayers[2].draw (g, *thumbnails.front(), bar.reduced (2), 0.0, L, 1.0f);
+            waveLayers[2].draw (g, *thumbnails.front(), bar.reduced (2), 0.0, L, 1.0f, thumbnailRates.front(),
+                               samplesPerThumbnailLevel);
         }
         g.setColour (pal.accentRed.withMultipliedAlpha (0.6f));
         for (const auto& s : e.silences)
