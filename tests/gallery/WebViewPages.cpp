@@ -6,6 +6,8 @@
 #include "support/WebViewHelperPath.h"
 #include "ui/WebView.h"
 
+#include <memory>
+
 namespace
 {
 juce::String pageHtml (bool english, const ThemePalette& palette)
@@ -57,7 +59,26 @@ public:
     {
         for (int i = 0; i < 200 && ! loaded; ++i)
             gallery::runMessageLoopFor (50);
-        gallery::runMessageLoopFor (500); // its first paint
+        // Its text is drawn once the fonts are in and two frames have gone by (a loaded machine
+        // paints the gradient long before the text).
+        // Answers outlive a wait that gave up on them.
+        auto drawn = std::make_shared<bool> (false);
+        for (int i = 0; i < 100 && ! *drawn; ++i)
+        {
+            auto answered = std::make_shared<bool> (false);
+            view->evaluateJavascript ("document.fonts.status === 'loaded' && window.__drawn === true"
+                                      " || (document.fonts.ready.then (() => requestAnimationFrame (() =>"
+                                      " requestAnimationFrame (() => { window.__drawn = true; }))), false)",
+                                      [drawn, answered] (const mirel::platform::WebView::EvaluationResult& r) {
+                                          *drawn = *drawn || (r.ok && (bool) r.value);
+                                          *answered = true;
+                                      });
+            for (int k = 0; k < 20 && ! *answered; ++k)
+                gallery::runMessageLoopFor (50);
+            if (! *drawn)
+                gallery::runMessageLoopFor (100);
+        }
+        gallery::runMessageLoopFor (300); // that frame on the screen
     }
 
 private:
