@@ -108,8 +108,12 @@ void runLanguageTable (const juce::String& serverName, const juce::String& addre
     juce::String error;
     ASSERT_GE (rig.addSink ("headphones", 48000, error), 0) << error;
     ASSERT_GE (rig.addMic ("headphones", error), 0) << error;
-    ASSERT_EQ (rig.pactl ({ "set-default-sink", "headphones" }), 0);
-    ASSERT_EQ (rig.pactl ({ "set-default-source", "mic" }), 0);
+    // PipeWire lists a loaded sink or source a moment after loading its module.
+    const auto setDefault = [&rig] (const juce::StringArray& args) {
+        return mireltest::pumpUntil ([&] { return rig.pactl (args) == 0; }, 5000);
+    };
+    ASSERT_TRUE (setDefault ({ "set-default-sink", "headphones" }));
+    ASSERT_TRUE (setDefault ({ "set-default-source", "mic" }));
 
     struct Case
     {
