@@ -17,10 +17,37 @@ int64_t floorToInt64 (double v) noexcept
     return (int64_t) std::floor (v);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MIREL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MIREL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if MIREL_ADDRESS_SANITIZER
+}
+#include <sanitizer/asan_interface.h>
+namespace
+{
+// Under AddressSanitizer the dot product runs uninstrumented (instrumented, it takes most of the time
+// of every test that shifts pitch) and the ranges it reads are checked once per search instead: a read
+// of the first bad byte, here, is reported as the kernel's own would be.
+#define MIREL_UNCHECKED_KERNEL __attribute__ ((no_sanitize ("address", "undefined")))
+__attribute__ ((noinline)) void checkReadable (const float* p, int count)
+{
+    if (auto* bad = static_cast<const volatile char*> (__asan_region_is_poisoned (const_cast<float*> (p), (size_t) count * sizeof (float))))
+        (void) *bad;
+}
+#else
+#define MIREL_UNCHECKED_KERNEL
+inline void checkReadable (const float*, int) noexcept {}
+#endif
+
 // Sum of a[k] b[k] (n a multiple of 16) in sixteen interleaved partial sums. The order of the additions is fixed,
 // so the wide build (used where the processor has it) and the plain one give the same result to the bit.
 template <int>
-double dotProductBody (const float* a, const float* b, int n) noexcept
+MIREL_UNCHECKED_KERNEL double dotProductBody (const float* a, const float* b, int n) noexcept
 {
     float sums[16] = {};
     for (int k = 0; k < n; k += 16) // n is a multiple of 16
@@ -32,14 +59,14 @@ double dotProductBody (const float* a, const float* b, int n) noexcept
     return (double) sums[0];
 }
 
-double dotProductPlain (const float* a, const float* b, int n) noexcept
+MIREL_UNCHECKED_KERNEL double dotProductPlain (const float* a, const float* b, int n) noexcept
 {
     return dotProductBody<0> (a, b, n);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define MIREL_WIDE_DOT_PRODUCT 1
-__attribute__ ((target ("avx2"))) double dotProductWide (const float* a, const float* b, int n) noexcept
+__attribute__ ((target ("avx2"))) MIREL_UNCHECKED_KERNEL double dotProductWide (const float* a, const float* b, int n) noexcept
 {
     return dotProductBody<1> (a, b, n);
 }
@@ -234,6 +261,8 @@ void PitchShifter::updateMarks (float p, int64_t n) noexcept
 
         double scores[129];
         int bestJ = -J;
+        checkReadable (reference, padded);
+        checkReadable (candidates, 2 * J + padded);
         for (int j = -J; j <= J; ++j)
         {
             const float* b = candidates + (j + J);

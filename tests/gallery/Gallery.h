@@ -83,11 +83,13 @@ void runMessageLoopFor (int milliseconds);
 #define MIREL_GALLERY_JOIN2(a, b) a##b
 #define MIREL_GALLERY_JOIN(a, b) MIREL_GALLERY_JOIN2 (a, b)
 
-#define MIREL_GALLERY_PAGE_WITH(name, width, height, neutral)                                                   \
-    static gallery::Page MIREL_GALLERY_JOIN (galleryPage_, __LINE__) (const gallery::Context&);                \
-    static const gallery::Registrar MIREL_GALLERY_JOIN (galleryRegistrar_, __LINE__) (                          \
-        name, width, height, neutral, &MIREL_GALLERY_JOIN (galleryPage_, __LINE__));                           \
-    static gallery::Page MIREL_GALLERY_JOIN (galleryPage_, __LINE__) ([[maybe_unused]] const gallery::Context& ctx)
+// Named by a counter rather than the line: sources compiled in one batch share the file scope.
+#define MIREL_GALLERY_PAGE_WITH(name, width, height, neutral) MIREL_GALLERY_PAGE_NUMBERED (__COUNTER__, name, width, height, neutral)
+#define MIREL_GALLERY_PAGE_NUMBERED(id, name, width, height, neutral)                                           \
+    static gallery::Page MIREL_GALLERY_JOIN (galleryPage_, id) (const gallery::Context&);                      \
+    static const gallery::Registrar MIREL_GALLERY_JOIN (galleryRegistrar_, id) (                                \
+        name, width, height, neutral, &MIREL_GALLERY_JOIN (galleryPage_, id));                                 \
+    static gallery::Page MIREL_GALLERY_JOIN (galleryPage_, id) ([[maybe_unused]] const gallery::Context& ctx)
 
 #define MIREL_GALLERY_PAGE(name, width, height) MIREL_GALLERY_PAGE_WITH (name, width, height, false)
 #define MIREL_GALLERY_PAGE_NEUTRAL(name, width, height) MIREL_GALLERY_PAGE_WITH (name, width, height, true)
