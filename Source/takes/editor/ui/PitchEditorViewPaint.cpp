@@ -45,8 +45,8 @@ void fillSquareNote (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour
 }
 
 // A curve sampled once per pixel column, filled column by column: the segment between the points
-// of two neighbouring columns as the rows it spans, widened by the thickness, over the column
-// between them (what a stroke of it covers, without its joins).
+// of two neighbouring columns as a run of rows over the column between them, centred on it, as
+// tall as a stroke of it covers in area (its rows widened by the thickness at most).
 class ColumnCurve
 {
 public:
@@ -54,8 +54,12 @@ public:
     void point (float x, float y)
     {
         if (open)
-            runs.push_back (juce::Rectangle<float>::leftTopRightBottom (lastX, juce::jmin (lastY, y) - thickness / 2.0f, x,
-                                                                        juce::jmax (lastY, y) + thickness / 2.0f));
+        {
+            const float rise = std::abs (y - lastY), width = x - lastX;
+            const float height = juce::jmin (rise + thickness, thickness * std::sqrt (width * width + rise * rise) / width);
+            const float middle = (y + lastY) / 2.0f;
+            runs.push_back ({ lastX, middle - height / 2.0f, width, height });
+        }
         open = true;
         lastX = x;
         lastY = y;
