@@ -23,6 +23,62 @@ void addOutline (juce::Path& ring, juce::Rectangle<float> r, float corner, float
         ring.addRoundedRectangle (inner, juce::jmax (0.0f, radius - half));
 }
 
+// A note box and its outline as plain rectangles, for a box too narrow for its corners to show:
+// the outline is the ring addOutline gives, without the rounding.
+void fillSquareNote (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour fill, juce::Colour outline, float thickness)
+{
+    g.setColour (fill);
+    g.fillRect (box);
+    const auto middle = box.reduced (0.5f);
+    const auto outer = middle.expanded (thickness / 2.0f), inner = middle.reduced (thickness / 2.0f);
+    g.setColour (outline);
+    if (inner.isEmpty())
+    {
+        g.fillRect (outer);
+        return;
+    }
+    using R = juce::Rectangle<float>;
+    g.fillRect (outer.withBottom (inner.getY()));
+    g.fillRect (outer.withTop (inner.getBottom()));
+    g.fillRect (R::leftTopRightBottom (outer.getX(), inner.getY(), inner.getX(), inner.getBottom()));
+    g.fillRect (R::leftTopRightBottom (inner.getRight(), inner.getY(), outer.getRight(), inner.getBottom()));
+}
+
+// A curve sampled once per pixel column, filled column by column: the segment between the points
+// of two neighbouring columns as a run of rows over the column between them, centred on it, as
+// tall as a stroke of it covers in area (its rows widened by the thickness at most).
+class ColumnCurve
+{
+public:
+    explicit ColumnCurve (float curveThickness) : thickness (curveThickness) {}
+    void point (float x, float y)
+    {
+        if (open)
+        {
+            const float rise = std::abs (y - lastY), width = x - lastX;
+            const float height = juce::jmin (rise + thickness, thickness * std::sqrt (width * width + rise * rise) / width);
+            const float middle = (y + lastY) / 2.0f;
+            runs.push_back ({ lastX, middle - height / 2.0f, width, height });
+        }
+        open = true;
+        lastX = x;
+        lastY = y;
+    }
+    void gap() { open = false; }
+    void fill (juce::Graphics& g, juce::Colour colour) const
+    {
+        g.setColour (colour);
+        for (const auto& r : runs)
+            g.fillRect (r);
+    }
+
+private:
+    float thickness;
+    bool open = false;
+    float lastX = 0.0f, lastY = 0.0f;
+    std::vector<juce::Rectangle<float>> runs;
+};
+
 // Note boxes and outlines gathered by colour and filled once per colour. Only shapes that touch
 // no pixel of another gathered note join, so the picture is the one drawn note by note.
 class NoteBatch
@@ -410,8 +466,13 @@ void PitchEditorView::paintNotes (juce::Graphics& g, const ThemePalette& pal)
         const auto pixels = box.expanded (juce::jmax (0.0f, thickness / 2.0f - 0.5f)).getSmallestIntegerContainer();
         if (! batch.fits (pixels))
             batch.flush (g);
-        batch.add (pixels, box, corner, colour.withAlpha (selected ? 0.75f : noteEdit != nullptr ? 0.55f : 0.35f),
-                   asSung ? pal.accentRed : selected ? pal.accentBlue : colour.withAlpha (0.9f), thickness);
+        const auto fill = colour.withAlpha (selected ? 0.75f : noteEdit != nullptr ? 0.55f : 0.35f);
+        const auto outline = asSung ? pal.accentRed : selected ? pal.accentBlue : colour.withAlpha (0.9f);
+        // Widened to 3 px, the corners are under a pixel and a half.
+        if (x1 - x0 < 3.0f)
+            fillSquareNote (g, box, fill, outline, thickness);
+        else
+            batch.add (pixels, box, corner, fill, outline, thickness);
         const bool handle = selected && x1 - x0 >= 14.0f;
         const bool label = std::abs (offKey) > 25.0f && box.getWidth() > 46.0f && h >= 9.0f;
         if (! (moved || handle || label))
@@ -454,8 +515,7 @@ void PitchEditorView::paintCurves (juce::Graphics& g, const ThemePalette& pal)
         return;
     const double start = viewStart(), seconds = visibleSeconds();
     const int last = (int) frames.size() - 1;
-    juce::Path sung, edited;
-    bool sungOpen = false, editedOpen = false;
+    ColumnCurve sung (1.0f), edited (1.8f);
     for (int column = roll.getX(); column < roll.getRight(); ++column)
     {
         const double edited_t = start + (double) (column - roll.getX()) / roll.getWidth() * seconds;
@@ -464,30 +524,21 @@ void PitchEditorView::paintCurves (juce::Graphics& g, const ThemePalette& pal)
         const auto& f = frames[(size_t) frame];
         if (f.f0Hz <= 0.0f)
         {
-            sungOpen = editedOpen = false;
+            sung.gap();
+            edited.gap();
             continue;
         }
         const float m = 69.0f + 12.0f * std::log2 (f.f0Hz / 440.0f);
         const float x = (float) column;
-        const juce::Point<float> point (x, pitchToY (m));
-        sungOpen ? sung.lineTo (point) : sung.startNewSubPath (point);
-        sungOpen = true;
+        sung.point (x, pitchToY (m));
         const float shift = frame < (int) editedCurve.size() ? editedCurve[(size_t) frame] : 0.0f;
         if (std::abs (shift) > 0.5f)
-        {
-            const juce::Point<float> moved (x, pitchToY (m + shift / 100.0f));
-            editedOpen ? edited.lineTo (moved) : edited.startNewSubPath (moved);
-            editedOpen = true;
-        }
+            edited.point (x, pitchToY (m + shift / 100.0f));
         else
-        {
-            editedOpen = false;
-        }
+            edited.gap();
     }
-    g.setColour (pal.textSecondary.withAlpha (140.0f / 255.0f));
-    g.strokePath (sung, juce::PathStrokeType (1.0f));
-    g.setColour (pal.accentGreen);
-    g.strokePath (edited, juce::PathStrokeType (1.8f));
+    sung.fill (g, pal.textSecondary.withAlpha (140.0f / 255.0f));
+    edited.fill (g, pal.accentGreen);
 }
 
 void PitchEditorView::paintBottomPanel (juce::Graphics& g, const ThemePalette& pal)

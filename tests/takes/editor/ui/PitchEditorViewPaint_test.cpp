@@ -193,13 +193,28 @@ TEST_F (PitchPaintTest, NarrowNotesAreDrawnThreePixelsWide)
 {
     // 0.01 s is 1 px.
     show ({ { 1.0, 1.01, 60.0f }, { 3.0, 3.8, 62.0f } });
-    paint();
-    const float y = view.pitchToY (60.0f) + 5.0f;
-    int columns = 0;
-    for (int x = (int) noteX (1.0) - 3; x < (int) noteX (1.0) + 8; ++x)
-        columns += cyanish (at ((float) x, y));
-    EXPECT_GE (columns, 3);
-    EXPECT_LE (columns, 4);
+    struct Case
+    {
+        const char* name;
+        bool selected;
+        int fewest, most;
+    };
+    // Picked, its 2 px outline covers the box and half a pixel around it.
+    for (const auto& c : { Case { "plain", false, 3, 4 }, Case { "picked", true, 4, 5 } })
+    {
+        SCOPED_TRACE (c.name);
+        view.selection = c.selected ? std::vector<int> { view.notes[0].id } : std::vector<int> {};
+        paint();
+        const float y = view.pitchToY (60.0f) + 5.0f;
+        int columns = 0;
+        for (int x = (int) noteX (1.0) - 3; x < (int) noteX (1.0) + 8; ++x)
+        {
+            const auto px = at ((float) x, y);
+            columns += c.selected ? px.getBlue() > 120 && px.getGreen() < 60 : cyanish (px);
+        }
+        EXPECT_GE (columns, c.fewest);
+        EXPECT_LE (columns, c.most);
+    }
 }
 
 TEST_F (PitchPaintTest, WithoutAnalysisTheRollShowsTheStatus)
