@@ -1,6 +1,6 @@
 #include "GlobalHotkeys.h"
 
-#include "PrivateXServer.h"
+#include "XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,6 @@ namespace
 {
 using juce::KeyPress;
 using juce::ModifierKeys;
-
-// Started before main(), so before JUCE could open a display.
-mireltest::PrivateXServer xserver (false);
 
 constexpr int ctrl = ModifierKeys::ctrlModifier, alt = ModifierKeys::altModifier, shift = ModifierKeys::shiftModifier;
 

@@ -1,7 +1,7 @@
 // Runs mirel-gallery on a private X server and checks its pictures.
 
 #include "support/ChildProcesses.h"
-#include "support/PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 #include "support/SamePixels.h"
 #include "support/TestEnv.h"
 
@@ -12,8 +12,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xServer (false);
-
 // Shards render on X servers of their own: a pop-up menu closes when another program's window
 // takes the focus, so pages that capture a menu cannot share a screen with other renderers.
 struct ShardScreen
@@ -153,8 +151,8 @@ class Gallery : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_SKIP() << xServer.problem();
+        if (! xserver.available())
+            GTEST_SKIP() << xserver.problem();
         out = mireltest::testHome().getChildFile ("gallery-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
         // Made here: shards started together would each try to make it, and all but one fail.
         ASSERT_TRUE (out.createDirectory().wasOk()) << out.getFullPathName();

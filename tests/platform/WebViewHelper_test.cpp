@@ -7,7 +7,7 @@
 #include "support/MessagePump.h"
 #include "support/TempFolder.h"
 #include "support/WebViewHelperPath.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 #include "TestWebServer.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +18,6 @@
 
 using mirel::platform::HelperChannel;
 using nlohmann::json;
-
-mireltest::PrivateXServer xserver (true);
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "platform/WindowUtilities.h"
 #include "platform/WindowTitleKeeper.h"
 
-#include "PrivateXServer.h"
+#include "XServerWithWindowManager.h"
 #include "XWindowState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,8 +23,6 @@
 namespace
 {
 using mirel::platform::makeTopmostToolWindow;
-
-mireltest::PrivateXServer xserver (true);
 
 ::Display* xdisplay() { return xserver.connection(); }
 using mireltest::windowOf;

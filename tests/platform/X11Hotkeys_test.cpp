@@ -1,6 +1,6 @@
 #include "platform/X11Hotkeys.h"
 
-#include "PrivateXServer.h"
+#include "XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,6 @@ using juce::KeyPress;
 using juce::ModifierKeys;
 using mirel::platform::keySymbolForKeyCode;
 using mirel::platform::X11HotkeyConnection;
-
-mireltest::PrivateXServer xserver (false);
 
 constexpr int ctrl = ModifierKeys::ctrlModifier, alt = ModifierKeys::altModifier, shift = ModifierKeys::shiftModifier;
 

@@ -1,6 +1,6 @@
 #include "quick/QuickActions.h"
 
-#include "PrivateXServer.h"
+#include "XServerWithoutWindowManager.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +10,6 @@
 namespace
 {
 using juce::KeyPress;
-
-// Started before main(), so before JUCE could open a display.
-mireltest::PrivateXServer xserver (false);
 
 constexpr int ctrlAlt = juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier;
 

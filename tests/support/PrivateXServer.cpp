@@ -386,6 +386,20 @@ void PrivateXServer::stopGrabber()
         XSync (display, False);
 }
 
+PrivateXServer& processXServer (bool withWindowManager, bool bareAtoms)
+{
+    static const bool madeWithWindowManager = withWindowManager, madeBare = bareAtoms;
+    static PrivateXServer server (withWindowManager, bareAtoms);
+    if (withWindowManager != madeWithWindowManager || bareAtoms != madeBare)
+    {
+        std::fprintf (stderr, "processXServer: asked for (window manager %d, bare atoms %d) after (%d, %d): "
+                              "test files of one executable must include the same X server header\n",
+                      (int) withWindowManager, (int) bareAtoms, (int) madeWithWindowManager, (int) madeBare);
+        std::abort();
+    }
+    return server;
+}
+
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
 {
     return pumpUntil (done, timeoutMs);

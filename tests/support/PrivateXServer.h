@@ -15,8 +15,10 @@ class Component;
 namespace mireltest
 {
 // An X server of the test's own (Xvfb on a free display number), optionally with the openbox
-// window manager. Make one at namespace scope in the test file, so that it runs before JUCE opens
-// a display: it points DISPLAY at the server and creates the window-manager atoms JUCE expects.
+// window manager. A test file gets the process's one server through the header of its kind
+// (XServerWithWindowManager.h, XServerWithoutWindowManager.h, XServerBare.h), which starts it at
+// namespace scope, before JUCE opens a display: it points DISPLAY at the server and creates the
+// window-manager atoms JUCE expects.
 // It keeps a connection of its own for the checks below and stops everything it started when
 // it is destroyed.
 //
@@ -64,6 +66,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PrivateXServer)
 };
+
+// The process's one server, made by the first call; a later call that asks for another kind
+// stops the process (the files of one executable share one kind).
+PrivateXServer& processXServer (bool withWindowManager, bool bareAtoms = false);
 
 // Runs JUCE's message loop until done() is true or timeoutMs has passed; returns done().
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs);

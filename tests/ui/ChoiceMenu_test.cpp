@@ -1,7 +1,9 @@
 #include "ui/ChoiceMenu.h"
 #include "support/MenuWindows.h"
 
-#include "PrivateXServer.h"
+// A display of this process's own: menus close when their application loses the keyboard
+// focus, so test processes sharing one X server would close each other's menus.
+#include "support/XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +12,6 @@
 namespace
 {
 using StudioIcons::MenuIcon;
-
-// A display of this process's own: menus close when their application loses the keyboard
-// focus, so test processes sharing one X server would close each other's menus. Made before
-// main(), so before JUCE opens the display.
-mireltest::PrivateXServer privateDisplay (false);
 
 std::vector<juce::PopupMenu::Item> itemsOf (const juce::PopupMenu& menu)
 {
@@ -39,7 +36,7 @@ MenuChoice choice (int id, const juce::String& label)
 
 bool haveDisplay()
 {
-    return privateDisplay.available();
+    return xserver.available();
 }
 
 using mireltest::openMenuWindow;
@@ -239,7 +236,7 @@ protected:
     void SetUp() override
     {
         if (! haveDisplay())
-            FAIL() << "no private X server: " << privateDisplay.problem();
+            FAIL() << "no private X server: " << xserver.problem();
     }
 
     void TearDown() override

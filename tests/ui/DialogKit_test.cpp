@@ -5,7 +5,7 @@
 #include "ui/OverlayDialog.h"
 #include "ui/QuickDialogs.h"
 
-#include "PrivateXServer.h"
+#include "XServerWithoutWindowManager.h"
 #include "SyntheticMouse.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xserver (false);
-
 using mireltest::mouseEventIn;
 
 const juce::Colour titleRed (0xffff0000), subtitleGreen (0xff00ff00), band (0xff000040);

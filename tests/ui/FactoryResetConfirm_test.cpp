@@ -4,6 +4,7 @@
 
 #include "support/InstalledLookAndFeel.h"
 #include "support/ScreenInput.h"
+#include "support/XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,6 @@
 
 namespace
 {
-// Started before main(), so before JUCE could open a display.
-mireltest::PrivateXServer xServer (false);
-
 using FactoryResetTest = mireltest::InstalledLookAndFeel;
 
 class FactoryResetOnScreen : public FactoryResetTest
@@ -21,8 +19,8 @@ class FactoryResetOnScreen : public FactoryResetTest
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_SKIP() << xServer.problem();
+        if (! xserver.available())
+            GTEST_SKIP() << xserver.problem();
         FactoryResetTest::SetUp();
     }
 };
@@ -136,7 +134,7 @@ TEST_F (FactoryResetOnScreen, OnlyAClickOnAButtonAnswers)
     int confirmed = 0, cancelled = 0;
     FactoryResetConfirm d (&lf, [&] { ++confirmed; }, [&] { ++cancelled; });
     d.setSize (520, 1);
-    ASSERT_TRUE (xServer.moveMouse (0, 0));
+    ASSERT_TRUE (xserver.moveMouse (0, 0));
     mireltest::InputWindow window (540, d.getHeight() + 20);
     ASSERT_TRUE (window.waitUntilShown());
     window.place (d);
@@ -144,32 +142,32 @@ TEST_F (FactoryResetOnScreen, OnlyAClickOnAButtonAnswers)
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return d.hasKeyboardFocus (false); }));
 
     // Enter and Escape pass through untouched.
-    ASSERT_TRUE (mireltest::tapAndSettle (xServer, window, XK_Return));
-    ASSERT_TRUE (mireltest::tapAndSettle (xServer, window, XK_Escape));
+    ASSERT_TRUE (mireltest::tapAndSettle (xserver, window, XK_Return));
+    ASSERT_TRUE (mireltest::tapAndSettle (xserver, window, XK_Escape));
     EXPECT_EQ (window.unhandledKeys[0], juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_TRUE (window.unhandledKeys.contains (juce::KeyPress (juce::KeyPress::escapeKey)));
 
     // Hovering marks the button under the pointer.
     const auto cancel = d.getCancelBounds(), confirm = d.getConfirmBounds();
-    ASSERT_TRUE (mireltest::pointAt (xServer, window, d, cancel.getCentre()));
+    ASSERT_TRUE (mireltest::pointAt (xserver, window, d, cancel.getCentre()));
     EXPECT_EQ (d.getHover(), 1);
-    ASSERT_TRUE (mireltest::pointAt (xServer, window, d, confirm.getCentre()));
+    ASSERT_TRUE (mireltest::pointAt (xserver, window, d, confirm.getCentre()));
     EXPECT_EQ (d.getHover(), 2);
-    ASSERT_TRUE (mireltest::pointAt (xServer, window, d, { confirm.getX() - 4, confirm.getCentreY() }));
+    ASSERT_TRUE (mireltest::pointAt (xserver, window, d, { confirm.getX() - 4, confirm.getCentreY() }));
     EXPECT_EQ (d.getHover(), 0);
 
     // A click between the buttons does nothing.
-    ASSERT_TRUE (mireltest::clickAt (xServer, window, d, { confirm.getX() - 4, confirm.getCentreY() }));
+    ASSERT_TRUE (mireltest::clickAt (xserver, window, d, { confirm.getX() - 4, confirm.getCentreY() }));
     EXPECT_EQ (confirmed + cancelled, 0);
 
-    ASSERT_TRUE (mireltest::clickAt (xServer, window, d, confirm.getCentre()));
+    ASSERT_TRUE (mireltest::clickAt (xserver, window, d, confirm.getCentre()));
     EXPECT_EQ (confirmed, 1);
     EXPECT_EQ (cancelled, 0);
-    ASSERT_TRUE (mireltest::clickAt (xServer, window, d, cancel.getCentre()));
+    ASSERT_TRUE (mireltest::clickAt (xserver, window, d, cancel.getCentre()));
     EXPECT_EQ (confirmed, 1);
     EXPECT_EQ (cancelled, 1);
 
     // Leaving the dialog clears the hover.
-    ASSERT_TRUE (mireltest::pointAt (xServer, window, window, { 535, 3 }));
+    ASSERT_TRUE (mireltest::pointAt (xserver, window, window, { 535, 3 }));
     EXPECT_EQ (d.getHover(), 0);
 }

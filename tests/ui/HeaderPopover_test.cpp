@@ -1,4 +1,4 @@
-#include "support/PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 #include "support/ScopedLookAndFeel.h"
 #include "support/ScreenInput.h"
 #include "ui/HeaderPopover.h"
@@ -8,9 +8,6 @@
 
 namespace
 {
-// Before main(), so before JUCE opens the display.
-mireltest::PrivateXServer xServer (false);
-
 class FixedPopover : public HeaderPopover
 {
 public:
@@ -29,8 +26,8 @@ class HeaderPopoverTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_FAIL() << xServer.problem();
+        if (! xserver.available())
+            GTEST_FAIL() << xserver.problem();
     }
 
     mireltest::ScopedLookAndFeel installed;
@@ -127,7 +124,7 @@ TEST_F (HeaderPopoverTest, DismissRunsOnDismissOnceAndOnlyForAShownPopover)
 
 TEST_F (HeaderPopoverTest, RealClicksAndKeys)
 {
-    ASSERT_TRUE (xServer.moveMouse (0, 0));
+    ASSERT_TRUE (xserver.moveMouse (0, 0));
     mireltest::InputWindow window (700, 500);
     ASSERT_TRUE (window.waitUntilShown());
     juce::Component anchorButton;
@@ -144,30 +141,30 @@ TEST_F (HeaderPopoverTest, RealClicksAndKeys)
     show();
 
     // Inside the card, and on the anchor: it stays.
-    ASSERT_TRUE (mireltest::clickAt (xServer, window, p, { 100, 100 }));
-    ASSERT_TRUE (mireltest::clickAt (xServer, window, anchorButton, { 20, 15 }));
+    ASSERT_TRUE (mireltest::clickAt (xserver, window, p, { 100, 100 }));
+    ASSERT_TRUE (mireltest::clickAt (xserver, window, anchorButton, { 20, 15 }));
     mireltest::runMessageLoopFor (100);
     EXPECT_TRUE (p.isShowing());
     EXPECT_EQ (dismissed, 0);
 
     // Shift+Escape is not taken; Escape is.
-    ASSERT_TRUE (mireltest::tapAndSettle (xServer, window, XK_Escape, juce::ModifierKeys::shiftModifier));
+    ASSERT_TRUE (mireltest::tapAndSettle (xserver, window, XK_Escape, juce::ModifierKeys::shiftModifier));
     EXPECT_TRUE (p.isShowing());
     EXPECT_EQ (dismissed, 0);
-    ASSERT_TRUE (mireltest::tapAndSettle (xServer, window, XK_Escape));
+    ASSERT_TRUE (mireltest::tapAndSettle (xserver, window, XK_Escape));
     EXPECT_FALSE (p.isShowing());
     EXPECT_EQ (dismissed, 1);
 
     // A click on the shadow margin beside the card closes it, once.
     show();
-    ASSERT_TRUE (mireltest::clickAt (xServer, window, p, { 5, 60 }));
+    ASSERT_TRUE (mireltest::clickAt (xserver, window, p, { 5, 60 }));
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return ! p.isShowing(); }));
     mireltest::runMessageLoopFor (100);
     EXPECT_EQ (dismissed, 2);
     EXPECT_EQ (p.getParentComponent(), nullptr);
 
     // Once dismissed, clicks elsewhere reach nothing.
-    ASSERT_TRUE (mireltest::clickAt (xServer, window, window, { 600, 400 }));
+    ASSERT_TRUE (mireltest::clickAt (xserver, window, window, { 600, 400 }));
     mireltest::runMessageLoopFor (100);
     EXPECT_EQ (dismissed, 2);
 }

@@ -1,7 +1,7 @@
 #include "ModernLookAndFeel.h"
 #include "services/ServiceAddress.h"
 #include "support/ScopedLookAndFeel.h"
-#include "support/PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 #include "support/SyntheticMouse.h"
 #include "support/TestEnv.h"
 #include "ui/HelpFooter.h"
@@ -16,9 +16,6 @@ using mireltest::mouseEventAt;
 
 namespace
 {
-// Before main(), so before JUCE opens the display.
-mireltest::PrivateXServer xServer (false);
-
 const juce::Font linkFont (11.5f, juce::Font::bold);
 
 int linkWidth (const char* title)
@@ -31,8 +28,8 @@ class HelpFooterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_FAIL() << xServer.problem();
+        if (! xserver.available())
+            GTEST_FAIL() << xserver.problem();
         i18n::applyTranslation (true);
     }
 

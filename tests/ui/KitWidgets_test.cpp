@@ -1,6 +1,6 @@
 #include "ModernLookAndFeel.h"
 #include "support/ScopedLookAndFeel.h"
-#include "support/PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 #include "support/SyntheticMouse.h"
 #include "ui/KitButtons.h"
 #include "ui/KitControls.h"
@@ -16,9 +16,6 @@ using mireltest::mouseEventAt;
 
 namespace
 {
-// Before main(), so before JUCE opens the display.
-mireltest::PrivateXServer xServer (false);
-
 const juce::Font boldFont (11.5f, juce::Font::bold);
 
 int ceilWidth (const juce::Font& f, const juce::String& s)
@@ -31,8 +28,8 @@ class KitWidgets : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_FAIL() << xServer.problem();
+        if (! xserver.available())
+            GTEST_FAIL() << xserver.problem();
     }
 
     mireltest::ScopedLookAndFeel installed;
@@ -361,23 +358,23 @@ TEST_F (KitWidgets, SegmentChoosing)
 
     // A real press on "Two" released outside the control.
     auto down = mireltest::TestWindow::onScreen (seg, centre (1).x, centre (1).y);
-    xServer.moveMouse (down.x, down.y);
+    xserver.moveMouse (down.x, down.y);
     mireltest::runMessageLoopFor (60);
-    xServer.setMouseButtonDown (1, true);
+    xserver.setMouseButtonDown (1, true);
     mireltest::runMessageLoopFor (60);
-    xServer.moveMouse (down.x, down.y + 80);
+    xserver.moveMouse (down.x, down.y + 80);
     mireltest::runMessageLoopFor (60);
-    xServer.setMouseButtonDown (1, false);
+    xserver.setMouseButtonDown (1, false);
     mireltest::runMessageLoopFor (100);
     EXPECT_EQ (seg.selected, 0);
     EXPECT_TRUE (chosen.empty());
 
     // A real click on "Two" chooses it.
-    xServer.moveMouse (down.x, down.y);
+    xserver.moveMouse (down.x, down.y);
     mireltest::runMessageLoopFor (60);
-    xServer.setMouseButtonDown (1, true);
+    xserver.setMouseButtonDown (1, true);
     mireltest::runMessageLoopFor (40);
-    xServer.setMouseButtonDown (1, false);
+    xserver.setMouseButtonDown (1, false);
     mireltest::runMessageLoopFor (100);
     EXPECT_EQ (seg.selected, 1);
     EXPECT_EQ (chosen, std::vector<int> { 1 });
@@ -446,11 +443,11 @@ TEST_F (KitWidgets, SliderRowDragWinsOverCode)
     auto& slider = row.getSlider();
     const auto thumb = mireltest::TestWindow::onScreen (slider, (int) slider.getPositionOfValue (0.2), slider.getHeight() / 2);
     const auto target = mireltest::TestWindow::onScreen (slider, (int) slider.getPositionOfValue (0.6), slider.getHeight() / 2);
-    xServer.moveMouse (thumb.x, thumb.y);
+    xserver.moveMouse (thumb.x, thumb.y);
     mireltest::runMessageLoopFor (60);
-    xServer.setMouseButtonDown (1, true);
+    xserver.setMouseButtonDown (1, true);
     mireltest::runMessageLoopFor (60);
-    xServer.moveMouse (target.x, target.y);
+    xserver.moveMouse (target.x, target.y);
     mireltest::runMessageLoopFor (100);
     ASSERT_TRUE (slider.isMouseButtonDown());
     const double dragged = row.getValue();
@@ -461,7 +458,7 @@ TEST_F (KitWidgets, SliderRowDragWinsOverCode)
     EXPECT_EQ (row.getValue(), dragged);
     EXPECT_EQ (dragEnds, 0);
 
-    xServer.setMouseButtonDown (1, false);
+    xserver.setMouseButtonDown (1, false);
     mireltest::runMessageLoopFor (100);
     EXPECT_EQ (dragEnds, 1);
 

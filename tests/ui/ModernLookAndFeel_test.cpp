@@ -1,7 +1,8 @@
 #include "ModernLookAndFeel.h"
 
 #include "support/MenuWindows.h"
-#include "support/PrivateXServer.h"
+// Menus and combo pop-ups need a server.
+#include "support/XServerWithoutWindowManager.h"
 #include "ui/ChoiceMenu.h"
 
 #include "platform/WindowUtilities.h"
@@ -16,9 +17,6 @@
 
 namespace
 {
-// Before main(), so before JUCE opens the display: menus and combo pop-ups need a server.
-mireltest::PrivateXServer xServer (false);
-
 const ThemePalette& paletteOf (const char* key)
 {
     return theme::presetById (themeIdForKey (key)).palette;
@@ -45,8 +43,8 @@ class NeedsDisplay : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_SKIP() << xServer.problem();
+        if (! xserver.available())
+            GTEST_SKIP() << xserver.problem();
     }
 
     void TearDown() override
@@ -548,7 +546,7 @@ TEST_F (NeedsDisplay, MenuWindowCornersAreCutWithoutACompositor)
     ASSERT_NE (menu, nullptr) << "the menu closed before its shape was read";
     ASSERT_TRUE (menu->isOnDesktop());
 
-    ::Display* d = xServer.connection();
+    ::Display* d = xserver.connection();
     int count = 0, ordering = 0;
     XRectangle* rects = XShapeGetRectangles (d, (::Window) (juce::pointer_sized_uint) menu->getWindowHandle(),
                                              ShapeBounding, &count, &ordering);

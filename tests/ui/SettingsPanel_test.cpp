@@ -2,7 +2,7 @@
 #include "ui/SettingsPanel.h"
 #include "ui/TextMeasure.h"
 
-#include "support/PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 
 #include "support/SyntheticMouse.h"
 
@@ -17,8 +17,6 @@ using R = juce::Rectangle<int>;
 namespace
 {
 using mireltest::mouseAt;
-
-mireltest::PrivateXServer xServer (false);
 
 const juce::String longValue = "Line In (Realtek High Definition Audio with a rather long device name and a second input) 2";
 const juce::String longDescription =

@@ -6,6 +6,7 @@
 #include "ProcessorHarness.h"
 #include "I18n.h"
 #include "ui/StudioModal.h"
+#include "support/XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,6 @@ namespace
 {
 using juce::KeyPress;
 using juce::ModifierKeys;
-
-// Started before main(), so before JUCE could open a display.
-mireltest::PrivateXServer xserver (false);
 
 constexpr int ctrlAlt = ModifierKeys::ctrlModifier | ModifierKeys::altModifier;
 const juce::String hint = "Hold Ctrl or Alt and press a letter or number, or use an F-key";

@@ -2,11 +2,9 @@
 #include "ui/ShownOnScreen.h"
 
 #include "MessagePump.h"
-#include "PrivateXServer.h"
+#include "XServerWithWindowManager.h"
 
 #include <gtest/gtest.h>
-
-mireltest::PrivateXServer xserver (true);
 
 TEST (ShownOnScreen, FollowsVisibilityAtOnceAndTheMinimisedWindowSoon)
 {

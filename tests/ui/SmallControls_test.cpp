@@ -1,7 +1,7 @@
 #include "ModernLookAndFeel.h"
 #include "support/MenuWindows.h"
 #include "support/ScopedLookAndFeel.h"
-#include "support/PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 #include "support/SyntheticMouse.h"
 #include "ui/ChangeGlow.h"
 #include "ui/KitText.h"
@@ -21,16 +21,13 @@ using mireltest::mouseEventAt;
 
 namespace
 {
-// Before main(), so before JUCE opens the display.
-mireltest::PrivateXServer xServer (false);
-
 class SmallControls : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_FAIL() << xServer.problem();
+        if (! xserver.available())
+            GTEST_FAIL() << xserver.problem();
     }
     void TearDown() override
     {
@@ -165,11 +162,11 @@ TEST_F (SmallControls, ComboBoxRightClickOpensNothingElse)
     mireltest::runMessageLoopFor (150);
 
     const auto p = mireltest::TestWindow::onScreen (box, 40, 15);
-    xServer.moveMouse (p.x, p.y);
+    xserver.moveMouse (p.x, p.y);
     mireltest::runMessageLoopFor (50);
-    xServer.setMouseButtonDown (3, true);
+    xserver.setMouseButtonDown (3, true);
     mireltest::runMessageLoopFor (60);
-    xServer.setMouseButtonDown (3, false);
+    xserver.setMouseButtonDown (3, false);
     mireltest::runMessageLoopFor (300);
     EXPECT_EQ (rightClicks, 1);
     EXPECT_EQ (mireltest::openMenuWindow(), nullptr);
@@ -195,11 +192,11 @@ TEST_F (SmallControls, RealClickOpensOneChooserThatStaysOpen)
     mireltest::runMessageLoopFor (150);
 
     const auto p = mireltest::TestWindow::onScreen (chooser.box, 60, 15);
-    xServer.moveMouse (p.x, p.y);
+    xserver.moveMouse (p.x, p.y);
     mireltest::runMessageLoopFor (50);
-    xServer.setMouseButtonDown (1, true);
+    xserver.setMouseButtonDown (1, true);
     mireltest::runMessageLoopFor (100);
-    xServer.setMouseButtonDown (1, false);
+    xserver.setMouseButtonDown (1, false);
     ASSERT_TRUE (mireltest::runMessageLoopUntil ([] { return mireltest::openMenuWindow() != nullptr; }, 1000));
     mireltest::runMessageLoopFor (400);
     EXPECT_NE (mireltest::openMenuWindow(), nullptr);
@@ -212,7 +209,7 @@ TEST_F (SmallControls, RealClickOpensOneChooserThatStaysOpen)
     mireltest::runMessageLoopFor (100);
     if (chooser.box.hasKeyboardFocus (true))
     {
-        xServer.tapKey (XK_Return);
+        xserver.tapKey (XK_Return);
         EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return chooser.shown == 2; }, 1000));
         mireltest::runMessageLoopFor (200);
         EXPECT_NE (mireltest::openMenuWindow(), nullptr);

@@ -7,13 +7,11 @@
 #include "ui/StudioModal.h"
 
 #include "MessagePump.h"
-#include "PrivateXServer.h"
+#include "XServerWithoutWindowManager.h"
 #include "ProcessorHarness.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>
-
-mireltest::PrivateXServer xserver (false);
 
 namespace
 {

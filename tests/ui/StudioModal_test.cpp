@@ -2,7 +2,7 @@
 #include "ui/StudioModal.h"
 
 #include "AppSettings.h"
-#include "PrivateXServer.h"
+#include "XServerWithWindowManager.h"
 #include "SyntheticMouse.h"
 #include "platform/WindowUtilities.h"
 #include "ui/ConfirmDialog.h"
@@ -20,8 +20,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xserver (true);
-
 ::Display* xdisplay() { return xserver.connection(); }
 
 ::Window windowOf (juce::Component& c) { return (::Window) (juce::pointer_sized_uint) c.getWindowHandle(); }

@@ -1,6 +1,6 @@
 #include "ui/StudioToast.h"
 
-#include "PrivateXServer.h"
+#include "XServerWithoutWindowManager.h"
 #include "I18n.h"
 #include "ui/Theme.h"
 
@@ -12,8 +12,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xserver (false);
-
 std::atomic<double> fakeNow { 100000.0 };
 double fakeClock() { return fakeNow.load(); }
 

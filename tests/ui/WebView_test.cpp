@@ -11,7 +11,7 @@
 #include "support/TempFolder.h"
 #include "support/WebViewHelperPath.h"
 #include "support/WebViewHost.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 #include "TestWebServer.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +26,6 @@
 #include <unistd.h>
 
 using mirel::platform::WebView;
-
-mireltest::PrivateXServer xserver (true);
 
 namespace
 {

@@ -2,15 +2,13 @@
 
 #include "assistant/ui/AssistantPanel.h"
 #include "support/InstalledLookAndFeel.h"
-#include "support/PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
 using assistant::ui::AssistantPanel;
-
-mireltest::PrivateXServer xserver (true);
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include "assistant/ProviderCatalog.h"
 #include "platform/JobQueue.h"
 #include "support/InstalledLookAndFeel.h"
-#include "support/PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 #include "support/ScreenInput.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +25,6 @@
 
 #include <stdexcept>
 #include <typeinfo>
-
-mireltest::PrivateXServer xserver (true);
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "MessagePump.h"
 #include "PluginProcessor.h"
 #include "PrivatePulseSuite.h"
-#include "PrivateXServer.h"
+#include "XServerWithoutWindowManager.h"
 #include "ScopedLookAndFeel.h"
 #include "StandInMixOutSink.h"
 #include "I18n.h"
@@ -16,7 +16,6 @@
 namespace
 {
 const juce::String cable = "CABLE Input (VB-Audio Virtual Cable)";
-mireltest::PrivateXServer xserver (false);
 
 // A device that opens and runs nothing: enough for the device manager to hold a setup.
 class QuietDevice : public juce::AudioIODevice

@@ -7,15 +7,13 @@
 #include "support/PrivatePulseServer.h"
 #include "support/TempFolder.h"
 #include "support/WebViewHost.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using mirel::platform::WebView;
-
-mireltest::PrivateXServer xserver (true);
 
 namespace
 {

@@ -5,17 +5,15 @@
 #include "PluginProcessor.h"
 
 #include "support/SongPanelTestBase.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-mireltest::PrivateXServer xServer (false);
-
 struct EffectMarkersDuringAds : mireltest::SongPanelTestBase
 {
-    EffectMarkersDuringAds() : SongPanelTestBase (xServer, "effect-markers-ads") {}
+    EffectMarkersDuringAds() : SongPanelTestBase (xserver, "effect-markers-ads") {}
 
     float musicTranspose() const { return processor->parameters.getRawParameterValue ("MUSIC_TRANSPOSE")->load(); }
 };

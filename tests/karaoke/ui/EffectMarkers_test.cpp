@@ -9,18 +9,17 @@
 
 #include "support/MenuWindows.h"
 #include "support/SongPanelTestBase.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-mireltest::PrivateXServer xServer (false);
 using Content = KaraokeWindow::Content;
 
 struct EffectMarkersTest : mireltest::SongPanelTestBase
 {
-    EffectMarkersTest() : SongPanelTestBase (xServer, "effect-markers") {}
+    EffectMarkersTest() : SongPanelTestBase (xserver, "effect-markers") {}
 
     int cy() const { return content->markerTrackBounds.getCentreY(); }
     juce::Point<int> at (double seconds) { return { juce::roundToInt (content->xForTime (seconds)), cy() }; }

@@ -4,7 +4,7 @@
 
 #include "MessagePump.h"
 #include "PluginProcessor.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 #include "ProcessorHarness.h"
 #include "support/InstalledLookAndFeel.h"
 #include "support/SamePixels.h"
@@ -15,15 +15,13 @@ namespace
 {
 using karaokescore::FloatingScoreWindow;
 
-mireltest::PrivateXServer xServer (true);
-
 class FloatingScoreWindowTest : public mireltest::InstalledLookAndFeel
 {
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_SKIP() << xServer.problem();
+        if (! xserver.available())
+            GTEST_SKIP() << xserver.problem();
         InstalledLookAndFeel::SetUp();
         makeCard();
     }
@@ -73,7 +71,7 @@ protected:
     bool pointAt (juce::Point<int> local)
     {
         const auto p = card->localPointToGlobal (local);
-        return xServer.moveMouse (p.x + 1, p.y) && xServer.moveMouse (p.x, p.y)
+        return xserver.moveMouse (p.x + 1, p.y) && xserver.moveMouse (p.x, p.y)
             && mireltest::pumpUntil ([&] { return card->isHovered(); }, 10000);
     }
 
@@ -81,7 +79,7 @@ protected:
     {
         // The screen's top-left corner, where no card of these tests goes (a card that grows
         // into its result would reach a point just beside it).
-        return xServer.moveMouse (2, 2) && mireltest::pumpUntil ([&] { return ! card->isHovered(); }, 10000);
+        return xserver.moveMouse (2, 2) && mireltest::pumpUntil ([&] { return ! card->isHovered(); }, 10000);
     }
 
     double nowMs = 50000.0;
@@ -253,7 +251,7 @@ TEST_F (FloatingScoreWindowTest, TheCloseButtonEndsTheResultThenCloses)
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return ! card->clickAreas().empty() && card->clickAreas().front().area.getRight() == card->getWidth() - 12; }));
         const auto box = card->clickAreas().front().area;
         ASSERT_TRUE (pointAt (box.getCentre()));
-        ASSERT_TRUE (xServer.setMouseButtonDown (true) && xServer.setMouseButtonDown (false));
+        ASSERT_TRUE (xserver.setMouseButtonDown (true) && xserver.setMouseButtonDown (false));
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return calls.size() == c.calls.size(); }));
         EXPECT_EQ (calls, c.calls);
         EXPECT_FALSE (card->isShowingResult());
@@ -275,12 +273,12 @@ TEST_F (FloatingScoreWindowTest, DraggingByTheBodyMovesTheCardAndKeepsItOnScreen
     const auto drag = [&] (juce::Point<int> from, juce::Point<int> by) {
         const auto start = card->localPointToGlobal (from);
         ASSERT_TRUE (pointAt (from));
-        ASSERT_TRUE (xServer.setMouseButtonDown (true));
+        ASSERT_TRUE (xserver.setMouseButtonDown (true));
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return juce::Desktop::getInstance().getMainMouseSource().isDragging(); }));
         for (int i = 1; i <= 10; ++i)
-            ASSERT_TRUE (xServer.moveMouse (start.x + by.x * i / 10, start.y + by.y * i / 10));
+            ASSERT_TRUE (xserver.moveMouse (start.x + by.x * i / 10, start.y + by.y * i / 10));
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == start + by; }));
-        ASSERT_TRUE (xServer.setMouseButtonDown (false));
+        ASSERT_TRUE (xserver.setMouseButtonDown (false));
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return ! juce::Desktop::getInstance().getMainMouseSource().isDragging(); }));
     };
 

@@ -13,7 +13,7 @@
 #include "support/SyntheticMouse.h"
 #include "support/TempFolder.h"
 #include "support/WebViewHelperPath.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 #include "TestWebServer.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +21,6 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-mireltest::PrivateXServer xserver (true);
 
 namespace
 {

@@ -9,11 +9,9 @@
 #include "support/MessagePump.h"
 #include "support/ScreenInput.h"
 #include "support/TempFolder.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 
 #include <gtest/gtest.h>
-
-mireltest::PrivateXServer xServer (true);
 
 namespace
 {
@@ -43,7 +41,7 @@ struct KaraokeContentPointer : mireltest::InstalledLookAndFeel
 {
     void SetUp() override
     {
-        ASSERT_TRUE (xServer.available()) << xServer.problem();
+        ASSERT_TRUE (xserver.available()) << xserver.problem();
         InstalledLookAndFeel::SetUp();
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor = std::make_unique<LarimonAudioProcessor>();
@@ -67,8 +65,8 @@ struct KaraokeContentPointer : mireltest::InstalledLookAndFeel
         InstalledLookAndFeel::TearDown();
     }
 
-    bool pointAt (juce::Point<int> p) { return mireltest::pointAt (xServer, *window, *content, p); }
-    bool setButton (bool down) { return mireltest::setButton (xServer, *window, down); }
+    bool pointAt (juce::Point<int> p) { return mireltest::pointAt (xserver, *window, *content, p); }
+    bool setButton (bool down) { return mireltest::setButton (xserver, *window, down); }
 
     mireltest::ScopedTempFolder folder { "karaoke-content-pointer" };
     std::unique_ptr<LarimonAudioProcessor> processor;
@@ -124,7 +122,7 @@ TEST_F (KaraokeContentPointer, PressesTooltipsAndCursorsFollowTheLaterControlAnd
 
     // Leaving the window forgets the hover point.
     const auto outside = window->getScreenBounds().getBottomRight() + juce::Point<int> (-2, 10);
-    ASSERT_TRUE (xServer.moveMouse (outside.x, outside.y));
+    ASSERT_TRUE (xserver.moveMouse (outside.x, outside.y));
     EXPECT_TRUE (mireltest::pumpUntil ([&] { return content->mousePos == juce::Point<int> (-1, -1); }));
 }
 
@@ -181,7 +179,7 @@ TEST_F (KaraokeContentPointer, DeleteAndEscapeActOnTheSelectedMarkerOnly)
         song.markers = { { 5.0, 2, 1.0f }, { 10.0, 0, 1.0f }, { 20.0, 3, 1.0f } };
         content->selectedMarker = c.selected;
         const int unhandled = window->unhandledKeys.size();
-        ASSERT_TRUE (mireltest::tapAndSettle (xServer, *window, c.key));
+        ASSERT_TRUE (mireltest::tapAndSettle (xserver, *window, c.key));
         // The window's own F12 marker always reaches it; the key itself only when not consumed.
         EXPECT_EQ (window->unhandledKeys.size() - unhandled, c.consumed ? 1 : 2);
         EXPECT_EQ (song.markers.size(), c.markersLeft);

@@ -5,7 +5,7 @@
 
 #include "support/KaraokeContentTestBase.h"
 #include "support/MessagePump.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,6 @@
 #include <unistd.h>
 
 #include <vector>
-
-mireltest::PrivateXServer xServer (false);
 
 namespace
 {
@@ -65,7 +63,7 @@ private:
 
 struct KaraokeContentSaving : mireltest::KaraokeContentTestBase
 {
-    KaraokeContentSaving() : KaraokeContentTestBase (xServer, "karaoke-content-saving") {}
+    KaraokeContentSaving() : KaraokeContentTestBase (xserver, "karaoke-content-saving") {}
 };
 } // namespace
 

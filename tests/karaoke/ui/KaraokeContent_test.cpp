@@ -13,18 +13,15 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/SyntheticMouse.h"
 #include "support/TempFolder.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// Started before main(), so before JUCE could open a display.
-mireltest::PrivateXServer xServer (false);
-
 struct KaraokeContentTest : mireltest::KaraokeContentTestBase
 {
-    KaraokeContentTest() : KaraokeContentTestBase (xServer, "karaoke-content") {}
+    KaraokeContentTest() : KaraokeContentTestBase (xserver, "karaoke-content") {}
 
     static juce::var report (const juce::String& id, const juce::String& page = "p1", bool playing = true, bool ad = false,
                              double t = 10.0, bool ended = false, const juce::String& path = "/watch")

@@ -22,12 +22,10 @@
 #include "support/TempFolder.h"
 #include "support/WavFiles.h"
 #include "support/WebViewHelperPath.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_utils/juce_audio_utils.h>
-
-mireltest::PrivateXServer xserver (true);
 
 namespace
 {

@@ -12,11 +12,9 @@
 #include "support/SongFlowSupport.h"
 #include "support/TempFolder.h"
 #include "support/WebViewHelperPath.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 
 #include <gtest/gtest.h>
-
-mireltest::PrivateXServer xserver (true);
 
 namespace
 {

@@ -9,21 +9,18 @@
 #include "support/MessagePump.h"
 #include "support/PrivateHome.h"
 #include "support/SongFlowSupport.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 #include "I18n.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// Started before main(), so before JUCE could open a display.
-mireltest::PrivateXServer xServer (false);
-
 using KContent = KaraokeWindow::Content;
 
 struct KaraokeSongFlowTest : mireltest::KaraokeContentTestBase
 {
-    KaraokeSongFlowTest() : KaraokeContentTestBase (xServer, "karaoke-flow") {}
+    KaraokeSongFlowTest() : KaraokeContentTestBase (xserver, "karaoke-flow") {}
 
     void SetUp() override
     {

@@ -28,11 +28,9 @@
 #include "support/TempFolder.h"
 #include "support/ToastState.h"
 #include "support/WebViewHelperPath.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 
 #include <gtest/gtest.h>
-
-mireltest::PrivateXServer xserver (true);
 
 using Editor = LarimonAudioProcessorEditor;
 using Site = mireltest::FixtureVideoSite;

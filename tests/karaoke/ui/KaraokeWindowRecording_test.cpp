@@ -18,14 +18,12 @@
 #include "support/TempFolder.h"
 #include "support/ToastState.h"
 #include "support/WebViewHelperPath.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-mireltest::PrivateXServer xserver (true);
 
 using Editor = LarimonAudioProcessorEditor;
 

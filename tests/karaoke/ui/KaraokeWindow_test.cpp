@@ -10,21 +10,19 @@
 #include "support/InstalledLookAndFeel.h"
 #include "support/SyntheticMouse.h"
 #include "ui/StudioToast.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-mireltest::PrivateXServer xServer (true);
-
 struct KaraokeWindowTest : mireltest::InstalledLookAndFeel
 {
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_SKIP() << xServer.problem();
+        if (! xserver.available())
+            GTEST_SKIP() << xserver.problem();
         InstalledLookAndFeel::SetUp();
         processor = ProcessorHarness::make();
         processor->stopTimer();
@@ -424,26 +422,26 @@ TEST_F (KaraokeWindowTest, RealPointerDragsTheTitleBarAndClosesByTheButton)
     ASSERT_TRUE (mireltest::waitUntilPlaced (*window));
     const auto start = window->getScreenBounds();
     const auto grip = start.getTopLeft() + juce::Point<int> (300, 20);
-    ASSERT_TRUE (xServer.moveMouse (grip.x, grip.y));
+    ASSERT_TRUE (xserver.moveMouse (grip.x, grip.y));
     mireltest::runMessageLoopUntil ([&] { return window->getMouseXYRelative() == juce::Point<int> (300, 20); }, 2000);
-    ASSERT_TRUE (xServer.setMouseButtonDown (true));
+    ASSERT_TRUE (xserver.setMouseButtonDown (true));
     mireltest::runMessageLoopUntil ([&] { return juce::Desktop::getInstance().getMainMouseSource().isDragging()
                                                  || juce::ModifierKeys::currentModifiers.isLeftButtonDown(); }, 2000);
     for (int step = 1; step <= 5; ++step)
     {
-        xServer.moveMouse (grip.x + step * 10, grip.y + step * 6);
+        xserver.moveMouse (grip.x + step * 10, grip.y + step * 6);
         mireltest::runMessageLoopFor (30);
     }
-    ASSERT_TRUE (xServer.setMouseButtonDown (false));
+    ASSERT_TRUE (xserver.setMouseButtonDown (false));
     EXPECT_TRUE (mireltest::runMessageLoopUntil (
         [&] { return window->getScreenPosition() == start.getTopLeft() + juce::Point<int> (50, 30); }, 3000))
         << window->getScreenBounds().toString();
 
     const auto closeAt = window->localPointToGlobal (window->getButtonBounds (KaraokeWindow::close).getCentre());
-    ASSERT_TRUE (xServer.moveMouse (closeAt.x, closeAt.y));
+    ASSERT_TRUE (xserver.moveMouse (closeAt.x, closeAt.y));
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([this] { return window->getHoveredButton() == KaraokeWindow::close; }, 3000));
-    xServer.setMouseButtonDown (true);
-    xServer.setMouseButtonDown (false);
+    xserver.setMouseButtonDown (true);
+    xserver.setMouseButtonDown (false);
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([this] { return closes == 1 && ! window->isVisible(); }, 3000));
 }
 } // namespace

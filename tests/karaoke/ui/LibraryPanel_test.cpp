@@ -12,15 +12,12 @@
 #include "support/ScreenInput.h"
 #include "support/SyntheticMouse.h"
 #include "support/TempFolder.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// Started before main(), so before JUCE could open a display.
-mireltest::PrivateXServer xServer (false);
-
 juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
 
 juce::var item (const juce::String& id, double duration = 200.0)
@@ -46,7 +43,7 @@ juce::var reply (int reqId, int count, const juce::String& prefix = "vid")
 
 struct LibraryPanelTest : mireltest::KaraokeContentTestBase
 {
-    LibraryPanelTest() : KaraokeContentTestBase (xServer, "karaoke-panel") {}
+    LibraryPanelTest() : KaraokeContentTestBase (xserver, "karaoke-panel") {}
 
     void SetUp() override
     {
@@ -585,16 +582,16 @@ TEST_F (LibraryPanelTest, PointerAndKeysInAWindow)
     window.place (*content);
     ASSERT_TRUE (window.waitUntilShown());
 
-    ASSERT_TRUE (mireltest::clickAt (xServer, window, *content, content->searchBoxBounds.getCentre()));
+    ASSERT_TRUE (mireltest::clickAt (xserver, window, *content, content->searchBoxBounds.getCentre()));
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return ! content->recentPopupBounds.isEmpty(); }));
     const auto popup = content->recentPopupBounds;
-    ASSERT_TRUE (mireltest::clickAt (xServer, window, *content, { popup.getRight() - 24, popup.getY() + 3 + 30 + 16 }));
+    ASSERT_TRUE (mireltest::clickAt (xserver, window, *content, { popup.getRight() - 24, popup.getY() + 3 + 30 + 16 }));
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return library().searchHistory.size() == 1; }));
     EXPECT_TRUE (content->searchField.hasKeyboardFocus (true));
 
     for (const unsigned long key : { (unsigned long) 'm', (unsigned long) 'u', (unsigned long) 'a' })
-        ASSERT_TRUE (mireltest::tapAndSettle (xServer, window, key));
-    ASSERT_TRUE (mireltest::tapAndSettle (xServer, window, 0xff0d)); // Return
+        ASSERT_TRUE (mireltest::tapAndSettle (xserver, window, key));
+    ASSERT_TRUE (mireltest::tapAndSettle (xserver, window, 0xff0d)); // Return
     ASSERT_FALSE (calls.isEmpty());
     EXPECT_EQ (calls[calls.size() - 1], karaoke::pageCalls::search ("mua karaoke", 1));
     EXPECT_EQ (library().searchHistory[0], "mua");
@@ -602,7 +599,7 @@ TEST_F (LibraryPanelTest, PointerAndKeysInAWindow)
 
     content->libraryTab = 1;
     paintOnce();
-    ASSERT_TRUE (mireltest::clickAt (xServer, window, *content, rowMiddle (0)));
+    ASSERT_TRUE (mireltest::clickAt (xserver, window, *content, rowMiddle (0)));
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return library().queue.size() == 1; }));
     EXPECT_EQ (calls[calls.size() - 1], karaoke::pageCalls::play ("queued0"));
 }

@@ -15,7 +15,7 @@
 #include "support/TempFolder.h"
 #include "support/WavFiles.h"
 #include "support/WebViewHost.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -24,8 +24,6 @@
 
 using mirel::platform::WebView;
 using Site = mireltest::FixtureVideoSite;
-
-mireltest::PrivateXServer xserver (true);
 
 namespace
 {

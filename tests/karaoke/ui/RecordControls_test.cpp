@@ -9,17 +9,15 @@
 
 #include "support/MenuWindows.h"
 #include "support/SongPanelTestBase.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-mireltest::PrivateXServer xServer (false);
-
 struct RecordControlsTest : mireltest::SongPanelTestBase
 {
-    RecordControlsTest() : SongPanelTestBase (xServer, "record-controls") {}
+    RecordControlsTest() : SongPanelTestBase (xserver, "record-controls") {}
 
     // The recorder's published state as a running take shows it.
     void showTake (double seconds)

@@ -1,7 +1,8 @@
 // The score card picture on the X clipboard of a private display, served by xclip.
 #include "karaoke/ScoreCardFiles.h"
 
-#include "support/PrivateXServer.h"
+// A display of the process's own, so that xclip and JUCE see only it.
+#include "support/XServerWithoutWindowManager.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
 
@@ -11,9 +12,6 @@
 
 namespace
 {
-// Started before main(), so that xclip and JUCE see only this display.
-mireltest::PrivateXServer xServer (false);
-
 juce::MemoryBlock clipboardAs (const juce::String& type)
 {
     juce::ChildProcess xclip;
@@ -43,8 +41,8 @@ juce::Image cardLikeImage()
 
 TEST (ScoreCardClipboard, OffersThePngAndFailsWithoutXclip)
 {
-    if (! xServer.available())
-        GTEST_SKIP() << xServer.problem();
+    if (! xserver.available())
+        GTEST_SKIP() << xserver.problem();
     const mireltest::ScopedTempFolder temp ("mirel-cardclip");
     const mireltest::ScopedEnvironmentVariable ownTemp ("TMPDIR", temp.folder.getFullPathName());
     const auto image = cardLikeImage();

@@ -14,7 +14,7 @@
 #include "support/InstalledLookAndFeel.h"
 #include "support/MessagePump.h"
 #include "support/PrivatePulseServer.h"
-#include "support/PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 #include "support/RoundTripRig.h"
 #include "support/SoundServerTools.h"
 #include "support/SungVoice.h"
@@ -23,8 +23,6 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_utils/juce_audio_utils.h>
-
-mireltest::PrivateXServer xserver (true);
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "support/ChildProcesses.h"
 #include "support/InstalledLookAndFeel.h"
 #include "support/MessagePump.h"
-#include "support/PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +20,13 @@ namespace
 {
 using karaokescore::ScoreHub;
 
-mireltest::PrivateXServer xServer (false);
-
 class ScoreHubTracker : public mireltest::InstalledLookAndFeel
 {
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_SKIP() << xServer.problem();
+        if (! xserver.available())
+            GTEST_SKIP() << xserver.problem();
         InstalledLookAndFeel::SetUp();
         processor = ProcessorHarness::make();
         i18n::applyTranslation (true);

@@ -15,7 +15,7 @@
 #include "karaoke/ui/ScoreResultView.h"
 #include "support/InstalledLookAndFeel.h"
 #include "support/MessagePump.h"
-#include "support/PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 #include "ui/StudioToast.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +23,6 @@
 namespace
 {
 using karaokescore::ScoreHub;
-
-mireltest::PrivateXServer xServer (true);
 
 struct Toast
 {
@@ -56,8 +54,8 @@ class ScoreHubTest : public mireltest::InstalledLookAndFeel
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_SKIP() << xServer.problem();
+        if (! xserver.available())
+            GTEST_SKIP() << xserver.problem();
         InstalledLookAndFeel::SetUp();
         karaoke::scoreThemesFolder().deleteRecursively();
         karaokescore::remarksFile().deleteFile();

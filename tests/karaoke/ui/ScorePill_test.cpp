@@ -5,21 +5,19 @@
 
 #include "support/InstalledLookAndFeel.h"
 #include "support/ScreenInput.h"
+#include "support/XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// Started before main(), so before JUCE could open a display.
-mireltest::PrivateXServer xServer (false);
-
 class ScorePillOnScreen : public mireltest::InstalledLookAndFeel
 {
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_SKIP() << xServer.problem();
+        if (! xserver.available())
+            GTEST_SKIP() << xserver.problem();
         InstalledLookAndFeel::SetUp();
     }
 };
@@ -76,7 +74,7 @@ TEST_F (ScorePillOnScreen, ClicksReachTheirPart)
         mireltest::InputWindow window (160, 50);
         ASSERT_TRUE (window.waitUntilShown());
         window.place (pill);
-        ASSERT_TRUE (mireltest::clickAt (xServer, window, pill, { c.x, 15 }));
+        ASSERT_TRUE (mireltest::clickAt (xserver, window, pill, { c.x, 15 }));
         EXPECT_EQ (calls.joinIntoString (","), c.called);
     }
 }
@@ -86,7 +84,7 @@ TEST_F (ScorePillOnScreen, OnOffAndHoverLooks)
     karaokescore::ScorePill pill (lf);
     pill.setSize (120, 30);
     mireltest::InputWindow window (160, 50);
-    ASSERT_TRUE (xServer.moveMouse (0, 0));
+    ASSERT_TRUE (xserver.moveMouse (0, 0));
     ASSERT_TRUE (window.waitUntilShown());
     window.place (pill);
     const auto& palette = lf.palette;
@@ -100,7 +98,7 @@ TEST_F (ScorePillOnScreen, OnOffAndHoverLooks)
     const auto lit = fillOf (pill);
     EXPECT_TRUE (near (lit, palette.accentAmber.withAlpha (0.14f))) << lit.toDisplayString (true);
 
-    ASSERT_TRUE (mireltest::pointAt (xServer, window, pill, { 40, 15 }));
+    ASSERT_TRUE (mireltest::pointAt (xserver, window, pill, { 40, 15 }));
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return pill.isMouseOver(); }));
     EXPECT_TRUE (near (fillOf (pill), palette.accentAmber.withAlpha (0.22f)));
     on = false;

@@ -4,7 +4,7 @@
 
 #include "MessagePump.h"
 #include "OverlayClient.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 #include "karaoke/ScoreOverlayServer.h"
 #include "support/WebViewHelperPath.h"
 #include "ui/WebView.h"
@@ -16,12 +16,10 @@
 
 namespace
 {
-mireltest::PrivateXServer xServer (true);
-
 // The screen's pixel as 0xRRGGBB, or -1.
 long screenPixel (juce::Point<int> p)
 {
-    auto* d = xServer.connection();
+    auto* d = xserver.connection();
     XImage* image = XGetImage (d, DefaultRootWindow (d), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr)
         return -1;
@@ -34,8 +32,8 @@ TEST (ScorePopoutWindow, ShowsTheServedThemeOnItsBackground)
 {
     if (*mireltest::webViewHelperPath == 0)
         GTEST_SKIP() << "no web view helper in this build";
-    if (! xServer.available() || ! xServer.hasWindowManager())
-        GTEST_SKIP() << "needs an X server with a window manager: " << xServer.problem();
+    if (! xserver.available() || ! xserver.hasWindowManager())
+        GTEST_SKIP() << "needs an X server with a window manager: " << xserver.problem();
     karaoke::ScoreOverlayServer server;
     int base = 0;
     {

@@ -6,22 +6,19 @@
 #include "ProcessorHarness.h"
 #include "support/InstalledLookAndFeel.h"
 #include "support/MessagePump.h"
-#include "support/PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// Started before main(), so before JUCE could open a display.
-mireltest::PrivateXServer xServer (false);
-
 class ScoreResultWindow : public mireltest::InstalledLookAndFeel
 {
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_SKIP() << xServer.problem();
+        if (! xserver.available())
+            GTEST_SKIP() << xserver.problem();
         InstalledLookAndFeel::SetUp();
     }
 };

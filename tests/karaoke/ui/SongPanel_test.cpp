@@ -9,17 +9,15 @@
 
 #include "support/MenuWindows.h"
 #include "support/SongPanelTestBase.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-mireltest::PrivateXServer xServer (false);
-
 struct SongPanelTest : mireltest::SongPanelTestBase
 {
-    SongPanelTest() : SongPanelTestBase (xServer, "song-panel") {}
+    SongPanelTest() : SongPanelTestBase (xserver, "song-panel") {}
 
     void setAiKey (bool on)
     {

@@ -1,4 +1,4 @@
-#include "support/PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 #include "support/ScopedLookAndFeel.h"
 #include "support/SyntheticMouse.h"
 #include "presets/ui/PresetPicker.h"
@@ -8,8 +8,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xServer (false);
-
 using Entry = PresetPicker::Entry;
 
 juce::String utf8 (const char* s) { return juce::String (juce::CharPointer_UTF8 (s)); }
@@ -28,8 +26,8 @@ class PresetPickerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_FAIL() << xServer.problem();
+        if (! xserver.available())
+            GTEST_FAIL() << xserver.problem();
         parent.setBounds (0, 0, 300, 900);
         picker = std::make_unique<PresetPicker> (lf);
     }

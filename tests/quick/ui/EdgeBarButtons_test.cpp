@@ -1,7 +1,7 @@
 #include "quick/ui/EdgeBar.h"
 
 #include "PluginProcessor.h"
-#include "PrivateXServer.h"
+#include "XServerWithWindowManager.h"
 #include "ProcessorHarness.h"
 #include "presets/PresetReference.h"
 #include "quick/EdgeBarSettings.h"
@@ -16,8 +16,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xserver (true);
-
 class EdgeBarButtonsTest : public ::testing::Test
 {
 protected:

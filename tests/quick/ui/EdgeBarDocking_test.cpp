@@ -1,7 +1,7 @@
 #include "quick/ui/EdgeBar.h"
 
 #include "PluginProcessor.h"
-#include "PrivateXServer.h"
+#include "XServerWithWindowManager.h"
 #include "ProcessorHarness.h"
 #include "quick/EdgeBarSettings.h"
 #include "quick/ui/EdgeBarDropGuide.h"
@@ -15,8 +15,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xserver (true);
-
 ::Window windowOf (juce::Component& c) { return (::Window) (juce::pointer_sized_uint) c.getWindowHandle(); }
 
 bool isManaged (::Window w)

@@ -1,7 +1,7 @@
 #include "quick/ui/EdgeBarFlyout.h"
 
 #include "PluginProcessor.h"
-#include "PrivateXServer.h"
+#include "XServerWithWindowManager.h"
 #include "ProcessorHarness.h"
 #include "quick/EdgeBarSettings.h"
 #include "quick/QuickActions.h"
@@ -14,8 +14,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xserver (true);
-
 juce::Displays::Display display (juce::Rectangle<int> area, bool isMain)
 {
     juce::Displays::Display d;

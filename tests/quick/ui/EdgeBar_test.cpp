@@ -1,6 +1,6 @@
 #include "quick/ui/EdgeBar.h"
 
-#include "PrivateXServer.h"
+#include "XServerWithWindowManager.h"
 #include "XWindowState.h"
 #include "ProcessorHarness.h"
 #include "quick/EdgeBarSettings.h"
@@ -21,8 +21,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xserver (true);
-
 ::Display* xdisplay() { return xserver.connection(); }
 using mireltest::windowOf;
 Atom atom (const char* name) { return XInternAtom (xdisplay(), name, False); }

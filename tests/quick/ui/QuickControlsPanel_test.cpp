@@ -8,15 +8,13 @@
 #include "support/ScreenInput.h"
 #include "support/SyntheticMouse.h"
 #include "ui/StudioModal.h"
+#include "support/XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 using Kind = QuickControlsPanel::HitKind;
-
-// Started before main(), so before JUCE could open a display.
-mireltest::PrivateXServer xserver (false);
 
 class QuickControlsPanelTest : public mireltest::InstalledLookAndFeel
 {

@@ -1,4 +1,4 @@
-#include "support/PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 #include "support/ScopedLookAndFeel.h"
 #include "support/SyntheticMouse.h"
 #include "support/TestEnv.h"
@@ -17,8 +17,6 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-mireltest::PrivateXServer xServer (false);
-
 constexpr juce::int64 t0 = 1800000000;
 
 void pump()
@@ -43,8 +41,8 @@ class NotificationPanelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_FAIL() << xServer.problem();
+        if (! xserver.available())
+            GTEST_FAIL() << xserver.problem();
         i18n::applyTranslation (true);
         store.getParentDirectory().deleteRecursively();
         centre = std::make_unique<NC> (store, [] { return t0; });

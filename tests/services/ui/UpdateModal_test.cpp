@@ -1,4 +1,4 @@
-#include "support/PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 #include "support/ScopedLookAndFeel.h"
 #include "support/SyntheticMouse.h"
 #include "support/MessagePump.h"
@@ -13,8 +13,6 @@ using NL = UpdateModal::NoteLine;
 
 namespace
 {
-mireltest::PrivateXServer xServer (false);
-
 juce::var manifest (std::initializer_list<std::pair<const char*, juce::var>> members)
 {
     auto* o = new juce::DynamicObject();
@@ -28,8 +26,8 @@ class UpdateModalTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_FAIL() << xServer.problem();
+        if (! xserver.available())
+            GTEST_FAIL() << xserver.problem();
         i18n::applyTranslation (true);
         UpdateManager::stateFile().deleteFile();
         manager = std::make_unique<UpdateManager>();

@@ -1,4 +1,4 @@
-#include "support/PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 #include "support/ScopedLookAndFeel.h"
 #include "support/SyntheticMouse.h"
 #include "I18n.h"
@@ -8,15 +8,13 @@
 
 namespace
 {
-mireltest::PrivateXServer xServer (false);
-
 class UpdatePopoverTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_FAIL() << xServer.problem();
+        if (! xserver.available())
+            GTEST_FAIL() << xserver.problem();
         i18n::applyTranslation (true);
         parent.setSize (800, 600);
     }

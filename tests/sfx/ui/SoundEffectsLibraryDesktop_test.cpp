@@ -9,15 +9,13 @@
 #include "ScreenInput.h"
 #include "TestWebServer.h"
 #include "services/HttpClient.h"
+#include "XServerWithoutWindowManager.h"
 
 #include <cstdlib>
 #include <map>
 
 namespace
 {
-// Started before main(), so before JUCE could open a display.
-mireltest::PrivateXServer xServer (false);
-
 using mireltest::TestWebServer;
 
 const std::string catalogPath = "/api/v1/public/pk-library";
@@ -76,8 +74,8 @@ class SoundEffectsLibraryDesktop : public SoundEffectsPanelTest
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_SKIP() << xServer.problem();
+        if (! xserver.available())
+            GTEST_SKIP() << xserver.problem();
         const auto& built = BuiltCatalogue::get();
         ASSERT_TRUE (built.problem.isEmpty()) << built.problem;
         HttpClient::setTestCertificateAuthority (TestWebServer::caFile());
@@ -100,7 +98,7 @@ protected:
         }
 
         // The panel on the Library tab in a focused window, the pointer away from it.
-        ASSERT_TRUE (xServer.moveMouse (1270, 790));
+        ASSERT_TRUE (xserver.moveMouse (1270, 790));
         panel->setTab (SoundEffectsPanel::libraryTab);
         panel->setSize (1200, 700);
         window = std::make_unique<mireltest::InputWindow> (1220, 720);
@@ -170,7 +168,7 @@ protected:
         return at < ids.size() ? onPanel (panel->getLibraryRowRects()[at]) : Rect();
     }
 
-    bool click (juce::Point<int> panelPoint) { return mireltest::clickAt (xServer, *window, *panel, panelPoint); }
+    bool click (juce::Point<int> panelPoint) { return mireltest::clickAt (xserver, *window, *panel, panelPoint); }
 
     juce::Image picture() { return panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f); }
 
@@ -321,7 +319,7 @@ TEST_F (SoundEffectsLibraryDesktop, AddingAUsedSoundFromTheChooserMakesASecondPa
     // The pointer off the menu, so that only the keys move its highlight.
     auto* menuWindow = mireltest::openMenuWindow();
     const auto menuArea = menuWindow->getScreenBounds();
-    ASSERT_TRUE (xServer.moveMouse (menuArea.getX() > 640 ? 5 : 1275, menuArea.getY() > 400 ? 5 : 795));
+    ASSERT_TRUE (xserver.moveMouse (menuArea.getX() > 640 ? 5 : 1275, menuArea.getY() > 400 ? 5 : 795));
     mireltest::pumpFor (100);
     for (int i = 0; i <= index; ++i)
         menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::downKey));

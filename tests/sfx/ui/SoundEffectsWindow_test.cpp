@@ -11,7 +11,7 @@
 #include "sfx/PkLibrary.h"
 #include "ui/StudioModal.h"
 
-#include "PrivateXServer.h"
+#include "XServerWithWindowManager.h"
 #include "ProcessorHarness.h"
 #include "XWindowState.h"
 
@@ -23,8 +23,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xserver (true);
-
 using Rect = juce::Rectangle<int>;
 
 class SoundEffectsWindowDesktop : public ::testing::Test

@@ -5,7 +5,7 @@
 #include "takes/ui/FloatingRecorder.h"
 
 #include "PluginProcessor.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 #include "ProcessorHarness.h"
 #include "XWindowState.h"
 #include "platform/WindowUtilities.h"
@@ -20,8 +20,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xserver (true);
-
 ::Display* xdisplay() { return xserver.connection(); }
 
 class FloatingRecorderDesktop : public mireltest::InstalledLookAndFeel

@@ -16,14 +16,12 @@
 #include "support/MessagePump.h"
 #include "support/ScreenInput.h"
 #include "support/SyntheticMouse.h"
+#include "support/XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// Started before main(), so before JUCE could open a display.
-mireltest::PrivateXServer xServer (false);
-
 using Area = FloatingRecorder::Area;
 
 class FloatingRecorderTest : public mireltest::InstalledLookAndFeel
@@ -31,8 +29,8 @@ class FloatingRecorderTest : public mireltest::InstalledLookAndFeel
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_SKIP() << xServer.problem();
+        if (! xserver.available())
+            GTEST_SKIP() << xserver.problem();
         InstalledLookAndFeel::SetUp();
         processor = ProcessorHarness::make();
         processor->stopTimer();
@@ -328,18 +326,18 @@ TEST_F (FloatingRecorderTest, ClicksDragsAndSnapping)
     const auto dragBy = [&] (int dx) {
         // In through the content part of the card: the grip takes the mouse only once it shows.
         const auto inside = f.localPointToGlobal (juce::Point<int> (28, 29)), from = grip();
-        EXPECT_TRUE (xServer.moveMouse (inside.x, inside.y));
+        EXPECT_TRUE (xserver.moveMouse (inside.x, inside.y));
         EXPECT_TRUE (mireltest::pumpUntil ([&] { return f.hovered; }));
-        EXPECT_TRUE (xServer.moveMouse (from.x, from.y));
+        EXPECT_TRUE (xserver.moveMouse (from.x, from.y));
         EXPECT_TRUE (mireltest::pumpUntil ([&] { return f.hovered && f.hoverArea == Area::card; }));
-        EXPECT_TRUE (xServer.setMouseButtonDown (true));
+        EXPECT_TRUE (xserver.setMouseButtonDown (true));
         EXPECT_TRUE (mireltest::pumpUntil ([&] { return f.pressArea == Area::card && f.pressed; }));
         for (int step = 1; step <= 4; ++step)
         {
-            EXPECT_TRUE (xServer.moveMouse (from.x + dx * step / 4, from.y));
+            EXPECT_TRUE (xserver.moveMouse (from.x + dx * step / 4, from.y));
             mireltest::pumpFor (30);
         }
-        EXPECT_TRUE (xServer.setMouseButtonDown (false));
+        EXPECT_TRUE (xserver.setMouseButtonDown (false));
         mireltest::pumpFor (100);
         EXPECT_FALSE (f.dragging);
     };

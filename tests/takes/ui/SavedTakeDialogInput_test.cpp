@@ -7,6 +7,7 @@
 #include "support/InstalledLookAndFeel.h"
 #include "support/ScreenInput.h"
 #include "support/TempFolder.h"
+#include "support/XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,6 @@
 
 namespace
 {
-// Started before main(), so before JUCE could open a display.
-mireltest::PrivateXServer xServer (false);
-
 const char* const takeName = "Take 2026-10-19 20-15-03";
 
 int distance (juce::Colour a, juce::Colour b)
@@ -51,8 +49,8 @@ class SavedTakeOnScreen : public mireltest::InstalledLookAndFeel
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_SKIP() << xServer.problem();
+        if (! xserver.available())
+            GTEST_SKIP() << xserver.problem();
         InstalledLookAndFeel::SetUp();
 
         parent = mireltest::makeTempFolder ("mirel-takes");
@@ -75,7 +73,7 @@ protected:
         dialog = std::make_unique<SavedTakeDialog> (&lf, take, videoFirst);
         calls.attach (*dialog);
         dialog->setSize (460, 1);
-        ASSERT_TRUE (xServer.moveMouse (0, 0));   // away from where the window opens: nothing hovered
+        ASSERT_TRUE (xserver.moveMouse (0, 0));   // away from where the window opens: nothing hovered
         window = std::make_unique<mireltest::InputWindow> (480, dialog->getHeight() + 20);
         ASSERT_TRUE (window->waitUntilShown());
         window->place (*dialog);
@@ -86,11 +84,11 @@ protected:
     void type (const juce::String& text)
     {
         for (auto c : text)
-            ASSERT_TRUE (xServer.tapKey (c == ' ' ? (unsigned long) XK_space : (unsigned long) c));
-        ASSERT_TRUE (mireltest::tapAndSettle (xServer, *window, XK_End));
+            ASSERT_TRUE (xserver.tapKey (c == ' ' ? (unsigned long) XK_space : (unsigned long) c));
+        ASSERT_TRUE (mireltest::tapAndSettle (xserver, *window, XK_End));
     }
 
-    void click (juce::Point<int> p) { ASSERT_TRUE (mireltest::clickAt (xServer, *window, *dialog, p)); }
+    void click (juce::Point<int> p) { ASSERT_TRUE (mireltest::clickAt (xserver, *window, *dialog, p)); }
 
     juce::Point<int> rowCentre (int index) const { return dialog->getActions()[(size_t) index].bounds.getCentre(); }
 
@@ -118,7 +116,7 @@ TEST_F (SavedTakeOnScreen, ReturnRenamesAndAnEditClearsTheStatus)
 {
     show (false);
     type ("evening song");
-    ASSERT_TRUE (mireltest::tapAndSettle (xServer, *window, XK_Return));
+    ASSERT_TRUE (mireltest::tapAndSettle (xserver, *window, XK_Return));
 
     const auto renamed = parent.getChildFile ("evening song");
     EXPECT_TRUE (renamed.getChildFile ("take.wav").existsAsFile());
@@ -166,7 +164,7 @@ TEST_F (SavedTakeOnScreen, SaveNameWaitsForAChangedName)
     show (false);
     const auto save = dialog->getSaveBounds().getCentre();
 
-    ASSERT_TRUE (mireltest::pointAt (xServer, *window, *dialog, save));
+    ASSERT_TRUE (mireltest::pointAt (xserver, *window, *dialog, save));
     EXPECT_EQ (dialog->getHover(), SavedTakeDialog::savePart);
     EXPECT_EQ (dialog->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
     click (save);
@@ -175,13 +173,13 @@ TEST_F (SavedTakeOnScreen, SaveNameWaitsForAChangedName)
     EXPECT_TRUE (take.isDirectory());
 
     // Over a row the pointer becomes the hand.
-    ASSERT_TRUE (mireltest::pointAt (xServer, *window, *dialog, rowCentre (2)));
+    ASSERT_TRUE (mireltest::pointAt (xserver, *window, *dialog, rowCentre (2)));
     EXPECT_EQ (dialog->getHover(), 2);
     EXPECT_EQ (dialog->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 
     dialog->getNameEditor().selectAll();
     type ("b side");
-    ASSERT_TRUE (mireltest::pointAt (xServer, *window, *dialog, save));
+    ASSERT_TRUE (mireltest::pointAt (xserver, *window, *dialog, save));
     EXPECT_EQ (dialog->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     click (save);
     ASSERT_EQ (calls.renames.size(), 1u);
@@ -230,11 +228,11 @@ TEST_F (SavedTakeOnScreen, ADragOntoAButtonDoesNothing)
     for (auto target : { dialog->getDeleteBounds(), dialog->getCloseButtonBounds(), dialog->getSaveBounds(),
                          dialog->getActions()[0].bounds })
     {
-        ASSERT_TRUE (mireltest::pointAt (xServer, *window, *dialog, target.getCentre().translated (-12, 0)));
-        ASSERT_TRUE (mireltest::setButton (xServer, *window, true));
-        ASSERT_TRUE (mireltest::pointAt (xServer, *window, *dialog, target.getCentre().translated (-4, 0)));
-        ASSERT_TRUE (mireltest::pointAt (xServer, *window, *dialog, target.getCentre()));
-        ASSERT_TRUE (mireltest::setButton (xServer, *window, false));
+        ASSERT_TRUE (mireltest::pointAt (xserver, *window, *dialog, target.getCentre().translated (-12, 0)));
+        ASSERT_TRUE (mireltest::setButton (xserver, *window, true));
+        ASSERT_TRUE (mireltest::pointAt (xserver, *window, *dialog, target.getCentre().translated (-4, 0)));
+        ASSERT_TRUE (mireltest::pointAt (xserver, *window, *dialog, target.getCentre()));
+        ASSERT_TRUE (mireltest::setButton (xserver, *window, false));
     }
     EXPECT_TRUE (calls.none());
     EXPECT_TRUE (take.isDirectory());

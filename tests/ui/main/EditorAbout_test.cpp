@@ -6,7 +6,7 @@
 #include "LiveStudioHooks.h"
 #include "MessagePump.h"
 #include "PluginProcessor.h"
-#include "PrivateXServer.h"
+#include "XServerWithoutWindowManager.h"
 #include "ScopedEnvironmentVariable.h"
 #include "TestEnv.h"
 #include "services/UpdateTestRig.h"
@@ -18,8 +18,6 @@
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
-
-mireltest::PrivateXServer xserver (false);
 
 namespace
 {

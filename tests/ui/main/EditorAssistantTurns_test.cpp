@@ -9,7 +9,7 @@
 #include "MessagePump.h"
 #include "PluginProcessor.h"
 #include "PrivateKeyring.h"
-#include "PrivateXServer.h"
+#include "XServerWithWindowManager.h"
 #include "TempFolder.h"
 #include "assistant/AssistantSession.h"
 #include "assistant/AssistantSettings.h"
@@ -24,8 +24,6 @@
 #include "ui/StudioModal.h"
 
 #include <gtest/gtest.h>
-
-mireltest::PrivateXServer xserver (true);
 
 namespace
 {

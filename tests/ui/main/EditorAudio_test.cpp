@@ -6,7 +6,8 @@
 #include "AppSettings.h"
 #include "PluginProcessor.h"
 #include "platform/SoundServerDeviceType.h"
-#include "support/PrivateXServer.h"
+// The modal needs a window manager's atoms.
+#include "support/XServerWithWindowManager.h"
 #include "support/PrivateJackServer.h"
 #include "support/PrivatePulseSuite.h"
 #include "support/SoundServerTools.h"
@@ -23,9 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <alsa/asoundlib.h>
-
-// The modal needs a window manager's atoms.
-mireltest::PrivateXServer xserver (true);
 
 using Editor = LarimonAudioProcessorEditor;
 using mainwindow::DeviceStatus;

@@ -6,7 +6,7 @@
 #include "AppSettings.h"
 #include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
-#include "PrivateXServer.h"
+#include "XServerWithWindowManager.h"
 #include "SyntheticMouse.h"
 #include "karaoke/ui/KaraokeWindow.h"
 #include "quick/QuickActions.h"
@@ -24,8 +24,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xserver (true);
-
 using Editor = LarimonAudioProcessorEditor;
 
 float real (LarimonAudioProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }

@@ -8,7 +8,7 @@
 #include "TestEnv.h"
 #include "support/ChildProcesses.h"
 #include "support/MessagePump.h"
-#include "support/PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 #include "ui/FactoryResetConfirm.h"
 #include "I18n.h"
 #include "ui/StudioToast.h"
@@ -21,8 +21,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <unistd.h>
-
-mireltest::PrivateXServer xserver (true);
 
 using Editor = LarimonAudioProcessorEditor;
 

@@ -6,7 +6,7 @@
 #include "AppSettings.h"
 #include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 #include "SyntheticMouse.h"
 #include "support/MenuWindows.h"
 #include "karaoke/ui/KaraokeWindow.h"
@@ -35,8 +35,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xserver (true);
-
 using Editor = LarimonAudioProcessorEditor;
 using Rect = juce::Rectangle<int>;
 

@@ -10,14 +10,12 @@
 #include "SyntheticMouse.h"
 #include "karaoke/ui/KaraokeContent.h"
 #include "karaoke/ui/KaraokeWindow.h"
-#include "support/PrivateXServer.h"
+#include "XServerWithWindowManager.h"
 #include "I18n.h"
 #include "ui/StudioToast.h"
 #include "ui/TextMeasure.h"
 
 #include <gtest/gtest.h>
-
-mireltest::PrivateXServer xserver (true);
 
 using Editor = LarimonAudioProcessorEditor;
 using Rect = juce::Rectangle<int>;

@@ -5,7 +5,7 @@
 #include "AppSettings.h"
 #include "MessagePump.h"
 #include "PluginProcessor.h"
-#include "PrivateXServer.h"
+#include "XServerWithoutWindowManager.h"
 #include "ScopedEnvironmentVariable.h"
 #include "TestEnv.h"
 #include "services/ServiceAddress.h"
@@ -17,8 +17,6 @@
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
-
-mireltest::PrivateXServer xserver (false);
 
 namespace
 {

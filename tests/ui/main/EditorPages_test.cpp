@@ -9,7 +9,7 @@
 #include "MessagePump.h"
 #include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
-#include "PrivateXServer.h"
+#include "XServerWithoutWindowManager.h"
 #include "assistant/ui/AssistantController.h"
 #include "assistant/ui/AssistantPanel.h"
 #include "assistant/StatePrompt.h"
@@ -19,8 +19,6 @@
 #include "FreshEditorSettings.h"
 
 #include <gtest/gtest.h>
-
-mireltest::PrivateXServer xserver (false);
 
 namespace
 {

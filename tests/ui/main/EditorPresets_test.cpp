@@ -7,7 +7,7 @@
 #include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "PresetParameterLists.h"
-#include "PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 #include "SyntheticMouse.h"
 #include "presets/PresetFavorites.h"
 #include "presets/PresetReference.h"
@@ -30,8 +30,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-mireltest::PrivateXServer xserver (true);
 
 namespace
 {

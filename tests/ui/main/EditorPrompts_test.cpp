@@ -11,7 +11,8 @@
 #include "audio/DeviceGuardian.h"
 #include "platform/SoundServerDeviceType.h"
 #include "support/PrivatePulseSuite.h"
-#include "support/PrivateXServer.h"
+// The modal needs a window manager's atoms.
+#include "support/XServerWithWindowManager.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/StudioToast.h"
 #include "I18n.h"
@@ -23,9 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-// The modal needs a window manager's atoms.
-mireltest::PrivateXServer xserver (true);
 
 using Editor = LarimonAudioProcessorEditor;
 using namespace mainwindow;

@@ -7,7 +7,7 @@
 #include "karaoke/ui/KaraokeContent.h"
 #include "TestEnv.h"
 #include "support/MessagePump.h"
-#include "support/PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 #include "takes/PunchIn.h"
 #include "takes/ui/FloatingRecorder.h"
 #include "I18n.h"
@@ -28,8 +28,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-mireltest::PrivateXServer xserver (true);
 
 using Editor = LarimonAudioProcessorEditor;
 

@@ -3,7 +3,7 @@
 
 #include "AppSettings.h"
 #include "MessagePump.h"
-#include "PrivateXServer.h"
+#include "XServerWithWindowManager.h"
 #include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "ui/ConfirmDialog.h"
@@ -25,8 +25,6 @@
 
 #include <functional>
 #include <thread>
-
-mireltest::PrivateXServer xserver (true);
 
 namespace
 {

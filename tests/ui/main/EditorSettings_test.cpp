@@ -8,7 +8,7 @@
 #include "quick/EdgeBarSettings.h"
 #include "support/MenuWindows.h"
 #include "support/MessagePump.h"
-#include "support/PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 #include "ui/ConfirmDialog.h"
 #include "takes/ui/FloatingRecorder.h"
 #include "audio/ui/calibration/CalibrationOverlay.h"
@@ -22,8 +22,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #undef KeyPress // an X event code; juce::KeyPress is meant below
-
-mireltest::PrivateXServer xserver (true);
 
 using Editor = LarimonAudioProcessorEditor;
 using Tabs = std::vector<SettingsPanel::Tab>;

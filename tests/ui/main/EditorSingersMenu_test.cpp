@@ -6,7 +6,8 @@
 #include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
 #include "ProcessorHarness.h"
-#include "support/PrivateXServer.h"
+// The modal needs a window manager's atoms.
+#include "XServerWithWindowManager.h"
 #include "ui/ConfirmDialog.h"
 #include "I18n.h"
 #include "ui/QuickDialogs.h"
@@ -19,9 +20,6 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-// The modal needs a window manager's atoms.
-mireltest::PrivateXServer xserver (true);
 
 using Editor = LarimonAudioProcessorEditor;
 

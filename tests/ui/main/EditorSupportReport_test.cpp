@@ -5,7 +5,7 @@
 
 #include "MessagePump.h"
 #include "PluginProcessor.h"
-#include "PrivateXServer.h"
+#include "XServerWithoutWindowManager.h"
 #include "TestEnv.h"
 #include "platform/Process.h"
 #include "I18n.h"
@@ -17,8 +17,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <future>
-
-mireltest::PrivateXServer xserver (false);
 
 namespace
 {

@@ -7,12 +7,10 @@
 #include "LiveStudioHooks.h"
 #include "MessagePump.h"
 #include "PluginProcessor.h"
-#include "PrivateXServer.h"
+#include "XServerWithoutWindowManager.h"
 #include "StillLivePage.h"
 
 #include <gtest/gtest.h>
-
-mireltest::PrivateXServer xserver (false);
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "LivestreamKillSwitch.h"
 #include "MessagePump.h"
 #include "PluginProcessor.h"
-#include "PrivateXServer.h"
+#include "XServerWithWindowManager.h"
 #include "StillLivePage.h"
 #include "assistant/ui/AssistantController.h"
 #include "assistant/ui/AssistantPanel.h"
@@ -18,8 +18,6 @@
 #include "FreshEditorSettings.h"
 
 #include <gtest/gtest.h>
-
-mireltest::PrivateXServer xserver (true);
 
 namespace
 {

@@ -5,7 +5,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "PrivateXServer.h"
+#include "support/XServerBare.h"
 #include "TestEnv.h"
 #include "support/BuiltVst3.h"
 #include "support/MessagePump.h"
@@ -14,8 +14,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xserver (false, true);
-
 struct HostWindow : juce::DocumentWindow
 {
     HostWindow() : juce::DocumentWindow ("host", juce::Colours::black, 0) { setUsingNativeTitleBar (true); }

@@ -1,5 +1,5 @@
 // The editor of the built VST3, opened by JUCE's host code in a window of its own.
-#include "PrivateXServer.h"
+#include "support/XServerWithWindowManager.h"
 #include "TestEnv.h"
 #include "support/BuiltVst3.h"
 
@@ -9,8 +9,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xserver (true);
-
 struct HostWindow : juce::DocumentWindow
 {
     HostWindow() : juce::DocumentWindow ("host", juce::Colours::black, 0) { setUsingNativeTitleBar (true); }

@@ -1,7 +1,7 @@
 #include "dsp/ParamIDs.h"
 #include "ParameterLayout.h"
 #include "PluginProcessor.h"
-#include "support/PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 #include "support/ScopedLookAndFeel.h"
 #include "support/SyntheticMouse.h"
 #include "ui/pages/EqGraph.h"
@@ -11,8 +11,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xServer (false);
-
 // Counts the change gestures of the parameters it listens to.
 struct GestureCounter : juce::AudioProcessorParameter::Listener
 {
@@ -26,8 +24,8 @@ class EqGraphTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_FAIL() << xServer.problem();
+        if (! xserver.available())
+            GTEST_FAIL() << xserver.problem();
     }
 
     std::unique_ptr<EqGraph> make (bool detailed, int mode)

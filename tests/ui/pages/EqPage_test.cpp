@@ -5,7 +5,7 @@
 #include "presets/SpeakerProfileEntries.h"
 #include "support/MessagePump.h"
 #include "support/PrivateHome.h"
-#include "support/PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 #include "support/ScopedLookAndFeel.h"
 #include "support/SyntheticMouse.h"
 #include "services/ServiceAddress.h"
@@ -20,7 +20,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xServer (false);
 const juce::File home = mireltest::makePrivateHome ("/tmp/mirel-eqpage-XXXXXX");
 
 class EqPageTest : public ::testing::Test
@@ -28,8 +27,8 @@ class EqPageTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_FAIL() << xServer.problem();
+        if (! xserver.available())
+            GTEST_FAIL() << xserver.problem();
         presetFavoritesFile().deleteFile();
         i18n::applyTranslation (true);
     }

@@ -4,7 +4,7 @@
 #include "dsp/ParamIDs.h"
 #include "SungVoice.h"
 #include "services/ServiceAddress.h"
-#include "support/PrivateXServer.h"
+#include "support/XServerWithoutWindowManager.h"
 #include "support/TestEnv.h"
 #include "support/ScopedLookAndFeel.h"
 #include "support/SyntheticMouse.h"
@@ -28,15 +28,13 @@ using mireltest::setRealParam;
 
 namespace
 {
-mireltest::PrivateXServer xServer (false);
-
 class TunePageTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (! xServer.available())
-            GTEST_FAIL() << xServer.problem();
+        if (! xserver.available())
+            GTEST_FAIL() << xserver.problem();
         voiceProfilesFile().deleteFile();
         processor = std::make_unique<LarimonAudioProcessor>();
         i18n::applyTranslation (true); // after the processor, which applies the saved language

@@ -9,7 +9,7 @@
 #include "audio/ui/calibration/CalibrationDrawing.h"
 
 #include "MessagePump.h"
-#include "PrivateXServer.h"
+#include "XServerWithWindowManager.h"
 #include "ProcessorParameters.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,6 @@
 
 namespace
 {
-mireltest::PrivateXServer xserver (true);
-
 using Page = CalibrationOverlay::Page;
 
 using mireltest::realParam;

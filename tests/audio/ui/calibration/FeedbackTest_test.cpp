@@ -7,7 +7,7 @@
 #include "I18n.h"
 
 #include "MessagePump.h"
-#include "PrivateXServer.h"
+#include "XServerWithWindowManager.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -25,8 +25,6 @@ struct FeedbackSuppressorTestAccess
 
 namespace
 {
-mireltest::PrivateXServer xserver (true);
-
 constexpr double tickSec = 0.016;
 
 // Runs ticks until the test ends or the time runs out; `howlAt` maps tick numbers to reports.

@@ -6,6 +6,7 @@
 #include "support/MenuWindows.h"
 #include "support/PitchViewRig.h"
 #include "support/ScreenInput.h"
+#include "support/XServerWithoutWindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +14,21 @@
 
 namespace
 {
-// Started before main(), so before JUCE could open a display.
-mireltest::PrivateXServer xServer (false);
-
 class PitchEditorOnScreen : public mireltest::InstalledLookAndFeel
 {
 protected:
     void SetUp() override
     {
         InstalledLookAndFeel::SetUp();
-        if (! xServer.available())
-            GTEST_SKIP() << xServer.problem();
+        if (! xserver.available())
+            GTEST_SKIP() << xserver.problem();
         rig = std::make_unique<mireltest::PitchViewRig> (lf);
         rig->visibleSeconds = 9.6;
         auto& view = *rig->view;
         view.setSize (1006, 442);
         view.setAnalysis (mireltest::rollAnalysis ({ { 1.0, 1.4, 60.0f }, { 1.5, 1.9, 64.0f }, { 3.0, 3.4, 67.0f } }, 10.0),
                           mireltest::aMinor(), "A Minor", false);
-        ASSERT_TRUE (xServer.moveMouse (0, 0));
+        ASSERT_TRUE (xserver.moveMouse (0, 0));
         window = std::make_unique<mireltest::InputWindow> (1026, 462);
         ASSERT_TRUE (window->waitUntilShown());
         window->place (view);
@@ -52,8 +50,8 @@ protected:
             .roundToInt();
     }
 
-    bool pointAt (juce::Point<int> p) { return mireltest::pointAt (xServer, *window, view(), p); }
-    bool button (bool down) { return mireltest::setButton (xServer, *window, down); }
+    bool pointAt (juce::Point<int> p) { return mireltest::pointAt (xserver, *window, view(), p); }
+    bool button (bool down) { return mireltest::setButton (xserver, *window, down); }
 
     std::unique_ptr<mireltest::PitchViewRig> rig;
     std::unique_ptr<mireltest::InputWindow> window;
@@ -95,18 +93,18 @@ TEST_F (PitchEditorOnScreen, ADragUpOverManyMovesIsOneUndoStep)
 TEST_F (PitchEditorOnScreen, ArrowKeysGoToTheWindowWhenNoNoteIsPicked)
 {
     // Focus by a click on the empty roll, which also clears the selection.
-    ASSERT_TRUE (mireltest::clickAt (xServer, *window, view(), { 700, 80 }));
+    ASSERT_TRUE (mireltest::clickAt (xserver, *window, view(), { 700, 80 }));
     ASSERT_TRUE (view().hasKeyboardFocus (false));
     EXPECT_TRUE (view().selection.empty());
-    ASSERT_TRUE (mireltest::tapAndSettle (xServer, *window, XK_Up));
+    ASSERT_TRUE (mireltest::tapAndSettle (xserver, *window, XK_Up));
     ASSERT_GE (window->unhandledKeys.size(), 2);
     EXPECT_EQ (window->unhandledKeys.getFirst().getKeyCode(), juce::KeyPress::upKey);
     EXPECT_EQ (rig->undoSteps, 0);
 
     // With a note picked the view takes it: one undo step, one key note up.
-    ASSERT_TRUE (mireltest::clickAt (xServer, *window, view(), centreOf (1)));
+    ASSERT_TRUE (mireltest::clickAt (xserver, *window, view(), centreOf (1)));
     window->unhandledKeys.clear();
-    ASSERT_TRUE (mireltest::tapAndSettle (xServer, *window, XK_Up));
+    ASSERT_TRUE (mireltest::tapAndSettle (xserver, *window, XK_Up));
     EXPECT_EQ (window->unhandledKeys.size(), 1); // only the marker
     EXPECT_EQ (rig->undoSteps, 1);
     ASSERT_NE (rig->edit.findNoteEdit (1500), nullptr);
@@ -123,7 +121,7 @@ TEST_F (PitchEditorOnScreen, LevelMenuSetsTheStrengthOfTheNextFix)
         menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     };
     // From the Level button.
-    ASSERT_TRUE (mireltest::clickAt (xServer, *window, view(), view().levelArea.getCentre()));
+    ASSERT_TRUE (mireltest::clickAt (xserver, *window, view(), view().levelArea.getCentre()));
     choose (3);
     EXPECT_TRUE (mireltest::pumpUntil ([&] { return view().level == 2; }));
     EXPECT_EQ (view().levelName(), "Studio");

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "PrivateXServer.h"
+
+// The process's private X server, with the openbox window manager, started at namespace scope before JUCE
+// opens a display. The test files of one executable include the same one of these headers.
+namespace
+{
+mireltest::PrivateXServer& xserver = mireltest::processXServer (true);
+} // namespace
