@@ -4,7 +4,7 @@
 #include "presets/PresetFavorites.h"
 #include "presets/SpeakerProfileEntries.h"
 #include "support/MessagePump.h"
-#include "support/PrivateHome.h"
+#include "support/TestEnv.h"
 #include "support/XServerWithoutWindowManager.h"
 #include "support/ScopedLookAndFeel.h"
 #include "support/SyntheticMouse.h"
@@ -20,7 +20,6 @@
 
 namespace
 {
-const juce::File home = mireltest::makePrivateHome ("/tmp/mirel-eqpage-XXXXXX");
 
 class EqPageTest : public ::testing::Test
 {
@@ -317,6 +316,7 @@ TEST_F (EqPageTest, MusicToolsTexts)
     EXPECT_EQ (plain (ParamIDs::MUSIC_LEVEL_TARGET), 2.0f);
 
     // "How it works" opens its guide page through a stand-in xdg-open first on PATH.
+    const auto home = mireltest::testHome();
     const auto bin = home.getChildFile ("stub-bin");
     ASSERT_TRUE (bin.createDirectory());
     const auto record = home.getChildFile ("opened.txt");
