@@ -144,6 +144,8 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     lowestWaiting = std::numeric_limits<int>::max();
     windowBlocks = 0;
     blocksDue = 0;
+    aheadFrames = 0;
+    writeAhead = false;
     playbackLatency = -1;
     captureLatency = -1;
     captureDeliveries.reset();
@@ -280,6 +282,7 @@ bool SoundServerDevice::connectLocked (juce::String& error)
         pa_operation_unref (op);
     }
     onPipeWire = kind.pipeWire;
+    makeAhead = ! onPipeWire && streamInChannels > 0 && streamOutChannels > 0;
 
     wakeEvent = api->io_new (api, wakeFd, PA_IO_EVENT_INPUT, wakeRequested, this);
 
@@ -551,7 +554,8 @@ void SoundServerDevice::Deliveries::arrived (double lateAfterMs) noexcept
 void SoundServerDevice::playbackWanted (pa_stream*, size_t, void* user)
 {
     auto& d = *static_cast<SoundServerDevice*> (user);
-    d.playbackRequests.arrived (2000.0 * d.blockSize / d.rate);
+    // With a block written ahead the server asks every second block.
+    d.playbackRequests.arrived ((d.makeAhead ? 3000.0 : 2000.0) * d.blockSize / d.rate);
     d.feedPlayback();
 }
 
@@ -616,11 +620,17 @@ void SoundServerDevice::feedPlayback()
         return;
     // After an underflow the server asks for all it played meanwhile; no more than the target is
     // made, so that the input is not spent faster than it comes.
-    int want = (int) (writable / frameBytes), target = std::numeric_limits<int>::max();
+    const int asked = (int) (writable / frameBytes);
+    int want = asked, target = std::numeric_limits<int>::max();
     if (const auto* attr = pa_stream_get_buffer_attr (playback); attr != nullptr && attr->tlength != (uint32_t) -1)
         target = (int) (attr->tlength / frameBytes);
     want = juce::jmin (want, target);
-    int n = juce::jmin (want, toPlayback.readable());
+    // A block made ahead goes to the server at once, up to a block beyond what it asked for: there
+    // it covers a request that comes late, where in the ring it would only wait. libpulse shows
+    // nothing asked while we are ahead, so the count starts again once the server asks.
+    int ahead = asked > 0 ? 0 : aheadFrames.load (std::memory_order_relaxed);
+    const int allowed = makeAhead && writeAhead.load (std::memory_order_relaxed) ? blockSize : 0;
+    int n = juce::jmin (want + juce::jmax (0, allowed - ahead), toPlayback.readable());
     if (n > 0)
     {
         void* data = nullptr;
@@ -630,12 +640,14 @@ void SoundServerDevice::feedPlayback()
             n = juce::jmin (n, (int) (bytes / frameBytes));
             n = toPlayback.read (static_cast<float*> (data), n);
             pa_stream_write (playback, data, (size_t) n * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+            ahead += juce::jmax (0, n - asked);
         }
         else
         {
             n = 0;
         }
     }
+    aheadFrames.store (ahead, std::memory_order_relaxed);
     // A block is made when a whole one is wanted, or when the server would otherwise hold less
     // than a block: a target the server rounded up past whole blocks would else keep most of a
     // block standing in the ring.
@@ -646,7 +658,7 @@ void SoundServerDevice::feedPlayback()
     // Whole blocks: a remainder of a few frames left after a block must not make another one,
     // which would then stand in the ring as delay.
     blocksDue.store (due ? juce::jmax (1, stillWanted / blockSize) : 0);
-    if (due)
+    if (due || canMakeAhead())
         ::sem_post (&clock);
 }
 
@@ -671,7 +683,7 @@ void SoundServerDevice::takeCapture()
         }
         pa_stream_drop (capture);
     }
-    if ((playback == nullptr || awaitingInput.load()) && fromCapture.readable() >= blockSize)
+    if ((playback == nullptr || awaitingInput.load() || canMakeAhead()) && fromCapture.readable() >= blockSize)
         ::sem_post (&clock);
 }
 
@@ -685,7 +697,7 @@ void SoundServerDevice::runAudio (AudioThread& self)
     while (! self.threadShouldExit())
     {
         const bool due = ! lost.load()
-                         && (playback != nullptr ? blocksDue.load() > 0 && toPlayback.writable() >= blockSize
+                         && (playback != nullptr ? (blocksDue.load() > 0 || canMakeAhead()) && toPlayback.writable() >= blockSize
                                                  : fromCapture.readable() >= blockSize);
         if (! due)
         {
@@ -743,8 +755,11 @@ void SoundServerDevice::renderBlock()
             quickWindows = startWindows;
             lowestWaiting = std::numeric_limits<int>::max();
             windowBlocks = 0;
+            writeAhead.store (false);
         }
-        lowestWaiting = juce::jmin (lowestWaiting, waiting);
+        // A block made ahead still counts as waiting input here: it is what stands beyond the next
+        // block, only further along.
+        lowestWaiting = juce::jmin (lowestWaiting, waiting + (makeAhead ? pendingOutput() : 0));
         if (++windowBlocks >= (quickWindows > 0 ? 2 : blocksPerWindow))
         {
             // Input that came late for a block is kept: what then stands is the cushion the
@@ -774,6 +789,7 @@ void SoundServerDevice::renderBlock()
             windowBlocks = 0;
             if (quickWindows > 0 && inputFlowing)
                 --quickWindows;
+            writeAhead.store (quickWindows == 0);
         }
         const int got = fromCapture.read (interleaved.data(), juce::jmin (waiting, blockSize));
         // A block short of input is a dropout once input is flowing; before, the stream is starting.
@@ -818,7 +834,8 @@ void SoundServerDevice::renderBlock()
                 interleaved[(size_t) (i * streamOutChannels + dest)] = src[i];
         }
         toPlayback.write (interleaved.data(), blockSize);
-        blocksDue.fetch_sub (1);
+        if (blocksDue.load() > 0)
+            blocksDue.fetch_sub (1);
         const uint64_t one = 1;
         [[maybe_unused]] auto n = ::write (wakeFd, &one, sizeof (one));
     }

@@ -12,8 +12,11 @@ namespace mirel::platform
 // One duplex device on the sound server: a record stream and a playback stream with small buffers,
 // and one audio thread that runs the callback once per block, clocked by what the playback side
 // asks for (by the input when there is no output); a block whose input is still on the way waits
-// for it as long as playback allows. libpulse's own loop thread moves the audio
-// between the streams and two lock-free rings; the audio thread never takes its lock.
+// for it as long as playback allows. On PulseAudio one block is made ahead as soon as its input is
+// in and handed to the server at once, so that a request is answered without waking the audio
+// thread first.
+// libpulse's own loop thread moves the audio between the streams and two lock-free rings; the
+// audio thread never takes its lock.
 class SoundServerDevice : public juce::AudioIODevice
 {
 public:
@@ -76,7 +79,8 @@ public:
     // asked for and those the server granted, the server's own latency and what stands in our ring.
     // And how regularly the server serves it (its capture data, its playback requests): the longest
     // time between two deliveries since these figures were last read, and how many came more than
-    // two blocks after the one before since the device opened.
+    // two blocks after the one before since the device opened (playback requests on PulseAudio:
+    // three blocks, as the server asks every second block while one is written ahead).
     struct StreamFigures
     {
         int askedTarget = -1, target = -1, prebuf = -1, minreq = -1, askedFragment = -1, fragment = -1;
@@ -101,6 +105,15 @@ private:
     void takeCapture();
     void updateLatency (pa_stream* s);
     void renderBlock();
+    // Output made but not yet asked for by the server: in the ring or written ahead.
+    int pendingOutput() const noexcept { return toPlayback.readable() + aheadFrames.load (std::memory_order_relaxed); }
+    // Input for a whole block is in and no block is pending yet; not in the first windows, while the
+    // input that piled up at the start (or at a move) is still being drained.
+    bool canMakeAhead() const noexcept
+    {
+        return makeAhead && writeAhead.load (std::memory_order_relaxed) && fromCapture.readable() >= blockSize
+               && pendingOutput() < blockSize;
+    }
     void runAudio (AudioThread& thread);
     void markLost();
     struct Deliveries
@@ -153,6 +166,8 @@ private:
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
     std::atomic<bool> inCallback { false }, lost { false };
     std::atomic<int> blocksDue { 0 }; // blocks the playback stream asks for beyond what is queued
+    std::atomic<int> aheadFrames { 0 }; // written beyond what the server asked for; the loop thread's
+    std::atomic<bool> writeAhead { false }; // once the start's (or a move's) quick windows are over
     std::atomic<int64_t> dropped { 0 }, skips { 0 }, gaps { 0 }, underflows { 0 };
     // The audio thread waits for capture; the loop thread wakes it when input comes.
     std::atomic<bool> awaitingInput { false };
@@ -162,6 +177,9 @@ private:
     std::atomic<bool> drainRequested { false };
     int askedPlaybackTarget = 0, askedCaptureFragment = 0; // frames
     bool onPipeWire = false; // PipeWire's PulseAudio front, which grants buffers by rules of its own
+    // A block is made and written ahead (duplex on PulseAudio; PipeWire's front then kept a block
+    // more of delay and after a stall did not play again).
+    bool makeAhead = false;
     std::atomic<int> playbackLatency { -1 }, captureLatency { -1 };
     Deliveries captureDeliveries, playbackRequests; // under the loop's lock
 
