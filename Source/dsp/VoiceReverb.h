@@ -166,6 +166,9 @@ private:
     {
         std::array<std::array<float, maxChunk>, numLines> diffused {}, late {};
         std::array<float, maxChunk> duck {}, mix {}, feedback {};
+        // Each sample's read position in every feedback line: whole samples back and the fraction.
+        std::array<std::array<int, numLines>, maxChunk> readWhole {};
+        std::array<std::array<float, numLines>, maxChunk> readFrac {};
     } chunk;
     void processChunk (float* left, float* right, int n) noexcept;
     void clearNetwork() noexcept;
