@@ -110,17 +110,6 @@ inline void conjugateProduct (float* out, const float* x, const float* y, int bi
     out[bin * 2] = xr * yr + xi * yi;
     out[bin * 2 + 1] = xr * yi - xi * yr;
 }
-
-// The upper half of a real signal's spectrum from its lower half (conjugate symmetry).
-inline void mirrorUpperHalf (float* s) noexcept
-{
-    constexpr int size = PitchDetector::fftSize;
-    for (int bin = size / 2 + 1; bin < size; ++bin)
-    {
-        s[bin * 2] = s[(size - bin) * 2];
-        s[bin * 2 + 1] = -s[(size - bin) * 2 + 1];
-    }
-}
 } // namespace
 
 void PitchDetector::runAnalysis() noexcept
@@ -150,8 +139,8 @@ void PitchDetector::runAnalysis() noexcept
     fft->performRealOnlyForwardTransform (spectrumA.data(), true);
     fft->performRealOnlyForwardTransform (spectrumB.data(), true);
 
-    // The product of two real signals' spectra is conjugate-symmetric: compute the lower half
-    // and mirror it, since some FFT engines read the whole spectrum in the inverse. Beside it, the
+    // The product of two real signals' spectra is conjugate-symmetric: the inverse transform
+    // reads its lower half alone, which is all that is computed. Beside it, the
     // weighted power spectrum of the whole frame under a Hann window (applied in the spectrum:
     // 0.5 X[k] - 0.25 (X[k-1] + X[k+1])).
     auto* a = spectrumA.data();
@@ -169,12 +158,6 @@ void PitchDetector::runAnalysis() noexcept
         const float hr = 0.5f * br - 0.25f * (b[below * 2] + b[above * 2]);
         const float hi = 0.5f * bi - 0.25f * (belowIm + aboveIm);
         w[bin * 2] = (hr * hr + hi * hi) * binWeight[(size_t) bin];
-        w[bin * 2 + 1] = 0.0f;
-    }
-    mirrorUpperHalf (a);
-    for (int bin = fftSize / 2 + 1; bin < fftSize; ++bin)
-    {
-        w[bin * 2] = w[(fftSize - bin) * 2];
         w[bin * 2 + 1] = 0.0f;
     }
     fft->performRealOnlyInverseTransform (spectrumA.data());
@@ -298,7 +281,6 @@ double PitchDetector::newestLag (int chosen, double chosenLag, int minLag, int m
     const auto* x = spectrumB.data();
     for (int bin = 0; bin <= fftSize / 2; ++bin)
         conjugateProduct (n, x, n, bin);
-    mirrorUpperHalf (n);
     fft->performRealOnlyInverseTransform (spectrumNewest.data());
 
     const float* c = spectrumNewest.data();

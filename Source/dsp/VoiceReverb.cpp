@@ -248,13 +248,13 @@ void VoiceReverb::design() noexcept
     {
         const double k = std::tan (pi * settings.highPassHz / fs);
         const double d = 1.0 / (1.0 + k / 0.707 + k * k);
-        highPass.setCoefficients ({ d, -2.0 * d, d, 1.0, 2.0 * d * (k * k - 1.0), d * (1.0 - k / 0.707 + k * k) });
+        highPass.setCoefficients (juce::IIRCoefficients { d, -2.0 * d, d, 1.0, 2.0 * d * (k * k - 1.0), d * (1.0 - k / 0.707 + k * k) });
     }
     {
         const double f = std::min (0.45 * fs, settings.lowPassHz);
         const double k = 1.0 / std::tan (pi * f / fs);
         const double d = 1.0 / (1.0 + k / 0.707 + k * k);
-        lowPass.setCoefficients ({ d, 2.0 * d, d, 1.0, 2.0 * d * (1.0 - k * k), d * (1.0 - k / 0.707 + k * k) });
+        lowPass.setCoefficients (juce::IIRCoefficients { d, 2.0 * d, d, 1.0, 2.0 * d * (1.0 - k * k), d * (1.0 - k / 0.707 + k * k) });
     }
 }
 
@@ -367,7 +367,7 @@ void VoiceReverb::processChunk (float* left, float* right, int n) noexcept
         }
         b.duck[(size_t) i] = duckGain;
 
-        const float band = lowPass.processSingleSampleRaw (highPass.processSingleSampleRaw (x));
+        const float band = lowPass.process (highPass.process (x));
         preDelay.push (band);
         b.diffused[0][(size_t) i] = preDelay.ago (preDelaySamples);
     }
