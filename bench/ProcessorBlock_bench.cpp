@@ -1,5 +1,6 @@
-// The processor's whole audio block at 48 kHz in 128-sample blocks: with every stage on, and at rest
-// (the settings of a first start, a silent microphone, no music).
+// The processor's whole audio block at 48 kHz in 128-sample blocks: with every stage on, at the
+// settings of a first start with a voice and music, and at rest (first-start settings, a silent
+// microphone, no music).
 #include "ProcessorBlockBench.h"
 
 #include <benchmark/benchmark.h>
@@ -76,6 +77,17 @@ void BM_ProcessorBlock_AllStages (benchmark::State& state)
     timeBlocks (state, p, buffer, [&] { signal.fill (p, buffer); });
 }
 
+// What a first start costs while someone sings over music: the signal of every stage, the
+// stages a first start has on.
+void BM_ProcessorBlock_FirstStart (benchmark::State& state)
+{
+    ProcessorFixture fixture ({});
+    auto& p = *fixture.processor;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    benchsupport::AllStagesSignal signal;
+    timeBlocks (state, p, buffer, [&] { signal.fill (p, buffer); });
+}
+
 // What the program does while nobody sings and nothing plays.
 void BM_ProcessorBlock_AtRest (benchmark::State& state)
 {
@@ -86,4 +98,5 @@ void BM_ProcessorBlock_AtRest (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_ProcessorBlock_AllStages)->Iterations (20000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ProcessorBlock_FirstStart)->Iterations (20000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessorBlock_AtRest)->Iterations (20000)->Unit (benchmark::kMicrosecond);
