@@ -143,12 +143,18 @@ void PitchDetector::runAnalysis() noexcept
     // reads its lower half alone, which is all that is computed. Beside it, the
     // weighted power spectrum of the whole frame under a Hann window (applied in the spectrum:
     // 0.5 X[k] - 0.25 (X[k-1] + X[k+1])).
+    // The frame masked to its newest window is the frame less its oldest window: its spectrum
+    // is B - A, kept for newestLag.
+    static_assert (2 * window == ringSize);
     auto* a = spectrumA.data();
     auto* w = spectrumWeighted.data();
+    auto* newest = spectrumNewest.data();
     const auto* b = spectrumB.data();
     for (int bin = 0; bin <= fftSize / 2; ++bin)
     {
         const float br = b[bin * 2], bi = b[bin * 2 + 1];
+        newest[bin * 2] = br - a[bin * 2];
+        newest[bin * 2 + 1] = bi - a[bin * 2 + 1];
         conjugateProduct (a, a, b, bin);
 
         // Neighbours past either end are the mirrored, conjugated bins.
@@ -273,10 +279,8 @@ double PitchDetector::newestLag (int chosen, double chosenLag, int minLag, int m
         return chosenLag;
 
     // c(tau) = sum over the newest window of frame[j] * frame[j - tau], from conj(X) * N with N the
-    // spectrum of the frame masked to its newest window; X (spectrumB) is still the frame's.
-    std::fill (spectrumNewest.begin(), spectrumNewest.begin() + (ringSize - window), 0.0f);
-    std::copy (frame.begin() + (ringSize - window), frame.begin() + ringSize, spectrumNewest.begin() + (ringSize - window));
-    fft->performRealOnlyForwardTransform (spectrumNewest.data(), true);
+    // spectrum of the frame masked to its newest window (runAnalysis left it in spectrumNewest);
+    // X (spectrumB) is still the frame's.
     auto* n = spectrumNewest.data();
     const auto* x = spectrumB.data();
     for (int bin = 0; bin <= fftSize / 2; ++bin)

@@ -236,6 +236,12 @@ void StftStretcher::configure (int numChannels, int blockSamples, int intervalSa
     const float a1 = (float) twoPi * (float) hopLength / (float) fftSize;
     advanceStart = { std::cos (a0), std::sin (a0) };
     advanceStep = { std::cos (a1), std::sin (a1) };
+    bandAdvance.resize (bands);
+    for (size_t b = 0; b < bands; ++b)
+    {
+        const double a = twoPi * (double) hopLength * ((double) b + 0.5) / (double) fftSize;
+        bandAdvance[b] = { (float) std::cos (a), (float) std::sin (a) };
+    }
     fractionalAdvance.resize (1025);
     for (size_t j = 0; j < fractionalAdvance.size(); ++j)
     {
@@ -672,14 +678,13 @@ void StftStretcher::runSpectralStep (int s)
 
 void StftStretcher::phaseAdvance (int channel)
 {
-    Complex rot = advanceStart;
+    const Complex* rot = bandAdvance.data();
     Complex* out = binOutput[(size_t) channel].data();
     Complex* prev = binPrevious[(size_t) channel].data();
     for (int b = 0; b < bandCount; ++b)
     {
-        out[b] = mul (out[b], rot);
-        prev[b] = mul (prev[b], rot);
-        rot = mul (rot, advanceStep);
+        out[b] = mul (out[b], rot[b]);
+        prev[b] = mul (prev[b], rot[b]);
     }
 }
 
