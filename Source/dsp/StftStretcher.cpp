@@ -554,8 +554,9 @@ void StftStretcher::runStep (int s)
             return analyse (s, hopLength);
         if (s == channels)
         {
+            // spectrum is written again before it is read: the buffers trade places, no copy.
             for (int c = 0; c < channels; ++c)
-                std::copy (spectrum[(size_t) c].begin(), spectrum[(size_t) c].end(), binPrevious[(size_t) c].begin());
+                std::swap (spectrum[(size_t) c], binPrevious[(size_t) c]);
             return;
         }
         s -= channels + 1;
@@ -567,7 +568,7 @@ void StftStretcher::runStep (int s)
         if (s == channels)
         {
             for (int c = 0; c < channels; ++c)
-                std::copy (spectrum[(size_t) c].begin(), spectrum[(size_t) c].end(), binCurrent[(size_t) c].begin());
+                std::swap (spectrum[(size_t) c], binCurrent[(size_t) c]);
             return;
         }
         s -= channels + 1;
@@ -576,11 +577,7 @@ void StftStretcher::runStep (int s)
         return runSpectralStep (s);
     s -= spectralStepCount;
     if (s == 0)
-    {
-        for (int c = 0; c < channels; ++c)
-            std::copy (binOutput[(size_t) c].begin(), binOutput[(size_t) c].end(), spectrum[(size_t) c].begin());
-        return;
-    }
+        return; // the synthesis reads binOutput, which stays as it is until the next hop
     s -= 1;
     if (s < channels)
         synthesise (s);
@@ -630,7 +627,7 @@ void StftStretcher::synthesise (int channel)
     }
 
     float* fb = frameBuffer.data();
-    fft.inverse (spectrum[(size_t) channel].data(), fb);
+    fft.inverse (binOutput[(size_t) channel].data(), fb);
 
     float* ring = output.ring[(size_t) channel].data();
     int pos = output.pos;
