@@ -1,6 +1,7 @@
-// The processor's whole audio block at 48 kHz in 128-sample blocks: with every stage on, and at rest
-// (the settings of a first start, a silent microphone, no music).
-#include "PluginProcessor.h"
+// The processor's whole audio block at 48 kHz in 128-sample blocks: with every stage on, at the
+// settings of a first start with a voice and music, and at rest (first-start settings, a silent
+// microphone, no music).
+#include "ProcessorBlockBench.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -12,7 +13,9 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
+using benchsupport::ProcessorFixture;
+constexpr double rate = ProcessorFixture::rate;
+constexpr int blockSize = ProcessorFixture::blockSize;
 
 // CPU time of the calling thread: what the block costs, without the time others take the core.
 double threadCpuSeconds()
@@ -21,29 +24,6 @@ double threadCpuSeconds()
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
 }
-constexpr int blockSize = 128;
-
-struct ProcessorFixture
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    std::unique_ptr<LarimonAudioProcessor> processor;
-
-    explicit ProcessorFixture (std::initializer_list<std::pair<const char*, float>> settings)
-    {
-        // The processor loads and stores the interface language: keep that out of the real home.
-        const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("mirel-bench-home");
-        home.createDirectory();
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
-        for (const auto& [id, value] : settings)
-            if (auto* p = processor->parameters.getParameter (id))
-                p->setValueNotifyingHost (p->convertTo0to1 (value));
-        processor->prepareToPlay (rate, blockSize);
-    }
-};
 
 // Times `blocks` blocks of what `fill` writes (the voice into the buffer, the music into its
 // input when it returns true), after a warm-up.
@@ -90,29 +70,22 @@ void timeBlocks (benchmark::State& state, LarimonAudioProcessor& p, juce::AudioB
 
 void BM_ProcessorBlock_AllStages (benchmark::State& state)
 {
-    ProcessorFixture fixture ({ { "SPEAKER_MODE", 1.0f }, { "HARMONY_ON", 1.0f }, { "ECHO_MIX", 30.0f },
-                                { "REVERB_SHORT_MIX", 20.0f }, { "MUSIC_TRANSPOSE", 2.0f }, { "MUSIC_EQ_ON", 1.0f },
-                                { "MUSIC_SPACE_ON", 1.0f }, { "MUSIC_LEVEL_ON", 1.0f }, { "MUSIC_VOX_ON", 1.0f },
-                                { "MUSIC_SPK_ON", 1.0f } });
+    ProcessorFixture fixture (benchsupport::allStagesSettings());
     auto& p = *fixture.processor;
     juce::AudioBuffer<float> buffer (2, blockSize);
-    std::mt19937 rng (7);
-    std::uniform_real_distribution<float> noise (-0.05f, 0.05f);
-    float music[2][blockSize];
-    double phase = 0.0;
+    benchsupport::AllStagesSignal signal;
+    timeBlocks (state, p, buffer, [&] { signal.fill (p, buffer); });
+}
 
-    timeBlocks (state, p, buffer, [&] {
-        for (int i = 0; i < blockSize; ++i)
-        {
-            const float voice = 0.3f * (float) std::sin (phase) + noise (rng);
-            phase += juce::MathConstants<double>::twoPi * 220.0 / rate;
-            buffer.setSample (0, i, voice);
-            buffer.setSample (1, i, voice);
-            music[0][i] = noise (rng) * 4.0f;
-            music[1][i] = noise (rng) * 4.0f;
-        }
-        p.writeMusicInput (music[0], music[1], blockSize, rate);
-    });
+// What a first start costs while someone sings over music: the signal of every stage, the
+// stages a first start has on.
+void BM_ProcessorBlock_FirstStart (benchmark::State& state)
+{
+    ProcessorFixture fixture ({});
+    auto& p = *fixture.processor;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    benchsupport::AllStagesSignal signal;
+    timeBlocks (state, p, buffer, [&] { signal.fill (p, buffer); });
 }
 
 // What the program does while nobody sings and nothing plays.
@@ -125,4 +98,5 @@ void BM_ProcessorBlock_AtRest (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_ProcessorBlock_AllStages)->Iterations (20000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ProcessorBlock_FirstStart)->Iterations (20000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessorBlock_AtRest)->Iterations (20000)->Unit (benchmark::kMicrosecond);

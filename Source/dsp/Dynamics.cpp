@@ -68,6 +68,8 @@ void VoiceGate::setParameters (float gateThreshDb, float gateRangeDb) noexcept
 {
     gateThreshold = gateThreshDb;
     gateCloseThreshold = gateThreshDb - 4.0f;
+    openPower = std::pow (10.0f, gateThreshold / 10.0f);
+    closePower = std::pow (10.0f, gateCloseThreshold / 10.0f);
     const float range = std::min (gateRangeDb, 0.0f);
     gateFloor = range <= -100.0f ? 0.0f : std::pow (10.0f, range / 20.0f);
     quietPower = quietShortcut ? powerBelowDb (std::min (gateThreshold, gateCloseThreshold)) : 0.0f;
@@ -79,10 +81,10 @@ float VoiceGate::processSample (float x) noexcept
     state.gateEnv += (power - state.gateEnv) * (power > state.gateEnv ? envAttack : envRelease);
     // Below quietPower the level is under both thresholds.
     const bool quiet = state.gateEnv < quietPower;
-    const float level = quiet ? 0.0f : 10.0f * std::log10 (std::max (state.gateEnv, 1e-12f));
+    const float level = std::max (state.gateEnv, 1e-12f); // as a power
 
     float goal;
-    if (! quiet && level > gateThreshold)
+    if (! quiet && level > openPower)
     {
         state.holdCounter = holdSamples;
         state.gateOpen = true;
@@ -91,7 +93,7 @@ float VoiceGate::processSample (float x) noexcept
     else if (state.gateOpen)
     {
         goal = 1.0f;
-        if (quiet || level < gateCloseThreshold)
+        if (quiet || level < closePower)
         {
             if (state.holdCounter >= 1)
             {
@@ -190,6 +192,7 @@ void DeEsser::setAmount (float deEssAmount) noexcept
     const float a = std::clamp (deEssAmount, 0.0f, 100.0f) / 100.0f;
     maxReductionDb = 14.0f * a;
     thresholdDb = -4.0f - 8.0f * a;
+    thresholdRatio = std::pow (10.0f, thresholdDb / 10.0f);
 }
 
 void DeEsser::split (Split& st, float x, float& low, float& high) noexcept
@@ -262,17 +265,20 @@ void DeEsser::process (float* left, float* right, int n) noexcept
         state.fullEnv += (fullPower - state.fullEnv) * (fullPower > state.fullEnv ? envAttack : envRelease);
 
         float goal = 0.0f;
-        if (state.highEnv >= quietHighPower)
+        // Above -60 dB, twice the dB the high band's share stands over the threshold; the dB
+        // are taken only where the share passes it.
+        const float highPowerShifted = state.highEnv + 1e-12f;
+        if (state.highEnv >= quietHighPower && highPowerShifted > 1e-6f)
         {
-            const float hf = 10.0f * std::log10 (state.highEnv + 1e-12f);
-            if (hf > -60.0f)
-            {
-                goal = 2.0f * (hf - 10.0f * std::log10 (state.fullEnv + 1e-12f) - thresholdDb);
-                goal = std::clamp (goal, 0.0f, maxReductionDb);
-            }
+            const float share = highPowerShifted / (state.fullEnv + 1e-12f);
+            if (share > thresholdRatio)
+                goal = std::min (20.0f * std::log10 (share) - 2.0f * thresholdDb, maxReductionDb);
         }
 
         state.reductionDb += (goal - state.reductionDb) * (goal > state.reductionDb ? grAttack : grRelease);
+        // A reduction under a millionth of a dB takes the gain less than a float's step from 1.
+        if (state.reductionDb < 1e-6f)
+            state.reductionDb = 0.0f;
         state.peakReductionDb = std::max (state.peakReductionDb, state.reductionDb);
         // The gain applies to everything above the low-pass: the high-pass part alone is too
         // far out of phase with the rest near the crossover to take a sibilant down.

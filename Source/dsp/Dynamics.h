@@ -25,6 +25,8 @@ struct VoiceGate
     int holdSamples = 0;
     float gateThreshold = -54.0f;      // dB
     float gateCloseThreshold = -58.0f; // dB
+    // The thresholds as envelope powers: the level is compared without taking it in dB.
+    float openPower = 3.9810717e-6f, closePower = 1.5848932e-6f;
     float gateFloor = 0.01f;           // linear
     float quietPower = 0.0f;           // an envelope below it is under both thresholds
     bool quietShortcut = true;
@@ -122,6 +124,7 @@ private:
     float k = 1.0f / 0.707f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
     float envAttack = 1.0f, envRelease = 1.0f, grAttack = 1.0f, grRelease = 1.0f;
     float maxReductionDb = 0.0f, thresholdDb = -4.0f;
+    float thresholdRatio = 0.39810717f; // the threshold as a ratio of the envelopes' powers
     bool quietShortcut = true, restingAllowed = true;
 
     struct State

@@ -1,5 +1,5 @@
 // Howl detection of FeedbackSuppressor: every 1024 output samples the spectrum of the last
-// 4096 is searched for narrow peaks, which are followed over analyses and turned into
+// 4096 is searched for narrow peaks (in three steps over the following samples), which are followed over analyses and turned into
 // learned notches when they behave like feedback.
 #include "dsp/FeedbackSuppressor.h"
 
@@ -50,8 +50,9 @@ float levelDb (float magnitude) noexcept { return 20.0f * std::log10 (magnitude 
 void FeedbackSuppressor::transformRing (const std::vector<float>& ring, int writeIndex) noexcept
 {
     float* buf = fftBuffer.data();
+    const int start = writeIndex - fftSize;
     for (int i = 0; i < fftSize; ++i)
-        buf[i] = ring[(size_t) ((writeIndex + i) & (fftSize - 1))] * window4096[(size_t) i];
+        buf[i] = ring[(size_t) ((start + i) & (historySize - 1))] * window4096[(size_t) i];
     std::fill (buf + fftSize, buf + 2 * fftSize, 0.0f);
     fft->performFrequencyOnlyForwardTransform (buf, true);
 }
@@ -63,16 +64,12 @@ void FeedbackSuppressor::computeSpectrum (const std::vector<float>& ring, int wr
         outDb[(size_t) k] = levelDb (fftBuffer[(size_t) k]);
 }
 
-// The music's levels at bins k - 12 .. k + 12 into around[0 .. 24]. The music is transformed at
-// the first candidate that asks, and only the levels asked for are taken.
+// The music's levels at bins k - 12 .. k + 12 into around[0 .. 24]; only the levels asked for
+// are taken.
 void FeedbackSuppressor::referenceLevelsAround (int k, float (&around)[25]) noexcept
 {
     if (! referenceTransformed)
-    {
-        transformRing (referenceHistory, state.referenceWrite);
-        std::copy (fftBuffer.begin(), fftBuffer.begin() + numBins, referenceMagnitude.begin());
-        referenceTransformed = true;
-    }
+        transformReference();
     for (int j = 0; j < 25; ++j)
         around[j] = levelDb (referenceMagnitude[(size_t) (k - 12 + j)]);
 }
@@ -98,7 +95,7 @@ float FeedbackSuppressor::goertzelDb (const std::vector<float>& ring, int writeI
     double s1 = 0.0, s2 = 0.0;
     for (int i = 0; i < hopSize; ++i)
     {
-        const double x = (double) ring[(size_t) ((start + i) & (fftSize - 1))] * (double) window1024[(size_t) i];
+        const double x = (double) ring[(size_t) ((start + i) & (historySize - 1))] * (double) window1024[(size_t) i];
         const double s0 = x + c * s1 - s2;
         s2 = s1;
         s1 = s0;
@@ -117,7 +114,7 @@ void FeedbackSuppressor::goertzelDb4 (const std::vector<float>& ring, int writeI
     const int start = writeIndex - hopSize * (block + 1);
     for (int i = 0; i < hopSize; ++i)
     {
-        const double x = (double) ring[(size_t) ((start + i) & (fftSize - 1))] * (double) window1024[(size_t) i];
+        const double x = (double) ring[(size_t) ((start + i) & (historySize - 1))] * (double) window1024[(size_t) i];
         for (int j = 0; j < 4; ++j)
         {
             const double s0 = x + c[j] * s1[j] - s2[j];
@@ -140,11 +137,11 @@ void FeedbackSuppressor::startTracker (Tracker& t, float bin, bool referenceVali
     for (int a = 0; a < 4; ++a)
     {
         float db[4];
-        goertzelDb4 (history, state.historyWrite, bins, a, db);
+        goertzelDb4 (history, state.analysisWrite, bins, a, db);
         for (int j = 0; j < 4; ++j)
             series[j][a] = db[j];
         if (referenceValid)
-            t.levelMusic[a] = goertzelDb (referenceHistory, state.referenceWrite, bin, a);
+            t.levelMusic[a] = goertzelDb (referenceHistory, state.analysisReferenceWrite, bin, a);
     }
     // The oldest measured block stands for the older history.
     for (float* s : { t.level, t.level2x, t.level3x, t.levelHalf, t.levelMusic })
@@ -153,14 +150,37 @@ void FeedbackSuppressor::startTracker (Tracker& t, float bin, bool referenceVali
         std::fill (std::begin (t.levelMusic), std::end (t.levelMusic), -200.0f);
 }
 
-void FeedbackSuppressor::analyse() noexcept
+// The hop's first step: where the rings stand, and the spectrum of the output.
+void FeedbackSuppressor::startAnalysis() noexcept
 {
     if (fft == nullptr)
         return;
 
-    computeSpectrum (history, state.historyWrite, spectrumDb);
-    const bool referenceValid = state.referenceWrittenAt >= 0 && state.sampleCount - state.referenceWrittenAt < fftSize;
+    state.analysisWrite = state.historyWrite;
+    state.analysisReferenceWrite = state.referenceWrite;
+    state.analysisSampleCount = state.sampleCount;
+    state.analysisReferenceValid = state.referenceWrittenAt >= 0 && state.sampleCount - state.referenceWrittenAt < fftSize;
     referenceTransformed = false;
+    computeSpectrum (history, state.analysisWrite, spectrumDb);
+    state.analysisStep = 1;
+}
+
+// The second: the music's spectrum, when there is music to compare with.
+void FeedbackSuppressor::transformReference() noexcept
+{
+    if (state.analysisReferenceValid && ! referenceTransformed)
+    {
+        transformRing (referenceHistory, state.analysisReferenceWrite);
+        std::copy (fftBuffer.begin(), fftBuffer.begin() + numBins, referenceMagnitude.begin());
+        referenceTransformed = true;
+    }
+}
+
+// The last: peaks, trackers and notches.
+void FeedbackSuppressor::finishAnalysis() noexcept
+{
+    state.analysisStep = 0;
+    const bool referenceValid = state.analysisReferenceValid;
 
     // A keener setting accepts less prominent peaks that held for fewer frames.
     const float sens = std::isfinite (sensitivity) ? juce::jlimit (0.0f, 1.0f, sensitivity) : 0.5f;
@@ -320,7 +340,7 @@ void FeedbackSuppressor::measureTrackers (bool referenceValid) noexcept
         }
         const float bins[4] = { t.bin, 2.0f * t.bin, 3.0f * t.bin, 0.5f * t.bin };
         float db[4];
-        goertzelDb4 (history, state.historyWrite, bins, 0, db);
+        goertzelDb4 (history, state.analysisWrite, bins, 0, db);
         t.level[0] = db[0];
         t.level2x[0] = db[1];
         t.level3x[0] = db[2];
@@ -335,7 +355,7 @@ void FeedbackSuppressor::measureTrackers (bool referenceValid) noexcept
         const int n = std::min (4, numMeasured - g);
         for (int j = 0; j < n; ++j)
             bins[j] = state.trackers[(size_t) measured[g + j]].bin;
-        goertzelDb4 (referenceHistory, state.referenceWrite, bins, 0, db);
+        goertzelDb4 (referenceHistory, state.analysisReferenceWrite, bins, 0, db);
         for (int j = 0; j < n; ++j)
             state.trackers[(size_t) measured[g + j]].levelMusic[0] = db[j];
     }
@@ -421,7 +441,7 @@ void FeedbackSuppressor::releaseUnusedNotches() noexcept
     for (int i = numSavedSlots; i < numSlots; ++i)
     {
         auto& s = state.slots[(size_t) i];
-        if (! s.active || (double) (state.sampleCount - s.lastActionSample) / sampleRate <= 60.0)
+        if (! s.active || (double) (state.analysisSampleCount - s.lastActionSample) / sampleRate <= 60.0)
             continue;
         s.depthDb = std::min (s.depthDb + recovery, 0.0f);
         if (s.depthDb >= -0.05f)
@@ -456,7 +476,7 @@ void FeedbackSuppressor::act (float hz, int severity) noexcept
         s.widthOct = std::max (0.85f * s.widthOct, 0.05f);
         if (! s.saved)
             s.hz = hz;
-        s.lastActionSample = state.sampleCount;
+        s.lastActionSample = state.analysisSampleCount;
         return;
     }
 
@@ -489,5 +509,5 @@ void FeedbackSuppressor::act (float hz, int severity) noexcept
     s.saved = 0;
     s.active = 1;
     s.engaged = 1;
-    s.lastActionSample = state.sampleCount;
+    s.lastActionSample = state.analysisSampleCount;
 }

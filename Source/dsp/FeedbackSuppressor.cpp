@@ -33,13 +33,13 @@ void FeedbackSuppressor::prepare (double rate)
     if (fft == nullptr)
         fft = std::make_unique<RealFft> (fftOrder);
 
-    history.assign ((size_t) fftSize, 0.0f);
+    history.assign ((size_t) historySize, 0.0f);
     fftBuffer.assign ((size_t) fftSize * 2, 0.0f);
     spectrumDb.assign ((size_t) numBins, -200.0f);
     window1024.resize ((size_t) hopSize);
     for (int i = 0; i < hopSize; ++i)
         window1024[(size_t) i] = (float) (0.5 - 0.5 * std::cos (2.0 * pi * (i + 0.5) / hopSize));
-    referenceHistory.assign ((size_t) fftSize, 0.0f);
+    referenceHistory.assign ((size_t) historySize, 0.0f);
     referenceMagnitude.assign ((size_t) numBins, 0.0f);
     window4096.resize ((size_t) fftSize);
     for (int i = 0; i < fftSize; ++i)
@@ -70,6 +70,7 @@ void FeedbackSuppressor::process (float* samples, int numSamples) noexcept
     if (! enabled && state.fade <= 0.0f)
     {
         state.fade = 0.0f;
+        state.analysisStep = 0;
         return;
     }
     if (samples == nullptr || numSamples <= 0 || history.empty())
@@ -107,13 +108,23 @@ void FeedbackSuppressor::process (float* samples, int numSamples) noexcept
         history[(size_t) state.historyWrite] = y;
         ++state.sampleCount;
         ++state.hopCounter;
-        state.historyWrite = (state.historyWrite + 1) & (fftSize - 1);
+        state.historyWrite = (state.historyWrite + 1) & (historySize - 1);
 
         if (state.hopCounter >= hopSize)
         {
             state.hopCounter = 0;
             if (enabled)
-                analyse();
+                startAnalysis();
+        }
+        else if (state.analysisStep != 0 && state.hopCounter == state.analysisStep * analysisStepSpacing)
+        {
+            if (state.analysisStep == 1)
+            {
+                transformReference();
+                state.analysisStep = 2;
+            }
+            else
+                finishAnalysis();
         }
     }
 }
@@ -126,7 +137,7 @@ void FeedbackSuppressor::pushReference (const float* left, const float* right, i
     {
         const float r = right != nullptr ? right[n] : left[n];
         referenceHistory[(size_t) state.referenceWrite] = 0.5f * (left[n] + r);
-        state.referenceWrite = (state.referenceWrite + 1) & (fftSize - 1);
+        state.referenceWrite = (state.referenceWrite + 1) & (historySize - 1);
     }
     state.referenceWrittenAt = state.sampleCount;
 }

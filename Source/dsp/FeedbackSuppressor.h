@@ -33,6 +33,12 @@ public:
     static constexpr int fftSize = 1 << fftOrder;   // 4096
     static constexpr int numBins = fftSize / 2;     // 2048
     static constexpr int hopSize = 1024;
+    // The rings keep two transforms' worth, so an analysis can read the samples of its hop
+    // while the ones after it come in.
+    static constexpr int historySize = 2 * fftSize;
+    // The analysis of a hop runs in three steps this many samples apart (the spectrum, the
+    // music's spectrum, the decisions), so no single block carries all of it.
+    static constexpr int analysisStepSpacing = 128;
     static constexpr int tickPeriod = 32;
     static constexpr float maxDepthDb = -18.0f;
 
@@ -148,7 +154,9 @@ private:
     void refreshSnapshot() noexcept;
 
     // FeedbackDetection.cpp
-    void analyse() noexcept;
+    void startAnalysis() noexcept;
+    void transformReference() noexcept;
+    void finishAnalysis() noexcept;
     int findCandidates (Candidate (&candidates)[numTrackers], float prominence, bool referenceValid) noexcept;
     void ageTrackers() noexcept;
     void matchCandidates (const Candidate* candidates, int numCandidates, bool referenceValid) noexcept;
@@ -189,6 +197,13 @@ private:
         std::array<Tracker, numTrackers> trackers;
         int referenceWrite = 0;
         std::int64_t referenceWrittenAt = -1;
+        // The analysis under way: its step still to run (0: none), and the rings' write
+        // positions and the sample count at its hop.
+        int analysisStep = 0;
+        int analysisWrite = 0;
+        int analysisReferenceWrite = 0;
+        std::int64_t analysisSampleCount = 0;
+        bool analysisReferenceValid = false;
     } state;
 
     std::atomic<bool> forgetLearnedRequest { false };

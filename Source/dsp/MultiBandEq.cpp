@@ -114,48 +114,6 @@ MultiBandEq::Coeffs MultiBandEq::toCoeffs (const Design& d) noexcept
     return c;
 }
 
-void MultiBandEq::filter (const Coeffs& c, Filter& st, float fade, float* data, int n) noexcept
-{
-    float s1 = st.s1, s2 = st.s2;
-    for (int i = 0; i < n; ++i)
-    {
-        const float x = data[i];
-        const float d = x - s2;
-        const float bp = c.a1 * s1 + c.a2 * d;
-        const float lp = s2 + c.a2 * s1 + c.a3 * d;
-        s1 = 2.0f * bp - s1;
-        s2 = 2.0f * lp - s2;
-        const float y = c.m0 * x + c.m1 * bp + c.m2 * lp;
-        data[i] = x + (y - x) * fade;
-    }
-    st.s1 = flushTiny (s1);
-    st.s2 = flushTiny (s2);
-}
-
-void MultiBandEq::filter (const Coeffs& c, Filter& l, Filter& r, float fade, float* left, float* right, int n) noexcept
-{
-    float l1 = l.s1, l2 = l.s2, r1 = r.s1, r2 = r.s2;
-    for (int i = 0; i < n; ++i)
-    {
-        const float x = left[i], z = right[i];
-        const float d = x - l2, e = z - r2;
-        const float bp = c.a1 * l1 + c.a2 * d, bq = c.a1 * r1 + c.a2 * e;
-        const float lp = l2 + c.a2 * l1 + c.a3 * d, lq = r2 + c.a2 * r1 + c.a3 * e;
-        l1 = 2.0f * bp - l1;
-        l2 = 2.0f * lp - l2;
-        r1 = 2.0f * bq - r1;
-        r2 = 2.0f * lq - r2;
-        const float y = c.m0 * x + c.m1 * bp + c.m2 * lp;
-        const float w = c.m0 * z + c.m1 * bq + c.m2 * lq;
-        left[i] = x + (y - x) * fade;
-        right[i] = z + (w - z) * fade;
-    }
-    l.s1 = flushTiny (l1);
-    l.s2 = flushTiny (l2);
-    r.s1 = flushTiny (r1);
-    r.s2 = flushTiny (r2);
-}
-
 void MultiBandEq::process (float* left, float* right, int numSamples) noexcept
 {
     const mirel::dsp::FiniteBlockGuard guard (*this, left, right, numSamples);
@@ -223,6 +181,8 @@ void MultiBandEq::process (float* left, float* right, int numSamples) noexcept
             return true;
         };
         bool silent = isSilent (left + start) && (right == nullptr || isSilent (right + start));
+        int running[maxBands];
+        int count = 0;
         for (int b = 0; b < bandCount; ++b)
         {
             const auto& t = bands[(size_t) b];
@@ -234,13 +194,62 @@ void MultiBandEq::process (float* left, float* right, int numSamples) noexcept
             if (silent && l.s1 == 0.0f && l.s2 == 0.0f && (right == nullptr || (r.s1 == 0.0f && r.s2 == 0.0f)))
                 continue;
             silent = false;
-
-            if (right != nullptr)
-                filter (state.coeffs[(size_t) b], state.left[(size_t) b], state.right[(size_t) b], s.fade, left + start,
-                        right + start, len);
-            else
-                filter (state.coeffs[(size_t) b], state.left[(size_t) b], s.fade, left + start, len);
+            running[count++] = b;
         }
+        if (right != nullptr)
+            filterBands (running, count, left + start, right + start, len);
+        else
+            filterBands (running, count, left + start, nullptr, len);
+    }
+}
+
+// The bands in series, sample by sample, each its own trapezoidal state-variable recursion (the
+// bands overlap instead of each waiting for the one before); the states are flushed after the step.
+void MultiBandEq::filterBands (const int* running, int count, float* left, float* right, int n) noexcept
+{
+    if (count == 0)
+        return;
+    Coeffs c[maxBands];
+    float fade[maxBands];
+    Filter l[maxBands], r[maxBands];
+    for (int j = 0; j < count; ++j)
+    {
+        const int b = running[j];
+        c[j] = state.coeffs[(size_t) b];
+        fade[j] = state.smoothed[(size_t) b].fade;
+        l[j] = state.left[(size_t) b];
+        r[j] = state.right[(size_t) b];
+    }
+    const auto step = [] (const Coeffs& k, Filter& st, float fadeBy, float x) noexcept {
+        const float d = x - st.s2;
+        const float bp = k.a1 * st.s1 + k.a2 * d;
+        const float lp = st.s2 + k.a2 * st.s1 + k.a3 * d;
+        st.s1 = 2.0f * bp - st.s1;
+        st.s2 = 2.0f * lp - st.s2;
+        const float y = k.m0 * x + k.m1 * bp + k.m2 * lp;
+        return x + (y - x) * fadeBy;
+    };
+    for (int i = 0; i < n; ++i)
+    {
+        float x = left[i];
+        for (int j = 0; j < count; ++j)
+            x = step (c[j], l[j], fade[j], x);
+        left[i] = x;
+    }
+    if (right != nullptr)
+        for (int i = 0; i < n; ++i)
+        {
+            float x = right[i];
+            for (int j = 0; j < count; ++j)
+                x = step (c[j], r[j], fade[j], x);
+            right[i] = x;
+        }
+    for (int j = 0; j < count; ++j)
+    {
+        const int b = running[j];
+        state.left[(size_t) b] = { flushTiny (l[j].s1), flushTiny (l[j].s2) };
+        if (right != nullptr)
+            state.right[(size_t) b] = { flushTiny (r[j].s1), flushTiny (r[j].s2) };
     }
 }
 

@@ -91,9 +91,8 @@ private:
 
     static Design designBand (int type, double frequency, double gainDb, double q, double rate) noexcept;
     static Coeffs toCoeffs (const Design& d) noexcept;
-    static void filter (const Coeffs& c, Filter& st, float fade, float* data, int n) noexcept;
-    // Both channels in one pass (the same arithmetic as filter() on each).
-    static void filter (const Coeffs& c, Filter& l, Filter& r, float fade, float* left, float* right, int n) noexcept;
+    // The listed bands in series over one step; right may be null.
+    void filterBands (const int* running, int count, float* left, float* right, int n) noexcept;
 
     int bandCount = 1;
     double sampleRate = 48000.0;

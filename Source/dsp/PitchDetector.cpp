@@ -110,17 +110,6 @@ inline void conjugateProduct (float* out, const float* x, const float* y, int bi
     out[bin * 2] = xr * yr + xi * yi;
     out[bin * 2 + 1] = xr * yi - xi * yr;
 }
-
-// The upper half of a real signal's spectrum from its lower half (conjugate symmetry).
-inline void mirrorUpperHalf (float* s) noexcept
-{
-    constexpr int size = PitchDetector::fftSize;
-    for (int bin = size / 2 + 1; bin < size; ++bin)
-    {
-        s[bin * 2] = s[(size - bin) * 2];
-        s[bin * 2 + 1] = -s[(size - bin) * 2 + 1];
-    }
-}
 } // namespace
 
 void PitchDetector::runAnalysis() noexcept
@@ -150,16 +139,22 @@ void PitchDetector::runAnalysis() noexcept
     fft->performRealOnlyForwardTransform (spectrumA.data(), true);
     fft->performRealOnlyForwardTransform (spectrumB.data(), true);
 
-    // The product of two real signals' spectra is conjugate-symmetric: compute the lower half
-    // and mirror it, since some FFT engines read the whole spectrum in the inverse. Beside it, the
+    // The product of two real signals' spectra is conjugate-symmetric: the inverse transform
+    // reads its lower half alone, which is all that is computed. Beside it, the
     // weighted power spectrum of the whole frame under a Hann window (applied in the spectrum:
     // 0.5 X[k] - 0.25 (X[k-1] + X[k+1])).
+    // The frame masked to its newest window is the frame less its oldest window: its spectrum
+    // is B - A, kept for newestLag.
+    static_assert (2 * window == ringSize);
     auto* a = spectrumA.data();
     auto* w = spectrumWeighted.data();
+    auto* newest = spectrumNewest.data();
     const auto* b = spectrumB.data();
     for (int bin = 0; bin <= fftSize / 2; ++bin)
     {
         const float br = b[bin * 2], bi = b[bin * 2 + 1];
+        newest[bin * 2] = br - a[bin * 2];
+        newest[bin * 2 + 1] = bi - a[bin * 2 + 1];
         conjugateProduct (a, a, b, bin);
 
         // Neighbours past either end are the mirrored, conjugated bins.
@@ -169,12 +164,6 @@ void PitchDetector::runAnalysis() noexcept
         const float hr = 0.5f * br - 0.25f * (b[below * 2] + b[above * 2]);
         const float hi = 0.5f * bi - 0.25f * (belowIm + aboveIm);
         w[bin * 2] = (hr * hr + hi * hi) * binWeight[(size_t) bin];
-        w[bin * 2 + 1] = 0.0f;
-    }
-    mirrorUpperHalf (a);
-    for (int bin = fftSize / 2 + 1; bin < fftSize; ++bin)
-    {
-        w[bin * 2] = w[(fftSize - bin) * 2];
         w[bin * 2 + 1] = 0.0f;
     }
     fft->performRealOnlyInverseTransform (spectrumA.data());
@@ -290,15 +279,12 @@ double PitchDetector::newestLag (int chosen, double chosenLag, int minLag, int m
         return chosenLag;
 
     // c(tau) = sum over the newest window of frame[j] * frame[j - tau], from conj(X) * N with N the
-    // spectrum of the frame masked to its newest window; X (spectrumB) is still the frame's.
-    std::fill (spectrumNewest.begin(), spectrumNewest.begin() + (ringSize - window), 0.0f);
-    std::copy (frame.begin() + (ringSize - window), frame.begin() + ringSize, spectrumNewest.begin() + (ringSize - window));
-    fft->performRealOnlyForwardTransform (spectrumNewest.data(), true);
+    // spectrum of the frame masked to its newest window (runAnalysis left it in spectrumNewest);
+    // X (spectrumB) is still the frame's.
     auto* n = spectrumNewest.data();
     const auto* x = spectrumB.data();
     for (int bin = 0; bin <= fftSize / 2; ++bin)
         conjugateProduct (n, x, n, bin);
-    mirrorUpperHalf (n);
     fft->performRealOnlyInverseTransform (spectrumNewest.data());
 
     const float* c = spectrumNewest.data();

@@ -236,6 +236,12 @@ void StftStretcher::configure (int numChannels, int blockSamples, int intervalSa
     const float a1 = (float) twoPi * (float) hopLength / (float) fftSize;
     advanceStart = { std::cos (a0), std::sin (a0) };
     advanceStep = { std::cos (a1), std::sin (a1) };
+    bandAdvance.resize (bands);
+    for (size_t b = 0; b < bands; ++b)
+    {
+        const double a = twoPi * (double) hopLength * ((double) b + 0.5) / (double) fftSize;
+        bandAdvance[b] = { (float) std::cos (a), (float) std::sin (a) };
+    }
     fractionalAdvance.resize (1025);
     for (size_t j = 0; j < fractionalAdvance.size(); ++j)
     {
@@ -548,8 +554,9 @@ void StftStretcher::runStep (int s)
             return analyse (s, hopLength);
         if (s == channels)
         {
+            // spectrum is written again before it is read: the buffers trade places, no copy.
             for (int c = 0; c < channels; ++c)
-                std::copy (spectrum[(size_t) c].begin(), spectrum[(size_t) c].end(), binPrevious[(size_t) c].begin());
+                std::swap (spectrum[(size_t) c], binPrevious[(size_t) c]);
             return;
         }
         s -= channels + 1;
@@ -561,7 +568,7 @@ void StftStretcher::runStep (int s)
         if (s == channels)
         {
             for (int c = 0; c < channels; ++c)
-                std::copy (spectrum[(size_t) c].begin(), spectrum[(size_t) c].end(), binCurrent[(size_t) c].begin());
+                std::swap (spectrum[(size_t) c], binCurrent[(size_t) c]);
             return;
         }
         s -= channels + 1;
@@ -570,11 +577,7 @@ void StftStretcher::runStep (int s)
         return runSpectralStep (s);
     s -= spectralStepCount;
     if (s == 0)
-    {
-        for (int c = 0; c < channels; ++c)
-            std::copy (binOutput[(size_t) c].begin(), binOutput[(size_t) c].end(), spectrum[(size_t) c].begin());
-        return;
-    }
+        return; // the synthesis reads binOutput, which stays as it is until the next hop
     s -= 1;
     if (s < channels)
         synthesise (s);
@@ -624,7 +627,7 @@ void StftStretcher::synthesise (int channel)
     }
 
     float* fb = frameBuffer.data();
-    fft.inverse (spectrum[(size_t) channel].data(), fb);
+    fft.inverse (binOutput[(size_t) channel].data(), fb);
 
     float* ring = output.ring[(size_t) channel].data();
     int pos = output.pos;
@@ -672,14 +675,13 @@ void StftStretcher::runSpectralStep (int s)
 
 void StftStretcher::phaseAdvance (int channel)
 {
-    Complex rot = advanceStart;
+    const Complex* rot = bandAdvance.data();
     Complex* out = binOutput[(size_t) channel].data();
     Complex* prev = binPrevious[(size_t) channel].data();
     for (int b = 0; b < bandCount; ++b)
     {
-        out[b] = mul (out[b], rot);
-        prev[b] = mul (prev[b], rot);
-        rot = mul (rot, advanceStep);
+        out[b] = mul (out[b], rot[b]);
+        prev[b] = mul (prev[b], rot[b]);
     }
 }
 

@@ -175,6 +175,7 @@ private:
     float hopRatio = 1.0f, hopLow = 3.0f;
     bool hopRandomised = false;
     Complex advanceStart, advanceStep;
+    std::vector<Complex> bandAdvance; // exp(i 2 pi hop / N x (band + 0.5))
     std::vector<Complex> fractionalAdvance; // exp(i 2 pi hop / N x t), t in [0, 1]
 
     std::mt19937 jitterRandom;

@@ -120,14 +120,14 @@ void VoiceChain::process (const float* input, float* outLeft, float* outRight, i
 
     meters.gateGain = gate.state.gateGainValue;
     meters.compressorReductionDb = compressing ? compressor.state.compReductionDb : 0.0f;
-    // The voice is mono up to here.
+    // The voice is mono up to the echo: the EQ and the de-esser run on one channel, which is
+    // then copied (both would treat two equal channels alike).
+    if (! bypass)
+        eq.process (outLeft, nullptr, n);
+    writeAnalysisRing (outLeft, n, analysisRing, analysisWriteIndex);
+    meters.deEsserReductionDb = runDeEsser (outLeft, nullptr, n, params);
     if (outRight != nullptr)
         std::copy (outLeft, outLeft + n, outRight);
-
-    if (! bypass)
-        eq.process (outLeft, outRight, n);
-    writeAnalysisRing (outLeft, n, analysisRing, analysisWriteIndex);
-    meters.deEsserReductionDb = runDeEsser (outLeft, outRight, n, params);
 
     const Sends sends = updateSends (params, n);
     if (! bypass && sends.echo > 0.0005f && ! echoLeft.empty())

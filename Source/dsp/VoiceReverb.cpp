@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -41,18 +42,22 @@ struct DesignRandom
     }
 };
 
-// sin(phase) for a phase in [0, 2 pi): odd Taylor series to x^11 after folding into
-// [-pi/2, pi/2]; error below 1e-7, far below what a modulated delay can hear.
-inline float sinOfPhase (double phase) noexcept
+// Four floats, four ints, two doubles: the modulation of four feedback lines at once, with the
+// arithmetic of one line at a time.
+typedef float Floats4 __attribute__ ((vector_size (16)));
+typedef int Ints4 __attribute__ ((vector_size (16)));
+typedef double Doubles2 __attribute__ ((vector_size (16)));
+
+// sin(phase) for phases in [0, 2 pi), given x = (float) (phase - pi): odd Taylor series to x^11
+// after folding into [-pi/2, pi/2]; error below 1e-7, far below what a modulated delay can hear.
+inline Floats4 sinOfFolded (Floats4 x) noexcept
 {
-    float x = (float) (phase - pi); // sin(phase) = -sin(x)
-    if (x > (float) (0.5 * pi))
-        x = (float) pi - x;
-    else if (x < (float) (-0.5 * pi))
-        x = (float) -pi - x;
-    const float x2 = x * x;
-    const float s = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f
-                            + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
+    // sin(phase) = -sin(x)
+    constexpr float half = (float) (0.5 * pi), whole = (float) pi;
+    x = x > half ? whole - x : (x < -half ? -whole - x : x);
+    const Floats4 x2 = x * x;
+    const Floats4 s = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f
+                              + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
     return -s;
 }
 
@@ -243,13 +248,13 @@ void VoiceReverb::design() noexcept
     {
         const double k = std::tan (pi * settings.highPassHz / fs);
         const double d = 1.0 / (1.0 + k / 0.707 + k * k);
-        highPass.setCoefficients ({ d, -2.0 * d, d, 1.0, 2.0 * d * (k * k - 1.0), d * (1.0 - k / 0.707 + k * k) });
+        highPass.setCoefficients (juce::IIRCoefficients { d, -2.0 * d, d, 1.0, 2.0 * d * (k * k - 1.0), d * (1.0 - k / 0.707 + k * k) });
     }
     {
         const double f = std::min (0.45 * fs, settings.lowPassHz);
         const double k = 1.0 / std::tan (pi * f / fs);
         const double d = 1.0 / (1.0 + k / 0.707 + k * k);
-        lowPass.setCoefficients ({ d, 2.0 * d, d, 1.0, 2.0 * d * (1.0 - k * k), d * (1.0 - k / 0.707 + k * k) });
+        lowPass.setCoefficients (juce::IIRCoefficients { d, 2.0 * d, d, 1.0, 2.0 * d * (1.0 - k * k), d * (1.0 - k / 0.707 + k * k) });
     }
 }
 
@@ -362,7 +367,7 @@ void VoiceReverb::processChunk (float* left, float* right, int n) noexcept
         }
         b.duck[(size_t) i] = duckGain;
 
-        const float band = lowPass.processSingleSampleRaw (highPass.processSingleSampleRaw (x));
+        const float band = lowPass.process (highPass.process (x));
         preDelay.push (band);
         b.diffused[0][(size_t) i] = preDelay.ago (preDelaySamples);
     }
@@ -398,30 +403,71 @@ void VoiceReverb::processChunk (float* left, float* right, int n) noexcept
                 v[(size_t) i] *= scale;
     }
 
-    // Feedback delay network: every read lies before the chunk.
-    for (int k = 0; k < numLines; ++k)
+    // Feedback delay network: every read lies before the chunk. The modulated read positions of
+    // all eight lines first, four lines at a time, then each line's reads.
     {
-        auto& f = fdn[(size_t) k];
-        auto* late = b.late[(size_t) k].data();
-        const auto* data = f.line.data.data();
-        const int mask = f.line.mask, start = f.line.write;
-        double phase = f.phase;
-        float damp = f.damp;
+        Doubles2 phase[numLines / 2], rate[numLines / 2];
+        Floats4 length[numLines / 4];
+        for (int k = 0; k < numLines; ++k)
+        {
+            phase[k / 2][k % 2] = fdn[(size_t) k].phase;
+            rate[k / 2][k % 2] = fdn[(size_t) k].rate;
+            length[k / 4][k % 4] = fdn[(size_t) k].length;
+        }
+        const Floats4 depth = Floats4 {} + modDepthSamples;
         for (int i = 0; i < n; ++i)
         {
-            phase += f.rate;
-            if (phase >= twoPi)
-                phase -= twoPi;
-            const float delay = f.length - (sinOfPhase (phase) + 1.0f) * modDepthSamples;
-            const int whole = (int) delay;
-            const float frac = delay - (float) whole;
-            const float read = data[(size_t) ((start + i - 2 - whole) & mask)] * (1.0f - frac)
-                               + data[(size_t) ((start + i - 3 - whole) & mask)] * frac;
-            damp = snap (damp + (read - damp) * dampCoef);
-            late[i] = damp * f.gain;
+            for (auto q = 0; q < numLines / 2; ++q)
+            {
+                const Doubles2 p = phase[q] + rate[q];
+                phase[q] = p >= twoPi ? p - twoPi : p;
+            }
+            for (int h = 0; h < numLines / 4; ++h)
+            {
+                const Doubles2 lo = phase[2 * h] - pi, hi = phase[2 * h + 1] - pi;
+                const Floats4 x { (float) lo[0], (float) lo[1], (float) hi[0], (float) hi[1] };
+                const Floats4 delay = length[h] - (sinOfFolded (x) + 1.0f) * depth;
+                const Ints4 whole = __builtin_convertvector (delay, Ints4);
+                const Floats4 frac = delay - __builtin_convertvector (whole, Floats4);
+                std::memcpy (b.readWhole[(size_t) i].data() + 4 * h, &whole, sizeof (whole));
+                std::memcpy (b.readFrac[(size_t) i].data() + 4 * h, &frac, sizeof (frac));
+            }
         }
-        f.phase = phase;
-        f.damp = damp;
+        for (int k = 0; k < numLines; ++k)
+            fdn[(size_t) k].phase = phase[k / 2][k % 2];
+    }
+    {
+        // The lines side by side again: eight independent damping recursions instead of one long one.
+        std::array<const float*, numLines> data;
+        std::array<int, numLines> mask, start;
+        std::array<float, numLines> damp, gain;
+        for (int k = 0; k < numLines; ++k)
+        {
+            const auto& f = fdn[(size_t) k];
+            data[(size_t) k] = f.line.data.data();
+            mask[(size_t) k] = f.line.mask;
+            start[(size_t) k] = f.line.write;
+            damp[(size_t) k] = f.damp;
+            gain[(size_t) k] = f.gain;
+        }
+        const float coef = dampCoef;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto* whole = b.readWhole[(size_t) i].data();
+            const auto* frac = b.readFrac[(size_t) i].data();
+            for (int k = 0; k < numLines; ++k)
+            {
+                const float* d = data[(size_t) k];
+                const int at = start[(size_t) k] + i - 2 - whole[k];
+                const float read = d[(size_t) (at & mask[(size_t) k])] * (1.0f - frac[k])
+                                   + d[(size_t) ((at - 1) & mask[(size_t) k])] * frac[k];
+                auto& dk = damp[(size_t) k];
+                dk = snap (dk + (read - dk) * coef);
+                b.late[(size_t) k][(size_t) i] = dk * gain[(size_t) k];
+            }
+        }
+        for (int k = 0; k < numLines; ++k)
+            fdn[(size_t) k].damp = damp[(size_t) k];
     }
     for (int i = 0; i < n; ++i)
     {

@@ -146,7 +146,27 @@ private:
     std::array<FdnLine, numLines> fdn;
     float modDepthSamples = 0.0f, dampCoef = 1.0f;
     int preDelaySamples = 0;
-    juce::IIRFilter highPass, lowPass;
+    // The band limit: juce::IIRFilter's arithmetic, inline.
+    struct Biquad
+    {
+        float c[5] {}; // b0, b1, b2, a1, a2 over a0
+        float v1 = 0.0f, v2 = 0.0f;
+
+        void setCoefficients (const juce::IIRCoefficients& k) noexcept { std::copy (k.coefficients, k.coefficients + 5, c); }
+        void reset() noexcept { v1 = v2 = 0.0f; }
+        float process (float in) noexcept
+        {
+            float out = c[0] * in + v1;
+#if JUCE_INTEL
+            if (! (out < -1.0e-8f || out > 1.0e-8f))
+                out = 0.0f;
+#endif
+            v1 = c[1] * in - c[3] * out + v2;
+            v2 = c[2] * in - c[4] * out;
+            return out;
+        }
+    };
+    Biquad highPass, lowPass;
     float sendSmoothed = 0.0f, sendCoef = 1.0f;
     float inputEnv = 0.0f, inputAttack = 1.0f, inputRelease = 1.0f;
     float duckDb = 0.0f, duckGain = 1.0f, duckAttack = 1.0f, duckRelease = 1.0f;
@@ -166,6 +186,9 @@ private:
     {
         std::array<std::array<float, maxChunk>, numLines> diffused {}, late {};
         std::array<float, maxChunk> duck {}, mix {}, feedback {};
+        // Each sample's read position in every feedback line: whole samples back and the fraction.
+        std::array<std::array<int, numLines>, maxChunk> readWhole {};
+        std::array<std::array<float, numLines>, maxChunk> readFrac {};
     } chunk;
     void processChunk (float* left, float* right, int n) noexcept;
     void clearNetwork() noexcept;
