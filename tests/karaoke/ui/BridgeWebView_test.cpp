@@ -223,7 +223,7 @@ TEST_F (BridgeWebView, PageSituations)
               return evaluate ("document.querySelectorAll ('#movie_player > #mirel-score > #mirel-shouts > div').length")
                      == juce::var (1);
           } },
-        { "the tapped element loads and plays each video the site gives it, twenty in a row", "",
+        { "the tapped element loads and plays each 90 s video the site gives it, twenty in a row", "/watch?v=songA1&len=90",
           "window.__loads = { played: 0, failed: [] };"
           "(async () => {"
           "    for (let k = 0; k < 20; ++k) {"
