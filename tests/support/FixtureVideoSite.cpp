@@ -32,17 +32,101 @@ const char* const watchScript = R"JS(
     const toneHz = (id) => { let h = 0; for (const c of id) h = (h * 31 + c.charCodeAt (0)) >>> 0; return 300 + (h % 50) * 20; };
     const titleOf = (id) => 'Ba\u0300i ha\u0301t ' + id;
     const channelOf = (id) => 'Ke\u0302nh ' + id;
-    function wavUrl (hz, seconds) {
-        const rate = 48000, frames = Math.round (rate * seconds);
-        const buffer = new ArrayBuffer (44 + frames * 2), v = new DataView (buffer);
-        const text = (at, s) => { for (let i = 0; i < s.length; ++i) v.setUint8 (at + i, s.charCodeAt (i)); };
-        text (0, 'RIFF'); v.setUint32 (4, 36 + frames * 2, true); text (8, 'WAVEfmt ');
-        v.setUint32 (16, 16, true); v.setUint16 (20, 1, true); v.setUint16 (22, 1, true);
-        v.setUint32 (24, rate, true); v.setUint32 (28, rate * 2, true); v.setUint16 (32, 2, true); v.setUint16 (34, 16, true);
-        text (36, 'data'); v.setUint32 (40, frames * 2, true);
-        for (let i = 0; i < frames; ++i)
-            v.setInt16 (44 + i * 2, Math.round (16383 * Math.sin (2 * Math.PI * hz * i / rate)), true);
-        return URL.createObjectURL (new Blob ([buffer], { type: 'audio/wav' }));
+    // The tone as fragmented MP4 (an init segment, then one fragment) of FLAC frames with verbatim
+    // subframes: 16-bit mono at 48 kHz, 4096 samples a frame, the same samples as a WAV file.
+    function toneMp4 (hz, seconds) {
+        const rate = 48000, total = Math.round (rate * seconds), block = 4096, frames = Math.ceil (total / block);
+        const be = (n, bytes) => { const a = []; for (let i = bytes - 1; i >= 0; --i) a.push (Math.floor (n / 2 ** (8 * i)) & 0xff); return a; };
+        const zeros = (n) => new Array (n).fill (0);
+        const text = (t) => Array.from (t, (c) => c.charCodeAt (0));
+        const box = (type, ...parts) => { const body = [].concat (...parts); return be (8 + body.length, 4).concat (text (type), body); };
+        const full = (type, version, flags, ...parts) => box (type, [version], be (flags, 3), ...parts);
+        const frameLength = (n) => Math.min (block, total - n * block);
+        const streamInfo = [].concat (be (block, 2), be (block, 2), zeros (6), be (rate >> 4, 2),
+                                      [((rate & 0xf) << 4) | (15 >> 4), ((15 & 0xf) << 4) | Math.floor (total / 2 ** 32)], be (total, 4), zeros (16));
+        const matrix = [].concat (be (0x10000, 4), zeros (12), be (0x10000, 4), zeros (12), be (0x40000000, 4));
+        const init = [].concat (
+            box ('ftyp', text ('isom'), be (0, 4), text ('isomiso6mp41')),
+            box ('moov',
+                 full ('mvhd', 0, 0, zeros (8), be (rate, 4), be (0, 4), be (0x10000, 4), be (0x100, 2), zeros (10), matrix, zeros (24), be (2, 4)),
+                 box ('trak',
+                      full ('tkhd', 0, 3, zeros (8), be (1, 4), zeros (16), zeros (4), be (0x100, 2), zeros (2), matrix, zeros (8)),
+                      box ('mdia',
+                           full ('mdhd', 0, 0, zeros (8), be (rate, 4), be (0, 4), be (0x55c4, 2), zeros (2)),
+                           full ('hdlr', 0, 0, zeros (4), text ('soun'), zeros (12), text ('Tone'), [0]),
+                           box ('minf',
+                                full ('smhd', 0, 0, zeros (4)),
+                                box ('dinf', full ('dref', 0, 0, be (1, 4), full ('url ', 0, 1))),
+                                box ('stbl',
+                                     full ('stsd', 0, 0, be (1, 4),
+                                           box ('fLaC', zeros (6), be (1, 2), zeros (8), be (1, 2), be (16, 2), zeros (4), be (rate * 65536, 4),
+                                                full ('dfLa', 0, 0, [0x80], be (34, 3), streamInfo))),
+                                     full ('stts', 0, 0, be (0, 4)), full ('stsc', 0, 0, be (0, 4)), full ('stsz', 0, 0, zeros (8)),
+                                     full ('stco', 0, 0, be (0, 4)))))),
+                 box ('mvex', full ('trex', 0, 0, be (1, 4), be (1, 4), zeros (12)))));
+
+        // A frame: header (sync, 4096 or an explicit size, 48 kHz, mono, 16 bits, the frame number
+        // coded as UTF-8), CRC-8, a verbatim subframe, CRC-16.
+        const numberLength = (n) => (n < 0x80 ? 1 : n < 0x800 ? 2 : 3);
+        const sizes = [];
+        for (let n = 0; n < frames; ++n)
+            sizes.push (4 + numberLength (n) + (frameLength (n) === block ? 0 : 2) + 2 + 2 * frameLength (n) + 2);
+        const mdatLength = 8 + sizes.reduce ((a, b) => a + b, 0);
+        const trunLength = 20 + frames * 8, moofLength = 8 + 16 + 8 + 16 + 20 + trunLength;
+        const samples = [];
+        for (let n = 0; n < frames; ++n)
+            samples.push (...be (frameLength (n), 4), ...be (sizes[n], 4));
+        const moof = box ('moof', full ('mfhd', 0, 0, be (1, 4)),
+                          box ('traf', full ('tfhd', 0, 0x20000, be (1, 4)), full ('tfdt', 1, 0, zeros (8)),
+                               full ('trun', 0, 0x301, be (frames, 4), be (moofLength + 8, 4), samples)));
+        const out = new Uint8Array (init.length + moof.length + mdatLength);
+        out.set (init, 0);
+        out.set (moof, init.length);
+        let at = init.length + moof.length;
+        const put = (b) => { out[at++] = b & 0xff; };
+        be (mdatLength, 4).concat (text ('mdat')).forEach (put);
+        const crc16Table = new Uint16Array (256);
+        for (let i = 0; i < 256; ++i) {
+            let c = i << 8;
+            for (let k = 0; k < 8; ++k) c = (c & 0x8000) ? ((c << 1) ^ 0x8005) & 0xffff : (c << 1) & 0xffff;
+            crc16Table[i] = c;
+        }
+        for (let n = 0; n < frames; ++n) {
+            const start = at, length = frameLength (n);
+            put (0xff); put (0xf8); put (((length === block ? 0xc : 0x7) << 4) | 0xa); put (4 << 1);
+            if (n < 0x80) put (n);
+            else if (n < 0x800) { put (0xc0 | (n >> 6)); put (0x80 | (n & 0x3f)); }
+            else { put (0xe0 | (n >> 12)); put (0x80 | ((n >> 6) & 0x3f)); put (0x80 | (n & 0x3f)); }
+            if (length !== block) { put ((length - 1) >> 8); put (length - 1); }
+            let crc8 = 0;
+            for (let i = start; i < at; ++i) {
+                crc8 ^= out[i];
+                for (let k = 0; k < 8; ++k) crc8 = (crc8 & 0x80) ? ((crc8 << 1) ^ 0x07) & 0xff : (crc8 << 1) & 0xff;
+            }
+            put (crc8);
+            put (0x02);
+            for (let i = 0; i < length; ++i) {
+                const v = Math.round (16383 * Math.sin (2 * Math.PI * hz * (n * block + i) / rate));
+                put (v >> 8); put (v);
+            }
+            let crc16 = 0;
+            for (let i = start; i < at; ++i) crc16 = ((crc16 << 8) & 0xffff) ^ crc16Table[(crc16 >> 8) ^ out[i]];
+            put (crc16 >> 8); put (crc16);
+        }
+        return out;
+    }
+    // The element is fed through Media Source Extensions, as the real site feeds its player. (A
+    // blob: WAV took WebKit's progressive path, which now and then hands the parser the file from
+    // a wrong offset while it looks for the type, and the element never loads.)
+    function toneUrl (hz, seconds) {
+        const source = new MediaSource(), url = URL.createObjectURL (source);
+        source.addEventListener ('sourceopen', () => {
+            URL.revokeObjectURL (url);
+            const buffer = source.addSourceBuffer ('audio/mp4; codecs="flac"');
+            buffer.addEventListener ('updateend', () => { try { source.endOfStream(); } catch (e) {} }, { once: true });
+            buffer.appendBuffer (toneMp4 (hz, seconds));
+        }, { once: true });
+        return url;
     }
     const player = document.getElementById ('movie_player');
     const container = player.querySelector ('.html5-video-container');
@@ -54,7 +138,7 @@ const char* const watchScript = R"JS(
         document.title = '(3) ' + titleOf (id) + ' - YouTube';
         channelLink.textContent = '  ' + channelOf (id) + '  ';
         const v = video();
-        v.src = wavUrl (toneHz (id), LEN);
+        v.src = toneUrl (toneHz (id), LEN);
         if (play) v.play().catch (() => {});
     }
     player.getVideoData = () => ({ video_id: current, title: titleOf (current), author: channelOf (current) });
@@ -66,7 +150,7 @@ const char* const watchScript = R"JS(
         replaceVideo () {
             const old = video(), fresh = document.createElement ('video');
             fresh.className = 'html5-main-video';
-            fresh.src = old.src;
+            fresh.src = toneUrl (toneHz (current), LEN);
             fresh.currentTime = old.currentTime;
             old.pause();
             container.replaceChild (fresh, old);

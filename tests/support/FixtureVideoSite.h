@@ -4,7 +4,8 @@
 // page bridge relies on:
 //   /watch?v=ID[&len=SECONDS][&frame=1]  a video page: #movie_player (getVideoData, loadVideoById,
 //       cueVideoById, the "ad-showing" class), the first <video class="html5-main-video"> in
-//       .html5-video-container playing a tone whose frequency comes from the id (toneHz), the title
+//       .html5-video-container playing a tone whose frequency comes from the id (toneHz), fed
+//       through Media Source Extensions (FLAC in fragmented MP4) as the real site feeds its player, the title
 //       "(3) <title> - YouTube", the channel link, the header, suggestions, comments and ad slot;
 //       frame=1 adds an iframe. Test hooks on window.__fixture: setAd (on), replaceVideo(), end(),
 //       showUpNext() (cancelClicks counts the clicks), autoplay (id), stall (ms), rebuildHead();

@@ -43,6 +43,10 @@ static void setUpTestHome()
     // The PK catalogue has an address of its own; a sound pads panel fetches it when made.
     PkLibrary::setCatalogAddressForTest ("http://127.0.0.1:9/api/v1/public/pk-library");
     mireltest::homeStore() = home;
+    // GStreamer's plugin registry (WebKit's media and web audio) is shared by the tests: made anew
+    // in each fresh home it keeps a web page's first media element waiting seconds, on a busy
+    // machine past the tests' waits.
+    ::setenv ("GST_REGISTRY_1_0", MIREL_BINARY_DIR "/tests/gstreamer-registry.bin", 0);
 }
 
 // The program's own X error handler (JUCE installs it in a standalone program only) reports and

@@ -120,8 +120,10 @@ ScoreResultView::~ScoreResultView() { stopTimer(); }
 void ScoreResultView::showOver (juce::Component& topLevel)
 {
     roundedBackdrop = false; // no system rounded corners on this platform
-    addToDesktop (0, nullptr);
+    // Made where it shows: a window moved after it is made may be left where the window manager
+    // first put it.
     setBounds (topLevel.getScreenBounds());
+    addToDesktop (0, nullptr);
     setVisible (true);
     toFront (true);
     enterModalState (true, nullptr, false);

@@ -114,7 +114,8 @@ TEST_F (BridgeWebView, PageSituations)
         const char* name;
         juce::String path;  // opened first when not empty
         juce::String action; // run in the page, then ...
-        std::function<bool()> holds; // ... this comes true within 10 s
+        std::function<bool()> holds; // ... this comes true within timeoutMs
+        int timeoutMs = 10000;
     };
     juce::String pageId, seen;
     auto stateIs = [this] (const char* key, const juce::var& value) { return sent.last().getProperty (key, {}) == value; };
@@ -220,6 +221,27 @@ TEST_F (BridgeWebView, PageSituations)
               return evaluate ("document.querySelectorAll ('#movie_player > #mirel-score > #mirel-shouts > div').length")
                      == juce::var (1);
           } },
+        { "the tapped element loads and plays each 90 s video the site gives it, twenty in a row", "/watch?v=songA1&len=90",
+          "window.__loads = { played: 0, failed: [] };"
+          "(async () => {"
+          "    for (let k = 0; k < 20; ++k) {"
+          "        window.__fixture.autoplay ('load' + k);"
+          "        const v = document.querySelector ('video'), start = performance.now();"
+          "        while (! (v.readyState >= 2 && v.currentTime > 0.2)) {"
+          "            if (v.error || performance.now() - start > 8000) {"
+          "                window.__loads.failed.push (k + ': ready state ' + v.readyState + ', error ' + (v.error ? v.error.code : 'none'));"
+          "                break;"
+          "            }"
+          "            await new Promise ((r) => setTimeout (r, 20));"
+          "        }"
+          "        window.__loads.played += v.currentTime > 0.2 ? 1 : 0;"
+          "    }"
+          "})()",
+          [&] {
+              seen = evaluate ("JSON.stringify (window.__loads)").toString();
+              return seen == R"({"played":20,"failed":[]})";
+          },
+          60000 },
         { "the end of the video is reported", "", "window.__fixture.end()",
           [&] { return stateIs ("ended", true) && stateIs ("playing", false); } },
         { "another document gets another page id", "/watch?v=songD4", "",
@@ -235,6 +257,6 @@ TEST_F (BridgeWebView, PageSituations)
         if (s.action.isNotEmpty())
             evaluate ("{ " + s.action + "; } null");
         seen.clear();
-        EXPECT_TRUE (until (s.holds)) << s.name << "\nseen: " << seen << "\nlast report: " << juce::JSON::toString (sent.last(), true);
+        EXPECT_TRUE (until (s.holds, s.timeoutMs)) << s.name << "\nseen: " << seen << "\nlast report: " << juce::JSON::toString (sent.last(), true);
     }
 }

@@ -173,19 +173,13 @@ TEST_F (KaraokeSongFlowSung, ASungSongEndsAfterItsLastAdAndItsScoreIsStoredAndSe
     content.library.songFor ({ id, "", "", 0.0 }).scores = { { "", "Lan", 60.4f, 1, 1 } };
     ASSERT_TRUE (until ([&] { return content.pageVideoId == "nextA1" && content.playing; }, 60000)) << diagnosis();
 
-    // The song plays into the music ring; its challenge shows after a second. Under the private
-    // PulseAudio the page's media element now and then never loads its source (ready state 0,
-    // time 0, not paused): the song is asked for again then.
-    bool started = false;
-    for (int attempt = 0; attempt < 3 && ! started; ++attempt)
-    {
-        content.playSong (id);
-        started = until ([&] {
-            return content.currentSongId == id && content.playing && processor->controls.karaokeActive.load()
-                   && content.songTimeNow() > 0.5;
-        }, 15000);
-    }
-    ASSERT_TRUE (started) << diagnosis();
+    // The song plays into the music ring; its challenge shows after a second.
+    content.playSong (id);
+    ASSERT_TRUE (until ([&] {
+        return content.currentSongId == id && content.playing && processor->controls.karaokeActive.load()
+               && content.songTimeNow() > 0.5;
+    }, 30000)) << diagnosis() << "video "
+               << evaluate (content, "const v = document.querySelector ('video'); v.currentTime + ' ' + v.readyState + ' ' + (v.error ? v.error.code : 0)").toString();
     ASSERT_TRUE (until ([&] { return content.challengeText.isEmpty(); }, 30000))
         << content.challengeText << " at " << content.songTimeNow() << " s, video "
         << evaluate (content, "const v = document.querySelector ('video'); v.currentTime + ' ' + v.readyState + ' ' + v.paused").toString();
