@@ -13,7 +13,9 @@ bool isValid (NoteRange r)
 
 double hundredths (float value)
 {
-    return (double) std::nearbyint (value * 100.0f) / 100.0;
+    // A number too large for hundredths is saved as it is.
+    const float scaled = value * 100.0f;
+    return std::isfinite (scaled) ? (double) std::nearbyint (scaled) / 100.0 : (double) value;
 }
 } // namespace
 
@@ -39,9 +41,11 @@ NoteRange readNoteRange (const juce::var& value)
     NoteRange r;
     if (auto* o = value.getDynamicObject())
     {
+        // None (0) for what is no number, or none a float holds: an infinity could not be saved again.
         const auto number = [o] (const char* key) {
             const auto& v = o->getProperty (key);
-            return (v.isInt() || v.isInt64() || v.isDouble()) ? (float) (double) v : 0.0f;
+            const auto n = (v.isInt() || v.isInt64() || v.isDouble()) ? (float) (double) v : 0.0f;
+            return std::isfinite (n) ? n : 0.0f;
         };
         r.low = number ("low");
         r.high = number ("high");

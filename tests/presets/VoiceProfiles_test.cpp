@@ -45,6 +45,30 @@ TEST (VoiceProfiles, LoadKeepsOnlyValidSingers)
     }
 }
 
+// A number no float holds reads as none (its singer's range is then not valid); one too large for
+// hundredths is saved as it is: what a saved store reads, it saves again the same.
+TEST (VoiceProfiles, NumbersPastAFloatReadAsNoneAndHugeOnesSaveAsRead)
+{
+    const auto file = mireltest::freshStoreFolder ("vp-reach").getChildFile ("voice_profiles.json");
+    ASSERT_TRUE (file.replaceWithText (R"({"version": 1, "main": "b2", "singers": [
+        {"id": "a1", "name": "Lan", "range": {"low": 50, "high": 1e60}, "comfort": {"low": 55, "high": 65}},
+        {"id": "b2", "name": "Mi", "range": {"low": -1e300, "high": 72}, "comfort": {"low": 52, "high": 66}},
+        {"id": "c3", "name": "Hoa", "range": {"low": 50, "high": 1e37}, "comfort": {"low": 55, "high": 65}}
+    ]})"));
+    const auto store = loadVoiceProfiles (file);
+    ASSERT_EQ (store.singers.size(), 2u);
+    EXPECT_EQ (store.singers[0].id, "b2");
+    EXPECT_EQ (store.singers[0].range.low, 0.0f);
+    EXPECT_EQ (store.singers[1].range.high, 1e37f);
+    ASSERT_TRUE (store.save (file));
+    const auto saved = file.loadFileAsString();
+    const auto back = loadVoiceProfiles (file);
+    ASSERT_EQ (back.singers.size(), 2u);
+    EXPECT_EQ (back.singers[1].range.high, 1e37f);
+    ASSERT_TRUE (back.save (file));
+    EXPECT_EQ (file.loadFileAsString(), saved);
+}
+
 TEST (VoiceProfiles, SaveRoundsToHundredthsWithCrLfAndReadsBack)
 {
     const auto folder = mireltest::freshStoreFolder ("vp-save");
