@@ -2,6 +2,7 @@
 
 #include "dsp/CheckedAudioReader.h"
 #include "dsp/RealFft.h"
+#include "dsp/UncheckedKernel.h"
 #include "presets/PresetNames.h"
 #include "services/JsonFields.h"
 
@@ -59,8 +60,8 @@ MIREL_ALWAYS_INLINE float filterBody (const float* h, const float* x, int n)
     return total;
 }
 
-// x[0..n) . y[0..n) in float64.
-MIREL_ALWAYS_INLINE double dotBody (const float* x, const float* y, juce::int64 n)
+// x[0..n) . y[0..n) in float64. Uninstrumented under the sanitizer: its caller checks the ranges.
+MIREL_ALWAYS_INLINE MIREL_UNCHECKED_KERNEL double dotBody (const float* x, const float* y, juce::int64 n)
 {
     Doubles4 s0 {}, s1 {};
     juce::int64 i = 0;
@@ -86,9 +87,9 @@ MIREL_ALWAYS_INLINE double dotBody (const float* x, const float* y, juce::int64 
 #endif
 
 float filterPlain (const float* h, const float* x, int n) { return filterBody (h, x, n); }
-double dotPlain (const float* x, const float* y, juce::int64 n) { return dotBody (x, y, n); }
+MIREL_UNCHECKED_KERNEL double dotPlain (const float* x, const float* y, juce::int64 n) { return dotBody (x, y, n); }
 MIREL_WIDE float filterWide (const float* h, const float* x, int n) { return filterBody (h, x, n); }
-MIREL_WIDE double dotWide (const float* x, const float* y, juce::int64 n) { return dotBody (x, y, n); }
+MIREL_WIDE MIREL_UNCHECKED_KERNEL double dotWide (const float* x, const float* y, juce::int64 n) { return dotBody (x, y, n); }
 
 bool processorHasAvx2()
 {
@@ -424,6 +425,8 @@ TakeAlignment alignSignals (const float* a, int lengthA, const float* b, int len
     std::vector<double> products (lags, 0.0);
     constexpr juce::int64 blockSize = 4096;
     const auto dotProduct = chooseLoop (&dotPlain, &dotWide);
+    uncheckedkernel::checkReadable (a + ws, we - ws);
+    uncheckedkernel::checkReadable (b + bs, be - bs);
     for (auto block = ws; block < we; block += blockSize)
     {
         const auto blockEnd = juce::jmin (we, block + blockSize);

@@ -81,10 +81,11 @@ public:
         music.render (chunk.data(), (int) chunk.size());
         for (float s : chunk)
         {
-            window.erase (window.begin());
             window.push_back (s);
             if (++fill == 4096)
             {
+                // The newest blockSize samples, shifted once per block rather than once per sample.
+                window.erase (window.begin(), window.end() - KeyDetector::blockSize);
                 detector.analyseMusicBlock (window.data(), rate, (float) (fill / rate));
                 fill = 0;
             }

@@ -526,7 +526,8 @@ TEST_F (KaraokeContentTest, WithoutAHomeNothingIsSavedAndTheViewHasNoDataFolder)
     content->setSize (1440, 936);
     EXPECT_EQ (content->library.file, juce::File());
     ASSERT_NE (content->webView, nullptr);
-    ASSERT_TRUE (mireltest::pumpUntil ([&] { return setUpLine.getSize() > 0; }, 10000));
+    // Whole once it ends its line: head may write a long line in more than one piece.
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return setUpLine.loadFileAsString().endsWithChar ('\n'); }, 10000));
     const auto setUp = juce::JSON::parse (setUpLine.loadFileAsString());
     EXPECT_EQ (setUp.getProperty ("type", {}).toString(), "init");
     EXPECT_TRUE (setUp.hasProperty ("dataFolder"));
