@@ -229,21 +229,31 @@ void MultiBandEq::filterBands (const int* running, int count, float* left, float
         const float y = k.m0 * x + k.m1 * bp + k.m2 * lp;
         return x + (y - x) * fadeBy;
     };
-    for (int i = 0; i < n; ++i)
-    {
-        float x = left[i];
-        for (int j = 0; j < count; ++j)
-            x = step (c[j], l[j], fade[j], x);
-        left[i] = x;
-    }
     if (right != nullptr)
+    {
+        // The two channels side by side: two independent chains instead of one after the other.
         for (int i = 0; i < n; ++i)
         {
-            float x = right[i];
+            float x = left[i], y = right[i];
             for (int j = 0; j < count; ++j)
-                x = step (c[j], r[j], fade[j], x);
-            right[i] = x;
+            {
+                x = step (c[j], l[j], fade[j], x);
+                y = step (c[j], r[j], fade[j], y);
+            }
+            left[i] = x;
+            right[i] = y;
         }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float x = left[i];
+            for (int j = 0; j < count; ++j)
+                x = step (c[j], l[j], fade[j], x);
+            left[i] = x;
+        }
+    }
     for (int j = 0; j < count; ++j)
     {
         const int b = running[j];
