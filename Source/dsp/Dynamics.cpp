@@ -1,4 +1,5 @@
 #include "dsp/Dynamics.h"
+#include "dsp/FastDecibels.h"
 #include "dsp/NonFinite.h"
 
 #include <algorithm>
@@ -22,6 +23,12 @@ float dbToGain (float db) noexcept
 float reductionGain (float reductionDb) noexcept
 {
     return reductionDb == 0.0f ? 1.0f : dbToGain (-reductionDb);
+}
+
+// reductionGain for the per-sample path, without the library's power.
+float fastReductionGain (float reductionDb) noexcept
+{
+    return reductionDb == 0.0f ? 1.0f : (-reductionDb <= -100.0f ? 0.0f : mirel::dsp::fastPow10 (-reductionDb / 20.0f));
 }
 
 // A power safely below `db`: an envelope under it reads below `db` in 10 log10, so the dB level
@@ -158,10 +165,10 @@ float VoiceCompressor::processSample (float y) noexcept
     state.compEnv += (power - state.compEnv) * (power > state.compEnv ? compDetector.attack : compDetector.release);
     const float goal = state.compEnv < quietPower
                            ? 0.0f
-                           : reductionForOverDb (10.0f * std::log10 (std::max (state.compEnv, 1e-12f)) - compThreshold);
+                           : reductionForOverDb (10.0f * mirel::dsp::fastLog10 (std::max (state.compEnv, 1e-12f)) - compThreshold);
     state.compReductionDb += (goal - state.compReductionDb)
                        * (goal > state.compReductionDb ? compDetector.gainAttack : compDetector.gainRelease);
-    return y * reductionGain (state.compReductionDb) * compMakeupGain;
+    return y * fastReductionGain (state.compReductionDb) * compMakeupGain;
 }
 
 //==============================================================================

@@ -61,14 +61,15 @@ inline Floats4 sinOfFolded (Floats4 x) noexcept
     return -s;
 }
 
-// 8-point Hadamard transform scaled by 1/sqrt(8), in place.
-inline void hadamard8 (float* v) noexcept
+// 8-point Hadamard transform scaled by 1/sqrt(8), in place; of floats or of four floats each.
+template <typename T>
+inline void hadamard8 (T* v) noexcept
 {
     for (int span = 1; span < 8; span <<= 1)
         for (int i = 0; i < 8; i += span << 1)
             for (int j = i; j < i + span; ++j)
             {
-                const float a = v[j], b = v[j + span];
+                const T a = v[j], b = v[j + span];
                 v[j] = a + b;
                 v[j + span] = a - b;
             }
@@ -381,26 +382,28 @@ void VoiceReverb::processChunk (float* left, float* right, int n) noexcept
         {
             auto& line = diffusion[(size_t) (st * numLines + j)];
             auto* v = b.diffused[(size_t) j].data();
-            line.line.pushBlock (v, n);
-            line.line.readBlock (v, n, line.length, line.sign);
+            line.line.delayBlock (v, n, line.length, line.sign);
         }
-        for (int span = 1; span < 8; span <<= 1)
-            for (int i0 = 0; i0 < 8; i0 += span << 1)
-                for (int j = i0; j < i0 + span; ++j)
-                {
-                    auto* a = b.diffused[(size_t) j].data();
-                    auto* c = b.diffused[(size_t) (j + span)].data();
-                    for (int i = 0; i < n; ++i)
-                    {
-                        const float x = a[i], y = c[i];
-                        a[i] = x + y;
-                        c[i] = x - y;
-                    }
-                }
-        constexpr float scale = 0.35355339059327373f;
-        for (auto& v : b.diffused)
-            for (int i = 0; i < n; ++i)
-                v[(size_t) i] *= scale;
+        // The lines mix four samples at a time in registers, with the butterflies of hadamard8.
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            Floats4 x[numLines];
+            for (int j = 0; j < numLines; ++j)
+                std::memcpy (&x[j], b.diffused[(size_t) j].data() + i, sizeof (Floats4));
+            hadamard8 (x);
+            for (int j = 0; j < numLines; ++j)
+                std::memcpy (b.diffused[(size_t) j].data() + i, &x[j], sizeof (Floats4));
+        }
+        for (; i < n; ++i)
+        {
+            float x[numLines];
+            for (int j = 0; j < numLines; ++j)
+                x[j] = b.diffused[(size_t) j][(size_t) i];
+            hadamard8 (x);
+            for (int j = 0; j < numLines; ++j)
+                b.diffused[(size_t) j][(size_t) i] = x[j];
+        }
     }
 
     // Feedback delay network: every read lies before the chunk. The modulated read positions of
