@@ -61,15 +61,14 @@ inline Floats4 sinOfFolded (Floats4 x) noexcept
     return -s;
 }
 
-// 8-point Hadamard transform scaled by 1/sqrt(8), in place; of floats or of four floats each.
-template <typename T>
-inline void hadamard8 (T* v) noexcept
+// 8-point Hadamard transform scaled by 1/sqrt(8), in place.
+inline void hadamard8 (float* v) noexcept
 {
     for (int span = 1; span < 8; span <<= 1)
         for (int i = 0; i < 8; i += span << 1)
             for (int j = i; j < i + span; ++j)
             {
-                const T a = v[j], b = v[j + span];
+                const float a = v[j], b = v[j + span];
                 v[j] = a + b;
                 v[j + span] = a - b;
             }
@@ -382,27 +381,34 @@ void VoiceReverb::processChunk (float* left, float* right, int n) noexcept
         {
             auto& line = diffusion[(size_t) (st * numLines + j)];
             auto* v = b.diffused[(size_t) j].data();
-            line.line.delayBlock (v, n, line.length, line.sign);
+            line.line.pushBlock (v, n);
+            line.line.readBlock (v, n, line.length, line.sign);
         }
-        // The lines mix four samples at a time in registers, with the butterflies of hadamard8.
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
+        for (int span = 1; span < 4; span <<= 1)
+            for (int i0 = 0; i0 < 8; i0 += span << 1)
+                for (int j = i0; j < i0 + span; ++j)
+                {
+                    auto* a = b.diffused[(size_t) j].data();
+                    auto* c = b.diffused[(size_t) (j + span)].data();
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float x = a[i], y = c[i];
+                        a[i] = x + y;
+                        c[i] = x - y;
+                    }
+                }
+        // The last butterflies scale as they go.
+        constexpr float scale = 0.35355339059327373f;
+        for (int j = 0; j < 4; ++j)
         {
-            Floats4 x[numLines];
-            for (int j = 0; j < numLines; ++j)
-                std::memcpy (&x[j], b.diffused[(size_t) j].data() + i, sizeof (Floats4));
-            hadamard8 (x);
-            for (int j = 0; j < numLines; ++j)
-                std::memcpy (b.diffused[(size_t) j].data() + i, &x[j], sizeof (Floats4));
-        }
-        for (; i < n; ++i)
-        {
-            float x[numLines];
-            for (int j = 0; j < numLines; ++j)
-                x[j] = b.diffused[(size_t) j][(size_t) i];
-            hadamard8 (x);
-            for (int j = 0; j < numLines; ++j)
-                b.diffused[(size_t) j][(size_t) i] = x[j];
+            auto* a = b.diffused[(size_t) j].data();
+            auto* c = b.diffused[(size_t) (j + 4)].data();
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = a[i], y = c[i];
+                a[i] = (x + y) * scale;
+                c[i] = (x - y) * scale;
+            }
         }
     }
 
@@ -472,12 +478,19 @@ void VoiceReverb::processChunk (float* left, float* right, int n) noexcept
         for (int k = 0; k < numLines; ++k)
             fdn[(size_t) k].damp = damp[(size_t) k];
     }
-    for (int i = 0; i < n; ++i)
+    // Sums over the lines, sample by sample, in the lines' order; several samples at once.
     {
-        float sum = 0.0f;
-        for (int k = 0; k < numLines; ++k)
-            sum += b.late[(size_t) k][(size_t) i];
-        b.mix[(size_t) i] = 0.25f * sum;
+        float* __restrict mix = b.mix.data();
+        for (int i = 0; i < n; ++i)
+            mix[i] = b.late[0][(size_t) i];
+        for (int k = 1; k < numLines; ++k)
+        {
+            const float* __restrict late = b.late[(size_t) k].data();
+            for (int i = 0; i < n; ++i)
+                mix[i] += late[i];
+        }
+        for (int i = 0; i < n; ++i)
+            mix[i] *= 0.25f;
     }
     for (int k = 0; k < numLines; ++k)
     {
@@ -489,14 +502,28 @@ void VoiceReverb::processChunk (float* left, float* right, int n) noexcept
         fdn[(size_t) k].line.pushBlock (in, n);
     }
 
+    // The wet sums, the even lines left and the odd ones right; several samples at once, in the
+    // feedback and mix arrays, which are done with.
+    float* __restrict wetLeft = b.feedback.data();
+    float* __restrict wetRight = b.mix.data();
+    for (int i = 0; i < n; ++i)
+        wetLeft[i] = wetRight[i] = 0.0f;
+    for (int k = 0; k < numLines; k += 2)
+    {
+        const float* __restrict lateL = b.late[(size_t) k].data();
+        const float* __restrict lateR = b.late[(size_t) k + 1].data();
+        const float* __restrict diffL = b.diffused[(size_t) k].data();
+        const float* __restrict diffR = b.diffused[(size_t) k + 1].data();
+        for (int i = 0; i < n; ++i)
+        {
+            wetLeft[i] += lateLevel * lateL[i] + diffusionLevel * diffL[i];
+            wetRight[i] += lateLevel * lateR[i] + diffusionLevel * diffR[i];
+        }
+    }
+
     for (int i = 0; i < n; ++i)
     {
-        float wetL = 0.0f, wetR = 0.0f;
-        for (int k = 0; k < numLines; k += 2)
-        {
-            wetL += lateLevel * b.late[(size_t) k][(size_t) i] + diffusionLevel * b.diffused[(size_t) k][(size_t) i];
-            wetR += lateLevel * b.late[(size_t) k + 1][(size_t) i] + diffusionLevel * b.diffused[(size_t) k + 1][(size_t) i];
-        }
+        const float wetL = wetLeft[i], wetR = wetRight[i];
 
         // Send glide; it lands exactly on its target so a send of 0 is exactly dry.
         sendSmoothed += (send - sendSmoothed) * sendCoef;

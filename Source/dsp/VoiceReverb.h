@@ -119,17 +119,6 @@ private:
             for (int i = first; i < n; ++i)
                 out[i] = data[(size_t) (i - first)] * sign;
         }
-        // Pushes x[0..n) and replaces each with sign * the value pushed d pushes before it. What
-        // comes from this chunk is read from x itself: a read of the ring right after the
-        // pushes would wait for the stores.
-        void delayBlock (float* x, int n, int d, float sign) noexcept
-        {
-            pushBlock (x, n);
-            const int older = std::min (d, n);
-            for (int i = n - 1; i >= older; --i)
-                x[i] = x[i - d] * sign;
-            readBlock (x, older, d + n - older, sign);
-        }
         // Whether the newest n values are all zero.
         bool newestAreZero (int n) const noexcept;
     };
