@@ -109,7 +109,7 @@ private:
             write = (write + n) & mask;
         }
         // out[i] = sign * the value pushed `d` pushes before the i-th of the last n pushes.
-        void readBlock (float* out, int n, int d, float sign) const noexcept
+        void readBlock (float* __restrict out, int n, int d, float sign) const noexcept
         {
             const int from = (write - n - d) & mask;
             const int first = std::min (n, mask + 1 - from);
