@@ -171,6 +171,38 @@ float VoiceCompressor::processSample (float y) noexcept
     return y * fastReductionGain (state.compReductionDb) * compMakeupGain;
 }
 
+// The levels' logarithms and the gains are independent from sample to sample: taken in passes
+// of their own, they overlap instead of waiting for each other.
+void VoiceCompressor::processBlock (float* y, int n) noexcept
+{
+    constexpr int chunk = 64;
+    float level[chunk];
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int count = std::min (chunk, n - start);
+        float* x = y + start;
+        for (int i = 0; i < count; ++i)
+        {
+            const float power = x[i] * x[i];
+            state.compEnv += (power - state.compEnv) * (power > state.compEnv ? compDetector.attack : compDetector.release);
+            level[i] = state.compEnv;
+        }
+        for (int i = 0; i < count; ++i)
+            level[i] = level[i] < quietPower
+                           ? 0.0f
+                           : reductionForOverDb (10.0f * mirel::dsp::fastLog10 (std::max (level[i], 1e-12f)) - compThreshold);
+        for (int i = 0; i < count; ++i)
+        {
+            const float goal = level[i];
+            state.compReductionDb += (goal - state.compReductionDb)
+                                     * (goal > state.compReductionDb ? compDetector.gainAttack : compDetector.gainRelease);
+            level[i] = state.compReductionDb;
+        }
+        for (int i = 0; i < count; ++i)
+            x[i] = x[i] * fastReductionGain (level[i]) * compMakeupGain;
+    }
+}
+
 //==============================================================================
 void DeEsser::prepare (double sampleRate) noexcept
 {
