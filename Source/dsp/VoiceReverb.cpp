@@ -329,6 +329,12 @@ void VoiceReverb::process (float* left, float* right, int n) noexcept
         return;
     }
 
+    // The lines' reads reach far back, past what the cache still holds from the last block.
+    for (const auto& d : diffusion)
+        d.line.prefetch (n, d.length);
+    for (const auto& f : fdn)
+        f.line.prefetch (n, (int) f.length + 2);
+
     const juce::ScopedNoDenormals noDenormals;
     for (int done = 0; done < n;)
     {
