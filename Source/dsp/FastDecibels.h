@@ -10,18 +10,18 @@ namespace mirel::dsp
 // log10 (x) for a positive, normal, finite x.
 inline float fastLog10 (float x) noexcept
 {
-    std::uint32_t bits;
+    // x = 2^exponent m with m in [sqrt(1/2), sqrt(2)], without a branch (the mantissas of a signal
+    // are random: a branch on them is mispredicted every other time). Above the bits of sqrt(2)'s
+    // mantissa the exponent steps up and m is halved.
+    constexpr std::int32_t offset = 0x3f3504f4; // the float after sqrt(2), halved
+    std::int32_t bits;
     std::memcpy (&bits, &x, sizeof bits);
-    int exponent = (int) (bits >> 23) - 127;
-    bits = (bits & 0x007fffffu) | 0x3f800000u; // mantissa in [1, 2)
+    const std::int32_t shifted = bits - offset;
+    const int exponent = shifted >> 23;
+    const std::int32_t mantissaBits = bits - (std::int32_t) ((std::uint32_t) shifted & 0xff800000u);
     float mantissa;
-    std::memcpy (&mantissa, &bits, sizeof mantissa);
-    double m = mantissa;
-    if (m > 1.4142135623730951)
-    {
-        m *= 0.5;
-        ++exponent;
-    }
+    std::memcpy (&mantissa, &mantissaBits, sizeof mantissa);
+    const double m = mantissa;
     // ln m = 2 atanh (s), |s| <= 0.172: the series to s^11 leaves less than 1e-10.
     const double s = (m - 1.0) / (m + 1.0), s2 = s * s;
     const double lnM = 2.0 * s

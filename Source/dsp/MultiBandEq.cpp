@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <utility>
 
 namespace
 {
@@ -265,31 +264,48 @@ inline float stepLanes (const BandLanes& k, LaneState& st, float x, int t, int n
     return st.out[last / 4][last % 4];
 }
 
+// Runs the lanes over n samples of one channel, or of two side by side (right may be null).
 template <int vectors>
-void runLanes (const BandLanes& k, LaneState& st, float* x, int n, int count) noexcept
+void runLanes (const BandLanes& k, LaneState& sl, LaneState& sr, float* left, float* right, int n, int count) noexcept
 {
     const int last = count - 1;
+    const bool two = right != nullptr;
     int t = 0;
     // Filling: the later lanes have no sample yet.
     for (; t < std::min (last, n); ++t)
-        stepLanes<vectors, true> (k, st, x[t], t, n, last);
-    for (; t < n; ++t)
     {
-        const float y = stepLanes<vectors, false> (k, st, x[t], t, n, last);
-        x[t - last] = y;
+        stepLanes<vectors, true> (k, sl, left[t], t, n, last);
+        if (two)
+            stepLanes<vectors, true> (k, sr, right[t], t, n, last);
     }
+    if (two)
+        for (; t < n; ++t)
+        {
+            const float yl = stepLanes<vectors, false> (k, sl, left[t], t, n, last);
+            const float yr = stepLanes<vectors, false> (k, sr, right[t], t, n, last);
+            left[t - last] = yl;
+            right[t - last] = yr;
+        }
+    else
+        for (; t < n; ++t)
+            left[t - last] = stepLanes<vectors, false> (k, sl, left[t], t, n, last);
     // Draining: the earlier lanes are done.
     for (; t < n + last; ++t)
     {
-        const float y = stepLanes<vectors, true> (k, st, 0.0f, t, n, last);
+        const float yl = stepLanes<vectors, true> (k, sl, 0.0f, t, n, last);
+        const float yr = two ? stepLanes<vectors, true> (k, sr, 0.0f, t, n, last) : 0.0f;
         if (t - last >= 0)
-            x[t - last] = y;
+        {
+            left[t - last] = yl;
+            if (two)
+                right[t - last] = yr;
+        }
     }
 }
 } // namespace
 
 // The bands in series, each its own trapezoidal state-variable recursion, all bands of a channel
-// at once (see BandLanes); the states are flushed after the step.
+// at once (see BandLanes), the two channels side by side; the states are flushed after the step.
 void MultiBandEq::filterBands (const int* running, int count, float* left, float* right, int n) noexcept
 {
     if (count == 0)
@@ -316,16 +332,10 @@ void MultiBandEq::filterBands (const int* running, int count, float* left, float
         r.s1[v][e] = state.right[(size_t) b].s1;
         r.s2[v][e] = state.right[(size_t) b].s2;
     }
-    const bool two = count > 4;
-    for (auto [x, st] : { std::pair<float*, LaneState*> { left, &l }, std::pair<float*, LaneState*> { right, &r } })
-    {
-        if (x == nullptr)
-            continue;
-        if (two)
-            runLanes<2> (k, *st, x, n, count);
-        else
-            runLanes<1> (k, *st, x, n, count);
-    }
+    if (count > 4)
+        runLanes<2> (k, l, r, left, right, n, count);
+    else
+        runLanes<1> (k, l, r, left, right, n, count);
     for (int j = 0; j < count; ++j)
     {
         const int b = running[j], v = j / 4, e = j % 4;
