@@ -329,11 +329,13 @@ void VoiceReverb::process (float* left, float* right, int n) noexcept
         return;
     }
 
-    // The lines' reads reach far back, past what the cache still holds from the last block.
+    // The lines' longer reads reach back past what the cache still holds from the last blocks.
+    constexpr int nearReach = 512;
     for (const auto& d : diffusion)
-        d.line.prefetch (n, d.length);
+        if (d.length > nearReach)
+            d.line.prefetch (n, d.length);
     for (const auto& f : fdn)
-        f.line.prefetch (n, (int) f.length + 2);
+        f.line.prefetch (n + 32, (int) f.length + 2); // and the reach of the modulation
 
     const juce::ScopedNoDenormals noDenormals;
     for (int done = 0; done < n;)

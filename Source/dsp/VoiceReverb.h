@@ -119,15 +119,12 @@ private:
             for (int i = first; i < n; ++i)
                 out[i] = data[(size_t) (i - first)] * sign;
         }
-        // Asks the cache for what the next n pushes and the reads from d samples before them touch.
+        // Asks the cache for what the reads of the next n pushes, d samples before each, touch.
         void prefetch (int n, int d) const noexcept
         {
             constexpr int perLine = 16; // floats in a cache line
-            for (int k = -perLine; k < n + perLine; k += perLine)
-            {
-                __builtin_prefetch (data.data() + ((write + k) & mask), 1);
+            for (int k = 0; k < n + perLine; k += perLine)
                 __builtin_prefetch (data.data() + ((write - d + k) & mask), 0);
-            }
         }
         // Whether the newest n values are all zero.
         bool newestAreZero (int n) const noexcept;
