@@ -1,4 +1,5 @@
 #include "dsp/Dynamics.h"
+#include "dsp/FastDecibels.h"
 #include "dsp/NonFinite.h"
 
 #include <algorithm>
@@ -22,6 +23,12 @@ float dbToGain (float db) noexcept
 float reductionGain (float reductionDb) noexcept
 {
     return reductionDb == 0.0f ? 1.0f : dbToGain (-reductionDb);
+}
+
+// reductionGain for the per-sample path, without the library's power.
+float fastReductionGain (float reductionDb) noexcept
+{
+    return reductionDb == 0.0f ? 1.0f : (-reductionDb <= -100.0f ? 0.0f : mirel::dsp::fastPow10 (-reductionDb / 20.0f));
 }
 
 // A power safely below `db`: an envelope under it reads below `db` in 10 log10, so the dB level
@@ -158,10 +165,42 @@ float VoiceCompressor::processSample (float y) noexcept
     state.compEnv += (power - state.compEnv) * (power > state.compEnv ? compDetector.attack : compDetector.release);
     const float goal = state.compEnv < quietPower
                            ? 0.0f
-                           : reductionForOverDb (10.0f * std::log10 (std::max (state.compEnv, 1e-12f)) - compThreshold);
+                           : reductionForOverDb (10.0f * mirel::dsp::fastLog10 (std::max (state.compEnv, 1e-12f)) - compThreshold);
     state.compReductionDb += (goal - state.compReductionDb)
                        * (goal > state.compReductionDb ? compDetector.gainAttack : compDetector.gainRelease);
-    return y * reductionGain (state.compReductionDb) * compMakeupGain;
+    return y * fastReductionGain (state.compReductionDb) * compMakeupGain;
+}
+
+// The levels' logarithms and the gains are independent from sample to sample: taken in passes
+// of their own, they overlap instead of waiting for each other.
+void VoiceCompressor::processBlock (float* y, int n) noexcept
+{
+    constexpr int chunk = 64;
+    float level[chunk];
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int count = std::min (chunk, n - start);
+        float* x = y + start;
+        for (int i = 0; i < count; ++i)
+        {
+            const float power = x[i] * x[i];
+            state.compEnv += (power - state.compEnv) * (power > state.compEnv ? compDetector.attack : compDetector.release);
+            level[i] = state.compEnv;
+        }
+        for (int i = 0; i < count; ++i)
+            level[i] = level[i] < quietPower
+                           ? 0.0f
+                           : reductionForOverDb (10.0f * mirel::dsp::fastLog10 (std::max (level[i], 1e-12f)) - compThreshold);
+        for (int i = 0; i < count; ++i)
+        {
+            const float goal = level[i];
+            state.compReductionDb += (goal - state.compReductionDb)
+                                     * (goal > state.compReductionDb ? compDetector.gainAttack : compDetector.gainRelease);
+            level[i] = state.compReductionDb;
+        }
+        for (int i = 0; i < count; ++i)
+            x[i] = x[i] * fastReductionGain (level[i]) * compMakeupGain;
+    }
 }
 
 //==============================================================================

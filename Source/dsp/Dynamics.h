@@ -63,6 +63,9 @@ struct VoiceCompressor
     // Compresses one sample (call only while active).
     float processSample (float y) noexcept;
 
+    // Compresses n samples in place, as processSample on each would (call only while active).
+    void processBlock (float* y, int n) noexcept;
+
     // Off: the level is taken in dB at every sample, for comparisons (applies from setParameters).
     void setQuietShortcutAllowed (bool allowed) noexcept { quietShortcut = allowed; }
 

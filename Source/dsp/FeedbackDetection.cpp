@@ -2,6 +2,7 @@
 // 4096 is searched for narrow peaks (in three steps over the following samples), which are followed over analyses and turned into
 // learned notches when they behave like feedback.
 #include "dsp/FeedbackSuppressor.h"
+#include "dsp/FastDecibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +44,7 @@ bool mirel::dsp::withinOfLocalFloor (const float* spectrum, int k, float v, floa
 
 namespace
 {
-float levelDb (float magnitude) noexcept { return 20.0f * std::log10 (magnitude / 1024.0f + 1.0e-10f); }
+float levelDb (float magnitude) noexcept { return 20.0f * mirel::dsp::fastLog10 (magnitude / 1024.0f + 1.0e-10f); }
 } // namespace
 
 // The magnitudes of the windowed ring, in fftBuffer's first numBins values.

@@ -203,53 +203,145 @@ void MultiBandEq::process (float* left, float* right, int numSamples) noexcept
     }
 }
 
-// The bands in series, sample by sample, each its own trapezoidal state-variable recursion (the
-// bands overlap instead of each waiting for the one before); the states are flushed after the step.
+namespace
+{
+typedef float Floats4 __attribute__ ((vector_size (16)));
+typedef int Ints4 __attribute__ ((vector_size (16)));
+
+// The bands of one channel as lanes of up to two vectors of four, band j in lane j: at each step
+// every lane takes what the lane before it gave at the step before, so all bands run at once,
+// band j on the sample j steps behind band 0. Each lane's arithmetic is the band's own.
+struct BandLanes
+{
+    static constexpr int maxVectors = 2;
+    Floats4 a1[maxVectors], a2[maxVectors], a3[maxVectors], m0[maxVectors], m1[maxVectors], m2[maxVectors],
+        fade[maxVectors];
+    Floats4 lane[maxVectors]; // lane indexes
+};
+
+struct LaneState
+{
+    Floats4 s1[BandLanes::maxVectors], s2[BandLanes::maxVectors];
+    Floats4 out[BandLanes::maxVectors]; // each lane's latest output
+};
+
+// One step of all lanes: lane 0 takes x; lanes whose sample lies outside 0 .. n - 1 (filling
+// and draining) keep their state. Returns the output of the lane `last`.
+template <int vectors, bool masked>
+inline float stepLanes (const BandLanes& k, LaneState& st, float x, int t, int n, int last) noexcept
+{
+    Floats4 in[vectors];
+    const Floats4 newest = Floats4 {} + x;
+    in[0] = __builtin_shuffle (newest, st.out[0], Ints4 { 3, 4, 5, 6 });
+    if constexpr (vectors > 1)
+        in[1] = __builtin_shuffle (st.out[0], st.out[1], Ints4 { 3, 4, 5, 6 });
+    for (int v = 0; v < vectors; ++v)
+    {
+        const Floats4 xv = in[v], s1 = st.s1[v], s2 = st.s2[v];
+        const Floats4 d = xv - s2;
+        const Floats4 bp = k.a1[v] * s1 + k.a2[v] * d;
+        const Floats4 lp = s2 + k.a2[v] * s1 + k.a3[v] * d;
+        const Floats4 n1 = 2.0f * bp - s1;
+        const Floats4 n2 = 2.0f * lp - s2;
+        const Floats4 y = k.m0[v] * xv + k.m1[v] * bp + k.m2[v] * lp;
+        const Floats4 o = xv + (y - xv) * k.fade[v];
+        if constexpr (masked)
+        {
+            // The lane's sample t - lane lies in 0 .. n - 1.
+            const Floats4 tf = Floats4 {} + (float) t;
+            const Ints4 on = (k.lane[v] <= tf) & (k.lane[v] > tf - (float) n);
+            st.s1[v] = on ? n1 : s1;
+            st.s2[v] = on ? n2 : s2;
+            st.out[v] = on ? o : st.out[v];
+        }
+        else
+        {
+            st.s1[v] = n1;
+            st.s2[v] = n2;
+            st.out[v] = o;
+        }
+    }
+    return st.out[last / 4][last % 4];
+}
+
+// Runs the lanes over n samples of one channel, or of two side by side (right may be null).
+template <int vectors>
+void runLanes (const BandLanes& k, LaneState& sl, LaneState& sr, float* left, float* right, int n, int count) noexcept
+{
+    const int last = count - 1;
+    const bool two = right != nullptr;
+    int t = 0;
+    // Filling: the later lanes have no sample yet.
+    for (; t < std::min (last, n); ++t)
+    {
+        stepLanes<vectors, true> (k, sl, left[t], t, n, last);
+        if (two)
+            stepLanes<vectors, true> (k, sr, right[t], t, n, last);
+    }
+    if (two)
+        for (; t < n; ++t)
+        {
+            const float yl = stepLanes<vectors, false> (k, sl, left[t], t, n, last);
+            const float yr = stepLanes<vectors, false> (k, sr, right[t], t, n, last);
+            left[t - last] = yl;
+            right[t - last] = yr;
+        }
+    else
+        for (; t < n; ++t)
+            left[t - last] = stepLanes<vectors, false> (k, sl, left[t], t, n, last);
+    // Draining: the earlier lanes are done.
+    for (; t < n + last; ++t)
+    {
+        const float yl = stepLanes<vectors, true> (k, sl, 0.0f, t, n, last);
+        const float yr = two ? stepLanes<vectors, true> (k, sr, 0.0f, t, n, last) : 0.0f;
+        if (t - last >= 0)
+        {
+            left[t - last] = yl;
+            if (two)
+                right[t - last] = yr;
+        }
+    }
+}
+} // namespace
+
+// The bands in series, each its own trapezoidal state-variable recursion, all bands of a channel
+// at once (see BandLanes), the two channels side by side; the states are flushed after the step.
 void MultiBandEq::filterBands (const int* running, int count, float* left, float* right, int n) noexcept
 {
     if (count == 0)
         return;
-    Coeffs c[maxBands];
-    float fade[maxBands];
-    Filter l[maxBands], r[maxBands];
+    BandLanes k {};
+    LaneState l {}, r {};
+    for (int j = 0; j < BandLanes::maxVectors * 4; ++j)
+    {
+        const int v = j / 4, e = j % 4;
+        k.lane[v][e] = (float) j;
+        if (j >= count)
+            continue; // lanes past the last band stay zero and pass their input through
+        const int b = running[j];
+        const auto& c = state.coeffs[(size_t) b];
+        k.a1[v][e] = c.a1;
+        k.a2[v][e] = c.a2;
+        k.a3[v][e] = c.a3;
+        k.m0[v][e] = c.m0;
+        k.m1[v][e] = c.m1;
+        k.m2[v][e] = c.m2;
+        k.fade[v][e] = state.smoothed[(size_t) b].fade;
+        l.s1[v][e] = state.left[(size_t) b].s1;
+        l.s2[v][e] = state.left[(size_t) b].s2;
+        r.s1[v][e] = state.right[(size_t) b].s1;
+        r.s2[v][e] = state.right[(size_t) b].s2;
+    }
+    if (count > 4)
+        runLanes<2> (k, l, r, left, right, n, count);
+    else
+        runLanes<1> (k, l, r, left, right, n, count);
     for (int j = 0; j < count; ++j)
     {
-        const int b = running[j];
-        c[j] = state.coeffs[(size_t) b];
-        fade[j] = state.smoothed[(size_t) b].fade;
-        l[j] = state.left[(size_t) b];
-        r[j] = state.right[(size_t) b];
-    }
-    const auto step = [] (const Coeffs& k, Filter& st, float fadeBy, float x) noexcept {
-        const float d = x - st.s2;
-        const float bp = k.a1 * st.s1 + k.a2 * d;
-        const float lp = st.s2 + k.a2 * st.s1 + k.a3 * d;
-        st.s1 = 2.0f * bp - st.s1;
-        st.s2 = 2.0f * lp - st.s2;
-        const float y = k.m0 * x + k.m1 * bp + k.m2 * lp;
-        return x + (y - x) * fadeBy;
-    };
-    for (int i = 0; i < n; ++i)
-    {
-        float x = left[i];
-        for (int j = 0; j < count; ++j)
-            x = step (c[j], l[j], fade[j], x);
-        left[i] = x;
-    }
-    if (right != nullptr)
-        for (int i = 0; i < n; ++i)
-        {
-            float x = right[i];
-            for (int j = 0; j < count; ++j)
-                x = step (c[j], r[j], fade[j], x);
-            right[i] = x;
-        }
-    for (int j = 0; j < count; ++j)
-    {
-        const int b = running[j];
-        state.left[(size_t) b] = { flushTiny (l[j].s1), flushTiny (l[j].s2) };
+        const int b = running[j], v = j / 4, e = j % 4;
+        state.left[(size_t) b] = { flushTiny (l.s1[v][e]), flushTiny (l.s2[v][e]) };
         if (right != nullptr)
-            state.right[(size_t) b] = { flushTiny (r[j].s1), flushTiny (r[j].s2) };
+            state.right[(size_t) b] = { flushTiny (r.s1[v][e]), flushTiny (r.s2[v][e]) };
     }
 }
 

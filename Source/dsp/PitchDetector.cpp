@@ -146,26 +146,30 @@ void PitchDetector::runAnalysis() noexcept
     // The frame masked to its newest window is the frame less its oldest window: its spectrum
     // is B - A, kept for newestLag.
     static_assert (2 * window == ringSize);
-    auto* a = spectrumA.data();
-    auto* w = spectrumWeighted.data();
-    auto* newest = spectrumNewest.data();
-    const auto* b = spectrumB.data();
-    for (int bin = 0; bin <= fftSize / 2; ++bin)
-    {
+    float* __restrict a = spectrumA.data();
+    float* __restrict w = spectrumWeighted.data();
+    float* __restrict newest = spectrumNewest.data();
+    const float* __restrict b = spectrumB.data();
+    const float* __restrict weight = binWeight.data();
+    // One bin, given the neighbours' values; the loop over the inner bins runs several at once.
+    const auto binAt = [&] (int bin, float belowRe, float belowIm, float aboveRe, float aboveIm) {
         const float br = b[bin * 2], bi = b[bin * 2 + 1];
-        newest[bin * 2] = br - a[bin * 2];
-        newest[bin * 2 + 1] = bi - a[bin * 2 + 1];
-        conjugateProduct (a, a, b, bin);
-
-        // Neighbours past either end are the mirrored, conjugated bins.
-        const int below = std::abs (bin - 1), above = bin < fftSize / 2 ? bin + 1 : fftSize / 2 - 1;
-        const float belowIm = bin == 0 ? -b[below * 2 + 1] : b[below * 2 + 1];
-        const float aboveIm = bin == fftSize / 2 ? -b[above * 2 + 1] : b[above * 2 + 1];
-        const float hr = 0.5f * br - 0.25f * (b[below * 2] + b[above * 2]);
+        const float ar = a[bin * 2], ai = a[bin * 2 + 1];
+        newest[bin * 2] = br - ar;
+        newest[bin * 2 + 1] = bi - ai;
+        a[bin * 2] = ar * br + ai * bi; // conj (A) B
+        a[bin * 2 + 1] = ar * bi - ai * br;
+        const float hr = 0.5f * br - 0.25f * (belowRe + aboveRe);
         const float hi = 0.5f * bi - 0.25f * (belowIm + aboveIm);
-        w[bin * 2] = (hr * hr + hi * hi) * binWeight[(size_t) bin];
+        w[bin * 2] = (hr * hr + hi * hi) * weight[bin];
         w[bin * 2 + 1] = 0.0f;
-    }
+    };
+    // Neighbours past either end are the mirrored, conjugated bins.
+    constexpr int last = fftSize / 2;
+    binAt (0, b[2], -b[3], b[2], b[3]);
+    for (int bin = 1; bin < last; ++bin)
+        binAt (bin, b[bin * 2 - 2], b[bin * 2 - 1], b[bin * 2 + 2], b[bin * 2 + 3]);
+    binAt (last, b[last * 2 - 2], b[last * 2 - 1], b[last * 2 - 2], -b[last * 2 - 1]);
     fft->performRealOnlyInverseTransform (spectrumA.data());
     fft->performRealOnlyInverseTransform (spectrumWeighted.data());
 

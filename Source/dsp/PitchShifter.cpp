@@ -46,8 +46,9 @@ inline void checkReadable (const float*, int) noexcept {}
 
 // Sum of a[k] b[k] (n a multiple of 16) in sixteen interleaved partial sums. The order of the additions is fixed,
 // so the wide build (used where the processor has it) and the plain one give the same result to the bit.
+// Always inlined, so that each caller's instruction set builds it.
 template <int>
-MIREL_UNCHECKED_KERNEL double dotProductBody (const float* a, const float* b, int n) noexcept
+__attribute__ ((always_inline)) MIREL_UNCHECKED_KERNEL inline double dotProductBody (const float* a, const float* b, int n) noexcept
 {
     float sums[16] = {};
     for (int k = 0; k < n; k += 16) // n is a multiple of 16

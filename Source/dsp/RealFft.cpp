@@ -65,7 +65,11 @@ void RealFft::performFrequencyOnlyForwardTransform (float* data, bool onlyNonNeg
     performRealOnlyForwardTransform (data, onlyNonNegativeFrequencies);
     const int bins = onlyNonNegativeFrequencies ? size / 2 + 1 : size;
     for (int k = 0; k < bins; ++k)
-        data[k] = std::hypot (data[2 * k], data[2 * k + 1]);
+    {
+        // hypot of two floats, inline: in double, as the library takes it.
+        const double re = data[2 * k], im = data[2 * k + 1];
+        data[k] = (float) std::sqrt (re * re + im * im);
+    }
     std::fill (data + bins, data + 2 * size, 0.0f);
 }
 

@@ -923,6 +923,73 @@ void StftStretcher::phaseAcross (int part)
     const int end = (int) (((long long) (part + 1) * B) / 8);
     const float* src = sourceBin.data();
 
+    if (channels == 2 && ! hopRandomised)
+    {
+        // The usual case, two channels and one step for the whole hop, with the arithmetic below.
+        const float r = hopRatio, farR = (float) K * r;
+        const float* energies[2] = { estimateEnergy[0].data(), estimateEnergy[1].data() };
+        const Complex* currents[2] = { binCurrent[0].data(), binCurrent[1].data() };
+        const Complex* values[2] = { estimateValue[0].data(), estimateValue[1].data() };
+        Complex* outputs[2] = { binOutput[0].data(), binOutput[1].data() };
+        Complex* nearTerms = nearTerm.data();
+        Complex* farTerms = farTerm.data();
+        int* nearFroms = nearFrom.data();
+        int* farFroms = farFrom.data();
+        for (int b = begin; b < end; ++b)
+        {
+            const int m = energies[1][b] > energies[0][b] ? 1 : 0, other = 1 - m;
+            const Complex* cur = currents[m];
+            const Complex* val = values[m];
+            Complex* out = outputs[m];
+
+            Complex phase {};
+            if (b >= 1)
+            {
+                const Complex near = nearFroms[b] == m ? nearTerms[b] : mulConj (val[b], sampleAt (cur, B, src[b] - r));
+                phase = add (phase, mul (out[b - 1], near));
+                if (b >= K)
+                {
+                    const Complex far = farFroms[b] == m ? farTerms[b] : mulConj (val[b], sampleAt (cur, B, src[b] - farR));
+                    phase = add (phase, mul (out[b - K], far));
+                }
+            }
+            if (b < B - 1)
+            {
+                const Complex near = mulConj (val[b + 1], sampleAt (cur, B, src[b + 1] - r));
+                nearTerms[b + 1] = near;
+                nearFroms[b + 1] = m;
+                phase = add (phase, mulConj (out[b + 1], near));
+                if (b < B - K)
+                {
+                    const Complex far = mulConj (val[b + K], sampleAt (cur, B, src[b + K] - farR));
+                    farTerms[b + K] = far;
+                    farFroms[b + K] = m;
+                    phase = add (phase, mulConj (out[b + K], far));
+                }
+            }
+
+            // settleBand (b, m, phase)
+            float n = norm (phase);
+            if (n <= 1e-15f)
+            {
+                phase = val[b];
+                n = norm (val[b]) + 1e-15f;
+            }
+            const Complex main = scale (phase, std::sqrt (energies[m][b] / n));
+            out[b] = main;
+            const Complex vc = values[other][b];
+            Complex ph = mul (main, mulConj (vc, val[b]));
+            float nc = norm (ph);
+            if (nc <= 1e-15f)
+            {
+                ph = vc;
+                nc = norm (vc) + 1e-15f;
+            }
+            outputs[other][b] = scale (ph, std::sqrt (energies[other][b] / nc));
+        }
+        return;
+    }
+
     for (int b = begin; b < end; ++b)
     {
         const int m = loudestChannel (b);

@@ -150,7 +150,8 @@ bool VoiceChain::setDynamics (const VoiceChainParams& params) noexcept
     return compressor.isActive();
 }
 
-// Gate, tune shifter, harmony, compressor and volume, sample by sample. The gate runs also under bypass.
+// Gate, tune shifter and harmony sample by sample, then the compressor and the volume over the
+// block. The gate runs also under bypass.
 void VoiceChain::runSampleLoop (const float* input, float* out, int n, float micVolume, bool compressing) noexcept
 {
     const bool harmony = correction.isHarmonyRunning();
@@ -160,10 +161,14 @@ void VoiceChain::runSampleLoop (const float* input, float* out, int n, float mic
         float y = tuneShifter.process (x);
         if (harmony)
             y += harmonyShifter.process (x) * correction.nextHarmonyLevel();
-        if (compressing)
-            y = compressor.processSample (y);
+        out[i] = y;
+    }
+    if (compressing)
+        compressor.processBlock (out, n);
+    for (int i = 0; i < n; ++i)
+    {
         state.volume += (micVolume - state.volume) * 0.005f;
-        out[i] = y * state.volume;
+        out[i] *= state.volume;
     }
 }
 

@@ -48,6 +48,17 @@ typedef float Floats4 __attribute__ ((vector_size (16)));
 typedef int Ints4 __attribute__ ((vector_size (16)));
 typedef double Doubles2 __attribute__ ((vector_size (16)));
 
+// snap() of four values.
+inline Floats4 snap4 (Floats4 v) noexcept
+{
+    Ints4 bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    Floats4 magnitude;
+    const Ints4 magnitudeBits = bits & 0x7fffffff;
+    std::memcpy (&magnitude, &magnitudeBits, sizeof magnitude);
+    return magnitude <= 1e-8f ? Floats4 {} : v;
+}
+
 // sin(phase) for phases in [0, 2 pi), given x = (float) (phase - pi): odd Taylor series to x^11
 // after folding into [-pi/2, pi/2]; error below 1e-7, far below what a modulated delay can hear.
 inline Floats4 sinOfFolded (Floats4 x) noexcept
@@ -318,6 +329,14 @@ void VoiceReverb::process (float* left, float* right, int n) noexcept
         return;
     }
 
+    // The lines' longer reads reach back past what the cache still holds from the last blocks.
+    constexpr int nearReach = 512;
+    for (const auto& d : diffusion)
+        if (d.length > nearReach)
+            d.line.prefetch (n, d.length);
+    for (const auto& f : fdn)
+        f.line.prefetch (n + 32, (int) f.length + 2); // and the reach of the modulation
+
     const juce::ScopedNoDenormals noDenormals;
     for (int done = 0; done < n;)
     {
@@ -384,12 +403,12 @@ void VoiceReverb::processChunk (float* left, float* right, int n) noexcept
             line.line.pushBlock (v, n);
             line.line.readBlock (v, n, line.length, line.sign);
         }
-        for (int span = 1; span < 8; span <<= 1)
+        for (int span = 1; span < 4; span <<= 1)
             for (int i0 = 0; i0 < 8; i0 += span << 1)
                 for (int j = i0; j < i0 + span; ++j)
                 {
-                    auto* a = b.diffused[(size_t) j].data();
-                    auto* c = b.diffused[(size_t) (j + span)].data();
+                    float* __restrict a = b.diffused[(size_t) j].data();
+                    float* __restrict c = b.diffused[(size_t) (j + span)].data();
                     for (int i = 0; i < n; ++i)
                     {
                         const float x = a[i], y = c[i];
@@ -397,10 +416,19 @@ void VoiceReverb::processChunk (float* left, float* right, int n) noexcept
                         c[i] = x - y;
                     }
                 }
+        // The last butterflies scale as they go.
         constexpr float scale = 0.35355339059327373f;
-        for (auto& v : b.diffused)
+        for (int j = 0; j < 4; ++j)
+        {
+            float* __restrict a = b.diffused[(size_t) j].data();
+            float* __restrict c = b.diffused[(size_t) (j + 4)].data();
             for (int i = 0; i < n; ++i)
-                v[(size_t) i] *= scale;
+            {
+                const float x = a[i], y = c[i];
+                a[i] = (x + y) * scale;
+                c[i] = (x - y) * scale;
+            }
+        }
     }
 
     // Feedback delay network: every read lies before the chunk. The modulated read positions of
@@ -437,44 +465,57 @@ void VoiceReverb::processChunk (float* left, float* right, int n) noexcept
             fdn[(size_t) k].phase = phase[k / 2][k % 2];
     }
     {
-        // The lines side by side again: eight independent damping recursions instead of one long one.
+        // The lines side by side again, four to a vector: eight independent damping recursions
+        // instead of one long one, each with the arithmetic of its own line.
         std::array<const float*, numLines> data;
-        std::array<int, numLines> mask, start;
-        std::array<float, numLines> damp, gain;
+        Ints4 mask[numLines / 4], start[numLines / 4];
+        Floats4 damp[numLines / 4], gain[numLines / 4];
         for (int k = 0; k < numLines; ++k)
         {
             const auto& f = fdn[(size_t) k];
             data[(size_t) k] = f.line.data.data();
-            mask[(size_t) k] = f.line.mask;
-            start[(size_t) k] = f.line.write;
-            damp[(size_t) k] = f.damp;
-            gain[(size_t) k] = f.gain;
+            mask[k / 4][k % 4] = f.line.mask;
+            start[k / 4][k % 4] = f.line.write;
+            damp[k / 4][k % 4] = f.damp;
+            gain[k / 4][k % 4] = f.gain;
         }
         const float coef = dampCoef;
         for (int i = 0; i < n; ++i)
         {
-            const auto* whole = b.readWhole[(size_t) i].data();
-            const auto* frac = b.readFrac[(size_t) i].data();
-            for (int k = 0; k < numLines; ++k)
+            for (int h = 0; h < numLines / 4; ++h)
             {
-                const float* d = data[(size_t) k];
-                const int at = start[(size_t) k] + i - 2 - whole[k];
-                const float read = d[(size_t) (at & mask[(size_t) k])] * (1.0f - frac[k])
-                                   + d[(size_t) ((at - 1) & mask[(size_t) k])] * frac[k];
-                auto& dk = damp[(size_t) k];
-                dk = snap (dk + (read - dk) * coef);
-                b.late[(size_t) k][(size_t) i] = dk * gain[(size_t) k];
+                Ints4 whole;
+                Floats4 frac;
+                std::memcpy (&whole, b.readWhole[(size_t) i].data() + 4 * h, sizeof (whole));
+                std::memcpy (&frac, b.readFrac[(size_t) i].data() + 4 * h, sizeof (frac));
+                const Ints4 at = start[h] + i - 2 - whole;
+                const Ints4 at0 = at & mask[h], at1 = (at - 1) & mask[h];
+                const float* const* d = data.data() + 4 * h;
+                const Floats4 r0 { d[0][at0[0]], d[1][at0[1]], d[2][at0[2]], d[3][at0[3]] };
+                const Floats4 r1 { d[0][at1[0]], d[1][at1[1]], d[2][at1[2]], d[3][at1[3]] };
+                const Floats4 read = r0 * (1.0f - frac) + r1 * frac;
+                damp[h] = snap4 (damp[h] + (read - damp[h]) * coef);
+                const Floats4 late = damp[h] * gain[h];
+                for (int e = 0; e < 4; ++e)
+                    b.late[(size_t) (4 * h + e)][(size_t) i] = late[e];
             }
         }
         for (int k = 0; k < numLines; ++k)
-            fdn[(size_t) k].damp = damp[(size_t) k];
+            fdn[(size_t) k].damp = damp[k / 4][k % 4];
     }
-    for (int i = 0; i < n; ++i)
+    // Sums over the lines, sample by sample, in the lines' order; several samples at once.
     {
-        float sum = 0.0f;
-        for (int k = 0; k < numLines; ++k)
-            sum += b.late[(size_t) k][(size_t) i];
-        b.mix[(size_t) i] = 0.25f * sum;
+        float* __restrict mix = b.mix.data();
+        for (int i = 0; i < n; ++i)
+            mix[i] = b.late[0][(size_t) i];
+        for (int k = 1; k < numLines; ++k)
+        {
+            const float* __restrict late = b.late[(size_t) k].data();
+            for (int i = 0; i < n; ++i)
+                mix[i] += late[i];
+        }
+        for (int i = 0; i < n; ++i)
+            mix[i] *= 0.25f;
     }
     for (int k = 0; k < numLines; ++k)
     {
@@ -486,14 +527,28 @@ void VoiceReverb::processChunk (float* left, float* right, int n) noexcept
         fdn[(size_t) k].line.pushBlock (in, n);
     }
 
+    // The wet sums, the even lines left and the odd ones right; several samples at once, in the
+    // feedback and mix arrays, which are done with.
+    float* __restrict wetLeft = b.feedback.data();
+    float* __restrict wetRight = b.mix.data();
+    for (int i = 0; i < n; ++i)
+        wetLeft[i] = wetRight[i] = 0.0f;
+    for (int k = 0; k < numLines; k += 2)
+    {
+        const float* __restrict lateL = b.late[(size_t) k].data();
+        const float* __restrict lateR = b.late[(size_t) k + 1].data();
+        const float* __restrict diffL = b.diffused[(size_t) k].data();
+        const float* __restrict diffR = b.diffused[(size_t) k + 1].data();
+        for (int i = 0; i < n; ++i)
+        {
+            wetLeft[i] += lateLevel * lateL[i] + diffusionLevel * diffL[i];
+            wetRight[i] += lateLevel * lateR[i] + diffusionLevel * diffR[i];
+        }
+    }
+
     for (int i = 0; i < n; ++i)
     {
-        float wetL = 0.0f, wetR = 0.0f;
-        for (int k = 0; k < numLines; k += 2)
-        {
-            wetL += lateLevel * b.late[(size_t) k][(size_t) i] + diffusionLevel * b.diffused[(size_t) k][(size_t) i];
-            wetR += lateLevel * b.late[(size_t) k + 1][(size_t) i] + diffusionLevel * b.diffused[(size_t) k + 1][(size_t) i];
-        }
+        const float wetL = wetLeft[i], wetR = wetRight[i];
 
         // Send glide; it lands exactly on its target so a send of 0 is exactly dry.
         sendSmoothed += (send - sendSmoothed) * sendCoef;

@@ -109,7 +109,7 @@ private:
             write = (write + n) & mask;
         }
         // out[i] = sign * the value pushed `d` pushes before the i-th of the last n pushes.
-        void readBlock (float* out, int n, int d, float sign) const noexcept
+        void readBlock (float* __restrict out, int n, int d, float sign) const noexcept
         {
             const int from = (write - n - d) & mask;
             const int first = std::min (n, mask + 1 - from);
@@ -118,6 +118,13 @@ private:
                 out[i] = src[i] * sign;
             for (int i = first; i < n; ++i)
                 out[i] = data[(size_t) (i - first)] * sign;
+        }
+        // Asks the cache for what the reads of the next n pushes, d samples before each, touch.
+        void prefetch (int n, int d) const noexcept
+        {
+            constexpr int perLine = 16; // floats in a cache line
+            for (int k = 0; k < n + perLine; k += perLine)
+                __builtin_prefetch (data.data() + ((write - d + k) & mask), 0);
         }
         // Whether the newest n values are all zero.
         bool newestAreZero (int n) const noexcept;

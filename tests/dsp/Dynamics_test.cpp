@@ -435,6 +435,25 @@ TEST (Dynamics, QuietPassagesAndSilenceTakeShortcutsWithoutChangingASample)
         expectSameWithoutQuietShortcut<VoiceCompressor> (
             x, [&] (VoiceCompressor& c) { c.setParameters (row.amount, row.mode, row.threshDb, 4.0f, 6.0f, 1000.0f, false); },
             "compressor at " + std::to_string (row.threshDb));
+    // The compressor's block path gives the samples of its per-sample one, blocks of any length.
+    for (const auto& row : { CompRow { 50.0f, 0, -15.0f }, CompRow { 100.0f, 3, -40.0f } })
+        for (int blockLength : { shortcutBlock, 200 })
+        {
+            VoiceCompressor block, sample;
+            block.prepare (fs);
+            sample.prepare (fs);
+            std::vector<float> a = x, b = x;
+            for (size_t i = 0; i < x.size(); i += (size_t) blockLength)
+            {
+                const int n = (int) std::min<size_t> ((size_t) blockLength, x.size() - i);
+                for (auto* c : { &block, &sample })
+                    c->setParameters (row.amount, row.mode, row.threshDb, 4.0f, 6.0f, 1000.0f, false);
+                block.processBlock (a.data() + i, n);
+                for (int k = 0; k < n; ++k)
+                    b[i + (size_t) k] = sample.processSample (b[i + (size_t) k]);
+            }
+            EXPECT_EQ (a, b) << "compressor block of " << blockLength << " at " << row.threshDb;
+        }
 
     // The de-esser also rests through silence once its filters and levels have died away (with
     // denormals flushed, as in the processor, they reach 0).
