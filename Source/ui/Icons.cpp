@@ -3,7 +3,9 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <map>
+#include <tuple>
 
 namespace StudioIcons
 {
@@ -72,7 +74,7 @@ int timesBuilt (int number)
     return cache().builds[(size_t) number].load();
 }
 
-void drawIcon (juce::Graphics& g, int number, juce::Rectangle<float> area, juce::Colour colour, float strokeWidth)
+void strokeIcon (juce::Graphics& g, int number, juce::Rectangle<float> area, juce::Colour colour, float strokeWidth)
 {
     if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
         return;
@@ -87,4 +89,89 @@ void drawIcon (juce::Graphics& g, int number, juce::Rectangle<float> area, juce:
     g.setColour (colour);
     g.strokePath (path, juce::PathStrokeType (strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
+
+namespace
+{
+// Stroked icons as images in device pixels, one per number, colour, stroke, size, position
+// within a device pixel and scale; cleared as a whole when it grows past its limit.
+struct InkCache
+{
+    struct Key
+    {
+        int number;
+        juce::uint32 argb;
+        float stroke, width, height, fracX, fracY, scale;
+        auto tied() const { return std::tie (number, argb, stroke, width, height, fracX, fracY, scale); }
+        bool operator< (const Key& other) const { return tied() < other.tied(); }
+    };
+    static constexpr size_t limit = 600;
+
+    juce::SpinLock lock;
+    std::map<Key, juce::Image> images;
+};
+
+InkCache& inkCache()
+{
+    static InkCache instance;
+    return instance;
+}
+
+float fractionOf (float v) { return v - std::floor (v); }
+} // namespace
+
+void drawIcon (juce::Graphics& g, int number, juce::Rectangle<float> area, juce::Colour colour, float strokeWidth)
+{
+    if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f || number < 0 || number >= numIcons || g.isClipEmpty())
+        return;
+
+    // One or two device pixels per unit keep a blit exact; other scales stroke every time.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! (scale == 1.0f || scale == 2.0f))
+    {
+        strokeIcon (g, number, area, colour, strokeWidth);
+        return;
+    }
+
+    // The image covers the stroke with a margin, from a whole device pixel left of and above it.
+    const float margin = strokeWidth + 2.0f;
+    const float left = std::floor ((area.getX() - margin) * scale) / scale;
+    const float top = std::floor ((area.getY() - margin) * scale) / scale;
+    const auto covered = juce::Rectangle<float>::leftTopRightBottom (left, top, area.getRight() + margin,
+                                                                      area.getBottom() + margin);
+    if (! g.clipRegionIntersects (covered.getSmallestIntegerContainer()))
+    {
+        g.setColour (colour); // as a stroke leaves it
+        return;
+    }
+
+    const InkCache::Key key { number, colour.getARGB(), strokeWidth, area.getWidth(), area.getHeight(),
+                              fractionOf ((area.getX() - margin) * scale), fractionOf ((area.getY() - margin) * scale), scale };
+    auto& cache = inkCache();
+    juce::Image image;
+    {
+        const juce::SpinLock::ScopedLockType sl (cache.lock);
+        if (auto it = cache.images.find (key); it != cache.images.end())
+            image = it->second;
+    }
+    if (! image.isValid())
+    {
+        const int w = (int) std::ceil ((covered.getRight() - left) * scale) + 1;
+        const int h = (int) std::ceil ((covered.getBottom() - top) * scale) + 1;
+        image = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics ig (image);
+            ig.addTransform (juce::AffineTransform::translation (-left, -top).scaled (scale));
+            strokeIcon (ig, number, area, colour, strokeWidth);
+        }
+        const juce::SpinLock::ScopedLockType sl (cache.lock);
+        if (cache.images.size() >= InkCache::limit)
+            cache.images.clear();
+        cache.images.emplace (key, image);
+    }
+    // The image carries the colour's alpha; it is drawn opaque, and the colour left set as a stroke leaves it.
+    g.setColour (juce::Colours::black);
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (left, top));
+    g.setColour (colour);
+}
+
 } // namespace StudioIcons
