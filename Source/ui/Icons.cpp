@@ -132,20 +132,25 @@ void drawIcon (juce::Graphics& g, int number, juce::Rectangle<float> area, juce:
         return;
     }
 
-    // The image covers the stroke with a margin, from a whole device pixel left of and above it.
+    // The image covers the stroke with a margin, from a whole device pixel left of and above it;
+    // what it holds depends on its key alone, so that the order of drawing changes no pixel.
     const float margin = strokeWidth + 2.0f;
-    const float left = std::floor ((area.getX() - margin) * scale) / scale;
-    const float top = std::floor ((area.getY() - margin) * scale) / scale;
-    const auto covered = juce::Rectangle<float>::leftTopRightBottom (left, top, area.getRight() + margin,
-                                                                      area.getBottom() + margin);
+    auto devicePixel = [scale, margin] (float v, float& fraction) {
+        const float d = (v - margin) * scale;
+        const float whole = std::floor (d);
+        fraction = d - whole;
+        return whole;
+    };
+    float fracX = 0.0f, fracY = 0.0f;
+    const float left = devicePixel (area.getX(), fracX) / scale, top = devicePixel (area.getY(), fracY) / scale;
+    const juce::Rectangle<float> covered (left, top, area.getWidth() + 2.0f * margin + 1.0f, area.getHeight() + 2.0f * margin + 1.0f);
     if (! g.clipRegionIntersects (covered.getSmallestIntegerContainer()))
     {
         g.setColour (colour); // as a stroke leaves it
         return;
     }
 
-    const InkCache::Key key { number, colour.getARGB(), strokeWidth, area.getWidth(), area.getHeight(),
-                              fractionOf ((area.getX() - margin) * scale), fractionOf ((area.getY() - margin) * scale), scale };
+    const InkCache::Key key { number, colour.getARGB(), strokeWidth, area.getWidth(), area.getHeight(), fracX, fracY, scale };
     auto& cache = inkCache();
     juce::Image image;
     {
@@ -155,13 +160,13 @@ void drawIcon (juce::Graphics& g, int number, juce::Rectangle<float> area, juce:
     }
     if (! image.isValid())
     {
-        const int w = (int) std::ceil ((covered.getRight() - left) * scale) + 1;
-        const int h = (int) std::ceil ((covered.getBottom() - top) * scale) + 1;
-        image = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        image = juce::Image (juce::Image::ARGB, (int) std::ceil (covered.getWidth() * scale) + 1,
+                             (int) std::ceil (covered.getHeight() * scale) + 1, true, juce::SoftwareImageType());
         {
             juce::Graphics ig (image);
-            ig.addTransform (juce::AffineTransform::translation (-left, -top).scaled (scale));
-            strokeIcon (ig, number, area, colour, strokeWidth);
+            ig.addTransform (juce::AffineTransform::scale (scale));
+            strokeIcon (ig, number, { margin + fracX / scale, margin + fracY / scale, area.getWidth(), area.getHeight() },
+                        colour, strokeWidth);
         }
         const juce::SpinLock::ScopedLockType sl (cache.lock);
         if (cache.images.size() >= InkCache::limit)
