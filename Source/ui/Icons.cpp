@@ -92,16 +92,15 @@ void strokeIcon (juce::Graphics& g, int number, juce::Rectangle<float> area, juc
 
 namespace
 {
-// Stroked icons as images in device pixels, one per number, colour, stroke, size, position
-// within a device pixel and scale; cleared as a whole when it grows past its limit.
+// Coverage of stroked icons as single-channel images in device pixels, one per number, stroke,
+// size, position within a device pixel and scale; cleared as a whole when it grows past its limit.
 struct InkCache
 {
     struct Key
     {
         int number;
-        juce::uint32 argb;
         float stroke, width, height, fracX, fracY, scale;
-        auto tied() const { return std::tie (number, argb, stroke, width, height, fracX, fracY, scale); }
+        auto tied() const { return std::tie (number, stroke, width, height, fracX, fracY, scale); }
         bool operator< (const Key& other) const { return tied() < other.tied(); }
     };
     static constexpr size_t limit = 600;
@@ -150,7 +149,7 @@ void drawIcon (juce::Graphics& g, int number, juce::Rectangle<float> area, juce:
         return;
     }
 
-    const InkCache::Key key { number, colour.getARGB(), strokeWidth, area.getWidth(), area.getHeight(), fracX, fracY, scale };
+    const InkCache::Key key { number, strokeWidth, area.getWidth(), area.getHeight(), fracX, fracY, scale };
     auto& cache = inkCache();
     juce::Image image;
     {
@@ -160,23 +159,22 @@ void drawIcon (juce::Graphics& g, int number, juce::Rectangle<float> area, juce:
     }
     if (! image.isValid())
     {
-        image = juce::Image (juce::Image::ARGB, (int) std::ceil (covered.getWidth() * scale) + 1,
+        image = juce::Image (juce::Image::SingleChannel, (int) std::ceil (covered.getWidth() * scale) + 1,
                              (int) std::ceil (covered.getHeight() * scale) + 1, true, juce::SoftwareImageType());
         {
             juce::Graphics ig (image);
             ig.addTransform (juce::AffineTransform::scale (scale));
             strokeIcon (ig, number, { margin + fracX / scale, margin + fracY / scale, area.getWidth(), area.getHeight() },
-                        colour, strokeWidth);
+                        juce::Colours::white, strokeWidth);
         }
         const juce::SpinLock::ScopedLockType sl (cache.lock);
         if (cache.images.size() >= InkCache::limit)
             cache.images.clear();
         cache.images.emplace (key, image);
     }
-    // The image carries the colour's alpha; it is drawn opaque, and the colour left set as a stroke leaves it.
-    g.setColour (juce::Colours::black);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (left, top));
+    // The colour fills the image's coverage, and stays set as after a stroke.
     g.setColour (colour);
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (left, top), true);
 }
 
 } // namespace StudioIcons
