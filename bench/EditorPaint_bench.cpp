@@ -1,6 +1,6 @@
 // Paint cost of the main window into a software image: the whole window at 920 and 1440 px in
 // the dark and a light theme (Vietnamese), the overlay with the AI key light, and one meter's
-// rectangle (what the periodic refresh repaints) against the whole window.
+// rectangle and the load figure (what the periodic refresh repaints) against the whole window.
 
 #include "MainWindowPaint.h"
 
@@ -46,4 +46,20 @@ void BM_EditorPaintOneMeter (benchmark::State& state)
     }
 }
 BENCHMARK (BM_EditorPaintOneMeter)->Unit (benchmark::kMicrosecond);
+
+// The load figure at the right end of the status line, which the idle window repaints most.
+void BM_EditorPaintLoadFigure (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    Window w (920, "obsidian");
+    const auto status = w.editor->getLayout().statusBar;
+    const juce::Rectangle<int> figure (w.editor->getWidth() - 76, status.getY(), 64, status.getHeight());
+    for (auto _ : state)
+    {
+        juce::Graphics g (w.image);
+        g.reduceClipRegion (figure);
+        w.editor->paint (g);
+    }
+}
+BENCHMARK (BM_EditorPaintLoadFigure)->Unit (benchmark::kMicrosecond);
 } // namespace

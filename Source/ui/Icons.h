@@ -13,8 +13,13 @@ constexpr int numIcons = 160;
 juce::Path getIcon (int number);
 
 // Strokes the icon fitted to the shorter side of `area` and centred along the longer one.
-// The stroke width is in pixels, whatever the icon's size.
+// The stroke width is in pixels, whatever the icon's size. At one or two device pixels per
+// unit the stroke's coverage is kept as an image (per number, stroke, size, scale and position
+// within a device pixel) that the colour fills; an icon outside the clip costs nothing.
 void drawIcon (juce::Graphics& g, int number, juce::Rectangle<float> area, juce::Colour colour, float strokeWidth);
+
+// The same stroke drawn every time, without the images.
+void strokeIcon (juce::Graphics& g, int number, juce::Rectangle<float> area, juce::Colour colour, float strokeWidth);
 
 // Builds the outline from the table; used by the cache.
 juce::Path buildIconPath (int number);

@@ -422,5 +422,10 @@ void RecordingPanel::timerCallback()
     }
     if (status != ready && now > statusUntilMs && ! rec)
         status = ready;
-    repaint();
+    // Out of sight and not recording, it only follows the recorder and the disk.
+    const bool shown = isShowing();
+    if (const int wanted = shown || rec ? 33 : 250; isTimerRunning() && getTimerInterval() != wanted)
+        startTimer (wanted);
+    if (shown)
+        repaint();
 }

@@ -1,5 +1,7 @@
 #include "ui/ShownOnScreen.h"
 
+#include "platform/WindowCoverage.h"
+
 bool isShownOnScreen (const juce::Component& component)
 {
     const juce::Component* top = &component;
@@ -17,11 +19,17 @@ bool isShownOnScreen (const juce::Component& component)
     {
         void* window = nullptr;
         double askedMs = 0.0;
+        long revision = -1;
         bool minimised = false;
     };
     static Answer last;
+    auto* window = peer->getNativeHandle();
     const double now = juce::Time::getMillisecondCounterHiRes();
-    if (last.window != peer->getNativeHandle() || now - last.askedMs >= 100.0 || now < last.askedMs)
-        last = { peer->getNativeHandle(), now, peer->isMinimised() };
-    return ! last.minimised;
+    // A watched window's answer holds until the server reports a change of its state.
+    const long revision = mirel::platform::windowStateRevision (window);
+    const bool stale = last.window != window || revision != last.revision
+                       || (revision < 0 && (now - last.askedMs >= 100.0 || now < last.askedMs));
+    if (stale)
+        last = { window, now, revision, peer->isMinimised() };
+    return ! last.minimised && ! mirel::platform::isWindowFullyCovered (window);
 }

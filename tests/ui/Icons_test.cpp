@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <climits>
 #include <set>
 #include <thread>
@@ -261,6 +263,72 @@ TEST (IconDrawing, UsesTheColourWithItsAlpha)
             }
         }
     EXPECT_NEAR (maxAlpha, 128, 3);
+}
+
+// drawIcon keeps strokes as images: what it draws, the first time and from the image, is the
+// stroke itself (anti-aliased edges within a few levels), over a background, at whole and
+// fractional positions, at one, two and one and a half device pixels per unit, and clipped.
+TEST (IconDrawing, DrawsFromItsImagesWhatTheStrokeDraws)
+{
+    struct Row
+    {
+        int number;
+        juce::Rectangle<float> area;
+        float stroke;
+        juce::Colour colour;
+        float scale;
+        juce::Rectangle<int> clip; // empty: none
+    };
+    const Row rows[] = {
+        { 3, { 4, 4, 24, 24 }, 1.9f, juce::Colours::white, 1.0f, {} },
+        { 39, { 10.3f, 5.7f, 13, 13 }, 1.9f, juce::Colour (0xff34d3e6), 1.0f, {} },
+        { 59, { 7.5f, 3.25f, 30, 18 }, 1.7f, juce::Colour (0x80ff8000), 1.0f, {} },
+        { 11, { 6.6f, 8.2f, 14, 14 }, 1.9f, juce::Colour (0xffa0a0ff), 2.0f, {} },
+        { 157, { 3.3f, 2.9f, 20, 20 }, 2.2f, juce::Colour (0xc0ffffff), 1.5f, {} },
+        { 36, { 5.2f, 6.4f, 26, 26 }, 1.9f, juce::Colours::yellow, 1.0f, { 0, 0, 19, 40 } },
+        { 36, { 5.2f, 6.4f, 26, 26 }, 1.9f, juce::Colours::yellow, 2.0f, { 12, 14, 30, 30 } },
+    };
+    auto draw = [] (const Row& row, bool reference) {
+        const int size = (int) std::ceil (40.0f * row.scale);
+        juce::Image image (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff202830));
+        g.addTransform (juce::AffineTransform::scale (row.scale));
+        if (! row.clip.isEmpty())
+            g.reduceClipRegion (row.clip);
+        if (reference)
+            StudioIcons::strokeIcon (g, row.number, row.area, row.colour, row.stroke);
+        else
+            StudioIcons::drawIcon (g, row.number, row.area, row.colour, row.stroke);
+        return image;
+    };
+    for (const auto& row : rows)
+    {
+        const auto reference = draw (row, true);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const auto drawn = draw (row, false);
+            int worst = 0;
+            for (int y = 0; y < drawn.getHeight(); ++y)
+                for (int x = 0; x < drawn.getWidth(); ++x)
+                {
+                    const auto a = drawn.getPixelAt (x, y), b = reference.getPixelAt (x, y);
+                    worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                        std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+                }
+            EXPECT_LE (worst, 8) << "icon " << row.number << " at " << row.area.toString() << " scale " << row.scale
+                                 << " pass " << pass;
+        }
+    }
+
+    // Outside the clip nothing is drawn, and the colour is left set as after a stroke.
+    juce::Image image (juce::Image::ARGB, 40, 40, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.reduceClipRegion (0, 0, 5, 5);
+    StudioIcons::drawIcon (g, 3, { 20, 20, 16, 16 }, juce::Colours::red, 1.9f);
+    g.fillAll();
+    EXPECT_EQ (image.getPixelAt (2, 2), juce::Colours::red);
+    EXPECT_TRUE (inkBounds (image).getBottomRight().x <= 5);
 }
 
 // Writes icon-contact-sheet.png into the build folder: every icon at 48 px with its number.

@@ -297,20 +297,23 @@ int QuickControlsPanel::stateHash() const
 
 void QuickControlsPanel::timerCallback()
 {
-    // Minimised or hidden, it shows nothing: it only looks again a few times a second.
+    // Minimised, covered or hidden, it shows nothing: it only looks again a few times a second.
+    // Shown with nothing moving for a second, it looks every third step.
     const bool shown = isShownOnScreen (*this);
-    const int wanted = shown ? 33 : 264;
+    if (shown)
+    {
+        updateMeters();
+        const int h = stateHash();
+        stillTicks = h != lastStateHash ? 0 : stillTicks + 1;
+        if (h != lastStateHash)
+        {
+            lastStateHash = h;
+            repaint();
+        }
+    }
+    const int wanted = ! shown ? hiddenTickMs : stillTicks < 30 ? tickMs : quietTickMs;
     if (getTimerInterval() != wanted)
         startTimer (wanted);
-    if (! shown)
-        return;
-    updateMeters();
-    const int h = stateHash();
-    if (h != lastStateHash)
-    {
-        lastStateHash = h;
-        repaint();
-    }
 }
 
 void QuickControlsPanel::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -81,6 +81,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+    static constexpr int tickMs = 33, quietTickMs = 99, hiddenTickMs = 264;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
 private:
@@ -105,6 +106,7 @@ private:
     int cardWidth = 120, cardHeight = 46;
     Hit hover;
     int lastStateHash = 0;
+    int stillTicks = 0; // ticks since the shown state last changed
     std::array<float, 6> level {}, peak {}, peakDecay {};
     std::array<int, 6> peakHold {};
     float lastMusicVolume = -1.0f, lastMicVolume = -1.0f;

@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "Resources.h"
+#include "platform/RepaintTimerRest.h"
 #include "platform/WindowUtilities.h"
 #include "ui/ToolWindow.h"
 
@@ -128,8 +129,8 @@ FloatingRecorder::FloatingRecorder (LarimonAudioProcessor& p, ModernLookAndFeel&
     updateLayout();
     currentAlpha = state != idle ? 1.0f : readFloatingRecorderOpacity (processor);
     applyAlpha();
+    startTimer (shownTickMs);
     updateVisibility();
-    startTimer (33);
 }
 
 FloatingRecorder::~FloatingRecorder()
@@ -275,6 +276,16 @@ void FloatingRecorder::tick()
     updateTip (now);
 }
 
+void FloatingRecorder::moved()
+{
+    // The move wakes the window's repaint timer once the server confirms it.
+    if (! isVisible())
+    {
+        repaintTimerResting = false;
+        hiddenTicks = 0;
+    }
+}
+
 void FloatingRecorder::applyAlpha()
 {
     const float alpha = (float) juce::jlimit (0, 255, juce::roundToInt (255.0f * currentAlpha)) / 255.0f;
@@ -296,6 +307,22 @@ void FloatingRecorder::updateVisibility()
 {
     const int mode = readFloatingRecorderMode (processor);
     const bool show = ! suppressed && mode != 2 && ! hiddenByUser && (mode == 1 || state != idle);
+    // While hidden this timer looks less often, and the window's own repaint timer rests from
+    // the third hidden update on (the server's answer to a move, handled later, wakes it again).
+    if (const int wanted = show ? shownTickMs : hiddenTickMs; isTimerRunning() && getTimerInterval() != wanted)
+        startTimer (wanted);
+    if (auto* peer = getPeer(); show)
+    {
+        if (peer != nullptr && repaintTimerResting)
+            mirel::platform::restRepaintTimer (*peer, false);
+        repaintTimerResting = false;
+        hiddenTicks = 0;
+    }
+    else if (peer != nullptr && ! repaintTimerResting && ++hiddenTicks >= 3)
+    {
+        mirel::platform::restRepaintTimer (*peer, true);
+        repaintTimerResting = true;
+    }
     if (show == isVisible())
         return;
     setVisible (show);

@@ -48,6 +48,7 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics& g) override;
+    void moved() override;
 
     int contentWidth() const;
     void updateLayout();
@@ -61,8 +62,9 @@ public:
     void hideTip();
     bool isMicSilent (double now) const;
 
-    // One tick of the 33 ms timer.
+    // One tick of the timer: every 33 ms while shown, every 99 ms while hidden.
     void tick();
+    static constexpr int shownTickMs = 33, hiddenTickMs = 99;
 
     std::function<void()> onRecord, onTracks, onShowApp, onOpenTake;
 
@@ -90,6 +92,8 @@ public:
     juce::ComponentDragger dragger;
     bool dragging = false;
     float scale = 1.0f;
+    bool repaintTimerResting = false; // the native window's repaint timer, while hidden
+    int hiddenTicks = 0;              // updates since it was hidden or moved while hidden
 
     struct Layout
     {

@@ -142,11 +142,22 @@ void LarimonAudioProcessorEditor::refreshDeviceStatus()
 
 void LarimonAudioProcessorEditor::takeDeviceNames (const mainwindow::DeviceNamesAnswer& answer)
 {
+    // What the window shows of the devices; the same answer as the last repaints nothing.
+    auto shown = [this] {
+        return juce::StringArray { currentDeviceTypeName, inputDisplayName, outputDisplayName, livestreamDeviceName,
+                                   livestreamCaptureName, juce::String ((int) deviceOpen), juce::String (deviceSampleRate),
+                                   juce::String (deviceBufferSize), watch.currentOutputDeviceName,
+                                   watch.currentInputDeviceName, juce::String ((int) watch.outputIsVirtual),
+                                   watch.serverNames.source, watch.serverNames.sink };
+    };
+    const bool firstAnswer = watch.namesAnswered == 0;
+    const auto before = shown();
     watch.serverNames = answer.server;
     watch.recordingSideNames = answer.sideNames;
     watch.namesAnswered = answer.request;
     updateDevicePicture (false);
-    requestRepaint();
+    if (firstAnswer || shown() != before)
+        requestRepaint();
 }
 
 void LarimonAudioProcessorEditor::updateDevicePicture (bool askServer)

@@ -11,6 +11,7 @@
 #include "ui/main/EditorPaintKit.h"
 #include "ui/main/MainWindowFunctions.h"
 #include "platform/RepaintTimerRest.h"
+#include "platform/WindowCoverage.h"
 
 #include <cmath>
 
@@ -190,36 +191,60 @@ void LarimonAudioProcessorEditor::refreshTick (int steps)
         }
     }
 
-    const bool drawn = isDrawnOnScreen();
-    // The native window's own repaint timer rests while nothing of it is drawn.
-    {
-        auto* peer = getPeer();
-        void* const rest = peer != nullptr && ! drawn ? peer->getNativeHandle() : nullptr;
-        if (rest != r.restingWindow)
-        {
-            if (peer != nullptr && r.restingWindow == peer->getNativeHandle())
-                mirel::platform::restRepaintTimer (*peer, false);
-            if (rest != nullptr)
-                mirel::platform::restRepaintTimer (*peer, true);
-            r.restingWindow = rest;
-        }
-    }
+    const bool drawn = followDrawnState();
     if (drawn)
-    {
-        if (r.repaintOnReturn)
-        {
-            r.repaintOnReturn = false;
-            requestRepaint();
-        }
         refreshShownValues (steps);
-    }
     else
-    {
         ++counts.hiddenTicks;
-    }
 
     // The timer runs as often as what is shown needs.
     const int wanted = ! drawn ? hiddenSteps : (r.stillSteps < 30 ? 1 : quietSteps);
+    if (isTimerRunning() && getTimerInterval() != wanted * refreshStepMs)
+        startTimer (wanted * refreshStepMs);
+}
+
+bool LarimonAudioProcessorEditor::followDrawnState()
+{
+    auto& r = refresh;
+    auto* peer = getPeer();
+
+    // The server tells when the window is minimised, shown, covered or uncovered.
+    if (void* const window = peer != nullptr ? peer->getNativeHandle() : nullptr; window != r.watchedWindow)
+    {
+        mirel::platform::setWindowStateListener (r.watchedWindow, {});
+        r.watchedWindow = window;
+        mirel::platform::setWindowStateListener (window, [safe = juce::Component::SafePointer<LarimonAudioProcessorEditor> (this)] {
+            if (safe != nullptr)
+                safe->windowStateChanged();
+        });
+    }
+
+    const bool drawn = isDrawnOnScreen();
+    // The native window's own repaint timer rests while nothing of it is drawn.
+    void* const rest = peer != nullptr && ! drawn ? peer->getNativeHandle() : nullptr;
+    if (rest != r.restingWindow)
+    {
+        if (peer != nullptr && r.restingWindow == peer->getNativeHandle())
+            mirel::platform::restRepaintTimer (*peer, false);
+        if (rest != nullptr)
+            mirel::platform::restRepaintTimer (*peer, true);
+        r.restingWindow = rest;
+    }
+    if (drawn && r.repaintOnReturn)
+    {
+        r.repaintOnReturn = false;
+        requestRepaint();
+    }
+    return drawn;
+}
+
+void LarimonAudioProcessorEditor::windowStateChanged()
+{
+    // Drawn again, it paints at once and follows what moves at the full rate.
+    const bool drawn = followDrawnState();
+    if (drawn)
+        refresh.stillSteps = 0;
+    const int wanted = drawn ? 1 : hiddenSteps;
     if (isTimerRunning() && getTimerInterval() != wanted * refreshStepMs)
         startTimer (wanted * refreshStepMs);
 }

@@ -8,6 +8,7 @@
 #include "services/ui/UpdateModal.h"
 #include "ui/main/EffectChoices.h"
 #include "karaoke/ui/ScoreHub.h"
+#include "platform/WindowCoverage.h"
 
 namespace
 {
@@ -301,8 +302,9 @@ LarimonAudioProcessorEditor::~LarimonAudioProcessorEditor()
     // 3. floating recorder, edge bar
     floatingRecorder.reset();
     edgeBar.reset();
-    // 4. heartbeat
+    // 4. heartbeat, and the window state it follows
     stopTimer();
+    mirel::platform::setWindowStateListener (refresh.watchedWindow, {});
     // 5. device guardian
     deviceGuardian.reset();
     // 6. toast

@@ -254,6 +254,10 @@ private:
     // `steps` 33 ms steps of the refresh: what the window keeps up to date, then what it shows.
     void refreshTick (int steps);
     void refreshShownValues (int steps);
+    // Rests or wakes the native window's repaint timer as the window is drawn or not, and paints
+    // what was held once it is drawn again; whether it is drawn.
+    bool followDrawnState();
+    void windowStateChanged();
     void languageChanged() override;
     void themeChanged() override;
 
@@ -444,6 +448,7 @@ private:
         int stillSteps = 0;           // steps since something shown last moved
         bool repaintOnReturn = false; // a repaint was held while the window was not drawn
         void* restingWindow = nullptr; // native window whose repaint timer rests
+        void* watchedWindow = nullptr; // native window whose state changes call windowStateChanged
         juce::Rectangle<int> toastArea;
         int levelAdviceTenths = 0;
         bool dawCableTried = false;

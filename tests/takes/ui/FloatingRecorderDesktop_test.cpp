@@ -1,6 +1,6 @@
 // The floating recorder as a window among others, under openbox on a private X server: the
 // focus stays where it was, the window stays above without a taskbar entry, its opacity steps,
-// and its transparent margin passes clicks to the window below.
+// its transparent margin passes clicks to the window below, and while hidden its repaint timer rests.
 
 #include "takes/ui/FloatingRecorder.h"
 
@@ -8,6 +8,7 @@
 #include "support/XServerWithWindowManager.h"
 #include "ProcessorHarness.h"
 #include "XWindowState.h"
+#include "platform/RepaintTimerRest.h"
 #include "platform/WindowUtilities.h"
 
 #include "support/InstalledLookAndFeel.h"
@@ -234,4 +235,40 @@ TEST_F (FloatingRecorderDesktop, WithoutACompositorOnlyTheCardShows)
     ASSERT_TRUE (xserver.moveMouse (5, 5));
     ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return ! f.hovered; }, 5000));
     EXPECT_FALSE (shown (hide.x, hide.y)) << "the hide button goes with the mouse";
+}
+
+TEST_F (FloatingRecorderDesktop, WhileHiddenItsWindowsRepaintTimerRests)
+{
+    // JUCE's window repaint timer drives vblank listeners: their calls over a period count its ticks.
+    processor->parameters.state.setProperty ("floatingRecorder", 0, nullptr);
+    recorder = std::make_unique<FloatingRecorder> (*processor, lf);
+    ASSERT_NE (recorder->getPeer(), nullptr);
+    ASSERT_FALSE (recorder->isVisible());
+    int vblanks = 0;
+    juce::VBlankAttachment vblank (recorder.get(), [&] { ++vblanks; });
+    auto vblanksOver = [&] (int ms) {
+        vblanks = 0;
+        mireltest::runMessageLoopFor (ms);
+        return vblanks;
+    };
+    const int resting = 2 * mirel::platform::restingHz + 2;
+
+    mireltest::runMessageLoopFor (600);
+    EXPECT_LE (vblanksOver (2000), resting) << "hidden";
+
+    // The server's answer to a move wakes the timer; it rests again.
+    recorder->setTopLeftPosition (recorder->getX() - 40, recorder->getY());
+    mireltest::runMessageLoopFor (800);
+    EXPECT_LE (vblanksOver (2000), resting) << "moved while hidden";
+
+    // A take shows the window, which repaints at the display's rate.
+    processor->recorder.recording = true;
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return recorder->isVisible(); }, 2000));
+    EXPECT_GT (vblanksOver (1000), 20) << "shown";
+
+    // Hidden by its setting, it rests again.
+    processor->parameters.state.setProperty ("floatingRecorder", 2, nullptr);
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return ! recorder->isVisible(); }, 2000));
+    mireltest::runMessageLoopFor (600);
+    EXPECT_LE (vblanksOver (2000), resting) << "hidden by its setting";
 }

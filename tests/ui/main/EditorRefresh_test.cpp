@@ -211,6 +211,94 @@ TEST_F (RefreshTest, MinimisedWindowPaintsNothingAndTicksSlower)
     EXPECT_GT (vblanksOver (1000.0), 20);
 }
 
+TEST_F (RefreshTest, FullyCoveredWindowPaintsNothingAndTicksSlower)
+{
+    ASSERT_TRUE (xserver.available()) << xserver.problem();
+    ASSERT_TRUE (xserver.hasWindowManager());
+    auto* d = xserver.connection();
+    juce::DocumentWindow window ("Mirel Studio", juce::Colours::black, juce::DocumentWindow::allButtons, true);
+    auto* editor = new Editor (*processor, {});
+    window.setContentOwned (editor, true);
+    window.setVisible (true);
+    auto& counts = editor->refreshCounts();
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return counts.paints > 0; }, 10000));
+
+    int n = 0;
+    auto moveMeters = [&] {
+        const float level = 0.1f + 0.08f * (float) (n++ % 10);
+        processor->meters.micMeter.store (level);
+        processor->meters.outputMeterLeft.store (1.0f - level);
+        processor->meters.dspLoad.store (level * 40.0f);
+    };
+    auto runFor = [&] (double ms) {
+        const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
+        mireltest::runMessageLoopUntil ([&] { moveMeters(); return juce::Time::getMillisecondCounterHiRes() > until; },
+                                        (int) ms + 1000);
+    };
+    int vblanks = 0;
+    juce::VBlankAttachment vblank (editor, [&] { ++vblanks; });
+
+    // Another program's window over the editor's window: all of it, or all but one column.
+    const auto area = editor->getScreenBounds();
+    struct Row
+    {
+        const char* what;
+        juce::Rectangle<int> cover;
+        bool drawn;
+    };
+    const Row rows[] = {
+        { "the whole screen", { 0, 0, DisplayWidth (d, DefaultScreen (d)), DisplayHeight (d, DefaultScreen (d)) }, false },
+        { "all but a column", area.withTrimmedLeft (1).expanded (0, 60), true },
+    };
+    for (const auto& row : rows)
+    {
+        ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { moveMeters(); return editor->refreshIntervalMs() == Editor::refreshStepMs; }, 5000))
+            << row.what;
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = BlackPixel (d, DefaultScreen (d));
+        const auto cover = XCreateWindow (d, DefaultRootWindow (d), row.cover.getX(), row.cover.getY(),
+                                          (unsigned) row.cover.getWidth(), (unsigned) row.cover.getHeight(), 0,
+                                          CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                                          &attributes);
+        XMapRaised (d, cover);
+        XSync (d, False);
+
+        if (! row.drawn)
+        {
+            ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { moveMeters(); return counts.hiddenTicks >= 2; }, 5000));
+            EXPECT_EQ (editor->refreshIntervalMs(), Editor::hiddenSteps * Editor::refreshStepMs);
+        }
+        else
+        {
+            runFor (500.0);
+        }
+        counts = {};
+        vblanks = 0;
+        runFor (2000.0);
+        if (row.drawn)
+        {
+            EXPECT_GT (counts.repaints, 10) << row.what;
+            EXPECT_GT (counts.paints, 10) << row.what;
+            EXPECT_EQ (counts.hiddenTicks, 0) << row.what;
+            EXPECT_GT (vblanks, 40) << row.what;
+        }
+        else
+        {
+            EXPECT_EQ (counts.paints, 0) << row.what;
+            EXPECT_EQ (counts.repaints, 0) << row.what;
+            EXPECT_GT (counts.hiddenTicks, 0) << row.what;
+            EXPECT_LE (vblanks, 2 * mirel::platform::restingHz + 2) << row.what;
+        }
+
+        // Uncovered, it paints at once.
+        counts = {};
+        XDestroyWindow (d, cover);
+        XSync (d, False);
+        EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { moveMeters(); return counts.paints > 0; }, 1000)) << row.what;
+    }
+}
+
 TEST_F (RefreshTest, SungPitchShowsAfterFiveStableTicks)
 {
     Editor editor (*processor, {});
