@@ -1,4 +1,5 @@
 #include "dsp/PitchShifter.h"
+#include "dsp/UncheckedKernel.h"
 
 #include <juce_core/juce_core.h>
 #include <algorithm>
@@ -17,32 +18,7 @@ int64_t floorToInt64 (double v) noexcept
     return (int64_t) std::floor (v);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MIREL_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MIREL_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-#if MIREL_ADDRESS_SANITIZER
-}
-#include <sanitizer/asan_interface.h>
-namespace
-{
-// Under AddressSanitizer the dot product runs uninstrumented (instrumented, it takes most of the time
-// of every test that shifts pitch) and the ranges it reads are checked once per search instead: a read
-// of the first bad byte, here, is reported as the kernel's own would be.
-#define MIREL_UNCHECKED_KERNEL __attribute__ ((no_sanitize ("address", "undefined")))
-__attribute__ ((noinline)) void checkReadable (const float* p, int count)
-{
-    if (auto* bad = static_cast<const volatile char*> (__asan_region_is_poisoned (const_cast<float*> (p), (size_t) count * sizeof (float))))
-        (void) *bad;
-}
-#else
-#define MIREL_UNCHECKED_KERNEL
-inline void checkReadable (const float*, int) noexcept {}
-#endif
+using uncheckedkernel::checkReadable;
 
 // Sum of a[k] b[k] (n a multiple of 16) in sixteen interleaved partial sums. The order of the additions is fixed,
 // so the wide build (used where the processor has it) and the plain one give the same result to the bit.
