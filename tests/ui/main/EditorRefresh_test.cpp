@@ -159,25 +159,42 @@ TEST_F (RefreshTest, IdleWindowRepaintsOnlyWhatChanged)
     EXPECT_EQ (editor.refreshCounts().repaints, 0);
 }
 
+namespace
+{
+// The editor in a window of its own, and meters and the load figure that keep moving, as with audio running.
+struct WindowedEditor
+{
+    explicit WindowedEditor (LarimonAudioProcessor& p) : processor (p), editor (new Editor (p, {}))
+    {
+        window.setContentOwned (editor, true);
+        window.setVisible (true);
+    }
+
+    void moveMeters()
+    {
+        const float level = 0.1f + 0.08f * (float) (n++ % 10);
+        processor.meters.micMeter.store (level);
+        processor.meters.outputMeterLeft.store (1.0f - level);
+        processor.meters.dspLoad.store (level * 40.0f);
+    }
+
+    LarimonAudioProcessor& processor;
+    juce::DocumentWindow window { "Mirel Studio", juce::Colours::black, juce::DocumentWindow::allButtons, true };
+    Editor* editor;
+    int n = 0;
+};
+} // namespace
+
 TEST_F (RefreshTest, MinimisedWindowPaintsNothingAndTicksSlower)
 {
     ASSERT_TRUE (xserver.available()) << xserver.problem();
     ASSERT_TRUE (xserver.hasWindowManager());
-    juce::DocumentWindow window ("Mirel Studio", juce::Colours::black, juce::DocumentWindow::allButtons, true);
-    auto* editor = new Editor (*processor, {});
-    window.setContentOwned (editor, true);
-    window.setVisible (true);
+    WindowedEditor shown (*processor);
+    auto& window = shown.window;
+    auto* editor = shown.editor;
     auto& counts = editor->refreshCounts();
     ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return counts.paints > 0; }, 10000));
-
-    // Meters and the load figure keep moving, as with audio running.
-    int n = 0;
-    auto moveMeters = [&] {
-        const float level = 0.1f + 0.08f * (float) (n++ % 10);
-        processor->meters.micMeter.store (level);
-        processor->meters.outputMeterLeft.store (1.0f - level);
-        processor->meters.dspLoad.store (level * 40.0f);
-    };
+    auto moveMeters = [&] { shown.moveMeters(); };
     ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { moveMeters(); return editor->refreshIntervalMs() == Editor::refreshStepMs; }, 5000));
 
     // The native window's repaint timer (which also drives vblank listeners) runs at the
@@ -216,20 +233,11 @@ TEST_F (RefreshTest, FullyCoveredWindowPaintsNothingAndTicksSlower)
     ASSERT_TRUE (xserver.available()) << xserver.problem();
     ASSERT_TRUE (xserver.hasWindowManager());
     auto* d = xserver.connection();
-    juce::DocumentWindow window ("Mirel Studio", juce::Colours::black, juce::DocumentWindow::allButtons, true);
-    auto* editor = new Editor (*processor, {});
-    window.setContentOwned (editor, true);
-    window.setVisible (true);
+    WindowedEditor shown (*processor);
+    auto* editor = shown.editor;
     auto& counts = editor->refreshCounts();
     ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return counts.paints > 0; }, 10000));
-
-    int n = 0;
-    auto moveMeters = [&] {
-        const float level = 0.1f + 0.08f * (float) (n++ % 10);
-        processor->meters.micMeter.store (level);
-        processor->meters.outputMeterLeft.store (1.0f - level);
-        processor->meters.dspLoad.store (level * 40.0f);
-    };
+    auto moveMeters = [&] { shown.moveMeters(); };
     auto runFor = [&] (double ms) {
         const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
         mireltest::runMessageLoopUntil ([&] { moveMeters(); return juce::Time::getMillisecondCounterHiRes() > until; },
