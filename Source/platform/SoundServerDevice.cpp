@@ -74,6 +74,13 @@ int pickBlock (int wanted)
             return b;
     return SoundServerDevice::bufferSizes().getLast();
 }
+
+int64_t monotonicNs() noexcept
+{
+    timespec t {};
+    ::clock_gettime (CLOCK_MONOTONIC, &t);
+    return (int64_t) t.tv_sec * 1000000000LL + t.tv_nsec;
+}
 } // namespace
 
 class SoundServerDevice::AudioThread : public juce::Thread
@@ -136,6 +143,8 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     gaps = 0;
     underflows = 0;
     awaitingInput = false;
+    inputDeadlineNs = 0;
+    largestDelivery = 0;
     inputFlowing = false;
     drainRequested = false;
     quickWindows = startWindows;
@@ -621,10 +630,10 @@ void SoundServerDevice::feedPlayback()
     // After an underflow the server asks for all it played meanwhile; no more than the target is
     // made, so that the input is not spent faster than it comes.
     const int asked = (int) (writable / frameBytes);
-    int want = asked, target = std::numeric_limits<int>::max();
+    int target = std::numeric_limits<int>::max();
     if (const auto* attr = pa_stream_get_buffer_attr (playback); attr != nullptr && attr->tlength != (uint32_t) -1)
         target = (int) (attr->tlength / frameBytes);
-    want = juce::jmin (want, target);
+    const int want = juce::jmin (asked, target);
     // A block made ahead goes to the server at once, up to a block beyond what it asked for: there
     // it covers a request that comes late, where in the ring it would only wait. libpulse shows
     // nothing asked while we are ahead, so the count starts again once the server asks.
@@ -658,6 +667,13 @@ void SoundServerDevice::feedPlayback()
     // Whole blocks: a remainder of a few frames left after a block must not make another one,
     // which would then stand in the ring as delay.
     blocksDue.store (due ? juce::jmax (1, stillWanted / blockSize) : 0);
+    if (due)
+    {
+        // What the server holds now plays out before the block it asked for is needed: a block
+        // whose input is still on the way may wait for it until then, less a margin for making it.
+        const int queued = target - asked + n, margin = juce::jmax (blockSize / 8, (int) (rate / 2000));
+        inputDeadlineNs.store (monotonicNs() + (int64_t) (1.0e9 * juce::jmax (0, queued - margin) / rate));
+    }
     if (due || canMakeAhead())
         ::sem_post (&clock);
 }
@@ -668,6 +684,7 @@ void SoundServerDevice::takeCapture()
         return;
     const size_t frameBytes = sizeof (float) * (size_t) streamInChannels;
     captureDeliveries.arrived (2000.0 * blockSize / rate);
+    int delivered = 0;
     for (;;)
     {
         const void* data = nullptr;
@@ -675,6 +692,7 @@ void SoundServerDevice::takeCapture()
         if (pa_stream_peek (capture, &data, &bytes) != 0 || bytes == 0)
             break;
         const int frames = (int) (bytes / frameBytes);
+        delivered += frames;
         const int stored = fromCapture.write (static_cast<const float*> (data), frames); // a hole is silence
         if (stored < frames)
         {
@@ -683,6 +701,8 @@ void SoundServerDevice::takeCapture()
         }
         pa_stream_drop (capture);
     }
+    if (delivered > largestDelivery.load (std::memory_order_relaxed))
+        largestDelivery.store (delivered, std::memory_order_relaxed);
     if ((playback == nullptr || awaitingInput.load() || canMakeAhead()) && fromCapture.readable() >= blockSize)
         ::sem_post (&clock);
 }
@@ -715,17 +735,17 @@ void SoundServerDevice::runAudio (AudioThread& self)
     }
 }
 
-// Playback asked for a block while its input is still on the way: waits for it, but no longer
-// than half a block, so that what the server still holds (the target less the block asked for)
-// covers the wait and the block.
+// Playback asked for a block while its input is still on the way: waits for it as long as what
+// the server still holds covers the wait and the block (at least a quarter of a block, at most a
+// block and a half). A fragment of capture that does not line up with the block (PulseAudio sends
+// what its source made) then comes in time instead of leaving a few frames of the block empty.
 void SoundServerDevice::waitForInput()
 {
-    const long allowedNs = (long) (0.5e9 * blockSize / rate);
+    const int64_t now = monotonicNs(), blockNs = (int64_t) (1.0e9 * blockSize / rate);
+    const int64_t deadline = juce::jlimit (now + blockNs / 4, now + blockNs * 3 / 2, inputDeadlineNs.load());
     timespec until {};
-    ::clock_gettime (CLOCK_MONOTONIC, &until);
-    until.tv_nsec += allowedNs;
-    until.tv_sec += until.tv_nsec / 1000000000L;
-    until.tv_nsec %= 1000000000L;
+    until.tv_sec = (time_t) (deadline / 1000000000LL);
+    until.tv_nsec = (long) (deadline % 1000000000LL);
     awaitingInput.store (true);
     while (fromCapture.readable() < blockSize && ! lost.load())
         if (::sem_clockwait (&clock, CLOCK_MONOTONIC, &until) != 0 && errno == ETIMEDOUT)
@@ -776,9 +796,15 @@ void SoundServerDevice::renderBlock()
                 cushion = juce::jmax (leastCushion(), cushion - blockSize / 4);
                 windowsWithoutGap = 0;
             }
-            if (standing > cushion && ! gapInWindow)
+            // Capture that comes in pieces that do not line up with the block (PulseAudio sends what
+            // its source made, 120 frames at a time against blocks of 128) needs a piece of it kept
+            // standing: dropped to nothing, the next blocks each come up a few frames short until it
+            // has piled up again.
+            const int piece = juce::jmin (blockSize, largestDelivery.exchange (0));
+            const int keep = piece > 0 && blockSize % piece != 0 ? piece : 0;
+            if (standing > juce::jmax (cushion, keep) && ! gapInWindow)
             {
-                const int skipped = fromCapture.skip (juce::jmin (standing, waiting - blockSize));
+                const int skipped = fromCapture.skip (juce::jmin (standing - keep, waiting - blockSize));
                 dropped += skipped;
                 if (skipped > 0)
                     skips.fetch_add (1);
