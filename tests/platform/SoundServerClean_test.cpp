@@ -58,6 +58,18 @@ const char* nameOf (Server kind) { return kind == Server::pulseAudio ? "PulseAud
 // microphone is a node on the graph's clock, as the sink's monitor is.
 juce::String microphoneOf (Server kind) { return kind == Server::pulseAudio ? "mic" : "feed.monitor"; }
 
+// Sets the server's default sink or source; PipeWire lists a device just loaded a moment later.
+bool setDefault (const RoundTripRig& rig, const char* command, const juce::String& name)
+{
+    for (int attempt = 0; attempt < 40; ++attempt)
+    {
+        if (rig.pactl ({ command, name }) == 0)
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    return false;
+}
+
 void sleepUntil (const RoundTripRig& rig, double seconds)
 {
     while (rig.secondsSinceRecordingStart() < seconds)
@@ -297,8 +309,8 @@ void runStarts (RoundTripLimits limits)
     int mic = rig.addMic (feed, error);
     ASSERT_GE (mic, 0) << error;
     const auto microphone = filters ? juce::String ("mic") : feed + ".monitor";
-    ASSERT_EQ (rig.pactl ({ "set-default-sink", headphones }), 0);
-    ASSERT_EQ (rig.pactl ({ "set-default-source", microphone }), 0);
+    ASSERT_TRUE (setDefault (rig, "set-default-sink", headphones));
+    ASSERT_TRUE (setDefault (rig, "set-default-source", microphone));
     const auto clickFile = rig.folder().getChildFile ("clicks.wav");
     RoundTripRig::writeClickTrain (clickFile, 16.0 * limits.starts + 10.0, 48000);
     ASSERT_TRUE (rig.startRecording ("rec", 48000));
