@@ -74,13 +74,6 @@ int pickBlock (int wanted)
             return b;
     return SoundServerDevice::bufferSizes().getLast();
 }
-
-int64_t monotonicNs() noexcept
-{
-    timespec t {};
-    ::clock_gettime (CLOCK_MONOTONIC, &t);
-    return (int64_t) t.tv_sec * 1000000000LL + t.tv_nsec;
-}
 } // namespace
 
 class SoundServerDevice::AudioThread : public juce::Thread
@@ -143,7 +136,6 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     gaps = 0;
     underflows = 0;
     awaitingInput = false;
-    inputDeadlineNs = 0;
     largestDelivery = 0;
     inputFlowing = false;
     drainRequested = false;
@@ -630,10 +622,10 @@ void SoundServerDevice::feedPlayback()
     // After an underflow the server asks for all it played meanwhile; no more than the target is
     // made, so that the input is not spent faster than it comes.
     const int asked = (int) (writable / frameBytes);
-    int target = std::numeric_limits<int>::max();
+    int want = asked, target = std::numeric_limits<int>::max();
     if (const auto* attr = pa_stream_get_buffer_attr (playback); attr != nullptr && attr->tlength != (uint32_t) -1)
         target = (int) (attr->tlength / frameBytes);
-    const int want = juce::jmin (asked, target);
+    want = juce::jmin (want, target);
     // A block made ahead goes to the server at once, up to a block beyond what it asked for: there
     // it covers a request that comes late, where in the ring it would only wait. libpulse shows
     // nothing asked while we are ahead, so the count starts again once the server asks.
@@ -667,13 +659,6 @@ void SoundServerDevice::feedPlayback()
     // Whole blocks: a remainder of a few frames left after a block must not make another one,
     // which would then stand in the ring as delay.
     blocksDue.store (due ? juce::jmax (1, stillWanted / blockSize) : 0);
-    if (due)
-    {
-        // What the server holds now plays out before the block it asked for is needed: a block
-        // whose input is still on the way may wait for it until then, less a margin for making it.
-        const int queued = target - asked + n, margin = juce::jmax (blockSize / 8, (int) (rate / 2000));
-        inputDeadlineNs.store (monotonicNs() + (int64_t) (1.0e9 * juce::jmax (0, queued - margin) / rate));
-    }
     if (due || canMakeAhead())
         ::sem_post (&clock);
 }
@@ -735,17 +720,17 @@ void SoundServerDevice::runAudio (AudioThread& self)
     }
 }
 
-// Playback asked for a block while its input is still on the way: waits for it as long as what
-// the server still holds covers the wait and the block (at least a quarter of a block, at most a
-// block and a half). A fragment of capture that does not line up with the block (PulseAudio sends
-// what its source made) then comes in time instead of leaving a few frames of the block empty.
+// Playback asked for a block while its input is still on the way: waits for it, but no longer
+// than half a block, so that what the server still holds (the target less the block asked for)
+// covers the wait and the block.
 void SoundServerDevice::waitForInput()
 {
-    const int64_t now = monotonicNs(), blockNs = (int64_t) (1.0e9 * blockSize / rate);
-    const int64_t deadline = juce::jlimit (now + blockNs / 4, now + blockNs * 3 / 2, inputDeadlineNs.load());
+    const long allowedNs = (long) (0.5e9 * blockSize / rate);
     timespec until {};
-    until.tv_sec = (time_t) (deadline / 1000000000LL);
-    until.tv_nsec = (long) (deadline % 1000000000LL);
+    ::clock_gettime (CLOCK_MONOTONIC, &until);
+    until.tv_nsec += allowedNs;
+    until.tv_sec += until.tv_nsec / 1000000000L;
+    until.tv_nsec %= 1000000000L;
     awaitingInput.store (true);
     while (fromCapture.readable() < blockSize && ! lost.load())
         if (::sem_clockwait (&clock, CLOCK_MONOTONIC, &until) != 0 && errno == ETIMEDOUT)
