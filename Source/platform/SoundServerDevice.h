@@ -98,10 +98,8 @@ private:
     pa_stream* makeStream (bool forInput, juce::String& error);
     void forget (pa_stream*& s);
     int graphPeriod() const noexcept; // frames
-    // The input kept beyond a block while no block comes up short. PipeWire delivers whole graph
-    // periods (half a block from 256 frames on): with half a block allowed, a period that stood
-    // after a stall or a move stayed as delay.
-    int leastCushion() const noexcept { return onPipeWire ? blockSize / 4 : blockSize / 2; }
+    // The input kept beyond a block while no block comes up short.
+    int leastCushion() const noexcept { return blockSize / 2; }
     bool waitUntil (const std::function<bool()>& done, int timeoutMs);
     void feedPlayback();
     void takeCapture();
