@@ -136,6 +136,7 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     gaps = 0;
     underflows = 0;
     awaitingInput = false;
+    largestDelivery = 0;
     inputFlowing = false;
     drainRequested = false;
     quickWindows = startWindows;
@@ -668,6 +669,7 @@ void SoundServerDevice::takeCapture()
         return;
     const size_t frameBytes = sizeof (float) * (size_t) streamInChannels;
     captureDeliveries.arrived (2000.0 * blockSize / rate);
+    int delivered = 0;
     for (;;)
     {
         const void* data = nullptr;
@@ -675,6 +677,7 @@ void SoundServerDevice::takeCapture()
         if (pa_stream_peek (capture, &data, &bytes) != 0 || bytes == 0)
             break;
         const int frames = (int) (bytes / frameBytes);
+        delivered += frames;
         const int stored = fromCapture.write (static_cast<const float*> (data), frames); // a hole is silence
         if (stored < frames)
         {
@@ -683,6 +686,8 @@ void SoundServerDevice::takeCapture()
         }
         pa_stream_drop (capture);
     }
+    if (delivered > largestDelivery.load (std::memory_order_relaxed))
+        largestDelivery.store (delivered, std::memory_order_relaxed);
     if ((playback == nullptr || awaitingInput.load() || canMakeAhead()) && fromCapture.readable() >= blockSize)
         ::sem_post (&clock);
 }
@@ -776,9 +781,15 @@ void SoundServerDevice::renderBlock()
                 cushion = juce::jmax (leastCushion(), cushion - blockSize / 4);
                 windowsWithoutGap = 0;
             }
-            if (standing > cushion && ! gapInWindow)
+            // Capture that comes in pieces that do not line up with the block (PulseAudio sends what
+            // its source made, 120 frames at a time against blocks of 128) needs a piece of it kept
+            // standing: dropped to nothing, the next blocks each come up a few frames short until it
+            // has piled up again.
+            const int piece = juce::jmin (blockSize, largestDelivery.exchange (0));
+            const int keep = piece > 0 && blockSize % piece != 0 ? piece : 0;
+            if (standing > juce::jmax (cushion, keep) && ! gapInWindow)
             {
-                const int skipped = fromCapture.skip (juce::jmin (standing, waiting - blockSize));
+                const int skipped = fromCapture.skip (juce::jmin (standing - keep, waiting - blockSize));
                 dropped += skipped;
                 if (skipped > 0)
                     skips.fetch_add (1);

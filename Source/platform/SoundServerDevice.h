@@ -171,6 +171,7 @@ private:
     std::atomic<int64_t> dropped { 0 }, skips { 0 }, gaps { 0 }, underflows { 0 };
     // The audio thread waits for capture; the loop thread wakes it when input comes.
     std::atomic<bool> awaitingInput { false };
+    std::atomic<int> largestDelivery { 0 }; // frames of capture in one delivery, since the audio thread last looked
     bool inputFlowing = false; // the audio thread's own: input came once since the start
     // A move to another server device leaves the rings holding the old device's timing: the
     // audio thread drains them to their target at its next block.

@@ -58,6 +58,18 @@ const char* nameOf (Server kind) { return kind == Server::pulseAudio ? "PulseAud
 // microphone is a node on the graph's clock, as the sink's monitor is.
 juce::String microphoneOf (Server kind) { return kind == Server::pulseAudio ? "mic" : "feed.monitor"; }
 
+// Sets the server's default sink or source; PipeWire lists a device just loaded a moment later.
+bool setDefault (const RoundTripRig& rig, const char* command, const juce::String& name)
+{
+    for (int attempt = 0; attempt < 40; ++attempt)
+    {
+        if (rig.pactl ({ command, name }) == 0)
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    return false;
+}
+
 void sleepUntil (const RoundTripRig& rig, double seconds)
 {
     while (rig.secondsSinceRecordingStart() < seconds)
@@ -242,6 +254,16 @@ juce::String describe (const std::vector<double>& v)
     return s;
 }
 
+// The times in [from, to) seconds, as "1.234 1.567".
+juce::String timesBetween (const std::vector<double>& times, double from, double to)
+{
+    juce::String s;
+    for (auto t : times)
+        if (t >= from && t < to)
+            s << juce::String (t, 3) << " ";
+    return s;
+}
+
 // What the processor adds at its defaults (the pitch shifter's window and the limiter's look-ahead).
 constexpr double processorSeconds = 768.0 / 48000.0;
 
@@ -287,8 +309,8 @@ void runStarts (RoundTripLimits limits)
     int mic = rig.addMic (feed, error);
     ASSERT_GE (mic, 0) << error;
     const auto microphone = filters ? juce::String ("mic") : feed + ".monitor";
-    ASSERT_EQ (rig.pactl ({ "set-default-sink", headphones }), 0);
-    ASSERT_EQ (rig.pactl ({ "set-default-source", microphone }), 0);
+    ASSERT_TRUE (setDefault (rig, "set-default-sink", headphones));
+    ASSERT_TRUE (setDefault (rig, "set-default-source", microphone));
     const auto clickFile = rig.folder().getChildFile ("clicks.wav");
     RoundTripRig::writeClickTrain (clickFile, 16.0 * limits.starts + 10.0, 48000);
     ASSERT_TRUE (rig.startRecording ("rec", 48000));
@@ -299,26 +321,28 @@ void runStarts (RoundTripLimits limits)
         double from, to;
         juce::String what;
         bool held;
+        double behind; // how far the recording ran behind the wall clock at the event (s)
         int64_t xruns = 0, lateCaptures = 0; // counted inside the window
     };
-    // Each window ends 0.3 s before the next event: the recording's time runs a little behind.
+    // Windows are placed on the recording's own time (its first sample came some time after it was
+    // started, over a second at times under load); each ends 0.3 s before the next event.
     std::vector<Window> windows;
     juce::String figures;
     for (int run = 0; run < limits.starts; ++run)
     {
         const int loop = rig.startLoop ({ "sound-server", "-", "-", "48000", juce::String (limits.block) });
         ASSERT_GT (loop, 0) << rig.loopOutput();
-        const double started = rig.secondsSinceRecordingStart();
-        windows.push_back ({ started, started + 2.7, "start " + juce::String (run + 1), true });
+        const double started = rig.secondsSinceRecordingStart(), heardStart = rig.recordedSeconds();
+        windows.push_back ({ heardStart, heardStart + 2.7, "start " + juce::String (run + 1), true, started - heardStart });
         sleepUntil (rig, started + 3.0);
         ::kill (loop, SIGUSR1);
 
         ::kill (loop, SIGSTOP);
         std::this_thread::sleep_for (std::chrono::seconds (1));
         ::kill (loop, SIGCONT);
-        const double continued = rig.secondsSinceRecordingStart();
-        windows.push_back (
-            { continued + 1.0, continued + 2.7, "after the stall of start " + juce::String (run + 1), true });
+        const double continued = rig.secondsSinceRecordingStart(), heardContinued = rig.recordedSeconds();
+        windows.push_back ({ heardContinued + 1.0, heardContinued + 2.7,
+                             "after the stall of start " + juce::String (run + 1), true, continued - heardContinued });
         sleepUntil (rig, continued + 1.0);
         ::kill (loop, SIGUSR1);
         sleepUntil (rig, continued + 3.0);
@@ -338,9 +362,10 @@ void runStarts (RoundTripLimits limits)
             std::this_thread::sleep_for (std::chrono::milliseconds (500));
         }
         ASSERT_EQ (rig.pactl ({ "set-default-source", microphone }), 0);
-        const double back = rig.secondsSinceRecordingStart();
-        windows.push_back ({ back + 1.0, back + 4.7, "within 5 s of the replug of start " + juce::String (run + 1),
-                             limits.replugHeld });
+        const double back = rig.secondsSinceRecordingStart(), heardBack = rig.recordedSeconds();
+        windows.push_back ({ heardBack + 1.0, heardBack + 4.7,
+                             "within 5 s of the replug of start " + juce::String (run + 1), limits.replugHeld,
+                             back - heardBack });
         sleepUntil (rig, back + 1.0);
         ::kill (loop, SIGUSR1);
         sleepUntil (rig, back + 5.0);
@@ -379,13 +404,14 @@ void runStarts (RoundTripLimits limits)
     for (auto& w : windows)
     {
         const auto part = RoundTripRig::delaysBetween (delays, w.from, w.to);
-        table << w.what << " (" << (int) w.xruns << " xruns, " << (int) w.lateCaptures
-              << " late captures): " << describe (part) << "ms; ";
+        table << w.what << " (" << (int) w.xruns << " xruns, " << (int) w.lateCaptures << " late captures, recording "
+              << juce::String (w.behind, 2) << " s behind): " << describe (part) << "ms; ";
         if (! w.held)
             continue;
         const double limit = limits.limitSeconds + (w.xruns > 0 ? 2 * block : 0.0);
-        const auto shown =
-            w.what + " (" + juce::String ((int) w.xruns) + " xruns): " + describe (part) + "\n" + figures;
+        const auto shown = w.what + " (" + juce::String ((int) w.xruns) + " xruns): " + describe (part)
+                           + "\nclicks heard at (s): " + timesBetween (heardClicks, w.from - 0.1, w.to)
+                           + "\nechoes heard at (s): " + timesBetween (echoes, w.from - 0.1, w.to) + "\n" + figures;
         EXPECT_GE (part.size(), 3u) << shown;
         EXPECT_LE (RoundTripRig::median (part) + processorSeconds, limit) << shown;
         EXPECT_LE (largest (part) + processorSeconds, limit + block) << shown;

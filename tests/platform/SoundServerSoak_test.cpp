@@ -56,19 +56,21 @@ void runRoundTrip (const juce::String& address, Microphone microphone)
     const int loop = rig.startLoop ({ "sound-server", "-", "-", "48000", "256" });
     ASSERT_GT (loop, 0) << rig.loopOutput();
 
+    // Events are placed on the recording's own time, which runs behind the wall clock (by up to 2 s
+    // when the server held everything at the device's start).
     sleepUntil (rig, 20.0);
-    const double stopped = rig.secondsSinceRecordingStart();
+    const double stopped = rig.recordedSeconds();
     ::kill (loop, SIGSTOP);
     std::this_thread::sleep_for (std::chrono::seconds (1));
     ::kill (loop, SIGCONT);
-    const double continued = rig.secondsSinceRecordingStart();
+    const double continued = rig.recordedSeconds();
 
     sleepUntil (rig, 35.0);
     ASSERT_EQ (rig.pactl ({ "set-default-sink", "feed2" }), 0);
-    const double moved = rig.secondsSinceRecordingStart();
+    const double moved = rig.recordedSeconds();
     sleepUntil (rig, 45.0);
     ASSERT_EQ (rig.pactl ({ "set-default-sink", "feed" }), 0);
-    const double movedBack = rig.secondsSinceRecordingStart();
+    const double movedBack = rig.recordedSeconds();
     sleepUntil (rig, 62.0);
 
     std::vector<float> left, right;

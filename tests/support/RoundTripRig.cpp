@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace mireltest
@@ -129,7 +130,22 @@ bool RoundTripRig::startRecording (const juce::String& sink, int rate)
                                            recording.getFullPathName() },
                              dir.getChildFile ("recorder.out"));
     recordingStart = juce::Time::getMillisecondCounterHiRes();
+    recordingRate = rate;
     return recorderPid > 0;
+}
+
+double RoundTripRig::recordedSeconds() const
+{
+    // The samples follow the header's "data" chunk: 2 channels of 32-bit floats.
+    juce::FileInputStream in (recording);
+    if (! in.openedOk())
+        return 0.0;
+    char header[512] = {};
+    const int n = in.read (header, (int) sizeof (header));
+    for (int i = 12; i + 8 <= n; ++i)
+        if (std::memcmp (header + i, "data", 4) == 0)
+            return juce::jmax<juce::int64> (0, recording.getSize() - (i + 8)) / (8.0 * recordingRate);
+    return 0.0;
 }
 
 double RoundTripRig::secondsSinceRecordingStart() const

@@ -40,6 +40,10 @@ public:
     void stopLoop();
 
     double secondsSinceRecordingStart() const;
+    // How far the recording has got, in seconds of its own samples: the time at which what happens
+    // now is heard in it. The recorder's first sample comes some time after it was started (over a
+    // second at times on a loaded machine), so events are placed by this, not by the wall clock.
+    double recordedSeconds() const;
 
     static std::vector<double> onsets (const std::vector<float>& x, double rate);
 
@@ -65,6 +69,7 @@ private:
     juce::File dir, recording;
     int feedPid = -1, recorderPid = -1, loopPid = -1;
     double recordingStart = 0;
+    int recordingRate = 48000;
     std::vector<int> modules;
 };
 } // namespace mireltest
