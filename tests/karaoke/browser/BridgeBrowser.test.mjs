@@ -247,8 +247,11 @@ test ('style and player-only: restored before the first report, re-attached, onl
 
     // The site rebuilds its head: the style comes back on the next tick.
     assert.ok (await page.evaluate (() => document.head.querySelector ('#mirel-css') !== null));
-    await page.evaluate (() => window.__fixture.rebuildHead());
-    assert.ok (await page.evaluate (() => document.getElementById ('mirel-css') === null));
+    // In one evaluation: the bridge's tick cannot run between the rebuild and the look.
+    assert.ok (await page.evaluate (() => {
+        window.__fixture.rebuildHead();
+        return document.getElementById ('mirel-css') === null;
+    }));
     await waitFor (page, () => document.head.querySelector ('#mirel-css') !== null);
 
     // A window change fits again; the same size does not.
