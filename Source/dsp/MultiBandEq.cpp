@@ -225,6 +225,16 @@ struct LaneState
     Floats4 out[BandLanes::maxVectors]; // each lane's latest output
 };
 
+// {a[3], b[0], b[1], b[2]}: b moved up a lane, with a's last lane in front.
+inline Floats4 shiftIn (Floats4 a, Floats4 b) noexcept
+{
+#if defined(__clang__)
+    return __builtin_shufflevector (a, b, 3, 4, 5, 6);
+#else
+    return __builtin_shuffle (a, b, Ints4 { 3, 4, 5, 6 });
+#endif
+}
+
 // One step of all lanes: lane 0 takes x; lanes whose sample lies outside 0 .. n - 1 (filling
 // and draining) keep their state. Returns the output of the lane `last`.
 template <int vectors, bool masked>
@@ -232,9 +242,9 @@ inline float stepLanes (const BandLanes& k, LaneState& st, float x, int t, int n
 {
     Floats4 in[vectors];
     const Floats4 newest = Floats4 {} + x;
-    in[0] = __builtin_shuffle (newest, st.out[0], Ints4 { 3, 4, 5, 6 });
+    in[0] = shiftIn (newest, st.out[0]);
     if constexpr (vectors > 1)
-        in[1] = __builtin_shuffle (st.out[0], st.out[1], Ints4 { 3, 4, 5, 6 });
+        in[1] = shiftIn (st.out[0], st.out[1]);
     for (int v = 0; v < vectors; ++v)
     {
         const Floats4 xv = in[v], s1 = st.s1[v], s2 = st.s2[v];
