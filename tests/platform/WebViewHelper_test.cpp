@@ -11,6 +11,8 @@
 #include "TestWebServer.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
@@ -142,7 +144,13 @@ TEST_F (HelperFixture, EventsArriveInOrderAndOnlyFromTheTopFrameUnderTheTrustedP
     ASSERT_TRUE (h.start (init (folder.folder)));
     ASSERT_TRUE (h.load (base + "/trusted/burst.html"));
     ASSERT_FALSE (h.waitFor ("event", 0, 30000).is_null());
-    ASSERT_TRUE (mireltest::pumpUntil ([&] { const auto e = h.events(); return ! e.empty() && e.back().value ("name", "") == "done"; }, 60000));
+    // The burst's end and the frame's call through its parent: the frame may load before the burst
+    // ends or after it, and its dropped call comes just before that one.
+    const auto seen = [&] (const char* name) {
+        const auto e = h.events();
+        return std::any_of (e.begin(), e.end(), [&] (const json& x) { return x.value ("name", "") == name; });
+    };
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return seen ("done") && seen ("viaParent"); }, 60000));
     // The iframe's own window has no shim: its call is dropped. (Its call through its parent's
     // window runs the top frame's own function, as any same-origin frame can.)
     std::vector<int> ticks;
