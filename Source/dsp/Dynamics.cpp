@@ -161,14 +161,8 @@ float VoiceCompressor::reductionForOverDb (float over) const noexcept
 
 float VoiceCompressor::processSample (float y) noexcept
 {
-    const float power = y * y;
-    state.compEnv += (power - state.compEnv) * (power > state.compEnv ? compDetector.attack : compDetector.release);
-    const float goal = state.compEnv < quietPower
-                           ? 0.0f
-                           : reductionForOverDb (10.0f * mirel::dsp::fastLog10 (std::max (state.compEnv, 1e-12f)) - compThreshold);
-    state.compReductionDb += (goal - state.compReductionDb)
-                       * (goal > state.compReductionDb ? compDetector.gainAttack : compDetector.gainRelease);
-    return y * fastReductionGain (state.compReductionDb) * compMakeupGain;
+    processBlock (&y, 1);
+    return y;
 }
 
 // The levels' logarithms and the gains are independent from sample to sample: taken in passes

@@ -63,7 +63,7 @@ struct VoiceCompressor
     // Compresses one sample (call only while active).
     float processSample (float y) noexcept;
 
-    // Compresses n samples in place, as processSample on each would (call only while active).
+    // Compresses n samples in place (call only while active).
     void processBlock (float* y, int n) noexcept;
 
     // Off: the level is taken in dB at every sample, for comparisons (applies from setParameters).
