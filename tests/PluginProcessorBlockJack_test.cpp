@@ -79,6 +79,8 @@ TEST (PluginProcessorBlockJack, ThirtySecondsOnTheDummyDriver)
     const auto summary =
         processor->loadMeter.summarise (juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks()));
     const float load = processor->meters.dspLoad.load();
+    // Counted before the device closes: a client leaving mid-cycle is an under-run of its own.
+    const int xruns = watcher.xruns.load();
 
     devices.removeAudioCallback (&player);
     player.setProcessor (nullptr);
@@ -87,7 +89,7 @@ TEST (PluginProcessorBlockJack, ThirtySecondsOnTheDummyDriver)
     // 30 s of 1024-sample blocks at 48 kHz is 1406 calls; the dummy driver keeps time loosely.
     EXPECT_GT (blocks, 1250);
     EXPECT_LT (blocks, 1560);
-    EXPECT_EQ (watcher.xruns.load(), 0);
+    EXPECT_EQ (xruns, 0);
     EXPECT_GE (load, 4.0f);
     EXPECT_LT (load, 60.0f);
     EXPECT_GT (summary.blocks, 0);

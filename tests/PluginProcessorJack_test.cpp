@@ -148,6 +148,8 @@ TEST (PluginProcessorJack, ProgramRunsBlocksOnTheDummyDriverWithoutUnderruns)
         connected = jack_connect (client.client, "mireltest:out", "Mirel Studio:in_1") == 0
                     && jack_connect (client.client, "Mirel Studio:out_1", "mireltest:in") == 0;
 
+    // Counted when the window ends: the program's end below is an under-run of its own.
+    int xruns = -1;
     if (connected)
     {
         juce::Thread::sleep (1500); // start-up and connection changes settle
@@ -155,6 +157,7 @@ TEST (PluginProcessorJack, ProgramRunsBlocksOnTheDummyDriverWithoutUnderruns)
         client.measuring.store (true);
         juce::Thread::sleep (5000);
         client.measuring.store (false);
+        xruns = client.xruns.load();
     }
     const bool appStillRunning = app.isRunning();
     app.kill();
@@ -163,7 +166,7 @@ TEST (PluginProcessorJack, ProgramRunsBlocksOnTheDummyDriverWithoutUnderruns)
     EXPECT_TRUE (appOnJack) << "the program did not open its JACK device";
     EXPECT_TRUE (connected);
     EXPECT_TRUE (appStillRunning);
-    EXPECT_EQ (client.xruns.load(), 0);
+    EXPECT_EQ (xruns, 0);
     // Five seconds of blocks came back: a 0.5 sine through the voice chain at the 80 % monitor level
     // (the compressor and the equaliser shape its level).
     EXPECT_GT (client.frames.load(), 4 * 48000);
