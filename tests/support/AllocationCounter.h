@@ -34,6 +34,14 @@
 #define MIREL_ALLOCATIONS_THROUGH_SANITIZER 1
 #endif
 #endif
+// GCC names ThreadSanitizer by a macro, clang by a feature.
+#if defined(__SANITIZE_THREAD__)
+#define MIREL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MIREL_THREAD_SANITIZER 1
+#endif
+#endif
 
 namespace mireltest
 {
@@ -70,7 +78,7 @@ const int sanitizerHooksInstalled =
     __sanitizer_install_malloc_and_free_hooks (&sanitizerAllocationHook, &sanitizerFreeHook);
 } // namespace
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(MIREL_THREAD_SANITIZER)
 // ThreadSanitizer runs its hook for malloc, calloc, realloc and operator new only: the aligned C
 // functions are counted here and handed on to its own versions.
 extern "C" int __interceptor_posix_memalign (void**, size_t, size_t);
