@@ -358,8 +358,10 @@ pa_stream* SoundServerDevice::makeStream (bool forInput, juce::String& error)
     int result;
     if (forInput)
     {
-        attr.fragsize = blockBytes;
-        askedCaptureFragment = blockSize;
+        // On PipeWire one graph period: what its front holds back of a period stands there as delay
+        // that the device cannot see; delivered, it stands in the ring, which drains it.
+        askedCaptureFragment = graphPeriod();
+        attr.fragsize = (uint32_t) (pa_frame_size (&spec) * (size_t) askedCaptureFragment);
         pa_stream_set_read_callback (s, captureReady, this);
         result = pa_stream_connect_record (s, deviceName, &attr, flags);
     }
@@ -619,12 +621,22 @@ void SoundServerDevice::feedPlayback()
     const size_t writable = pa_stream_writable_size (playback);
     if (writable == (size_t) -1)
         return;
-    // After an underflow the server asks for all it played meanwhile; no more than the target is
-    // made, so that the input is not spent faster than it comes.
-    const int asked = (int) (writable / frameBytes);
+    int asked = (int) (writable / frameBytes);
     int want = asked, target = std::numeric_limits<int>::max();
     if (const auto* attr = pa_stream_get_buffer_attr (playback); attr != nullptr && attr->tlength != (uint32_t) -1)
         target = (int) (attr->tlength / frameBytes);
+    // After an underflow (no prebuffering) PipeWire's front played on and asks for all it played
+    // meanwhile: that hole is written as silence at once rather than made block by block, which
+    // spent the input as fast as the audio thread could run, left blocks without it and a period
+    // more standing in the server. The rings then drain to their target, as at the start.
+    // PulseAudio plays data written after an underflow from where it ran dry (as far as its sink
+    // can rewind), so there silence written for the hole stood as delay.
+    if (onPipeWire && asked > target + blockSize && fillHole (asked - target, frameBytes))
+    {
+        asked = (int) (pa_stream_writable_size (playback) / frameBytes);
+        want = asked;
+        drainRequested.store (true);
+    }
     want = juce::jmin (want, target);
     // A block made ahead goes to the server at once, up to a block beyond what it asked for: there
     // it covers a request that comes late, where in the ring it would only wait. libpulse shows
@@ -661,6 +673,25 @@ void SoundServerDevice::feedPlayback()
     blocksDue.store (due ? juce::jmax (1, stillWanted / blockSize) : 0);
     if (due || canMakeAhead())
         ::sem_post (&clock);
+}
+
+bool SoundServerDevice::fillHole (int frames, size_t frameBytes)
+{
+    bool wrote = false;
+    while (frames > 0)
+    {
+        void* data = nullptr;
+        size_t bytes = (size_t) frames * frameBytes;
+        if (pa_stream_begin_write (playback, &data, &bytes) != 0 || data == nullptr || bytes < frameBytes)
+            break;
+        const int n = juce::jmin (frames, (int) (bytes / frameBytes));
+        std::memset (data, 0, (size_t) n * frameBytes);
+        if (pa_stream_write (playback, data, (size_t) n * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) != 0)
+            break;
+        frames -= n;
+        wrote = true;
+    }
+    return wrote;
 }
 
 void SoundServerDevice::takeCapture()
@@ -785,8 +816,11 @@ void SoundServerDevice::renderBlock()
             // its source made, 120 frames at a time against blocks of 128) needs a piece of it kept
             // standing: dropped to nothing, the next blocks each come up a few frames short until it
             // has piled up again.
+            // A window of two blocks (at the start, after a stall or a move) sees the pieces at one
+            // phase only, where a longer one finds their lowest: one piece more is kept there.
             const int piece = juce::jmin (blockSize, largestDelivery.exchange (0));
-            const int keep = piece > 0 && blockSize % piece != 0 ? piece : 0;
+            const bool misaligned = piece > 0 && blockSize % piece != 0;
+            const int keep = misaligned ? piece * (quickWindows > 0 ? 2 : 1) : 0;
             if (standing > juce::jmax (cushion, keep) && ! gapInWindow)
             {
                 const int skipped = fromCapture.skip (juce::jmin (standing - keep, waiting - blockSize));

@@ -102,6 +102,7 @@ private:
     int leastCushion() const noexcept { return blockSize / 2; }
     bool waitUntil (const std::function<bool()>& done, int timeoutMs);
     void feedPlayback();
+    bool fillHole (int frames, size_t frameBytes); // silence for what an underflow left behind
     void takeCapture();
     void updateLatency (pa_stream* s);
     void renderBlock();
