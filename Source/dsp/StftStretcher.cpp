@@ -53,6 +53,90 @@ inline Complex sampleAt (const Complex* x, int count, float s)
     return { a.re + (b.re - a.re) * t, a.im + (b.im - a.im) * t };
 }
 
+// Four bands at once, with the arithmetic of one band at a time: the same results, lane by lane.
+typedef float Floats4 __attribute__ ((vector_size (16)));
+typedef int Ints4 __attribute__ ((vector_size (16)));
+
+template <int a, int b, int c, int d>
+inline Floats4 pick (Floats4 x, Floats4 y) noexcept
+{
+#if defined(__clang__)
+    return __builtin_shufflevector (x, y, a, b, c, d);
+#else
+    return __builtin_shuffle (x, y, Ints4 { a, b, c, d });
+#endif
+}
+
+struct Complex4
+{
+    Floats4 re, im;
+};
+
+inline Complex4 mul (Complex4 a, Complex4 b) { return { a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re }; }
+inline Complex4 mulConj (Complex4 a, Complex4 b) { return { a.re * b.re + a.im * b.im, a.im * b.re - a.re * b.im }; }
+
+inline Floats4 load4 (const float* x) noexcept
+{
+    Floats4 v;
+    std::memcpy (&v, x, sizeof v);
+    return v;
+}
+
+inline void store4 (float* x, Floats4 v) noexcept { std::memcpy (x, &v, sizeof v); }
+
+// Four neighbouring complex values, x[0] .. x[3].
+inline Complex4 load4 (const Complex* x) noexcept
+{
+    const Floats4 lo = load4 (&x[0].re), hi = load4 (&x[2].re);
+    return { pick<0, 2, 4, 6> (lo, hi), pick<1, 3, 5, 7> (lo, hi) };
+}
+
+inline void store4 (Complex* x, Complex4 v) noexcept
+{
+    store4 (&x[0].re, pick<0, 4, 1, 5> (v.re, v.im));
+    store4 (&x[2].re, pick<2, 6, 3, 7> (v.re, v.im));
+}
+
+// x[k][0] and x[k][1] for the four lanes k.
+inline void gatherPairs (const Complex* x0, const Complex* x1, const Complex* x2, const Complex* x3, Complex4& at,
+                         Complex4& next) noexcept
+{
+    const Floats4 q0 = load4 (&x0->re), q1 = load4 (&x1->re), q2 = load4 (&x2->re), q3 = load4 (&x3->re);
+    const Floats4 t0 = pick<0, 4, 1, 5> (q0, q1), t1 = pick<0, 4, 1, 5> (q2, q3);
+    const Floats4 t2 = pick<2, 6, 3, 7> (q0, q1), t3 = pick<2, 6, 3, 7> (q2, q3);
+    at = { pick<0, 1, 4, 5> (t0, t1), pick<2, 3, 6, 7> (t0, t1) };
+    next = { pick<0, 1, 4, 5> (t2, t3), pick<2, 3, 6, 7> (t2, t3) };
+}
+
+// x[i[k]] and x[i[k] + 1] for the four lanes k.
+inline void gatherPairs (const Complex* x, Ints4 i, Complex4& at, Complex4& next) noexcept
+{
+    gatherPairs (x + i[0], x + i[1], x + i[2], x + i[3], at, next);
+}
+
+inline void store4i (int* x, Ints4 v) noexcept { std::memcpy (x, &v, sizeof v); }
+
+inline bool allLanes (Ints4 m) noexcept { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+
+// std::floor of four values, as exact as the scalar call: whole values, and those too large to
+// have a fraction, stay; the sign of zero is kept.
+inline Floats4 floor4 (Floats4 s) noexcept
+{
+    Ints4 bits;
+    std::memcpy (&bits, &s, sizeof bits);
+    const Ints4 signBit = bits & (int) 0x80000000;
+    const Ints4 magnitudeBits = bits & 0x7fffffff;
+    Floats4 magnitude;
+    std::memcpy (&magnitude, &magnitudeBits, sizeof magnitude);
+    Floats4 t = __builtin_convertvector (__builtin_convertvector (s, Ints4), Floats4);
+    t = t > s ? t - 1.0f : t;
+    Ints4 tBits;
+    std::memcpy (&tBits, &t, sizeof tBits);
+    tBits |= signBit;
+    std::memcpy (&t, &tBits, sizeof t);
+    return magnitude < 8388608.0f ? t : s;
+}
+
 double besselI0 (double x)
 {
     const double y = x * x / 4.0;
@@ -214,10 +298,16 @@ void StftStretcher::configure (int numChannels, int blockSamples, int intervalSa
     binEnergy.assign (ch, std::vector<float> (bands, 0.0f));
     estimateEnergy.assign (ch, std::vector<float> (bands, 0.0f));
     estimateValue.assign (ch, std::vector<Complex> (bands));
-    nearTerm.assign (bands, {});
-    farTerm.assign (bands, {});
-    nearFrom.assign (bands, -1);
-    farFrom.assign (bands, -1);
+    const size_t partBands = bands / 8 + 2;
+    across.loudest.assign (partBands, 0);
+    across.stepBelow.assign (partBands, 0.0f);
+    across.stepAbove.assign (partBands, 0.0f);
+    for (auto* terms : { &across.nearBelow, &across.farBelow, &across.nearAbove, &across.farAbove })
+        terms->assign (partBands, {});
+    currentRows.assign (ch, nullptr);
+    valueRows.assign (ch, nullptr);
+    energyRows.assign (ch, nullptr);
+    outputRows.assign (ch, nullptr);
     sourceBin.assign (bands, 0.0f);
     sourceSlope.assign (bands, 1.0f);
     for (size_t b = 0; b < bands; ++b)
@@ -833,8 +923,7 @@ void StftStretcher::estimate (int channel, int part)
     const float tableScale = (float) (fractionalAdvance.size() - 1);
     const Complex step = advanceStep;
 
-    for (int b = begin; b < end; ++b)
-    {
+    const auto band = [&] (int b) {
         const float s = src[b];
         const float fl = std::floor (s);
         const int i = (int) fl;
@@ -867,7 +956,57 @@ void StftStretcher::estimate (int channel, int part)
         estE[b] = energy;
         estV[b] = value;
         out[b] = scale (mul (out[b], mulConj (value, p)), 1.0f / (std::max (e0, energy) + 1e-15f));
+    };
+
+    // Four bands at a time where both neighbours of each source lie inside the spectrum.
+    const Complex4 step4 { Floats4 {} + step.re, Floats4 {} + step.im };
+    int b = begin;
+    for (; b + 4 <= end; b += 4)
+    {
+        const Floats4 s = load4 (src + b);
+        const Floats4 fl = floor4 (s);
+        const Ints4 i = __builtin_convertvector (fl, Ints4);
+        if (! allLanes ((i >= 0) & (i <= B - 2)))
+        {
+            for (int k = 0; k < 4; ++k)
+                band (b + k);
+            continue;
+        }
+        const Floats4 t = s - fl;
+
+        const Floats4 ea { e[i[0]], e[i[1]], e[i[2]], e[i[3]] };
+        const Floats4 eb { e[i[0] + 1], e[i[1] + 1], e[i[2] + 1], e[i[3] + 1] };
+        const Floats4 sl = load4 (slope + b);
+        const Floats4 energy = (ea + (eb - ea) * t) * (sl > 0.0f ? sl : Floats4 {});
+        Complex4 ca, cb;
+        gatherPairs (cur, i, ca, cb);
+        const Complex4 value { ca.re + (cb.re - ca.re) * t, ca.im + (cb.im - ca.im) * t };
+
+        Complex4 pa0, pb0;
+        gatherPairs (prev, i, pa0, pb0);
+        const Floats4 x = t * tableScale;
+        Ints4 j = __builtin_convertvector (x, Ints4);
+        const Ints4 jLast = Ints4 {} + (tableLast - 1);
+        j = j < jLast ? j : jLast;
+        const Floats4 f = x - __builtin_convertvector (j, Floats4);
+        Complex4 r0, r1;
+        gatherPairs (table, j, r0, r1);
+        const Complex4 up { r0.re + (r1.re - r0.re) * f, r0.im + (r1.im - r0.im) * f };
+        const Complex4 down = mulConj (up, step4);
+        const Complex4 pa = mul (pa0, up), pb = mul (pb0, down);
+        const Ints4 moved = t != 0.0f;
+        const Complex4 p { moved ? pa.re + (pb.re - pa.re) * t : pa0.re, moved ? pa.im + (pb.im - pa.im) * t : pa0.im };
+
+        const Floats4 e0 = load4 (estE + b);
+        store4 (estE + b, energy);
+        store4 (estV + b, value);
+        const Floats4 larger = e0 < energy ? energy : e0;
+        const Floats4 g = 1.0f / (larger + 1e-15f);
+        const Complex4 o = mul (load4 (out + b), mulConj (value, p));
+        store4 (out + b, Complex4 { o.re * g, o.im * g });
     }
+    for (; b < end; ++b)
+        band (b);
 }
 
 float StftStretcher::draw()
@@ -876,34 +1015,25 @@ float StftStretcher::draw()
     return u * (hopRatio - hopLow) + hopLow;
 }
 
-inline int StftStretcher::loudestChannel (int b) const
-{
-    int m = 0;
-    for (int c = 1; c < channels; ++c)
-        if (estimateEnergy[(size_t) c][(size_t) b] > estimateEnergy[(size_t) m][(size_t) b])
-            m = c;
-    return m;
-}
-
 // The loudest channel takes the phase found across bands at its estimated energy; the others
 // keep their phase difference to it.
 inline void StftStretcher::settleBand (int b, int m, Complex phase)
 {
-    const Complex* val = estimateValue[(size_t) m].data();
+    const Complex* val = valueRows[(size_t) m];
     float n = norm (phase);
     if (n <= 1e-15f)
     {
         phase = val[b];
         n = norm (val[b]) + 1e-15f;
     }
-    const Complex main = scale (phase, std::sqrt (estimateEnergy[(size_t) m][(size_t) b] / n));
-    binOutput[(size_t) m][(size_t) b] = main;
+    const Complex main = scale (phase, std::sqrt (energyRows[(size_t) m][b] / n));
+    outputRows[(size_t) m][b] = main;
 
     for (int c = 0; c < channels; ++c)
     {
         if (c == m)
             continue;
-        const Complex vc = estimateValue[(size_t) c][(size_t) b];
+        const Complex vc = valueRows[(size_t) c][b];
         Complex ph = mul (main, mulConj (vc, val[b]));
         float nc = norm (ph);
         if (nc <= 1e-15f)
@@ -911,10 +1041,31 @@ inline void StftStretcher::settleBand (int b, int m, Complex phase)
             ph = vc;
             nc = norm (vc) + 1e-15f;
         }
-        binOutput[(size_t) c][(size_t) b] = scale (ph, std::sqrt (estimateEnergy[(size_t) c][(size_t) b] / nc));
+        outputRows[(size_t) c][b] = scale (ph, std::sqrt (energyRows[(size_t) c][b] / nc));
     }
 }
 
+// The terms band b takes from its neighbours, from the loudest channel m, one band at a time:
+// the current value at the band against the previous spectrum read one step (and farStep steps)
+// further down.
+void StftStretcher::termsAcross (int b, int m)
+{
+    const int B = bandCount;
+    const int K = farStep;
+    const auto at = (size_t) (b - across.first);
+    const Complex* cur = currentRows[(size_t) m];
+    const Complex* val = valueRows[(size_t) m];
+    const float* src = sourceBin.data();
+    const float below = across.stepBelow[at], above = across.stepAbove[at];
+    across.nearBelow[at] = b >= 1 ? mulConj (val[b], sampleAt (cur, B, src[b] - below)) : Complex {};
+    across.farBelow[at] = b >= K ? mulConj (val[b], sampleAt (cur, B, src[b] - (float) K * below)) : Complex {};
+    across.nearAbove[at] = b < B - 1 ? mulConj (val[b + 1], sampleAt (cur, B, src[b + 1] - above)) : Complex {};
+    across.farAbove[at] = b < B - K ? mulConj (val[b + K], sampleAt (cur, B, src[b + K] - (float) K * above)) : Complex {};
+}
+
+// Each band's phase comes from its neighbours at 1 and farStep bands: those below already settled
+// in this hop, those above as they were. The terms do not depend on the settled phases, so they
+// are found first, four bands at a time; the bands then settle one after the other.
 void StftStretcher::phaseAcross (int part)
 {
     const int B = bandCount;
@@ -922,131 +1073,113 @@ void StftStretcher::phaseAcross (int part)
     const int begin = (int) (((long long) part * B) / 8);
     const int end = (int) (((long long) (part + 1) * B) / 8);
     const float* src = sourceBin.data();
-
-    if (channels == 2 && ! hopRandomised)
+    across.first = begin;
+    for (size_t c = 0; c < (size_t) channels; ++c)
     {
-        // The usual case, two channels and one step for the whole hop, with the arithmetic below.
-        const float r = hopRatio, farR = (float) K * r;
-        const float* energies[2] = { estimateEnergy[0].data(), estimateEnergy[1].data() };
-        const Complex* currents[2] = { binCurrent[0].data(), binCurrent[1].data() };
-        const Complex* values[2] = { estimateValue[0].data(), estimateValue[1].data() };
-        Complex* outputs[2] = { binOutput[0].data(), binOutput[1].data() };
-        Complex* nearTerms = nearTerm.data();
-        Complex* farTerms = farTerm.data();
-        int* nearFroms = nearFrom.data();
-        int* farFroms = farFrom.data();
-        for (int b = begin; b < end; ++b)
-        {
-            const int m = energies[1][b] > energies[0][b] ? 1 : 0, other = 1 - m;
-            const Complex* cur = currents[m];
-            const Complex* val = values[m];
-            Complex* out = outputs[m];
-
-            Complex phase {};
-            if (b >= 1)
-            {
-                const Complex near = nearFroms[b] == m ? nearTerms[b] : mulConj (val[b], sampleAt (cur, B, src[b] - r));
-                phase = add (phase, mul (out[b - 1], near));
-                if (b >= K)
-                {
-                    const Complex far = farFroms[b] == m ? farTerms[b] : mulConj (val[b], sampleAt (cur, B, src[b] - farR));
-                    phase = add (phase, mul (out[b - K], far));
-                }
-            }
-            if (b < B - 1)
-            {
-                const Complex near = mulConj (val[b + 1], sampleAt (cur, B, src[b + 1] - r));
-                nearTerms[b + 1] = near;
-                nearFroms[b + 1] = m;
-                phase = add (phase, mulConj (out[b + 1], near));
-                if (b < B - K)
-                {
-                    const Complex far = mulConj (val[b + K], sampleAt (cur, B, src[b + K] - farR));
-                    farTerms[b + K] = far;
-                    farFroms[b + K] = m;
-                    phase = add (phase, mulConj (out[b + K], far));
-                }
-            }
-
-            // settleBand (b, m, phase)
-            float n = norm (phase);
-            if (n <= 1e-15f)
-            {
-                phase = val[b];
-                n = norm (val[b]) + 1e-15f;
-            }
-            const Complex main = scale (phase, std::sqrt (energies[m][b] / n));
-            out[b] = main;
-            const Complex vc = values[other][b];
-            Complex ph = mul (main, mulConj (vc, val[b]));
-            float nc = norm (ph);
-            if (nc <= 1e-15f)
-            {
-                ph = vc;
-                nc = norm (vc) + 1e-15f;
-            }
-            outputs[other][b] = scale (ph, std::sqrt (energies[other][b] / nc));
-        }
-        return;
+        currentRows[c] = binCurrent[c].data();
+        valueRows[c] = estimateValue[c].data();
+        energyRows[c] = estimateEnergy[c].data();
+        outputRows[c] = binOutput[c].data();
     }
 
+    // The steps: one for the whole hop, or drawn per band, below then above, in the bands' order.
     for (int b = begin; b < end; ++b)
     {
-        const int m = loudestChannel (b);
-        const Complex* cur = binCurrent[(size_t) m].data();
-        const Complex* val = estimateValue[(size_t) m].data();
-        const Complex* out = binOutput[(size_t) m].data();
+        const auto at = (size_t) (b - begin);
+        across.stepBelow[at] = hopRandomised ? (b >= 1 ? draw() : 0.0f) : hopRatio;
+        across.stepAbove[at] = hopRandomised ? (b < B - 1 ? draw() : 0.0f) : hopRatio;
+    }
 
-        Complex phase {};
-        if (hopRandomised)
+    const Complex* const* curs = currentRows.data();
+    const Complex* const* vals = valueRows.data();
+    const float* const* energies = energyRows.data();
+    const float farScale = (float) K;
+    int b = begin;
+    for (; b + 4 <= end; b += 4)
+    {
+        const auto at = (size_t) (b - begin);
+        Ints4 m {};
+        Floats4 loudest = load4 (energies[0] + b);
+        for (int c = 1; c < channels; ++c)
         {
-            if (b >= 1)
-            {
-                const float r = draw();
-                phase = add (phase, mul (out[b - 1], mulConj (val[b], sampleAt (cur, B, src[b] - r))));
-                if (b >= K)
-                    phase = add (phase, mul (out[b - K], mulConj (val[b], sampleAt (cur, B, src[b] - (float) K * r))));
-            }
-            if (b < B - 1)
-            {
-                const float r = draw();
-                phase = add (phase, mulConj (out[b + 1], mulConj (val[b + 1], sampleAt (cur, B, src[b + 1] - r))));
-                if (b < B - K)
-                    phase = add (phase, mulConj (out[b + K], mulConj (val[b + K], sampleAt (cur, B, src[b + K] - (float) K * r))));
-            }
+            const Floats4 e = load4 (energies[c] + b);
+            const Ints4 louder = e > loudest;
+            m = louder ? Ints4 {} + c : m;
+            loudest = louder ? e : loudest;
         }
-        else
+        store4i (across.loudest.data() + at, m);
+        if (b + 3 + K >= B)
         {
-            // With one step for the whole hop, the terms a band shares with its neighbours at b + 1
-            // and b + K are the same products: they are kept for those bands when the loudest
-            // channel is the same there.
-            const float r = hopRatio, farR = (float) K * r;
-            if (b >= 1)
-            {
-                const Complex near = nearFrom[(size_t) b] == m ? nearTerm[(size_t) b]
-                                                               : mulConj (val[b], sampleAt (cur, B, src[b] - r));
-                phase = add (phase, mul (out[b - 1], near));
-                if (b >= K)
-                {
-                    const Complex far = farFrom[(size_t) b] == m ? farTerm[(size_t) b]
-                                                                 : mulConj (val[b], sampleAt (cur, B, src[b] - farR));
-                    phase = add (phase, mul (out[b - K], far));
-                }
-            }
-            if (b < B - 1)
-            {
-                const Complex near = mulConj (val[b + 1], sampleAt (cur, B, src[b + 1] - r));
-                nearTerm[(size_t) b + 1] = near;
-                nearFrom[(size_t) b + 1] = m;
-                phase = add (phase, mulConj (out[b + 1], near));
-                if (b < B - K)
-                {
-                    const Complex far = mulConj (val[b + K], sampleAt (cur, B, src[b + K] - farR));
-                    farTerm[(size_t) (b + K)] = far;
-                    farFrom[(size_t) (b + K)] = m;
-                    phase = add (phase, mulConj (out[b + K], far));
-                }
-            }
+            for (int k = 0; k < 4; ++k)
+                termsAcross (b + k, m[k]);
+            continue;
+        }
+
+        const Floats4 below = load4 (across.stepBelow.data() + at), above = load4 (across.stepAbove.data() + at);
+        const Floats4 here = load4 (src + b);
+        const Floats4 from[4] = { here - below, here - farScale * below, load4 (src + b + 1) - above,
+                                  load4 (src + b + K) - farScale * above };
+        Complex4 sample[4];
+        bool inside = true;
+        for (int q = 0; q < 4 && inside; ++q)
+        {
+            const Floats4 fl = floor4 (from[q]);
+            const Ints4 i = __builtin_convertvector (fl, Ints4);
+            inside = allLanes ((i >= 0) & (i <= B - 2));
+            if (! inside)
+                break;
+            const Floats4 t = from[q] - fl;
+            Complex4 lo, hi;
+            gatherPairs (curs[m[0]] + i[0], curs[m[1]] + i[1], curs[m[2]] + i[2], curs[m[3]] + i[3], lo, hi);
+            sample[q] = { lo.re + (hi.re - lo.re) * t, lo.im + (hi.im - lo.im) * t };
+        }
+        if (! inside)
+        {
+            for (int k = 0; k < 4; ++k)
+                termsAcross (b + k, m[k]);
+            continue;
+        }
+        const auto valuesAt = [&] (int offset) {
+            const Complex* v0 = vals[m[0]] + b + offset;
+            const Complex* v1 = vals[m[1]] + b + 1 + offset;
+            const Complex* v2 = vals[m[2]] + b + 2 + offset;
+            const Complex* v3 = vals[m[3]] + b + 3 + offset;
+            return Complex4 { Floats4 { v0->re, v1->re, v2->re, v3->re }, Floats4 { v0->im, v1->im, v2->im, v3->im } };
+        };
+        const Complex4 here4 = valuesAt (0);
+        store4 (across.nearBelow.data() + at, mulConj (here4, sample[0]));
+        store4 (across.farBelow.data() + at, mulConj (here4, sample[1]));
+        store4 (across.nearAbove.data() + at, mulConj (valuesAt (1), sample[2]));
+        store4 (across.farAbove.data() + at, mulConj (valuesAt (K), sample[3]));
+    }
+    for (; b < end; ++b)
+    {
+        const auto at = (size_t) (b - begin);
+        int m = 0;
+        for (int c = 1; c < channels; ++c)
+            if (energies[c][b] > energies[m][b])
+                m = c;
+        across.loudest[at] = m;
+        termsAcross (b, m);
+    }
+
+    for (b = begin; b < end; ++b)
+    {
+        const auto at = (size_t) (b - begin);
+        const int m = across.loudest[at];
+        const Complex* out = outputRows[(size_t) m];
+        Complex phase {};
+        if (b >= 1)
+        {
+            phase = add (phase, mul (out[b - 1], across.nearBelow[at]));
+            if (b >= K)
+                phase = add (phase, mul (out[b - K], across.farBelow[at]));
+        }
+        if (b < B - 1)
+        {
+            phase = add (phase, mulConj (out[b + 1], across.nearAbove[at]));
+            if (b < B - K)
+                phase = add (phase, mulConj (out[b + K], across.farAbove[at]));
         }
         settleBand (b, m, phase);
     }

@@ -380,9 +380,13 @@ void VoiceReverb::processChunk (float* left, float* right, int n) noexcept
             duckGoal = std::clamp ((10.0f * std::log10 (inputEnv + 1e-12f) + 45.0f) / 20.0f, 0.0f, 1.0f) * duckDepth;
         if (duckGoal != duckDb)
         {
-            duckDb += (duckGoal - duckDb) * (duckGoal > duckDb ? duckAttack : duckRelease);
-            duckDb = snap (duckDb);
-            duckGain = duckDb == 0.0f ? 1.0f : std::exp (-0.11512925f * duckDb); // 10^(-dB/20)
+            // Near its goal the step rounds away and the level stays where it is: so does the gain.
+            const float moved = snap (duckDb + (duckGoal - duckDb) * (duckGoal > duckDb ? duckAttack : duckRelease));
+            if (moved != duckDb)
+            {
+                duckDb = moved;
+                duckGain = duckDb == 0.0f ? 1.0f : std::exp (-0.11512925f * duckDb); // 10^(-dB/20)
+            }
         }
         b.duck[(size_t) i] = duckGain;
 
