@@ -84,18 +84,26 @@ inline Floats4 load4 (const float* x) noexcept
 
 inline void store4 (float* x, Floats4 v) noexcept { std::memcpy (x, &v, sizeof v); }
 
-// Four neighbouring complex values, x[0] .. x[3].
-inline Complex4 load4 (const Complex* x) noexcept
+// Four complex values stored as re, im, re, im, ...
+inline Complex4 loadInterleaved (const float* x) noexcept
 {
-    const Floats4 lo = load4 (&x[0].re), hi = load4 (&x[2].re);
+    const Floats4 lo = load4 (x), hi = load4 (x + 4);
     return { pick<0, 2, 4, 6> (lo, hi), pick<1, 3, 5, 7> (lo, hi) };
 }
 
-inline void store4 (Complex* x, Complex4 v) noexcept
+inline void storeInterleaved (float* x, Complex4 v) noexcept
 {
-    store4 (&x[0].re, pick<0, 4, 1, 5> (v.re, v.im));
-    store4 (&x[2].re, pick<2, 6, 3, 7> (v.re, v.im));
+    store4 (x, pick<0, 4, 1, 5> (v.re, v.im));
+    store4 (x + 4, pick<2, 6, 3, 7> (v.re, v.im));
 }
+
+// Four neighbouring complex values, x[0] .. x[3].
+inline Complex4 load4 (const Complex* x) noexcept { return loadInterleaved (&x->re); }
+inline void store4 (Complex* x, Complex4 v) noexcept { storeInterleaved (&x->re, v); }
+
+inline Complex4 conj (Complex4 a) noexcept { return { a.re, -a.im }; }
+// The lanes in the opposite order.
+inline Complex4 reversed (Complex4 a) noexcept { return { pick<3, 2, 1, 0> (a.re, a.re), pick<3, 2, 1, 0> (a.im, a.im) }; }
 
 // x[k][0] and x[k][1] for the four lanes k.
 inline void gatherPairs (const Complex* x0, const Complex* x1, const Complex* x2, const Complex* x3, Complex4& at,
@@ -210,37 +218,55 @@ void HalfBinFft::forward (const float* time, Complex* bands)
 {
     // z[m] = (x[2m] + i x[2m+1]) e^{-i pi m / half}; Z = FFT(z) = A + iB with
     // A[k] = (Z[k] + conj Z[half-1-k]) / 2, B[k] = (Z[k] - conj Z[half-1-k]) / 2i, X[k] = A + W^{k+1/2} B.
-    for (int m = 0; m < half; ++m)
-        work[m] = mul ({ time[2 * m], time[2 * m + 1] }, preTwiddle[(size_t) m]);
+    // Four values at a time, the rest one by one, with the same arithmetic.
+    const Complex* pre = preTwiddle.data();
+    const Complex* post = postTwiddle.data();
+    int m = 0;
+    for (; m + 4 <= half; m += 4)
+        store4 (work + m, mul (loadInterleaved (time + 2 * m), load4 (pre + m)));
+    for (; m < half; ++m)
+        work[m] = mul ({ time[2 * m], time[2 * m + 1] }, pre[m]);
 
     fftwf_execute ((fftwf_plan) forwardPlan);
 
-    for (int k = 0; k < half; ++k)
-    {
-        const Complex z = spectrum[k];
-        const Complex zc = conj (spectrum[half - 1 - k]);
-        const Complex a { 0.5f * (z.re + zc.re), 0.5f * (z.im + zc.im) };
-        const Complex b { 0.5f * (z.im - zc.im), -0.5f * (z.re - zc.re) };
-        bands[k] = add (a, mul (postTwiddle[(size_t) k], b));
-    }
+    const auto combine = [] (auto z, auto zc, auto w) {
+        using C = decltype (z);
+        const C a { 0.5f * (z.re + zc.re), 0.5f * (z.im + zc.im) };
+        const C b { 0.5f * (z.im - zc.im), -0.5f * (z.re - zc.re) };
+        const C wb = mul (w, b);
+        return C { a.re + wb.re, a.im + wb.im };
+    };
+    int k = 0;
+    for (; k + 4 <= half; k += 4)
+        store4 (bands + k, combine (load4 (spectrum + k), conj (reversed (load4 (spectrum + half - 4 - k))), load4 (post + k)));
+    for (; k < half; ++k)
+        bands[k] = combine (spectrum[k], conj (spectrum[half - 1 - k]), post[k]);
 }
 
 void HalfBinFft::inverse (const Complex* bands, float* time)
 {
-    for (int k = 0; k < half; ++k)
-    {
-        const Complex x = bands[k];
-        const Complex xc = conj (bands[half - 1 - k]);
-        const Complex e { x.re + xc.re, x.im + xc.im };
-        const Complex o = mulConj ({ x.re - xc.re, x.im - xc.im }, postTwiddle[(size_t) k]);
-        spectrum[k] = { e.re - o.im, e.im + o.re };
-    }
+    const Complex* pre = preTwiddle.data();
+    const Complex* post = postTwiddle.data();
+    const auto split = [] (auto x, auto xc, auto w) {
+        using C = decltype (x);
+        const C e { x.re + xc.re, x.im + xc.im };
+        const C o = mulConj (C { x.re - xc.re, x.im - xc.im }, w);
+        return C { e.re - o.im, e.im + o.re };
+    };
+    int k = 0;
+    for (; k + 4 <= half; k += 4)
+        store4 (spectrum + k, split (load4 (bands + k), conj (reversed (load4 (bands + half - 4 - k))), load4 (post + k)));
+    for (; k < half; ++k)
+        spectrum[k] = split (bands[k], conj (bands[half - 1 - k]), post[k]);
 
     fftwf_execute ((fftwf_plan) inversePlan);
 
-    for (int m = 0; m < half; ++m)
+    int m = 0;
+    for (; m + 4 <= half; m += 4)
+        storeInterleaved (time + 2 * m, mulConj (load4 (work + m), load4 (pre + m)));
+    for (; m < half; ++m)
     {
-        const Complex v = mulConj (work[m], preTwiddle[(size_t) m]);
+        const Complex v = mulConj (work[m], pre[m]);
         time[2 * m] = v.re;
         time[2 * m + 1] = v.im;
     }
@@ -673,6 +699,27 @@ void StftStretcher::runStep (int s)
         synthesise (s);
 }
 
+// Calls f (k, at, run) for k = 0 .. count - 1 in runs whose ring positions at .. at + run - 1
+// (from start, wrapping at size) do not wrap and which do not cross k = split1 or k = split2:
+// loops over a run are plain arrays.
+template <typename F>
+inline void inRuns (int count, int start, int size, int split1, int split2, F&& f)
+{
+    int at = start;
+    for (int k = 0; k < count;)
+    {
+        int run = std::min (count - k, size - at);
+        for (const int split : { split1, split2 })
+            if (split > k)
+                run = std::min (run, split - k);
+        f (k, at, run);
+        k += run;
+        at += run;
+        if (at >= size)
+            at = 0;
+    }
+}
+
 void StftStretcher::analyse (int channel, int lag)
 {
     const int size = frameLength + hopLength + 1;
@@ -683,17 +730,24 @@ void StftStretcher::analyse (int channel, int lag)
 
     float* fb = frameBuffer.data();
     std::fill (frameBuffer.begin(), frameBuffer.end(), 0.0f);
-    for (int k = 0; k < frameLength; ++k)
-    {
-        const float x = ring[pos] * analysisWindow[(size_t) k];
-        if (++pos >= size)
-            pos = 0;
-        const int index = k - analysisCentre;
-        if (index < 0)
-            fb[fftSize + index] = -x;
+    const float* window = analysisWindow.data();
+    const int centre = analysisCentre, n = fftSize;
+    inRuns (frameLength, pos, size, centre, centre, [&] (int k, int at, int run) {
+        const float* __restrict x = ring + at;
+        const float* __restrict w = window + k;
+        if (k < centre)
+        {
+            float* __restrict to = fb + n + k - centre;
+            for (int j = 0; j < run; ++j)
+                to[j] = -(x[j] * w[j]);
+        }
         else
-            fb[index] = x;
-    }
+        {
+            float* __restrict to = fb + k - centre;
+            for (int j = 0; j < run; ++j)
+                to[j] = x[j] * w[j];
+        }
+    });
     fft.forward (fb, spectrum[(size_t) channel].data());
 }
 
@@ -701,33 +755,49 @@ void StftStretcher::synthesise (int channel)
 {
     const int L = frameLength;
     const int N = fftSize;
+    const float* window = synthesisWindow.data();
     if (channel == 0)
     {
         const int shift = synthesisCentre - analysisCentre;
         const float n = (float) N;
-        int pos = output.pos;
-        for (int k = 0; k < L; ++k)
-        {
-            const int a = k - shift;
-            const float aw = (a >= 0 && a < L) ? analysisWindow[(size_t) a] : 0.0f;
-            output.coverage[(size_t) pos] += aw * synthesisWindow[(size_t) k] * n;
-            if (++pos >= L)
-                pos = 0;
-        }
+        float* coverage = output.coverage.data();
+        const float* analysed = analysisWindow.data();
+        inRuns (L, output.pos, L, shift, L + shift, [&] (int k, int at, int run) {
+            float* __restrict c = coverage + at;
+            const float* __restrict w = window + k;
+            if (k >= shift && k < L + shift)
+            {
+                const float* __restrict a = analysed + k - shift;
+                for (int j = 0; j < run; ++j)
+                    c[j] += a[j] * w[j] * n;
+            }
+            else
+                for (int j = 0; j < run; ++j)
+                    c[j] += 0.0f * w[j] * n;
+        });
     }
 
     float* fb = frameBuffer.data();
     fft.inverse (binOutput[(size_t) channel].data(), fb);
 
     float* ring = output.ring[(size_t) channel].data();
-    int pos = output.pos;
-    for (int k = 0; k < L; ++k)
-    {
-        const float y = k >= synthesisCentre ? fb[k - synthesisCentre] : -fb[N + k - synthesisCentre];
-        ring[pos] += synthesisWindow[(size_t) k] * y;
-        if (++pos >= L)
-            pos = 0;
-    }
+    const int centre = synthesisCentre;
+    inRuns (L, output.pos, L, centre, centre, [&] (int k, int at, int run) {
+        float* __restrict r = ring + at;
+        const float* __restrict w = window + k;
+        if (k >= centre)
+        {
+            const float* __restrict y = fb + k - centre;
+            for (int j = 0; j < run; ++j)
+                r[j] += w[j] * y[j];
+        }
+        else
+        {
+            const float* __restrict y = fb + N + k - centre;
+            for (int j = 0; j < run; ++j)
+                r[j] += w[j] * -y[j];
+        }
+    });
 }
 
 //==============================================================================
@@ -768,7 +838,14 @@ void StftStretcher::phaseAdvance (int channel)
     const Complex* rot = bandAdvance.data();
     Complex* out = binOutput[(size_t) channel].data();
     Complex* prev = binPrevious[(size_t) channel].data();
-    for (int b = 0; b < bandCount; ++b)
+    int b = 0;
+    for (; b + 4 <= bandCount; b += 4)
+    {
+        const Complex4 r = load4 (rot + b);
+        store4 (out + b, mul (load4 (out + b), r));
+        store4 (prev + b, mul (load4 (prev + b), r));
+    }
+    for (; b < bandCount; ++b)
     {
         out[b] = mul (out[b], rot[b]);
         prev[b] = mul (prev[b], rot[b]);
@@ -1029,10 +1106,10 @@ inline void StftStretcher::settleBand (int b, int m, Complex phase)
     const Complex main = scale (phase, std::sqrt (energyRows[(size_t) m][b] / n));
     outputRows[(size_t) m][b] = main;
 
-    for (int c = 0; c < channels; ++c)
+    // The other channels in turn from m's next: no branch on which channel is the loudest.
+    for (int k = 1; k < channels; ++k)
     {
-        if (c == m)
-            continue;
+        const int c = m + k < channels ? m + k : m + k - channels;
         const Complex vc = valueRows[(size_t) c][b];
         Complex ph = mul (main, mulConj (vc, val[b]));
         float nc = norm (ph);

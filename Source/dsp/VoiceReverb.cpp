@@ -72,6 +72,38 @@ inline Floats4 sinOfFolded (Floats4 x) noexcept
     return -s;
 }
 
+inline void loadColumn (const float* row, int i, float& v) noexcept { v = row[i]; }
+inline void loadColumn (const float* row, int i, Floats4& v) noexcept { std::memcpy (&v, row + i, sizeof v); }
+inline void storeColumn (float* row, int i, float v) noexcept { row[i] = v; }
+inline void storeColumn (float* row, int i, Floats4 v) noexcept { std::memcpy (row + i, &v, sizeof v); }
+
+// The 8-point Hadamard transform scaled by 1/sqrt(8) of the values at i in eight rows (of one
+// sample, or of four at once), in place; the last butterflies scale as they go.
+template <typename V>
+inline void hadamardColumns (float* const* rows, int i) noexcept
+{
+    V v[8];
+    for (int j = 0; j < 8; ++j)
+        loadColumn (rows[j], i, v[j]);
+    for (int span = 1; span < 4; span <<= 1)
+        for (int i0 = 0; i0 < 8; i0 += span << 1)
+            for (int j = i0; j < i0 + span; ++j)
+            {
+                const V x = v[j], y = v[j + span];
+                v[j] = x + y;
+                v[j + span] = x - y;
+            }
+    constexpr float scale = 0.35355339059327373f;
+    for (int j = 0; j < 4; ++j)
+    {
+        const V x = v[j], y = v[j + 4];
+        v[j] = (x + y) * scale;
+        v[j + 4] = (x - y) * scale;
+    }
+    for (int j = 0; j < 8; ++j)
+        storeColumn (rows[j], i, v[j]);
+}
+
 // 8-point Hadamard transform scaled by 1/sqrt(8), in place.
 inline void hadamard8 (float* v) noexcept
 {
@@ -407,32 +439,15 @@ void VoiceReverb::processChunk (float* left, float* right, int n) noexcept
             line.line.pushBlock (v, n);
             line.line.readBlock (v, n, line.length, line.sign);
         }
-        for (int span = 1; span < 4; span <<= 1)
-            for (int i0 = 0; i0 < 8; i0 += span << 1)
-                for (int j = i0; j < i0 + span; ++j)
-                {
-                    float* __restrict a = b.diffused[(size_t) j].data();
-                    float* __restrict c = b.diffused[(size_t) (j + span)].data();
-                    for (int i = 0; i < n; ++i)
-                    {
-                        const float x = a[i], y = c[i];
-                        a[i] = x + y;
-                        c[i] = x - y;
-                    }
-                }
-        // The last butterflies scale as they go.
-        constexpr float scale = 0.35355339059327373f;
-        for (int j = 0; j < 4; ++j)
-        {
-            float* __restrict a = b.diffused[(size_t) j].data();
-            float* __restrict c = b.diffused[(size_t) (j + 4)].data();
-            for (int i = 0; i < n; ++i)
-            {
-                const float x = a[i], y = c[i];
-                a[i] = (x + y) * scale;
-                c[i] = (x - y) * scale;
-            }
-        }
+        // The eight-point Hadamard transform, sample by sample; four samples at a time.
+        float* rows[numLines];
+        for (int j = 0; j < numLines; ++j)
+            rows[j] = b.diffused[(size_t) j].data();
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            hadamardColumns<Floats4> (rows, i);
+        for (; i < n; ++i)
+            hadamardColumns<float> (rows, i);
     }
 
     // Feedback delay network: every read lies before the chunk. The modulated read positions of
