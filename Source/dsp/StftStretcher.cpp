@@ -633,9 +633,16 @@ void StftStretcher::startHop (int i, const float* const* in, int inputCount, int
 
     if (spreadWork)
     {
+        // The hop reads only its own samples of the snapshot before the next hop copies again.
+        const int L = frameLength;
+        const int first = std::min (hopLength, L - output.pos), second = hopLength - first;
+        const auto copyWindow = [&] (const std::vector<float>& from, std::vector<float>& to) {
+            std::copy_n (from.begin() + output.pos, first, to.begin() + output.pos);
+            std::copy_n (from.begin(), second, to.begin());
+        };
         for (int c = 0; c < channels; ++c)
-            std::copy (output.ring[(size_t) c].begin(), output.ring[(size_t) c].end(), outputSnapshot.ring[(size_t) c].begin());
-        std::copy (output.coverage.begin(), output.coverage.end(), outputSnapshot.coverage.begin());
+            copyWindow (output.ring[(size_t) c], outputSnapshot.ring[(size_t) c]);
+        copyWindow (output.coverage, outputSnapshot.coverage);
         outputSnapshot.pos = output.pos;
         advance (output, hopLength);
     }
