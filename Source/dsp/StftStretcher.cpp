@@ -33,16 +33,6 @@ inline Complex scale (Complex a, float s) { return { a.re * s, a.im * s }; }
 inline float norm (Complex a) { return a.re * a.re + a.im * a.im; }
 
 // Linear interpolation at a fractional band; bands outside the array read as 0.
-inline float sampleAt (const float* x, int count, float s)
-{
-    const float fl = std::floor (s);
-    const int i = (int) fl;
-    const float t = s - fl;
-    const float a = (i >= 0 && i < count) ? x[i] : 0.0f;
-    const float b = (i + 1 >= 0 && i + 1 < count) ? x[i + 1] : 0.0f;
-    return a + (b - a) * t;
-}
-
 inline Complex sampleAt (const Complex* x, int count, float s)
 {
     const float fl = std::floor (s);
