@@ -572,17 +572,23 @@ void StftStretcher::process (const float* const* in, int inputCount, float* cons
         silenceStarted = true;
     }
 
+    // The output in runs up to the end of a hop or of the block. The steps due by a run's last
+    // sample run before it: the samples read are not what those steps write (the snapshot, or
+    // with the work not spread all steps come at the hop's first sample anyway), and the number
+    // due never falls within a hop.
     const float hopF = (float) hopLength;
-    for (int i = 0; i < outputCount; ++i)
+    for (int i = 0; i < outputCount;)
     {
         if (hop.samplesSinceHop >= (unsigned) hopLength)
             startHop (i, in, inputCount, outputCount);
+        const int run = std::min (outputCount - i, hopLength - (int) hop.samplesSinceHop);
 
         int due = hop.totalSteps;
         if (spreadWork)
         {
+            const unsigned last = hop.samplesSinceHop + (unsigned) run - 1u;
             const auto dueOf = [&] (int steps) {
-                return std::min (steps, (int) (((float) steps + 0.999f) * (float) (hop.samplesSinceHop + 1) / hopF));
+                return std::min (steps, (int) (((float) steps + 0.999f) * (float) (last + 1) / hopF));
             };
             // The peaks are searched at the sample they would be with one estimate step per channel,
             // so a key change within the hop lands on the same side of the search.
@@ -591,14 +597,26 @@ void StftStretcher::process (const float* const* in, int inputCount, float* cons
         }
         while (hop.nextStep < due)
             runStep (hop.nextStep++);
-
-        ++hop.samplesSinceHop;
+        hop.samplesSinceHop += (unsigned) run;
 
         OutputState& o = spreadWork ? outputSnapshot : output;
-        const float cov = o.coverage[(size_t) o.pos];
-        for (int c = 0; c < channels; ++c)
-            out[c][i] = o.ring[(size_t) c][(size_t) o.pos] / cov;
-        advance (o, 1);
+        for (int done = 0; done < run;)
+        {
+            const int count = std::min (run - done, frameLength - o.pos);
+            const float* __restrict cov = o.coverage.data() + o.pos;
+            for (int c = 0; c < channels; ++c)
+            {
+                float* __restrict ring = o.ring[(size_t) c].data() + o.pos;
+                float* __restrict to = out[c] + i + done;
+                for (int k = 0; k < count; ++k)
+                    to[k] = ring[k] / cov[k];
+                std::fill (ring, ring + count, 0.0f);
+            }
+            std::fill (o.coverage.begin() + o.pos, o.coverage.begin() + o.pos + count, 1e-30f);
+            o.pos = (o.pos + count) % frameLength;
+            done += count;
+        }
+        i += run;
     }
 
     copyInputUpTo (in, inputCount);
