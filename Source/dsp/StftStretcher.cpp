@@ -573,9 +573,8 @@ void StftStretcher::process (const float* const* in, int inputCount, float* cons
     }
 
     // The output in runs up to the end of a hop or of the block. The steps due by a run's last
-    // sample run before it: the samples read are not what those steps write (the snapshot, or
-    // with the work not spread all steps come at the hop's first sample anyway), and the number
-    // due never falls within a hop.
+    // sample run before it: they do not write the samples read (the snapshot; unspread, all steps
+    // come at the hop's first sample anyway), and the number due only grows within a hop.
     const float hopF = (float) hopLength;
     for (int i = 0; i < outputCount;)
     {
@@ -1138,8 +1137,8 @@ inline void StftStretcher::settleBand (int b, int m, Complex phase)
 }
 
 // The terms band b takes from its neighbours, from the loudest channel m, one band at a time:
-// the current value at the band against the previous spectrum read one step (and farStep steps)
-// further down.
+// an estimated value (the band's, or its upper neighbour's) against the current spectrum read one
+// step (and farStep steps) below it.
 void StftStretcher::termsAcross (int b, int m)
 {
     const int B = bandCount;
