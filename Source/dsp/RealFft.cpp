@@ -48,8 +48,15 @@ RealFft::~RealFft()
 
 void RealFft::performRealOnlyForwardTransform (float* data, bool onlyNonNegativeFrequencies) const noexcept
 {
-    std::copy (data, data + size, plans->real);
-    fftwf_execute (plans->forward);
+    // The plan reads the caller's buffer when it is aligned as the plan's own (the output then
+    // overwrites it anyway); otherwise a copy.
+    if (fftwf_alignment_of (data) == fftwf_alignment_of (plans->real))
+        fftwf_execute_dft_r2c (plans->forward, data, plans->bins);
+    else
+    {
+        std::copy (data, data + size, plans->real);
+        fftwf_execute (plans->forward);
+    }
     const float* bins = &plans->bins[0][0];
     std::copy (bins, bins + size + 2, data);
     if (! onlyNonNegativeFrequencies)

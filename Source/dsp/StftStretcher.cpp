@@ -33,16 +33,6 @@ inline Complex scale (Complex a, float s) { return { a.re * s, a.im * s }; }
 inline float norm (Complex a) { return a.re * a.re + a.im * a.im; }
 
 // Linear interpolation at a fractional band; bands outside the array read as 0.
-inline float sampleAt (const float* x, int count, float s)
-{
-    const float fl = std::floor (s);
-    const int i = (int) fl;
-    const float t = s - fl;
-    const float a = (i >= 0 && i < count) ? x[i] : 0.0f;
-    const float b = (i + 1 >= 0 && i + 1 < count) ? x[i + 1] : 0.0f;
-    return a + (b - a) * t;
-}
-
 inline Complex sampleAt (const Complex* x, int count, float s)
 {
     const float fl = std::floor (s);
@@ -51,6 +41,98 @@ inline Complex sampleAt (const Complex* x, int count, float s)
     const Complex a = (i >= 0 && i < count) ? x[i] : Complex {};
     const Complex b = (i + 1 >= 0 && i + 1 < count) ? x[i + 1] : Complex {};
     return { a.re + (b.re - a.re) * t, a.im + (b.im - a.im) * t };
+}
+
+// Four bands at once, with the arithmetic of one band at a time: the same results, lane by lane.
+typedef float Floats4 __attribute__ ((vector_size (16)));
+typedef int Ints4 __attribute__ ((vector_size (16)));
+
+template <int a, int b, int c, int d>
+inline Floats4 pick (Floats4 x, Floats4 y) noexcept
+{
+#if defined(__clang__)
+    return __builtin_shufflevector (x, y, a, b, c, d);
+#else
+    return __builtin_shuffle (x, y, Ints4 { a, b, c, d });
+#endif
+}
+
+struct Complex4
+{
+    Floats4 re, im;
+};
+
+inline Complex4 mul (Complex4 a, Complex4 b) { return { a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re }; }
+inline Complex4 mulConj (Complex4 a, Complex4 b) { return { a.re * b.re + a.im * b.im, a.im * b.re - a.re * b.im }; }
+
+inline Floats4 load4 (const float* x) noexcept
+{
+    Floats4 v;
+    std::memcpy (&v, x, sizeof v);
+    return v;
+}
+
+inline void store4 (float* x, Floats4 v) noexcept { std::memcpy (x, &v, sizeof v); }
+
+// Four complex values stored as re, im, re, im, ...
+inline Complex4 loadInterleaved (const float* x) noexcept
+{
+    const Floats4 lo = load4 (x), hi = load4 (x + 4);
+    return { pick<0, 2, 4, 6> (lo, hi), pick<1, 3, 5, 7> (lo, hi) };
+}
+
+inline void storeInterleaved (float* x, Complex4 v) noexcept
+{
+    store4 (x, pick<0, 4, 1, 5> (v.re, v.im));
+    store4 (x + 4, pick<2, 6, 3, 7> (v.re, v.im));
+}
+
+// Four neighbouring complex values, x[0] .. x[3].
+inline Complex4 load4 (const Complex* x) noexcept { return loadInterleaved (&x->re); }
+inline void store4 (Complex* x, Complex4 v) noexcept { storeInterleaved (&x->re, v); }
+
+inline Complex4 conj (Complex4 a) noexcept { return { a.re, -a.im }; }
+// The lanes in the opposite order.
+inline Complex4 reversed (Complex4 a) noexcept { return { pick<3, 2, 1, 0> (a.re, a.re), pick<3, 2, 1, 0> (a.im, a.im) }; }
+
+// x[k][0] and x[k][1] for the four lanes k.
+inline void gatherPairs (const Complex* x0, const Complex* x1, const Complex* x2, const Complex* x3, Complex4& at,
+                         Complex4& next) noexcept
+{
+    const Floats4 q0 = load4 (&x0->re), q1 = load4 (&x1->re), q2 = load4 (&x2->re), q3 = load4 (&x3->re);
+    const Floats4 t0 = pick<0, 4, 1, 5> (q0, q1), t1 = pick<0, 4, 1, 5> (q2, q3);
+    const Floats4 t2 = pick<2, 6, 3, 7> (q0, q1), t3 = pick<2, 6, 3, 7> (q2, q3);
+    at = { pick<0, 1, 4, 5> (t0, t1), pick<2, 3, 6, 7> (t0, t1) };
+    next = { pick<0, 1, 4, 5> (t2, t3), pick<2, 3, 6, 7> (t2, t3) };
+}
+
+// x[i[k]] and x[i[k] + 1] for the four lanes k.
+inline void gatherPairs (const Complex* x, Ints4 i, Complex4& at, Complex4& next) noexcept
+{
+    gatherPairs (x + i[0], x + i[1], x + i[2], x + i[3], at, next);
+}
+
+inline void store4i (int* x, Ints4 v) noexcept { std::memcpy (x, &v, sizeof v); }
+
+inline bool allLanes (Ints4 m) noexcept { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+
+// std::floor of four values, as exact as the scalar call: whole values, and those too large to
+// have a fraction, stay; the sign of zero is kept.
+inline Floats4 floor4 (Floats4 s) noexcept
+{
+    Ints4 bits;
+    std::memcpy (&bits, &s, sizeof bits);
+    const Ints4 signBit = bits & (int) 0x80000000;
+    const Ints4 magnitudeBits = bits & 0x7fffffff;
+    Floats4 magnitude;
+    std::memcpy (&magnitude, &magnitudeBits, sizeof magnitude);
+    Floats4 t = __builtin_convertvector (__builtin_convertvector (s, Ints4), Floats4);
+    t = t > s ? t - 1.0f : t;
+    Ints4 tBits;
+    std::memcpy (&tBits, &t, sizeof tBits);
+    tBits |= signBit;
+    std::memcpy (&t, &tBits, sizeof t);
+    return magnitude < 8388608.0f ? t : s;
 }
 
 double besselI0 (double x)
@@ -126,37 +208,55 @@ void HalfBinFft::forward (const float* time, Complex* bands)
 {
     // z[m] = (x[2m] + i x[2m+1]) e^{-i pi m / half}; Z = FFT(z) = A + iB with
     // A[k] = (Z[k] + conj Z[half-1-k]) / 2, B[k] = (Z[k] - conj Z[half-1-k]) / 2i, X[k] = A + W^{k+1/2} B.
-    for (int m = 0; m < half; ++m)
-        work[m] = mul ({ time[2 * m], time[2 * m + 1] }, preTwiddle[(size_t) m]);
+    // Four values at a time, the rest one by one, with the same arithmetic.
+    const Complex* pre = preTwiddle.data();
+    const Complex* post = postTwiddle.data();
+    int m = 0;
+    for (; m + 4 <= half; m += 4)
+        store4 (work + m, mul (loadInterleaved (time + 2 * m), load4 (pre + m)));
+    for (; m < half; ++m)
+        work[m] = mul ({ time[2 * m], time[2 * m + 1] }, pre[m]);
 
     fftwf_execute ((fftwf_plan) forwardPlan);
 
-    for (int k = 0; k < half; ++k)
-    {
-        const Complex z = spectrum[k];
-        const Complex zc = conj (spectrum[half - 1 - k]);
-        const Complex a { 0.5f * (z.re + zc.re), 0.5f * (z.im + zc.im) };
-        const Complex b { 0.5f * (z.im - zc.im), -0.5f * (z.re - zc.re) };
-        bands[k] = add (a, mul (postTwiddle[(size_t) k], b));
-    }
+    const auto combine = [] (auto z, auto zc, auto w) {
+        using C = decltype (z);
+        const C a { 0.5f * (z.re + zc.re), 0.5f * (z.im + zc.im) };
+        const C b { 0.5f * (z.im - zc.im), -0.5f * (z.re - zc.re) };
+        const C wb = mul (w, b);
+        return C { a.re + wb.re, a.im + wb.im };
+    };
+    int k = 0;
+    for (; k + 4 <= half; k += 4)
+        store4 (bands + k, combine (load4 (spectrum + k), conj (reversed (load4 (spectrum + half - 4 - k))), load4 (post + k)));
+    for (; k < half; ++k)
+        bands[k] = combine (spectrum[k], conj (spectrum[half - 1 - k]), post[k]);
 }
 
 void HalfBinFft::inverse (const Complex* bands, float* time)
 {
-    for (int k = 0; k < half; ++k)
-    {
-        const Complex x = bands[k];
-        const Complex xc = conj (bands[half - 1 - k]);
-        const Complex e { x.re + xc.re, x.im + xc.im };
-        const Complex o = mulConj ({ x.re - xc.re, x.im - xc.im }, postTwiddle[(size_t) k]);
-        spectrum[k] = { e.re - o.im, e.im + o.re };
-    }
+    const Complex* pre = preTwiddle.data();
+    const Complex* post = postTwiddle.data();
+    const auto split = [] (auto x, auto xc, auto w) {
+        using C = decltype (x);
+        const C e { x.re + xc.re, x.im + xc.im };
+        const C o = mulConj (C { x.re - xc.re, x.im - xc.im }, w);
+        return C { e.re - o.im, e.im + o.re };
+    };
+    int k = 0;
+    for (; k + 4 <= half; k += 4)
+        store4 (spectrum + k, split (load4 (bands + k), conj (reversed (load4 (bands + half - 4 - k))), load4 (post + k)));
+    for (; k < half; ++k)
+        spectrum[k] = split (bands[k], conj (bands[half - 1 - k]), post[k]);
 
     fftwf_execute ((fftwf_plan) inversePlan);
 
-    for (int m = 0; m < half; ++m)
+    int m = 0;
+    for (; m + 4 <= half; m += 4)
+        storeInterleaved (time + 2 * m, mulConj (load4 (work + m), load4 (pre + m)));
+    for (; m < half; ++m)
     {
-        const Complex v = mulConj (work[m], preTwiddle[(size_t) m]);
+        const Complex v = mulConj (work[m], pre[m]);
         time[2 * m] = v.re;
         time[2 * m + 1] = v.im;
     }
@@ -214,10 +314,16 @@ void StftStretcher::configure (int numChannels, int blockSamples, int intervalSa
     binEnergy.assign (ch, std::vector<float> (bands, 0.0f));
     estimateEnergy.assign (ch, std::vector<float> (bands, 0.0f));
     estimateValue.assign (ch, std::vector<Complex> (bands));
-    nearTerm.assign (bands, {});
-    farTerm.assign (bands, {});
-    nearFrom.assign (bands, -1);
-    farFrom.assign (bands, -1);
+    const size_t partBands = bands / 8 + 2;
+    across.loudest.assign (partBands, 0);
+    across.stepBelow.assign (partBands, 0.0f);
+    across.stepAbove.assign (partBands, 0.0f);
+    for (auto* terms : { &across.nearBelow, &across.farBelow, &across.nearAbove, &across.farAbove })
+        terms->assign (partBands, {});
+    currentRows.assign (ch, nullptr);
+    valueRows.assign (ch, nullptr);
+    energyRows.assign (ch, nullptr);
+    outputRows.assign (ch, nullptr);
     sourceBin.assign (bands, 0.0f);
     sourceSlope.assign (bands, 1.0f);
     for (size_t b = 0; b < bands; ++b)
@@ -466,17 +572,22 @@ void StftStretcher::process (const float* const* in, int inputCount, float* cons
         silenceStarted = true;
     }
 
+    // The output in runs up to the end of a hop or of the block. The steps due by a run's last
+    // sample run before it: they do not write the samples read (the snapshot; unspread, all steps
+    // come at the hop's first sample anyway), and the number due only grows within a hop.
     const float hopF = (float) hopLength;
-    for (int i = 0; i < outputCount; ++i)
+    for (int i = 0; i < outputCount;)
     {
         if (hop.samplesSinceHop >= (unsigned) hopLength)
             startHop (i, in, inputCount, outputCount);
+        const int run = std::min (outputCount - i, hopLength - (int) hop.samplesSinceHop);
 
         int due = hop.totalSteps;
         if (spreadWork)
         {
+            const unsigned last = hop.samplesSinceHop + (unsigned) run - 1u;
             const auto dueOf = [&] (int steps) {
-                return std::min (steps, (int) (((float) steps + 0.999f) * (float) (hop.samplesSinceHop + 1) / hopF));
+                return std::min (steps, (int) (((float) steps + 0.999f) * (float) (last + 1) / hopF));
             };
             // The peaks are searched at the sample they would be with one estimate step per channel,
             // so a key change within the hop lands on the same side of the search.
@@ -485,14 +596,26 @@ void StftStretcher::process (const float* const* in, int inputCount, float* cons
         }
         while (hop.nextStep < due)
             runStep (hop.nextStep++);
-
-        ++hop.samplesSinceHop;
+        hop.samplesSinceHop += (unsigned) run;
 
         OutputState& o = spreadWork ? outputSnapshot : output;
-        const float cov = o.coverage[(size_t) o.pos];
-        for (int c = 0; c < channels; ++c)
-            out[c][i] = o.ring[(size_t) c][(size_t) o.pos] / cov;
-        advance (o, 1);
+        for (int done = 0; done < run;)
+        {
+            const int count = std::min (run - done, frameLength - o.pos);
+            const float* __restrict cov = o.coverage.data() + o.pos;
+            for (int c = 0; c < channels; ++c)
+            {
+                float* __restrict ring = o.ring[(size_t) c].data() + o.pos;
+                float* __restrict to = out[c] + i + done;
+                for (int k = 0; k < count; ++k)
+                    to[k] = ring[k] / cov[k];
+                std::fill (ring, ring + count, 0.0f);
+            }
+            std::fill (o.coverage.begin() + o.pos, o.coverage.begin() + o.pos + count, 1e-30f);
+            o.pos = (o.pos + count) % frameLength;
+            done += count;
+        }
+        i += run;
     }
 
     copyInputUpTo (in, inputCount);
@@ -517,9 +640,16 @@ void StftStretcher::startHop (int i, const float* const* in, int inputCount, int
 
     if (spreadWork)
     {
+        // The hop reads only its own samples of the snapshot before the next hop copies again.
+        const int L = frameLength;
+        const int first = std::min (hopLength, L - output.pos), second = hopLength - first;
+        const auto copyWindow = [&] (const std::vector<float>& from, std::vector<float>& to) {
+            std::copy_n (from.begin() + output.pos, first, to.begin() + output.pos);
+            std::copy_n (from.begin(), second, to.begin());
+        };
         for (int c = 0; c < channels; ++c)
-            std::copy (output.ring[(size_t) c].begin(), output.ring[(size_t) c].end(), outputSnapshot.ring[(size_t) c].begin());
-        std::copy (output.coverage.begin(), output.coverage.end(), outputSnapshot.coverage.begin());
+            copyWindow (output.ring[(size_t) c], outputSnapshot.ring[(size_t) c]);
+        copyWindow (output.coverage, outputSnapshot.coverage);
         outputSnapshot.pos = output.pos;
         advance (output, hopLength);
     }
@@ -583,6 +713,27 @@ void StftStretcher::runStep (int s)
         synthesise (s);
 }
 
+// Calls f (k, at, run) for k = 0 .. count - 1 in runs whose ring positions at .. at + run - 1
+// (from start, wrapping at size) do not wrap and which do not cross k = split1 or k = split2:
+// loops over a run are plain arrays.
+template <typename F>
+inline void inRuns (int count, int start, int size, int split1, int split2, F&& f)
+{
+    int at = start;
+    for (int k = 0; k < count;)
+    {
+        int run = std::min (count - k, size - at);
+        for (const int split : { split1, split2 })
+            if (split > k)
+                run = std::min (run, split - k);
+        f (k, at, run);
+        k += run;
+        at += run;
+        if (at >= size)
+            at = 0;
+    }
+}
+
 void StftStretcher::analyse (int channel, int lag)
 {
     const int size = frameLength + hopLength + 1;
@@ -593,17 +744,24 @@ void StftStretcher::analyse (int channel, int lag)
 
     float* fb = frameBuffer.data();
     std::fill (frameBuffer.begin(), frameBuffer.end(), 0.0f);
-    for (int k = 0; k < frameLength; ++k)
-    {
-        const float x = ring[pos] * analysisWindow[(size_t) k];
-        if (++pos >= size)
-            pos = 0;
-        const int index = k - analysisCentre;
-        if (index < 0)
-            fb[fftSize + index] = -x;
+    const float* window = analysisWindow.data();
+    const int centre = analysisCentre, n = fftSize;
+    inRuns (frameLength, pos, size, centre, centre, [&] (int k, int at, int run) {
+        const float* __restrict x = ring + at;
+        const float* __restrict w = window + k;
+        if (k < centre)
+        {
+            float* __restrict to = fb + n + k - centre;
+            for (int j = 0; j < run; ++j)
+                to[j] = -(x[j] * w[j]);
+        }
         else
-            fb[index] = x;
-    }
+        {
+            float* __restrict to = fb + k - centre;
+            for (int j = 0; j < run; ++j)
+                to[j] = x[j] * w[j];
+        }
+    });
     fft.forward (fb, spectrum[(size_t) channel].data());
 }
 
@@ -611,33 +769,49 @@ void StftStretcher::synthesise (int channel)
 {
     const int L = frameLength;
     const int N = fftSize;
+    const float* window = synthesisWindow.data();
     if (channel == 0)
     {
         const int shift = synthesisCentre - analysisCentre;
         const float n = (float) N;
-        int pos = output.pos;
-        for (int k = 0; k < L; ++k)
-        {
-            const int a = k - shift;
-            const float aw = (a >= 0 && a < L) ? analysisWindow[(size_t) a] : 0.0f;
-            output.coverage[(size_t) pos] += aw * synthesisWindow[(size_t) k] * n;
-            if (++pos >= L)
-                pos = 0;
-        }
+        float* coverage = output.coverage.data();
+        const float* analysed = analysisWindow.data();
+        inRuns (L, output.pos, L, shift, L + shift, [&] (int k, int at, int run) {
+            float* __restrict c = coverage + at;
+            const float* __restrict w = window + k;
+            if (k >= shift && k < L + shift)
+            {
+                const float* __restrict a = analysed + k - shift;
+                for (int j = 0; j < run; ++j)
+                    c[j] += a[j] * w[j] * n;
+            }
+            else
+                for (int j = 0; j < run; ++j)
+                    c[j] += 0.0f * w[j] * n;
+        });
     }
 
     float* fb = frameBuffer.data();
     fft.inverse (binOutput[(size_t) channel].data(), fb);
 
     float* ring = output.ring[(size_t) channel].data();
-    int pos = output.pos;
-    for (int k = 0; k < L; ++k)
-    {
-        const float y = k >= synthesisCentre ? fb[k - synthesisCentre] : -fb[N + k - synthesisCentre];
-        ring[pos] += synthesisWindow[(size_t) k] * y;
-        if (++pos >= L)
-            pos = 0;
-    }
+    const int centre = synthesisCentre;
+    inRuns (L, output.pos, L, centre, centre, [&] (int k, int at, int run) {
+        float* __restrict r = ring + at;
+        const float* __restrict w = window + k;
+        if (k >= centre)
+        {
+            const float* __restrict y = fb + k - centre;
+            for (int j = 0; j < run; ++j)
+                r[j] += w[j] * y[j];
+        }
+        else
+        {
+            const float* __restrict y = fb + N + k - centre;
+            for (int j = 0; j < run; ++j)
+                r[j] += w[j] * -y[j];
+        }
+    });
 }
 
 //==============================================================================
@@ -678,7 +852,14 @@ void StftStretcher::phaseAdvance (int channel)
     const Complex* rot = bandAdvance.data();
     Complex* out = binOutput[(size_t) channel].data();
     Complex* prev = binPrevious[(size_t) channel].data();
-    for (int b = 0; b < bandCount; ++b)
+    int b = 0;
+    for (; b + 4 <= bandCount; b += 4)
+    {
+        const Complex4 r = load4 (rot + b);
+        store4 (out + b, mul (load4 (out + b), r));
+        store4 (prev + b, mul (load4 (prev + b), r));
+    }
+    for (; b < bandCount; ++b)
     {
         out[b] = mul (out[b], rot[b]);
         prev[b] = mul (prev[b], rot[b]);
@@ -833,8 +1014,7 @@ void StftStretcher::estimate (int channel, int part)
     const float tableScale = (float) (fractionalAdvance.size() - 1);
     const Complex step = advanceStep;
 
-    for (int b = begin; b < end; ++b)
-    {
+    const auto band = [&] (int b) {
         const float s = src[b];
         const float fl = std::floor (s);
         const int i = (int) fl;
@@ -867,7 +1047,57 @@ void StftStretcher::estimate (int channel, int part)
         estE[b] = energy;
         estV[b] = value;
         out[b] = scale (mul (out[b], mulConj (value, p)), 1.0f / (std::max (e0, energy) + 1e-15f));
+    };
+
+    // Four bands at a time where both neighbours of each source lie inside the spectrum.
+    const Complex4 step4 { Floats4 {} + step.re, Floats4 {} + step.im };
+    int b = begin;
+    for (; b + 4 <= end; b += 4)
+    {
+        const Floats4 s = load4 (src + b);
+        const Floats4 fl = floor4 (s);
+        const Ints4 i = __builtin_convertvector (fl, Ints4);
+        if (! allLanes ((i >= 0) & (i <= B - 2)))
+        {
+            for (int k = 0; k < 4; ++k)
+                band (b + k);
+            continue;
+        }
+        const Floats4 t = s - fl;
+
+        const Floats4 ea { e[i[0]], e[i[1]], e[i[2]], e[i[3]] };
+        const Floats4 eb { e[i[0] + 1], e[i[1] + 1], e[i[2] + 1], e[i[3] + 1] };
+        const Floats4 sl = load4 (slope + b);
+        const Floats4 energy = (ea + (eb - ea) * t) * (sl > 0.0f ? sl : Floats4 {});
+        Complex4 ca, cb;
+        gatherPairs (cur, i, ca, cb);
+        const Complex4 value { ca.re + (cb.re - ca.re) * t, ca.im + (cb.im - ca.im) * t };
+
+        Complex4 pa0, pb0;
+        gatherPairs (prev, i, pa0, pb0);
+        const Floats4 x = t * tableScale;
+        Ints4 j = __builtin_convertvector (x, Ints4);
+        const Ints4 jLast = Ints4 {} + (tableLast - 1);
+        j = j < jLast ? j : jLast;
+        const Floats4 f = x - __builtin_convertvector (j, Floats4);
+        Complex4 r0, r1;
+        gatherPairs (table, j, r0, r1);
+        const Complex4 up { r0.re + (r1.re - r0.re) * f, r0.im + (r1.im - r0.im) * f };
+        const Complex4 down = mulConj (up, step4);
+        const Complex4 pa = mul (pa0, up), pb = mul (pb0, down);
+        const Ints4 moved = t != 0.0f;
+        const Complex4 p { moved ? pa.re + (pb.re - pa.re) * t : pa0.re, moved ? pa.im + (pb.im - pa.im) * t : pa0.im };
+
+        const Floats4 e0 = load4 (estE + b);
+        store4 (estE + b, energy);
+        store4 (estV + b, value);
+        const Floats4 larger = e0 < energy ? energy : e0;
+        const Floats4 g = 1.0f / (larger + 1e-15f);
+        const Complex4 o = mul (load4 (out + b), mulConj (value, p));
+        store4 (out + b, Complex4 { o.re * g, o.im * g });
     }
+    for (; b < end; ++b)
+        band (b);
 }
 
 float StftStretcher::draw()
@@ -876,34 +1106,25 @@ float StftStretcher::draw()
     return u * (hopRatio - hopLow) + hopLow;
 }
 
-inline int StftStretcher::loudestChannel (int b) const
-{
-    int m = 0;
-    for (int c = 1; c < channels; ++c)
-        if (estimateEnergy[(size_t) c][(size_t) b] > estimateEnergy[(size_t) m][(size_t) b])
-            m = c;
-    return m;
-}
-
 // The loudest channel takes the phase found across bands at its estimated energy; the others
 // keep their phase difference to it.
 inline void StftStretcher::settleBand (int b, int m, Complex phase)
 {
-    const Complex* val = estimateValue[(size_t) m].data();
+    const Complex* val = valueRows[(size_t) m];
     float n = norm (phase);
     if (n <= 1e-15f)
     {
         phase = val[b];
         n = norm (val[b]) + 1e-15f;
     }
-    const Complex main = scale (phase, std::sqrt (estimateEnergy[(size_t) m][(size_t) b] / n));
-    binOutput[(size_t) m][(size_t) b] = main;
+    const Complex main = scale (phase, std::sqrt (energyRows[(size_t) m][b] / n));
+    outputRows[(size_t) m][b] = main;
 
-    for (int c = 0; c < channels; ++c)
+    // The other channels in turn from m's next: no branch on which channel is the loudest.
+    for (int k = 1; k < channels; ++k)
     {
-        if (c == m)
-            continue;
-        const Complex vc = estimateValue[(size_t) c][(size_t) b];
+        const int c = m + k < channels ? m + k : m + k - channels;
+        const Complex vc = valueRows[(size_t) c][b];
         Complex ph = mul (main, mulConj (vc, val[b]));
         float nc = norm (ph);
         if (nc <= 1e-15f)
@@ -911,10 +1132,31 @@ inline void StftStretcher::settleBand (int b, int m, Complex phase)
             ph = vc;
             nc = norm (vc) + 1e-15f;
         }
-        binOutput[(size_t) c][(size_t) b] = scale (ph, std::sqrt (estimateEnergy[(size_t) c][(size_t) b] / nc));
+        outputRows[(size_t) c][b] = scale (ph, std::sqrt (energyRows[(size_t) c][b] / nc));
     }
 }
 
+// The terms band b takes from its neighbours, from the loudest channel m, one band at a time:
+// an estimated value (the band's, or its upper neighbour's) against the current spectrum read one
+// step (and farStep steps) below it.
+void StftStretcher::termsAcross (int b, int m)
+{
+    const int B = bandCount;
+    const int K = farStep;
+    const auto at = (size_t) (b - across.first);
+    const Complex* cur = currentRows[(size_t) m];
+    const Complex* val = valueRows[(size_t) m];
+    const float* src = sourceBin.data();
+    const float below = across.stepBelow[at], above = across.stepAbove[at];
+    across.nearBelow[at] = b >= 1 ? mulConj (val[b], sampleAt (cur, B, src[b] - below)) : Complex {};
+    across.farBelow[at] = b >= K ? mulConj (val[b], sampleAt (cur, B, src[b] - (float) K * below)) : Complex {};
+    across.nearAbove[at] = b < B - 1 ? mulConj (val[b + 1], sampleAt (cur, B, src[b + 1] - above)) : Complex {};
+    across.farAbove[at] = b < B - K ? mulConj (val[b + K], sampleAt (cur, B, src[b + K] - (float) K * above)) : Complex {};
+}
+
+// Each band's phase comes from its neighbours at 1 and farStep bands: those below already settled
+// in this hop, those above as they were. The terms do not depend on the settled phases, so they
+// are found first, four bands at a time; the bands then settle one after the other.
 void StftStretcher::phaseAcross (int part)
 {
     const int B = bandCount;
@@ -922,131 +1164,113 @@ void StftStretcher::phaseAcross (int part)
     const int begin = (int) (((long long) part * B) / 8);
     const int end = (int) (((long long) (part + 1) * B) / 8);
     const float* src = sourceBin.data();
-
-    if (channels == 2 && ! hopRandomised)
+    across.first = begin;
+    for (size_t c = 0; c < (size_t) channels; ++c)
     {
-        // The usual case, two channels and one step for the whole hop, with the arithmetic below.
-        const float r = hopRatio, farR = (float) K * r;
-        const float* energies[2] = { estimateEnergy[0].data(), estimateEnergy[1].data() };
-        const Complex* currents[2] = { binCurrent[0].data(), binCurrent[1].data() };
-        const Complex* values[2] = { estimateValue[0].data(), estimateValue[1].data() };
-        Complex* outputs[2] = { binOutput[0].data(), binOutput[1].data() };
-        Complex* nearTerms = nearTerm.data();
-        Complex* farTerms = farTerm.data();
-        int* nearFroms = nearFrom.data();
-        int* farFroms = farFrom.data();
-        for (int b = begin; b < end; ++b)
-        {
-            const int m = energies[1][b] > energies[0][b] ? 1 : 0, other = 1 - m;
-            const Complex* cur = currents[m];
-            const Complex* val = values[m];
-            Complex* out = outputs[m];
-
-            Complex phase {};
-            if (b >= 1)
-            {
-                const Complex near = nearFroms[b] == m ? nearTerms[b] : mulConj (val[b], sampleAt (cur, B, src[b] - r));
-                phase = add (phase, mul (out[b - 1], near));
-                if (b >= K)
-                {
-                    const Complex far = farFroms[b] == m ? farTerms[b] : mulConj (val[b], sampleAt (cur, B, src[b] - farR));
-                    phase = add (phase, mul (out[b - K], far));
-                }
-            }
-            if (b < B - 1)
-            {
-                const Complex near = mulConj (val[b + 1], sampleAt (cur, B, src[b + 1] - r));
-                nearTerms[b + 1] = near;
-                nearFroms[b + 1] = m;
-                phase = add (phase, mulConj (out[b + 1], near));
-                if (b < B - K)
-                {
-                    const Complex far = mulConj (val[b + K], sampleAt (cur, B, src[b + K] - farR));
-                    farTerms[b + K] = far;
-                    farFroms[b + K] = m;
-                    phase = add (phase, mulConj (out[b + K], far));
-                }
-            }
-
-            // settleBand (b, m, phase)
-            float n = norm (phase);
-            if (n <= 1e-15f)
-            {
-                phase = val[b];
-                n = norm (val[b]) + 1e-15f;
-            }
-            const Complex main = scale (phase, std::sqrt (energies[m][b] / n));
-            out[b] = main;
-            const Complex vc = values[other][b];
-            Complex ph = mul (main, mulConj (vc, val[b]));
-            float nc = norm (ph);
-            if (nc <= 1e-15f)
-            {
-                ph = vc;
-                nc = norm (vc) + 1e-15f;
-            }
-            outputs[other][b] = scale (ph, std::sqrt (energies[other][b] / nc));
-        }
-        return;
+        currentRows[c] = binCurrent[c].data();
+        valueRows[c] = estimateValue[c].data();
+        energyRows[c] = estimateEnergy[c].data();
+        outputRows[c] = binOutput[c].data();
     }
 
+    // The steps: one for the whole hop, or drawn per band, below then above, in the bands' order.
     for (int b = begin; b < end; ++b)
     {
-        const int m = loudestChannel (b);
-        const Complex* cur = binCurrent[(size_t) m].data();
-        const Complex* val = estimateValue[(size_t) m].data();
-        const Complex* out = binOutput[(size_t) m].data();
+        const auto at = (size_t) (b - begin);
+        across.stepBelow[at] = hopRandomised ? (b >= 1 ? draw() : 0.0f) : hopRatio;
+        across.stepAbove[at] = hopRandomised ? (b < B - 1 ? draw() : 0.0f) : hopRatio;
+    }
 
-        Complex phase {};
-        if (hopRandomised)
+    const Complex* const* curs = currentRows.data();
+    const Complex* const* vals = valueRows.data();
+    const float* const* energies = energyRows.data();
+    const float farScale = (float) K;
+    int b = begin;
+    for (; b + 4 <= end; b += 4)
+    {
+        const auto at = (size_t) (b - begin);
+        Ints4 m {};
+        Floats4 loudest = load4 (energies[0] + b);
+        for (int c = 1; c < channels; ++c)
         {
-            if (b >= 1)
-            {
-                const float r = draw();
-                phase = add (phase, mul (out[b - 1], mulConj (val[b], sampleAt (cur, B, src[b] - r))));
-                if (b >= K)
-                    phase = add (phase, mul (out[b - K], mulConj (val[b], sampleAt (cur, B, src[b] - (float) K * r))));
-            }
-            if (b < B - 1)
-            {
-                const float r = draw();
-                phase = add (phase, mulConj (out[b + 1], mulConj (val[b + 1], sampleAt (cur, B, src[b + 1] - r))));
-                if (b < B - K)
-                    phase = add (phase, mulConj (out[b + K], mulConj (val[b + K], sampleAt (cur, B, src[b + K] - (float) K * r))));
-            }
+            const Floats4 e = load4 (energies[c] + b);
+            const Ints4 louder = e > loudest;
+            m = louder ? Ints4 {} + c : m;
+            loudest = louder ? e : loudest;
         }
-        else
+        store4i (across.loudest.data() + at, m);
+        if (b + 3 + K >= B)
         {
-            // With one step for the whole hop, the terms a band shares with its neighbours at b + 1
-            // and b + K are the same products: they are kept for those bands when the loudest
-            // channel is the same there.
-            const float r = hopRatio, farR = (float) K * r;
-            if (b >= 1)
-            {
-                const Complex near = nearFrom[(size_t) b] == m ? nearTerm[(size_t) b]
-                                                               : mulConj (val[b], sampleAt (cur, B, src[b] - r));
-                phase = add (phase, mul (out[b - 1], near));
-                if (b >= K)
-                {
-                    const Complex far = farFrom[(size_t) b] == m ? farTerm[(size_t) b]
-                                                                 : mulConj (val[b], sampleAt (cur, B, src[b] - farR));
-                    phase = add (phase, mul (out[b - K], far));
-                }
-            }
-            if (b < B - 1)
-            {
-                const Complex near = mulConj (val[b + 1], sampleAt (cur, B, src[b + 1] - r));
-                nearTerm[(size_t) b + 1] = near;
-                nearFrom[(size_t) b + 1] = m;
-                phase = add (phase, mulConj (out[b + 1], near));
-                if (b < B - K)
-                {
-                    const Complex far = mulConj (val[b + K], sampleAt (cur, B, src[b + K] - farR));
-                    farTerm[(size_t) (b + K)] = far;
-                    farFrom[(size_t) (b + K)] = m;
-                    phase = add (phase, mulConj (out[b + K], far));
-                }
-            }
+            for (int k = 0; k < 4; ++k)
+                termsAcross (b + k, m[k]);
+            continue;
+        }
+
+        const Floats4 below = load4 (across.stepBelow.data() + at), above = load4 (across.stepAbove.data() + at);
+        const Floats4 here = load4 (src + b);
+        const Floats4 from[4] = { here - below, here - farScale * below, load4 (src + b + 1) - above,
+                                  load4 (src + b + K) - farScale * above };
+        Complex4 sample[4];
+        bool inside = true;
+        for (int q = 0; q < 4 && inside; ++q)
+        {
+            const Floats4 fl = floor4 (from[q]);
+            const Ints4 i = __builtin_convertvector (fl, Ints4);
+            inside = allLanes ((i >= 0) & (i <= B - 2));
+            if (! inside)
+                break;
+            const Floats4 t = from[q] - fl;
+            Complex4 lo, hi;
+            gatherPairs (curs[m[0]] + i[0], curs[m[1]] + i[1], curs[m[2]] + i[2], curs[m[3]] + i[3], lo, hi);
+            sample[q] = { lo.re + (hi.re - lo.re) * t, lo.im + (hi.im - lo.im) * t };
+        }
+        if (! inside)
+        {
+            for (int k = 0; k < 4; ++k)
+                termsAcross (b + k, m[k]);
+            continue;
+        }
+        const auto valuesAt = [&] (int offset) {
+            const Complex* v0 = vals[m[0]] + b + offset;
+            const Complex* v1 = vals[m[1]] + b + 1 + offset;
+            const Complex* v2 = vals[m[2]] + b + 2 + offset;
+            const Complex* v3 = vals[m[3]] + b + 3 + offset;
+            return Complex4 { Floats4 { v0->re, v1->re, v2->re, v3->re }, Floats4 { v0->im, v1->im, v2->im, v3->im } };
+        };
+        const Complex4 here4 = valuesAt (0);
+        store4 (across.nearBelow.data() + at, mulConj (here4, sample[0]));
+        store4 (across.farBelow.data() + at, mulConj (here4, sample[1]));
+        store4 (across.nearAbove.data() + at, mulConj (valuesAt (1), sample[2]));
+        store4 (across.farAbove.data() + at, mulConj (valuesAt (K), sample[3]));
+    }
+    for (; b < end; ++b)
+    {
+        const auto at = (size_t) (b - begin);
+        int m = 0;
+        for (int c = 1; c < channels; ++c)
+            if (energies[c][b] > energies[m][b])
+                m = c;
+        across.loudest[at] = m;
+        termsAcross (b, m);
+    }
+
+    for (b = begin; b < end; ++b)
+    {
+        const auto at = (size_t) (b - begin);
+        const int m = across.loudest[at];
+        const Complex* out = outputRows[(size_t) m];
+        Complex phase {};
+        if (b >= 1)
+        {
+            phase = add (phase, mul (out[b - 1], across.nearBelow[at]));
+            if (b >= K)
+                phase = add (phase, mul (out[b - K], across.farBelow[at]));
+        }
+        if (b < B - 1)
+        {
+            phase = add (phase, mulConj (out[b + 1], across.nearAbove[at]));
+            if (b < B - K)
+                phase = add (phase, mulConj (out[b + K], across.farAbove[at]));
         }
         settleBand (b, m, phase);
     }

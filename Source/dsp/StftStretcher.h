@@ -126,7 +126,7 @@ private:
     void mapBands();
     void estimate (int channel, int part);
     void phaseAcross (int part);
-    int loudestChannel (int band) const;
+    void termsAcross (int band, int loudest);
     void settleBand (int band, int loudest, Complex phase);
     float draw();
 
@@ -157,9 +157,19 @@ private:
     std::vector<std::vector<Complex>> estimateValue;
     // Per output band
     std::vector<float> sourceBin, sourceSlope;
-    // Terms of phaseAcross kept for a later band, and the channel they were taken from
-    std::vector<Complex> nearTerm, farTerm;
-    std::vector<int> nearFrom, farFrom;
+    // phaseAcross, per band of a part: the loudest channel, the steps towards the band below and
+    // above, and the four terms each band takes from its neighbours at 1 and farStep bands.
+    struct AcrossTerms
+    {
+        std::vector<int> loudest;
+        std::vector<float> stepBelow, stepAbove;
+        std::vector<Complex> nearBelow, farBelow, nearAbove, farAbove;
+        int first = 0; // the part's first band
+    } across;
+    // Each channel's rows of binCurrent, estimateValue, estimateEnergy and binOutput for phaseAcross.
+    std::vector<const Complex*> currentRows, valueRows;
+    std::vector<const float*> energyRows;
+    std::vector<Complex*> outputRows;
 
     std::vector<float> bandEnergy, energyEnvelope;
     std::vector<SpectralPeak> peakList;

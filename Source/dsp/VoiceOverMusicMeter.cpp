@@ -75,6 +75,50 @@ void VoiceOverMusicMeter::process (const float* voiceLeft, const float* voiceRig
         return;
     }
 
+    if (! (restVL || restVR || restML || restMR) && voiceLeft != nullptr && voiceRight != nullptr && musicLeft != nullptr
+        && musicRight != nullptr)
+    {
+        // The four channels in two pairs of lanes, each with the arithmetic of its own filters.
+        typedef double Doubles2 __attribute__ ((vector_size (16)));
+        struct Lanes
+        {
+            Doubles2 z1, z2;
+        };
+        const auto lanes = [] (const KWeighting::State& a, const KWeighting::State& b) {
+            return Lanes { Doubles2 { a.z1, b.z1 }, Doubles2 { a.z2, b.z2 } };
+        };
+        const auto run = [] (const KWeighting::Biquad& c, Lanes& s, Doubles2 x) {
+            const Doubles2 y = c.b0 * x + s.z1;
+            s.z1 = c.b1 * x - c.a1 * y + s.z2;
+            s.z2 = c.b2 * x - c.a2 * y;
+            return y;
+        };
+        Lanes voiceShelf = lanes (state.voiceLeftState.shelf, state.voiceRightState.shelf);
+        Lanes voiceHigh = lanes (state.voiceLeftState.highPass, state.voiceRightState.highPass);
+        Lanes musicShelf = lanes (state.musicLeftState.shelf, state.musicRightState.shelf);
+        Lanes musicHigh = lanes (state.musicLeftState.highPass, state.musicRightState.highPass);
+        const auto keep = [] (const Lanes& s, KWeighting::State& a, KWeighting::State& b) {
+            a = { s.z1[0], s.z2[0] };
+            b = { s.z1[1], s.z2[1] };
+        };
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const Doubles2 v = run (weighting.highPass, voiceHigh,
+                                    run (weighting.shelf, voiceShelf, Doubles2 { voiceLeft[i], voiceRight[i] }));
+            const Doubles2 m = run (weighting.highPass, musicHigh,
+                                    run (weighting.shelf, musicShelf, Doubles2 { musicLeft[i], musicRight[i] }));
+            state.voiceSum += v[0] * v[0] + v[1] * v[1];
+            state.musicSum += m[0] * m[0] + m[1] * m[1];
+            if (++state.count >= blockLen)
+                blockUpdate();
+        }
+        keep (voiceShelf, state.voiceLeftState.shelf, state.voiceRightState.shelf);
+        keep (voiceHigh, state.voiceLeftState.highPass, state.voiceRightState.highPass);
+        keep (musicShelf, state.musicLeftState.shelf, state.musicRightState.shelf);
+        keep (musicHigh, state.musicLeftState.highPass, state.musicRightState.highPass);
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const double vl = restVL ? 0.0 : weighting.process (state.voiceLeftState, voiceLeft != nullptr ? voiceLeft[i] : 0.0f);

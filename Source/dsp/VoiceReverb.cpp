@@ -48,6 +48,16 @@ typedef float Floats4 __attribute__ ((vector_size (16)));
 typedef int Ints4 __attribute__ ((vector_size (16)));
 typedef double Doubles2 __attribute__ ((vector_size (16)));
 
+template <int a, int b, int c, int d>
+inline Floats4 pickLanes (Floats4 x, Floats4 y) noexcept
+{
+#if defined(__clang__)
+    return __builtin_shufflevector (x, y, a, b, c, d);
+#else
+    return __builtin_shuffle (x, y, Ints4 { a, b, c, d });
+#endif
+}
+
 // snap() of four values.
 inline Floats4 snap4 (Floats4 v) noexcept
 {
@@ -70,6 +80,58 @@ inline Floats4 sinOfFolded (Floats4 x) noexcept
     const Floats4 s = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f
                               + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
     return -s;
+}
+
+inline void loadColumn (const float* row, int i, float& v) noexcept { v = row[i]; }
+inline void loadColumn (const float* row, int i, Floats4& v) noexcept { std::memcpy (&v, row + i, sizeof v); }
+inline void storeColumn (float* row, int i, float v) noexcept { row[i] = v; }
+inline void storeColumn (float* row, int i, Floats4 v) noexcept { std::memcpy (row + i, &v, sizeof v); }
+
+// The 8-point Hadamard transform scaled by 1/sqrt(8) of the values at i in eight rows (of one
+// sample, or of four at once), in place; the last butterflies scale as they go.
+template <typename V>
+inline void hadamardColumns (float* const* rows, int i) noexcept
+{
+    V v0, v1, v2, v3, v4, v5, v6, v7;
+    loadColumn (rows[0], i, v0);
+    loadColumn (rows[1], i, v1);
+    loadColumn (rows[2], i, v2);
+    loadColumn (rows[3], i, v3);
+    loadColumn (rows[4], i, v4);
+    loadColumn (rows[5], i, v5);
+    loadColumn (rows[6], i, v6);
+    loadColumn (rows[7], i, v7);
+    const auto butterfly = [] (V& a, V& b) {
+        const V x = a, y = b;
+        a = x + y;
+        b = x - y;
+    };
+    butterfly (v0, v1);
+    butterfly (v2, v3);
+    butterfly (v4, v5);
+    butterfly (v6, v7);
+    butterfly (v0, v2);
+    butterfly (v1, v3);
+    butterfly (v4, v6);
+    butterfly (v5, v7);
+    constexpr float scale = 0.35355339059327373f;
+    const auto scaled = [] (V& a, V& b) {
+        const V x = a, y = b;
+        a = (x + y) * scale;
+        b = (x - y) * scale;
+    };
+    scaled (v0, v4);
+    scaled (v1, v5);
+    scaled (v2, v6);
+    scaled (v3, v7);
+    storeColumn (rows[0], i, v0);
+    storeColumn (rows[1], i, v1);
+    storeColumn (rows[2], i, v2);
+    storeColumn (rows[3], i, v3);
+    storeColumn (rows[4], i, v4);
+    storeColumn (rows[5], i, v5);
+    storeColumn (rows[6], i, v6);
+    storeColumn (rows[7], i, v7);
 }
 
 // 8-point Hadamard transform scaled by 1/sqrt(8), in place.
@@ -380,9 +442,13 @@ void VoiceReverb::processChunk (float* left, float* right, int n) noexcept
             duckGoal = std::clamp ((10.0f * std::log10 (inputEnv + 1e-12f) + 45.0f) / 20.0f, 0.0f, 1.0f) * duckDepth;
         if (duckGoal != duckDb)
         {
-            duckDb += (duckGoal - duckDb) * (duckGoal > duckDb ? duckAttack : duckRelease);
-            duckDb = snap (duckDb);
-            duckGain = duckDb == 0.0f ? 1.0f : std::exp (-0.11512925f * duckDb); // 10^(-dB/20)
+            // Near its goal the step rounds away and the level stays where it is: so does the gain.
+            const float moved = snap (duckDb + (duckGoal - duckDb) * (duckGoal > duckDb ? duckAttack : duckRelease));
+            if (moved != duckDb)
+            {
+                duckDb = moved;
+                duckGain = duckDb == 0.0f ? 1.0f : std::exp (-0.11512925f * duckDb); // 10^(-dB/20)
+            }
         }
         b.duck[(size_t) i] = duckGain;
 
@@ -403,32 +469,15 @@ void VoiceReverb::processChunk (float* left, float* right, int n) noexcept
             line.line.pushBlock (v, n);
             line.line.readBlock (v, n, line.length, line.sign);
         }
-        for (int span = 1; span < 4; span <<= 1)
-            for (int i0 = 0; i0 < 8; i0 += span << 1)
-                for (int j = i0; j < i0 + span; ++j)
-                {
-                    float* __restrict a = b.diffused[(size_t) j].data();
-                    float* __restrict c = b.diffused[(size_t) (j + span)].data();
-                    for (int i = 0; i < n; ++i)
-                    {
-                        const float x = a[i], y = c[i];
-                        a[i] = x + y;
-                        c[i] = x - y;
-                    }
-                }
-        // The last butterflies scale as they go.
-        constexpr float scale = 0.35355339059327373f;
-        for (int j = 0; j < 4; ++j)
-        {
-            float* __restrict a = b.diffused[(size_t) j].data();
-            float* __restrict c = b.diffused[(size_t) (j + 4)].data();
-            for (int i = 0; i < n; ++i)
-            {
-                const float x = a[i], y = c[i];
-                a[i] = (x + y) * scale;
-                c[i] = (x - y) * scale;
-            }
-        }
+        // The eight-point Hadamard transform, sample by sample; four samples at a time.
+        float* rows[numLines];
+        for (int j = 0; j < numLines; ++j)
+            rows[j] = b.diffused[(size_t) j].data();
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            hadamardColumns<Floats4> (rows, i);
+        for (; i < n; ++i)
+            hadamardColumns<float> (rows, i);
     }
 
     // Feedback delay network: every read lies before the chunk. The modulated read positions of
@@ -491,8 +540,22 @@ void VoiceReverb::processChunk (float* left, float* right, int n) noexcept
                 const Ints4 at = start[h] + i - 2 - whole;
                 const Ints4 at0 = at & mask[h], at1 = (at - 1) & mask[h];
                 const float* const* d = data.data() + 4 * h;
-                const Floats4 r0 { d[0][at0[0]], d[1][at0[1]], d[2][at0[2]], d[3][at0[3]] };
-                const Floats4 r1 { d[0][at1[0]], d[1][at1[1]], d[2][at1[2]], d[3][at1[3]] };
+                Floats4 r0, r1;
+                if (at1[0] < mask[h][0] && at1[1] < mask[h][1] && at1[2] < mask[h][2] && at1[3] < mask[h][3])
+                {
+                    // No read wraps: each line's two samples side by side, one load.
+                    double pair[4];
+                    for (int e = 0; e < 4; ++e)
+                        std::memcpy (pair + e, d[e] + at1[e], sizeof (double));
+                    const Floats4 q01 = (Floats4) Doubles2 { pair[0], pair[1] }, q23 = (Floats4) Doubles2 { pair[2], pair[3] };
+                    r1 = pickLanes<0, 2, 4, 6> (q01, q23);
+                    r0 = pickLanes<1, 3, 5, 7> (q01, q23);
+                }
+                else
+                {
+                    r0 = Floats4 { d[0][at0[0]], d[1][at0[1]], d[2][at0[2]], d[3][at0[3]] };
+                    r1 = Floats4 { d[0][at1[0]], d[1][at1[1]], d[2][at1[2]], d[3][at1[3]] };
+                }
                 const Floats4 read = r0 * (1.0f - frac) + r1 * frac;
                 damp[h] = snap4 (damp[h] + (read - damp[h]) * coef);
                 const Floats4 late = damp[h] * gain[h];
