@@ -610,6 +610,15 @@ private:
     // Teardown: a pause this window's guard holds goes with the window.
     void releaseSpeakerGuardPause();
     PromptState prompt;
+    // The last loudspeaker judgement of an output by the sound server's devices, kept while the
+    // server's watcher hears no change (changes -1: judged again at every look).
+    struct SpeakerVerdict
+    {
+        juce::String output;
+        int changes = -1;
+        bool speakers = false;
+    } speakerVerdict;
+    bool judgeLoudspeakers (const juce::String& output);
 
     //==================================================================== Audio Rec, tracks guide, after a take, take tools
     // (EditorRecording*.cpp)
