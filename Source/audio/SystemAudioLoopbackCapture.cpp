@@ -158,6 +158,18 @@ void SystemAudioLoopbackCapture::decayMusicMeters()
         band.store (band.load() * 0.88f);
 }
 
+bool SystemAudioLoopbackCapture::musicMetersDown() const
+{
+    // Far below what any meter draws: decaying further changes nothing shown.
+    constexpr float floor = 1.0e-5f;
+    if (owner.meters.musicMeterLeft.load() > floor || owner.meters.musicMeterRight.load() > floor)
+        return false;
+    for (auto& band : owner.meters.musicSpectrum)
+        if (band.load() > floor)
+            return false;
+    return true;
+}
+
 void SystemAudioLoopbackCapture::runPass()
 {
     passCount.fetch_add (1);
@@ -359,7 +371,8 @@ void SystemAudioLoopbackCapture::runPass()
                 decayMusicMeters();
         else
             lastDecayMs = now();
-        if (! capture.waitForServer (serverWaitMs))
+        const bool idle = now() - lastDataMs > musicQuietMs && musicMetersDown();
+        if (! capture.waitForServer (idle ? idleWaitMs : serverWaitMs))
             break;
     }
 

@@ -57,8 +57,9 @@ public:
 
     static constexpr int maxPacketFrames = 16384;
     static constexpr int dawCheckMs = 2500;
-    // Longest wait for the server while no packet comes; the meters fall after musicQuietMs.
-    static constexpr int serverWaitMs = 10, musicQuietMs = 40;
+    // Longest wait for the server while no packet comes; the meters fall after musicQuietMs. Once
+    // they are down the wait is idleWaitMs (a packet ends it at once; a reopen or the end waits).
+    static constexpr int serverWaitMs = 10, musicQuietMs = 40, idleWaitMs = 100;
     static constexpr int leaveOutTimeoutMs = 3000;
 
 private:
@@ -66,6 +67,7 @@ private:
     void runPass();
     void restoreDefaultDevice();
     void decayMusicMeters();
+    bool musicMetersDown() const;
 
     LarimonAudioProcessor& owner;
     std::vector<float> packetLeft, packetRight;

@@ -11,6 +11,12 @@ namespace mirel::platform
 {
 void restRepaintTimer (juce::ComponentPeer& peer, bool resting)
 {
+    setRepaintTimerRate (peer, resting ? restingHz : 0);
+}
+
+void setRepaintTimerRate (juce::ComponentPeer& peer, int hz)
+{
+    const bool resting = hz > 0;
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* handle = peer.getNativeHandle();
@@ -26,7 +32,7 @@ void restRepaintTimer (juce::ComponentPeer& peer, bool resting)
     {
         rates.push_back (display.verticalFrequencyHz);
         if (resting)
-            display.verticalFrequencyHz = (double) restingHz;
+            display.verticalFrequencyHz = (double) hz;
     }
 
     XEvent event {};

@@ -183,9 +183,15 @@ void SoundServerDeviceType::run()
 {
     while (! threadShouldExit())
     {
-        bool changed = true;
+        struct Heard
+        {
+            bool changed = true;
+            std::atomic<int>* count;
+        } heard { true, &serverChanges };
+        bool& changed = heard.changed;
         pulse::Connection c;
         SoundServerDeviceList list;
+        serverChanges.fetch_add (1);
         if (! c.connect (scanTimeoutMs, list.error))
         {
             publish (list);
@@ -193,13 +199,17 @@ void SoundServerDeviceType::run()
             continue;
         }
         pa_context_set_subscribe_callback (c.context(), [] (pa_context*, pa_subscription_event_type_t, uint32_t, void* user) {
-            *static_cast<bool*> (user) = true;
-        }, &changed);
+            auto& h = *static_cast<Heard*> (user);
+            h.changed = true;
+            h.count->fetch_add (1);
+        }, &heard);
         c.wait (pa_context_subscribe (c.context(),
                                       (pa_subscription_mask_t) (PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE
                                                                 | PA_SUBSCRIPTION_MASK_SERVER),
                                       nullptr, nullptr),
                 scanTimeoutMs);
+        // What was read before the subscription may have changed unheard.
+        serverChanges.fetch_add (1);
         while (! threadShouldExit() && c.isReady())
         {
             if (changed)
@@ -211,6 +221,7 @@ void SoundServerDeviceType::run()
             if (! c.iterate (200))
                 break;
         }
+        serverChanges.fetch_add (1);
         if (! threadShouldExit())
         {
             publish ({});

@@ -3,6 +3,7 @@
 #include "platform/SoundServerDeviceList.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <atomic>
 
 namespace mirel::platform
 {
@@ -47,6 +48,11 @@ public:
     bool isServerRunning() const;
     SoundServerDeviceList currentList() const;
 
+    // Counts the server's sink, source and server events the watcher heard, and its connections
+    // made and lost: what was read from the server before the count last moved may be out of date.
+    // -1 while no watcher runs (before the first scan).
+    int serverChangeCount() const { return isThreadRunning() ? serverChanges.load() : -1; }
+
 private:
     void handleAsyncUpdate() override;
     void run() override;
@@ -56,6 +62,7 @@ private:
     SoundServerDeviceList shown, latest;
     bool scanned = false;
     const juce::String defaultName;
+    std::atomic<int> serverChanges { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (SoundServerDeviceType)
 };

@@ -25,6 +25,25 @@ juce::StringArray readSafeOutputs()
 } // namespace
 
 //==================================================================== deciding
+bool LarimonAudioProcessorEditor::judgeLoudspeakers (const juce::String& output)
+{
+    // The sound server's watcher hears every change of its devices; without one the server is asked each time.
+    int changes = -1;
+    if (auto* devices = audioDevices())
+        for (auto* type : devices->getAvailableDeviceTypes())
+            if (auto* server = dynamic_cast<mirel::platform::SoundServerDeviceType*> (type))
+                changes = server->serverChangeCount();
+    auto& v = speakerVerdict;
+    if (changes < 0 || changes != v.changes || output != v.output)
+    {
+        // Read first: a change heard while the server is asked is asked about again.
+        v.changes = changes;
+        v.output = output;
+        v.speakers = routing::guessHeadphonesOrSpeakers (output);
+    }
+    return v.speakers;
+}
+
 void LarimonAudioProcessorEditor::refreshPrompt()
 {
     // 1.-2. loudspeakers, judged on the output the sound actually reaches
@@ -35,8 +54,8 @@ void LarimonAudioProcessorEditor::refreshPrompt()
     check.speakerModeOn = isSpeakerModeOn();
     if (check.outputName.isNotEmpty())
         check.safeOutputs = readSafeOutputs();
-    const bool speakers = mainwindow::loudspeakersDetected (check, [] (const juce::String& name) {
-        return routing::guessHeadphonesOrSpeakers (name);
+    const bool speakers = mainwindow::loudspeakersDetected (check, [this] (const juce::String& name) {
+        return judgeLoudspeakers (name);
     });
     prompt.loudspeakers = speakers;
 

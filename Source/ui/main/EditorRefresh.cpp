@@ -196,6 +196,9 @@ void LarimonAudioProcessorEditor::refreshTick (int steps)
         refreshShownValues (steps);
     else
         ++counts.hiddenTicks;
+    // What starts moving is followed at the display's rate from this step on.
+    if (drawn && refresh.restingHz == mirel::platform::quietHz && refresh.stillSteps < 30)
+        followDrawnState();
 
     // The timer runs as often as what is shown needs.
     const int wanted = ! drawn ? hiddenSteps : (r.stillSteps < 30 ? 1 : quietSteps);
@@ -220,15 +223,19 @@ bool LarimonAudioProcessorEditor::followDrawnState()
     }
 
     const bool drawn = isDrawnOnScreen();
-    // The native window's own repaint timer rests while nothing of it is drawn.
-    void* const rest = peer != nullptr && ! drawn ? peer->getNativeHandle() : nullptr;
-    if (rest != r.restingWindow)
+    // The native window's own repaint timer rests while nothing of it is drawn, and runs slower
+    // while nothing shown moves and no pointer has been over the window for a second.
+    const bool quiet = r.stillSteps >= 30 && juce::Time::getMillisecondCounterHiRes() - r.pointerMs > 1000.0;
+    const int rate = peer == nullptr ? 0 : (! drawn ? mirel::platform::restingHz : (quiet ? mirel::platform::quietHz : 0));
+    void* const rest = rate != 0 ? peer->getNativeHandle() : nullptr;
+    if (rest != r.restingWindow || rate != r.restingHz)
     {
-        if (peer != nullptr && r.restingWindow == peer->getNativeHandle())
-            mirel::platform::restRepaintTimer (*peer, false);
+        if (rest == nullptr && peer != nullptr && r.restingWindow == peer->getNativeHandle())
+            mirel::platform::setRepaintTimerRate (*peer, 0);
         if (rest != nullptr)
-            mirel::platform::restRepaintTimer (*peer, true);
+            mirel::platform::setRepaintTimerRate (*peer, rate);
         r.restingWindow = rest;
+        r.restingHz = rate;
     }
     if (drawn && r.repaintOnReturn)
     {
@@ -238,12 +245,20 @@ bool LarimonAudioProcessorEditor::followDrawnState()
     return drawn;
 }
 
+void LarimonAudioProcessorEditor::PointerWatch::seen()
+{
+    auto& r = editor.refresh;
+    r.pointerMs = juce::Time::getMillisecondCounterHiRes();
+    if (r.restingHz == mirel::platform::quietHz)
+        editor.followDrawnState();
+}
+
 void LarimonAudioProcessorEditor::windowStateChanged()
 {
     // Drawn again, it paints at once and follows what moves at the full rate.
-    const bool drawn = followDrawnState();
-    if (drawn)
+    if (isDrawnOnScreen())
         refresh.stillSteps = 0;
+    const bool drawn = followDrawnState();
     const int wanted = drawn ? 1 : hiddenSteps;
     if (isTimerRunning() && getTimerInterval() != wanted * refreshStepMs)
         startTimer (wanted * refreshStepMs);

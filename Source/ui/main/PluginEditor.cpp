@@ -206,7 +206,8 @@ void LarimonAudioProcessorEditor::construct()
     // 33. prompt
     refreshPrompt();
 
-    // 34. heartbeat
+    // 34. heartbeat, and the pointer that wakes a quiet window
+    addMouseListener (&pointerWatch, true);
     startTimer (33);
 }
 
@@ -304,6 +305,7 @@ LarimonAudioProcessorEditor::~LarimonAudioProcessorEditor()
     edgeBar.reset();
     // 4. heartbeat, and the window state it follows
     stopTimer();
+    removeMouseListener (&pointerWatch);
     mirel::platform::setWindowStateListener (refresh.watchedWindow, {});
     // 5. device guardian
     deviceGuardian.reset();

@@ -447,7 +447,9 @@ private:
         int keyRowKey = 0, voiceRowKey = 0, toolRowKey = 0, tabRowKey = 0;
         int stillSteps = 0;           // steps since something shown last moved
         bool repaintOnReturn = false; // a repaint was held while the window was not drawn
-        void* restingWindow = nullptr; // native window whose repaint timer rests
+        void* restingWindow = nullptr; // native window whose repaint timer runs slower
+        int restingHz = 0;             // the rate it was given
+        double pointerMs = -1.0e9;     // the last mouse event over the window
         void* watchedWindow = nullptr; // native window whose state changes call windowStateChanged
         juce::Rectangle<int> toastArea;
         int levelAdviceTenths = 0;
@@ -455,6 +457,22 @@ private:
         bool toastWasShowing = false;
         int keptAboveApplied = -1; // keep-on-top state last given to the native window
     } refresh;
+    // Mouse events anywhere in the window: a window whose repaint timer runs slower for quiet
+    // wakes at the first one.
+    struct PointerWatch : juce::MouseListener
+    {
+        explicit PointerWatch (LarimonAudioProcessorEditor& e) : editor (e) {}
+        void seen();
+        void mouseMove (const juce::MouseEvent&) override { seen(); }
+        void mouseEnter (const juce::MouseEvent&) override { seen(); }
+        void mouseExit (const juce::MouseEvent&) override { seen(); }
+        void mouseDown (const juce::MouseEvent&) override { seen(); }
+        void mouseDrag (const juce::MouseEvent&) override { seen(); }
+        void mouseUp (const juce::MouseEvent&) override { seen(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { seen(); }
+        void mouseMagnify (const juce::MouseEvent&, float) override { seen(); }
+        LarimonAudioProcessorEditor& editor;
+    } pointerWatch { *this };
     RefreshCounts counts;
     juce::Component::SafePointer<juce::Component> quitDialog;
     juce::Rectangle<int> deviceMenuAnchor; // screen area for the next audio menu; empty when unset
@@ -610,6 +628,15 @@ private:
     // Teardown: a pause this window's guard holds goes with the window.
     void releaseSpeakerGuardPause();
     PromptState prompt;
+    // The last loudspeaker judgement of an output by the sound server's devices, kept while the
+    // server's watcher hears no change (changes -1: judged again at every look).
+    struct SpeakerVerdict
+    {
+        juce::String output;
+        int changes = -1;
+        bool speakers = false;
+    } speakerVerdict;
+    bool judgeLoudspeakers (const juce::String& output);
 
     //==================================================================== Audio Rec, tracks guide, after a take, take tools
     // (EditorRecording*.cpp)

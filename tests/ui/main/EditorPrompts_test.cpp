@@ -533,6 +533,33 @@ TEST_F (SpeakerGuardServer, PausesOnSpeakersAndRemembersHeadphones)
     EXPECT_EQ (openSettingsFile()->getValue ("speakerSafeOutputs"), "Speakers (Realtek Audio)\nSpeakers (Realtek HD Audio)");
 }
 
+TEST_F (SpeakerGuardServer, AJudgementStandsUntilTheServerChanges)
+{
+    // A sink whose name says neither: its form factor decides.
+    auto loadDesk = [this] (const char* formFactor, juce::String* index) {
+        return server->runTool ("pactl", { "load-module", "module-null-sink", "sink_name=desk", "rate=48000", "channels=2",
+                                           juce::String ("sink_properties='device.description=\"Desk Output\" device.form_factor=")
+                                               + formFactor + "'" },
+                                index);
+    };
+    juce::String index;
+    ASSERT_EQ (loadDesk ("headphone", &index), 0) << index;
+    openOn ("Desk Output");
+    EXPECT_FALSE (paused());
+
+    // The same name back as speakers: the watcher hears it and the next look judges again.
+    auto* type = dynamic_cast<mirel::platform::SoundServerDeviceType*> (devices->getCurrentDeviceTypeObject());
+    ASSERT_NE (type, nullptr);
+    ASSERT_GE (type->serverChangeCount(), 0);
+    ASSERT_EQ (server->runTool ("pactl", { "unload-module", index.trim() }), 0);
+    ASSERT_EQ (loadDesk ("speaker", nullptr), 0);
+    EXPECT_TRUE (mireltest::pumpUntil ([&] {
+        editor->refreshPrompt();
+        return paused();
+    }, 10000));
+    EXPECT_EQ (editor->promptKindShown(), promptSpeakerGuard);
+}
+
 TEST_F (SpeakerGuardServer, SpeakerModeReleasesAndOverridesForTheWindow)
 {
     openOn ("Speakers (Realtek Audio)");

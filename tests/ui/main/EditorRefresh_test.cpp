@@ -228,6 +228,58 @@ TEST_F (RefreshTest, MinimisedWindowPaintsNothingAndTicksSlower)
     EXPECT_GT (vblanksOver (1000.0), 20);
 }
 
+TEST_F (RefreshTest, AQuietWindowRepaintsSlowerUntilThePointerComes)
+{
+    ASSERT_TRUE (xserver.available()) << xserver.problem();
+    ASSERT_TRUE (xserver.hasWindowManager());
+    auto* d = xserver.connection();
+    WindowedEditor shown (*processor);
+    auto* editor = shown.editor;
+    auto& counts = editor->refreshCounts();
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return counts.paints > 0; }, 10000));
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const double displayHz = display != nullptr ? display->verticalFrequencyHz.value_or (100.0) : 100.0;
+    if (displayHz < 2.0 * mirel::platform::quietHz)
+        GTEST_SKIP() << "the display's rate (" << displayHz << " Hz) is too close to the quiet rate";
+
+    int vblanks = 0;
+    juce::VBlankAttachment vblank (editor, [&] { ++vblanks; });
+    auto vblanksOver = [&] (double ms, const std::function<void()>& step = {}) {
+        vblanks = 0;
+        const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
+        mireltest::runMessageLoopUntil ([&] {
+            if (step)
+                step();
+            return juce::Time::getMillisecondCounterHiRes() > until;
+        }, (int) ms + 1000);
+        return vblanks;
+    };
+    auto pointerAt = [&] (juce::Point<int> p) {
+        XWarpPointer (d, None, DefaultRootWindow (d), 0, 0, 0, 0, p.x, p.y);
+        XSync (d, False);
+    };
+
+    // The pointer away and nothing moving: after a second the window repaints at the quiet rate.
+    pointerAt ({ 1, 1 });
+    ASSERT_FALSE (editor->getScreenBounds().contains (1, 1));
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return editor->refreshIntervalMs() == Editor::quietSteps * Editor::refreshStepMs; }, 5000));
+    vblanksOver (1500.0);
+    const int quiet = vblanksOver (2000.0);
+    EXPECT_LE (quiet, 2 * mirel::platform::quietHz + 4);
+    EXPECT_GE (quiet, mirel::platform::quietHz);
+
+    // The pointer over the window: the display's rate at once, for as long as it moves.
+    const auto centre = editor->getScreenBounds().getCentre();
+    int n = 0;
+    const int moving = vblanksOver (1000.0, [&] { pointerAt (centre + juce::Point<int> (++n % 40, 0)); });
+    EXPECT_GT (moving, (int) (0.75 * displayHz)) << displayHz;
+
+    // Meters that move keep it there with the pointer gone.
+    pointerAt ({ 1, 1 });
+    vblanksOver (1500.0, [&] { shown.moveMeters(); });
+    EXPECT_GT (vblanksOver (1000.0, [&] { shown.moveMeters(); }), (int) (0.75 * displayHz)) << displayHz;
+}
+
 TEST_F (RefreshTest, FullyCoveredWindowPaintsNothingAndTicksSlower)
 {
     ASSERT_TRUE (xserver.available()) << xserver.problem();
