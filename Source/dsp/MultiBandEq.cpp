@@ -1,5 +1,6 @@
 #include "dsp/MultiBandEq.h"
 #include "dsp/NonFinite.h"
+#include "dsp/VectorLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,8 +206,6 @@ void MultiBandEq::process (float* left, float* right, int numSamples) noexcept
 
 namespace
 {
-typedef float Floats4 __attribute__ ((vector_size (16)));
-typedef int Ints4 __attribute__ ((vector_size (16)));
 
 // The bands of one channel as lanes of up to two vectors of four, band j in lane j: at each step
 // every lane takes what the lane before it gave at the step before, so all bands run at once,
@@ -226,14 +225,7 @@ struct LaneState
 };
 
 // {a[3], b[0], b[1], b[2]}: b moved up a lane, with a's last lane in front.
-inline Floats4 shiftIn (Floats4 a, Floats4 b) noexcept
-{
-#if defined(__clang__)
-    return __builtin_shufflevector (a, b, 3, 4, 5, 6);
-#else
-    return __builtin_shuffle (a, b, Ints4 { 3, 4, 5, 6 });
-#endif
-}
+inline Floats4 shiftIn (Floats4 a, Floats4 b) noexcept { return pickLanes<3, 4, 5, 6> (a, b); }
 
 // One step of all lanes: lane 0 takes x; lanes whose sample lies outside 0 .. n - 1 (filling
 // and draining) keep their state. Returns the output of the lane `last`.

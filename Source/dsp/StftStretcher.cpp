@@ -1,4 +1,5 @@
 #include "dsp/StftStretcher.h"
+#include "dsp/VectorLanes.h"
 
 #include <fftw3.h>
 
@@ -44,19 +45,6 @@ inline Complex sampleAt (const Complex* x, int count, float s)
 }
 
 // Four bands at once, with the arithmetic of one band at a time: the same results, lane by lane.
-typedef float Floats4 __attribute__ ((vector_size (16)));
-typedef int Ints4 __attribute__ ((vector_size (16)));
-
-template <int a, int b, int c, int d>
-inline Floats4 pick (Floats4 x, Floats4 y) noexcept
-{
-#if defined(__clang__)
-    return __builtin_shufflevector (x, y, a, b, c, d);
-#else
-    return __builtin_shuffle (x, y, Ints4 { a, b, c, d });
-#endif
-}
-
 struct Complex4
 {
     Floats4 re, im;
@@ -78,13 +66,13 @@ inline void store4 (float* x, Floats4 v) noexcept { std::memcpy (x, &v, sizeof v
 inline Complex4 loadInterleaved (const float* x) noexcept
 {
     const Floats4 lo = load4 (x), hi = load4 (x + 4);
-    return { pick<0, 2, 4, 6> (lo, hi), pick<1, 3, 5, 7> (lo, hi) };
+    return { pickLanes<0, 2, 4, 6> (lo, hi), pickLanes<1, 3, 5, 7> (lo, hi) };
 }
 
 inline void storeInterleaved (float* x, Complex4 v) noexcept
 {
-    store4 (x, pick<0, 4, 1, 5> (v.re, v.im));
-    store4 (x + 4, pick<2, 6, 3, 7> (v.re, v.im));
+    store4 (x, pickLanes<0, 4, 1, 5> (v.re, v.im));
+    store4 (x + 4, pickLanes<2, 6, 3, 7> (v.re, v.im));
 }
 
 // Four neighbouring complex values, x[0] .. x[3].
@@ -93,17 +81,17 @@ inline void store4 (Complex* x, Complex4 v) noexcept { storeInterleaved (&x->re,
 
 inline Complex4 conj (Complex4 a) noexcept { return { a.re, -a.im }; }
 // The lanes in the opposite order.
-inline Complex4 reversed (Complex4 a) noexcept { return { pick<3, 2, 1, 0> (a.re, a.re), pick<3, 2, 1, 0> (a.im, a.im) }; }
+inline Complex4 reversed (Complex4 a) noexcept { return { pickLanes<3, 2, 1, 0> (a.re, a.re), pickLanes<3, 2, 1, 0> (a.im, a.im) }; }
 
 // x[k][0] and x[k][1] for the four lanes k.
 inline void gatherPairs (const Complex* x0, const Complex* x1, const Complex* x2, const Complex* x3, Complex4& at,
                          Complex4& next) noexcept
 {
     const Floats4 q0 = load4 (&x0->re), q1 = load4 (&x1->re), q2 = load4 (&x2->re), q3 = load4 (&x3->re);
-    const Floats4 t0 = pick<0, 4, 1, 5> (q0, q1), t1 = pick<0, 4, 1, 5> (q2, q3);
-    const Floats4 t2 = pick<2, 6, 3, 7> (q0, q1), t3 = pick<2, 6, 3, 7> (q2, q3);
-    at = { pick<0, 1, 4, 5> (t0, t1), pick<2, 3, 6, 7> (t0, t1) };
-    next = { pick<0, 1, 4, 5> (t2, t3), pick<2, 3, 6, 7> (t2, t3) };
+    const Floats4 t0 = pickLanes<0, 4, 1, 5> (q0, q1), t1 = pickLanes<0, 4, 1, 5> (q2, q3);
+    const Floats4 t2 = pickLanes<2, 6, 3, 7> (q0, q1), t3 = pickLanes<2, 6, 3, 7> (q2, q3);
+    at = { pickLanes<0, 1, 4, 5> (t0, t1), pickLanes<2, 3, 6, 7> (t0, t1) };
+    next = { pickLanes<0, 1, 4, 5> (t2, t3), pickLanes<2, 3, 6, 7> (t2, t3) };
 }
 
 // x[i[k]] and x[i[k] + 1] for the four lanes k.

@@ -1,5 +1,6 @@
 #include "dsp/VoiceReverb.h"
 #include "dsp/NonFinite.h"
+#include "dsp/VectorLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,22 +42,6 @@ struct DesignRandom
         return (double) (x >> 8) / 16777216.0;
     }
 };
-
-// Four floats, four ints, two doubles: the modulation of four feedback lines at once, with the
-// arithmetic of one line at a time.
-typedef float Floats4 __attribute__ ((vector_size (16)));
-typedef int Ints4 __attribute__ ((vector_size (16)));
-typedef double Doubles2 __attribute__ ((vector_size (16)));
-
-template <int a, int b, int c, int d>
-inline Floats4 pickLanes (Floats4 x, Floats4 y) noexcept
-{
-#if defined(__clang__)
-    return __builtin_shufflevector (x, y, a, b, c, d);
-#else
-    return __builtin_shuffle (x, y, Ints4 { a, b, c, d });
-#endif
-}
 
 // snap() of four values.
 inline Floats4 snap4 (Floats4 v) noexcept
