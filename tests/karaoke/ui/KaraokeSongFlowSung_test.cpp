@@ -252,9 +252,11 @@ TEST_F (KaraokeSongFlowSung, ASungSongEndsAfterItsLastAdAndItsScoreIsStoredAndSe
     ASSERT_TRUE (until ([&] { return countOf (*stream, "result") == 1; }, 5000));
     for (const auto& [name, data] : stream->events())
         if (name == "result")
+        {
             EXPECT_EQ ((int) juce::JSON::parse (juce::String::fromUTF8 (data.c_str())).getProperty ("total", -1),
                        (int) std::lround (content.shownResult.score.total))
                 << data;
+        }
 
     // "Next song": closed first, then the queue's head plays.
     content.resultView->onNextSong();

@@ -63,7 +63,9 @@ TEST (TakeEditGestures, StatusValuesStayWholeWhereTheLineBreaks)
             // Nothing more of the rest would have fitted on the first line.
             const auto longer = text.substring (0, text.length() - rest.length()) + rest.upToFirstOccurrenceOf (" ", false, false);
             if (rest.isNotEmpty())
+            {
                 EXPECT_GT (font.getStringWidthFloat (longer), width) << width;
+            }
         }
     }
     // No break that fits: cut at the first space; no space at all: the whole text.
