@@ -77,15 +77,10 @@ inline void storeColumn (float* row, int i, Floats4 v) noexcept { std::memcpy (r
 template <typename V>
 inline void hadamardColumns (float* const* rows, int i) noexcept
 {
-    V v0, v1, v2, v3, v4, v5, v6, v7;
-    loadColumn (rows[0], i, v0);
-    loadColumn (rows[1], i, v1);
-    loadColumn (rows[2], i, v2);
-    loadColumn (rows[3], i, v3);
-    loadColumn (rows[4], i, v4);
-    loadColumn (rows[5], i, v5);
-    loadColumn (rows[6], i, v6);
-    loadColumn (rows[7], i, v7);
+    V v[8];
+    for (int k = 0; k < 8; ++k)
+        loadColumn (rows[k], i, v[k]);
+    auto& [v0, v1, v2, v3, v4, v5, v6, v7] = v;
     const auto butterfly = [] (V& a, V& b) {
         const V x = a, y = b;
         a = x + y;
@@ -109,14 +104,8 @@ inline void hadamardColumns (float* const* rows, int i) noexcept
     scaled (v1, v5);
     scaled (v2, v6);
     scaled (v3, v7);
-    storeColumn (rows[0], i, v0);
-    storeColumn (rows[1], i, v1);
-    storeColumn (rows[2], i, v2);
-    storeColumn (rows[3], i, v3);
-    storeColumn (rows[4], i, v4);
-    storeColumn (rows[5], i, v5);
-    storeColumn (rows[6], i, v6);
-    storeColumn (rows[7], i, v7);
+    for (int k = 0; k < 8; ++k)
+        storeColumn (rows[k], i, v[k]);
 }
 
 // 8-point Hadamard transform scaled by 1/sqrt(8), in place.
