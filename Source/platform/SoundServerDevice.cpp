@@ -156,6 +156,7 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     blockSize = pickBlock (bufferSizeSamples);
     blocksPerWindow = juce::jmax (2, (int) (rate / 4 / blockSize));
     cushion = leastCushion();
+    shownCushion = cushion;
     cushionKeptWindows = juce::jmax (1, (int) (20.0 * rate / (blocksPerWindow * blockSize)));
 
     auto pickChannels = [] (const juce::BigInteger& wantedChannels, int available, juce::BigInteger& active, juce::Array<int>& map) {
@@ -518,6 +519,8 @@ SoundServerDevice::StreamFigures SoundServerDevice::figuresOf (bool forCapture, 
     pa_threaded_mainloop_unlock (loop);
     f.serverLatency = (forCapture ? captureLatency : playbackLatency).load();
     f.ring = ring.readable();
+    if (forCapture)
+        f.cushion = shownCushion.load (std::memory_order_relaxed);
     return f;
 }
 
@@ -830,6 +833,7 @@ void SoundServerDevice::renderBlock()
                 waiting -= skipped;
             }
             gapInWindow = false;
+            shownCushion.store (cushion, std::memory_order_relaxed);
             lowestWaiting = std::numeric_limits<int>::max();
             windowBlocks = 0;
             if (quickWindows > 0 && inputFlowing)

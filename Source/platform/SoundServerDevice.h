@@ -85,6 +85,7 @@ public:
     {
         int askedTarget = -1, target = -1, prebuf = -1, minreq = -1, askedFragment = -1, fragment = -1;
         int serverLatency = -1, ring = -1;
+        int cushion = -1; // capture: the input kept beyond a block (half a block, more after short blocks)
         double slowestMs = -1;
         int64_t lateDeliveries = -1;
     };
@@ -161,6 +162,7 @@ private:
     int lowestWaiting = 0, windowBlocks = 0, blocksPerWindow = 2, quickWindows = 0;
     int cushion = 0, windowsWithoutGap = 0, cushionKeptWindows = 1; // input frames kept beyond a block
     bool gapInWindow = false;
+    std::atomic<int> shownCushion { 0 }; // the cushion, for the figures
     static constexpr int startWindows = 4;
     std::unique_ptr<AudioThread> thread;
 

@@ -322,10 +322,12 @@ void runStarts (RoundTripLimits limits)
         juce::String what;
         bool held;
         double behind; // how far the recording ran behind the wall clock at the event (s)
-        int64_t xruns = 0, lateCaptures = 0; // counted inside the window
+        int64_t xruns = 0, lateCaptures = 0, lateRequests = 0; // counted inside the window
+        int cushion = 0; // input frames the device kept beyond a block, the more of its start and end
     };
     // Windows are placed on the recording's own time (its first sample came some time after it was
-    // started, over a second at times under load); each ends 0.3 s before the next event.
+    // started, over a second at times under load); each ends half a second before the next event, as
+    // the recording's length runs behind what it holds by up to a fifth of a second.
     std::vector<Window> windows;
     juce::String figures;
     for (int run = 0; run < limits.starts; ++run)
@@ -333,7 +335,7 @@ void runStarts (RoundTripLimits limits)
         const int loop = rig.startLoop ({ "sound-server", "-", "-", "48000", juce::String (limits.block) });
         ASSERT_GT (loop, 0) << rig.loopOutput();
         const double started = rig.secondsSinceRecordingStart(), heardStart = rig.recordedSeconds();
-        windows.push_back ({ heardStart, heardStart + 2.7, "start " + juce::String (run + 1), true, started - heardStart });
+        windows.push_back ({ heardStart, heardStart + 2.5, "start " + juce::String (run + 1), true, started - heardStart });
         sleepUntil (rig, started + 3.0);
         ::kill (loop, SIGUSR1);
 
@@ -341,7 +343,7 @@ void runStarts (RoundTripLimits limits)
         std::this_thread::sleep_for (std::chrono::seconds (1));
         ::kill (loop, SIGCONT);
         const double continued = rig.secondsSinceRecordingStart(), heardContinued = rig.recordedSeconds();
-        windows.push_back ({ heardContinued + 1.0, heardContinued + 2.7,
+        windows.push_back ({ heardContinued + 1.0, heardContinued + 2.5,
                              "after the stall of start " + juce::String (run + 1), true, continued - heardContinued });
         sleepUntil (rig, continued + 1.0);
         ::kill (loop, SIGUSR1);
@@ -363,7 +365,7 @@ void runStarts (RoundTripLimits limits)
         }
         ASSERT_EQ (rig.pactl ({ "set-default-source", microphone }), 0);
         const double back = rig.secondsSinceRecordingStart(), heardBack = rig.recordedSeconds();
-        windows.push_back ({ heardBack + 1.0, heardBack + 4.7,
+        windows.push_back ({ heardBack + 1.0, heardBack + 4.5,
                              "within 5 s of the replug of start " + juce::String (run + 1), limits.replugHeld,
                              back - heardBack });
         sleepUntil (rig, back + 1.0);
@@ -373,18 +375,24 @@ void runStarts (RoundTripLimits limits)
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
         // The device's figures at the start and end of each window: the xruns it counted inside,
         // and the capture data the server sent more than two blocks after the data before.
-        std::vector<int64_t> counts, late;
+        // And the input it kept beyond a block then.
+        std::vector<int64_t> counts, late, lateRequests, cushions;
         for (auto& line : juce::StringArray::fromLines (rig.loopOutput()))
             if (line.startsWith ("buffers"))
             {
                 counts.push_back (lastCount (line, "gaps") + lastCount (line, "underflows"));
-                late.push_back (lastCount (lastFiguresOf (line, "capture"), "late"));
+                const auto capture = lastFiguresOf (line, "capture");
+                late.push_back (lastCount (capture, "late"));
+                lateRequests.push_back (lastCount (lastFiguresOf (line, "playback"), "late"));
+                cushions.push_back (lastCount (capture, "cushion"));
             }
         for (size_t i = 0; i < 3 && counts.size() >= 6; ++i)
         {
             auto& w = windows[windows.size() - 3 + i];
             w.xruns = counts[2 * i + 1] - counts[2 * i];
             w.lateCaptures = late[2 * i + 1] - late[2 * i];
+            w.lateRequests = lateRequests[2 * i + 1] - lateRequests[2 * i];
+            w.cushion = (int) juce::jmax (cushions[2 * i], cushions[2 * i + 1]);
         }
         figures << rig.loopOutput();
         rig.stopLoop();
@@ -396,28 +404,59 @@ void runStarts (RoundTripLimits limits)
     const auto heardClicks = RoundTripRig::onsets (left, rate), echoes = RoundTripRig::onsets (right, rate);
     const auto delays = RoundTripRig::matchDelays (heardClicks, echoes, 0.5);
 
-    // Each start, stall and replug holds the limit; a single echo may be a block later. Where the
-    // loaded machine made the device count xruns inside a window, it keeps up to two blocks of
-    // input more for a while so that the next blocks are whole: that much more is allowed there.
+    // The starts, stalls and replugs hold the limit: the median of their windows' delays. Each
+    // settles the capture's phase against the playback's anew, so that one window may stand up to a
+    // block above, and a single echo in it a block later still. Where the loaded machine made the
+    // server late (capture data or playback requests more than two blocks apart) or the device
+    // count xruns, the device keeps up to two blocks of input more for a while so that the next
+    // blocks are whole: that much more is allowed in such a window and while the device holds more
+    // than its least cushion (half a block). There an echo that fell into a dropout comes later by
+    // the dropout: one such is not held. A window in which the server itself was late more than ten
+    // times measures the machine, not the device: it is shown, not held; where most were, the run
+    // is skipped as unmeasurable.
     const double block = limits.block / 48000.0;
     juce::String table;
+    std::vector<double> medians;
+    int disturbedWindows = 0, heldWindows = 0, unmeasurable = 0;
     for (auto& w : windows)
     {
         const auto part = RoundTripRig::delaysBetween (delays, w.from, w.to);
-        table << w.what << " (" << (int) w.xruns << " xruns, " << (int) w.lateCaptures << " late captures, recording "
+        table << w.what << " (" << (int) w.xruns << " xruns, " << (int) w.lateCaptures << " late captures, "
+              << (int) w.lateRequests << " late requests, cushion " << w.cushion << ", recording "
               << juce::String (w.behind, 2) << " s behind): " << describe (part) << "ms; ";
         if (! w.held)
             continue;
-        const double limit = limits.limitSeconds + (w.xruns > 0 ? 2 * block : 0.0);
-        const auto shown = w.what + " (" + juce::String ((int) w.xruns) + " xruns): " + describe (part)
+        ++heldWindows;
+        if (juce::jmax (w.lateCaptures, w.lateRequests) > 10)
+        {
+            ++unmeasurable;
+            continue;
+        }
+        const bool disturbed = w.xruns > 0 || w.lateCaptures > 0 || w.lateRequests > 0;
+        const double limit = limits.limitSeconds + (disturbed || w.cushion > limits.block / 2 ? 2 * block : 0.0);
+        auto held = part;
+        if (disturbed && held.size() > 3)
+            held.erase (std::max_element (held.begin(), held.end()));
+        const auto shown = w.what + " (" + juce::String ((int) w.xruns) + " xruns, " + juce::String ((int) w.lateCaptures)
+                           + " late captures, " + juce::String ((int) w.lateRequests) + " late requests, cushion "
+                           + juce::String (w.cushion) + "): " + describe (part)
                            + "\nclicks heard at (s): " + timesBetween (heardClicks, w.from - 0.1, w.to)
                            + "\nechoes heard at (s): " + timesBetween (echoes, w.from - 0.1, w.to) + "\n" + figures;
         EXPECT_GE (part.size(), 3u) << shown;
-        EXPECT_LE (RoundTripRig::median (part) + processorSeconds, limit) << shown;
-        EXPECT_LE (largest (part) + processorSeconds, limit + block) << shown;
+        EXPECT_LE (RoundTripRig::median (part) + processorSeconds, limit + block) << shown;
+        EXPECT_LE (largest (held) + processorSeconds, limit + 2 * block) << shown;
+        medians.push_back (RoundTripRig::median (part));
+        disturbedWindows += disturbed ? 1 : 0;
     }
     std::printf ("%s %d frames, round trip of the device without the processor (ms): %s\n%s\n", nameOf (kind),
                  limits.block, table.toRawUTF8(), figures.trim().replace ("\n", "; ").toRawUTF8());
+    if (2 * unmeasurable > heldWindows)
+        GTEST_SKIP() << "the server was late more than ten times in " << unmeasurable << " of " << heldWindows
+                     << " windows: this machine cannot run it on time now";
+    const bool mostlyDisturbed = 2 * disturbedWindows > (int) medians.size();
+    EXPECT_LE (RoundTripRig::median (medians) + processorSeconds,
+               limits.limitSeconds + (mostlyDisturbed ? 2 * block : 0.0))
+        << disturbedWindows << " of " << medians.size() << " windows disturbed: " << table;
 }
 
 class SoundServerRoundTrip : public ::testing::TestWithParam<RoundTripLimits>

@@ -34,6 +34,7 @@ juce::String describe (const mirel::platform::SoundServerDevice::StreamFigures& 
     add ("fragment", f.fragment);
     add ("server", f.serverLatency);
     add ("ring", f.ring);
+    add ("cushion", f.cushion);
     if (f.slowestMs >= 0)
         s << " slowestMs=" << juce::String (f.slowestMs, 1) << " late=" << (int) f.lateDeliveries;
     return s;
