@@ -807,7 +807,10 @@ void SoundServerDevice::renderBlock()
             const int standing = lowestWaiting - blockSize;
             if (gapInWindow)
             {
-                cushion = juce::jlimit (leastCushion(), 2 * blockSize, juce::jmax (cushion, standing + blockSize / 4));
+                // A window with a short block found nothing standing at its lowest: the cushion
+                // grows by a step each time, up to two blocks, as the input that came late then stands.
+                cushion = juce::jlimit (leastCushion(), 2 * blockSize,
+                                        juce::jmax (cushion + blockSize / 4, standing + blockSize / 4));
                 windowsWithoutGap = 0;
             }
             else if (++windowsWithoutGap >= cushionKeptWindows && cushion > leastCushion())

@@ -245,11 +245,20 @@ TEST_F (SoundServerDeviceTest, BlocksShortOfInputCountAsXruns)
     auto* device = on.device;
     const auto before = device->inputGaps();
 
+    const int block = device->getCurrentBufferSizeSamples();
+    EXPECT_GE (device->captureFigures().cushion, block / 2);
+
     ASSERT_EQ (pactl ({ "suspend-source", "mic", "1" }), 0);
     EXPECT_TRUE (mireltest::pumpUntil ([&] { return device->inputGaps() > before + 10; }, 5000));
     EXPECT_EQ (device->getXRunCount(), (int) (device->inputGaps() + device->playbackUnderflows()));
     EXPECT_GE (on.manager.getXRunCount(), (int) device->inputGaps());
+    // Short blocks grow the input kept beyond a block, up to two blocks; it stays once input is back.
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return device->captureFigures().cushion == 2 * block; }, 5000))
+        << device->captureFigures().cushion;
     pactl ({ "suspend-source", "mic", "0" });
+    const auto blocks = on.rec.blocks.load();
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return on.rec.blocks.load() > blocks + 100; }, 5000));
+    EXPECT_EQ (device->captureFigures().cushion, 2 * block);
     on.finish (run);
 }
 
