@@ -282,6 +282,11 @@ TEST_F (RefreshTest, AQuietWindowRepaintsSlowerUntilThePointerComes)
     pointerAt ({ 1, 1 });
     vblanksOver (1500.0, [&] { shown.moveMeters(); });
     EXPECT_GT (vblanksOver (1000.0, [&] { shown.moveMeters(); }), (int) (0.75 * displayHz)) << displayHz;
+
+    // The pointer resting over the window with nothing moving: quiet again after a second.
+    pointerAt (centre);
+    vblanksOver (2500.0);
+    EXPECT_LE (vblanksOver (2000.0), 2 * mirel::platform::quietHz + 4);
 }
 
 TEST_F (RefreshTest, FullyCoveredWindowPaintsNothingAndTicksSlower)
