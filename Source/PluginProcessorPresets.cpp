@@ -74,15 +74,17 @@ bool LarimonAudioProcessor::hasChangedSincePreset()
     if (reference.getNumProperties() == 0)
         return true;
 
-    for (const auto& id : studioPresetParameterIds())
+    if (presetParameters.empty())
+        for (const auto& id : studioPresetParameterIds())
+            if (auto* p = parameters.getParameter (id))
+                presetParameters.push_back ({ p, juce::Identifier (id) });
+    for (const auto& [p, name] : presetParameters)
     {
-        auto* p = parameters.getParameter (id);
-        const juce::Identifier name (id);
-        if (p == nullptr || ! reference.hasProperty (name))
+        const auto* stored = reference.getPropertyPointer (name);
+        if (stored == nullptr)
             continue;
-        const float stored = (float) reference.getProperty (name);
         // A stored value that is no number counts as a change.
-        if (! (std::abs (p->convertTo0to1 (stored) - p->getValue()) <= 0.0001f))
+        if (! (std::abs (p->convertTo0to1 ((float) *stored) - p->getValue()) <= 0.0001f))
             return true;
     }
     return false;

@@ -24,6 +24,8 @@ BeatTracker::BeatTracker()
 void BeatTracker::reset()
 {
     std::fill (ring.begin(), ring.end(), 0.0f);
+    zeroRun = fftSize;
+    previousZero = true;
     writeIndex = 0;
     samplesSeen = 0;
     std::fill (previous.begin(), previous.end(), 0.0f);
@@ -49,10 +51,13 @@ void BeatTracker::pushSamples (const float* samples, int count, double rate)
         sampleRate = rate;
         onsets.clear();
         hopCounter = 0;
+        previousZero = false; // the flux spans other bins now
     }
     for (int i = 0; i < count; ++i)
     {
-        ring[(size_t) writeIndex] = samples[i];
+        const float x = samples[i];
+        ring[(size_t) writeIndex] = x;
+        zeroRun = x == 0.0f ? std::min (zeroRun + 1, fftSize) : 0;
         writeIndex = (writeIndex + 1) % fftSize;
         ++samplesSeen;
         if (++hopCounter >= hopSize)
@@ -87,6 +92,12 @@ void BeatTracker::pushSilence (double seconds)
 
 void BeatTracker::onsetFrame()
 {
+    // A window of zeros after frames of zeros: no flux, and the spectrum stays at zero.
+    if (zeroRun >= fftSize && previousZero)
+    {
+        addOnset (0.0f);
+        return;
+    }
     for (int i = 0; i < fftSize; ++i)
         work[(size_t) i] = ring[(size_t) ((writeIndex + i) % fftSize)] * window[(size_t) i];
     std::fill (work.begin() + fftSize, work.end(), 0.0f);
@@ -94,14 +105,21 @@ void BeatTracker::onsetFrame()
 
     const int bins = std::min ((int) std::lround (1536000.0 / sampleRate), fftSize / 2 - 1);
     float flux = 0.0f;
+    bool allZero = true;
     for (int j = 1; j <= bins; ++j)
     {
         const float v = std::log (1.0f + 100.0f * work[(size_t) j]);
         flux += std::max (0.0f, v - previous[(size_t) j]);
         previous[(size_t) j] = v;
+        allZero = allZero && v == 0.0f;
     }
-    onsets.push_back ({ (double) samplesSeen / sampleRate, flux });
+    previousZero = allZero;
+    addOnset (flux);
+}
 
+void BeatTracker::addOnset (float flux)
+{
+    onsets.push_back ({ (double) samplesSeen / sampleRate, flux });
     const size_t limit = (size_t) std::ceil (sampleRate * 8.0 / hopSize) + 4;
     if (onsets.size() > 2 * limit)
         onsets.erase (onsets.begin(), onsets.end() - (std::ptrdiff_t) limit);

@@ -46,11 +46,14 @@ public:
 
 private:
     void onsetFrame();
+    void addOnset (float flux);
     void estimateTempo();
 
     juce::dsp::FFT fft { fftOrder };
     std::vector<float> window, work, previous, ring;
     int writeIndex = 0;
+    int zeroRun = fftSize;     // zeros at the end of the ring, up to its size
+    bool previousZero = true;  // the last frame's spectrum was zero in every bin the flux reads
     int64_t samplesSeen = 0;
     int hopCounter = 0;
     double sinceEstimate = 0.0;

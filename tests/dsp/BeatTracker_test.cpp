@@ -125,6 +125,37 @@ TEST (BeatTracker, SilenceAndBadRatesAreInvalid)
     EXPECT_EQ (lowRate.now, 0.0);
 }
 
+// Music after a silence longer than the analysis window has the onsets it would have after
+// silence alone: the silence leaves no trace of what played before it, at the same rate or after
+// a rate change.
+TEST (BeatTracker, MusicAfterSilenceReadsAsAfterSilenceAlone)
+{
+    struct Case { double silenceSeconds, firstRate; };
+    for (const auto& c : std::vector<Case> { { 0.5, rate }, { 3.0, rate }, { 1.0, 16000.0 } })
+    {
+        const auto before = clickTrack (120, 3.78, 0.25, c.firstRate); // ends inside a click
+        const auto after = clickTrack (90, 6, 0.1);
+        BeatTracker played, quiet;
+        feed (played, before, c.firstRate);
+        feed (quiet, std::vector<float> (before.size(), 0.0f), c.firstRate);
+        for (auto* t : { &played, &quiet })
+        {
+            t->pushSilence (c.silenceSeconds);
+            feed (*t, after);
+        }
+        const auto& a = played.getOnsets();
+        const auto& b = quiet.getOnsets();
+        ASSERT_EQ (a.size(), b.size()) << c.silenceSeconds;
+        float largest = 0.0f;
+        for (size_t i = a.size() - (size_t) (after.size() / 128); i < a.size(); ++i)
+        {
+            EXPECT_EQ (a[i].flux, b[i].flux) << c.silenceSeconds << " s, frame " << i;
+            largest = std::max (largest, a[i].flux);
+        }
+        EXPECT_GT (largest, 1.0f);
+    }
+}
+
 TEST (BeatTracker, RateChangeRestartsTheOnsets)
 {
     BeatTracker tracker;

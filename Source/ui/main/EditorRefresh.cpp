@@ -45,6 +45,17 @@ static juce::String noteNameOf (float hz)
     return juce::String (names[note % 12]) + juce::String (note / 12 - 1);
 }
 
+// A window of the program on the desktop, shown and not minimised, other than `except`.
+static bool anyWindowOpen (const juce::Component* except)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != except && c->isVisible())
+            if (auto* peer = c->getPeer(); peer != nullptr && ! peer->isMinimised())
+                return true;
+    return false;
+}
+
 bool LarimonAudioProcessorEditor::isDrawnOnScreen() const
 {
     // Asks the native window whether it is minimised.
@@ -242,6 +253,11 @@ bool LarimonAudioProcessorEditor::followDrawnState()
         r.repaintOnReturn = false;
         requestRepaint();
     }
+    // The tooltip window asks where the pointer is several times a second (and makes JUCE's
+    // desktop ask too); no pointer can be over a window that is minimised or hidden.
+    const bool tips = drawn || anyWindowOpen (tooltipWindow.get());
+    if (tips != (tooltipWindow != nullptr))
+        tooltipWindow = tips ? std::make_unique<ScaledTooltipWindow> (tooltipDelayMs) : nullptr;
     return drawn;
 }
 

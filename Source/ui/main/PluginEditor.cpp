@@ -130,7 +130,7 @@ void LarimonAudioProcessorEditor::construct()
     studioModal->anchor = this;
 
     // 20. tooltips
-    tooltipWindow = std::make_unique<ScaledTooltipWindow> (60);
+    tooltipWindow = std::make_unique<ScaledTooltipWindow> (tooltipDelayMs);
 
     // 21. record shortcut
     wireQuickActionsRecord();

@@ -145,6 +145,7 @@ public:
     // refresh runs as if shown). While it is not, nothing is repainted.
     bool isDrawnOnScreen() const;
     int refreshIntervalMs() const { return getTimerInterval(); }
+    bool hasTooltipWindow() const { return tooltipWindow != nullptr; }
     const juce::String& getDetectedKeyText() const { return refresh.detectedKeyText; }
     juce::Component* getQuitDialog() const { return quitDialog.getComponent(); }
     // The window's own close button: the document window's close action, else (program) quit.
@@ -360,7 +361,9 @@ private:
     ChildPtr<KaraokeWindow> karaokeWindow = noChild<KaraokeWindow>();
     std::unique_ptr<karaokescore::ScoreHub> scoreHub;
     int refreshMarker = -1;
+    // Made while a window of the program is open (EditorRefresh.cpp).
     std::unique_ptr<ScaledTooltipWindow> tooltipWindow;
+    static constexpr int tooltipDelayMs = 60;
     juce::String lastTakeFolder;
     ChildPtr<DeviceGuardian> deviceGuardian = noChild<DeviceGuardian>();
     ChildPtr<UpdateModal> updateModal = noChild<UpdateModal>();

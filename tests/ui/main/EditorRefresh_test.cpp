@@ -209,6 +209,7 @@ TEST_F (RefreshTest, MinimisedWindowPaintsNothingAndTicksSlower)
         return vblanks;
     };
     EXPECT_GT (vblanksOver (1000.0), 20);
+    EXPECT_TRUE (editor->hasTooltipWindow());
 
     window.setMinimised (true);
     ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return window.isMinimised(); }, 5000));
@@ -220,10 +221,13 @@ TEST_F (RefreshTest, MinimisedWindowPaintsNothingAndTicksSlower)
     EXPECT_EQ (counts.paints, 0);
     EXPECT_EQ (counts.repaints, 0);
     EXPECT_GT (counts.hiddenTicks, 0);
+    // No tooltips while no window of the program is open: nothing asks where the pointer is.
+    EXPECT_FALSE (editor->hasTooltipWindow());
 
     // Shown again, it paints at once and ticks at the full rate while the meters move.
     window.setMinimised (false);
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { moveMeters(); return counts.paints > 0; }, 5000));
+    EXPECT_TRUE (editor->hasTooltipWindow());
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { moveMeters(); return editor->refreshIntervalMs() == Editor::refreshStepMs; }, 5000));
     EXPECT_GT (vblanksOver (1000.0), 20);
 }
@@ -278,6 +282,11 @@ TEST_F (RefreshTest, AQuietWindowRepaintsSlowerUntilThePointerComes)
     pointerAt ({ 1, 1 });
     vblanksOver (1500.0, [&] { shown.moveMeters(); });
     EXPECT_GT (vblanksOver (1000.0, [&] { shown.moveMeters(); }), (int) (0.75 * displayHz)) << displayHz;
+
+    // The pointer resting over the window with nothing moving: quiet again after a second.
+    pointerAt (centre);
+    vblanksOver (2500.0);
+    EXPECT_LE (vblanksOver (2000.0), 2 * mirel::platform::quietHz + 4);
 }
 
 TEST_F (RefreshTest, FullyCoveredWindowPaintsNothingAndTicksSlower)
