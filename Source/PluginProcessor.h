@@ -496,13 +496,6 @@ public:
     void clearPresetReference();
     // False (and the reference made) when there is none; true when it is empty.
     bool hasChangedSincePreset();
-    // The parameters of studioPresetParameterIds() that exist, with their names; found once.
-    struct PresetParameter
-    {
-        juce::RangedAudioParameter* parameter;
-        juce::Identifier name;
-    };
-    std::vector<PresetParameter> presetParameters;
 
     // Set and cleared by the main window (exchange) while the singer sings through the speakers'
     // feedback test; the audio block reads it once and treats the microphone as silent.
@@ -601,6 +594,15 @@ public:
     } rangeMeasureCount;
 
 private:
+    // The parameters of studioPresetParameterIds() that exist, with their names; found once
+    // (message thread).
+    struct PresetParameter
+    {
+        juce::RangedAudioParameter* parameter;
+        juce::Identifier name;
+    };
+    std::vector<PresetParameter> presetParameters;
+
     void timerCallback() override;
 
     // The stages of one slice of the audio block (PluginProcessorBlock.cpp, PluginProcessorOutput.cpp).
