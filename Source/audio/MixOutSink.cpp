@@ -1,6 +1,7 @@
 #include "audio/MixOutSink.h"
 #include "MixOutRing.h"
 #include "audio/MixOutReader.h"
+#include "platform/RealtimeThread.h"
 #include "platform/SystemAudioPlayback.h"
 #include "I18n.h"
 
@@ -11,7 +12,8 @@ namespace
 {
 using Playback = mirel::platform::SystemAudioPlayback;
 
-// Plays the ring into one playback device of the sound server, from its own thread.
+// Plays the ring into one playback device of the sound server, from its own real-time thread: the
+// server keeps only bufferMs queued, which a late wake-up of an ordinary thread lets run dry.
 class PulseMixOutSink final : public MixOutSink, private juce::Thread
 {
 public:
@@ -63,6 +65,7 @@ public:
 private:
     void run() override
     {
+        mirel::platform::becomeRealtime();
         Playback out;
         juce::String why;
         auto failed = Playback::Failure::none;

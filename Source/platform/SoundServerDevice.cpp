@@ -1,13 +1,11 @@
 #include "platform/SoundServerDevice.h"
+#include "platform/RealtimeThread.h"
 
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <pthread.h>
-#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,26 +14,6 @@ namespace mirel::platform
 namespace
 {
 constexpr int waitMs = 3000;
-
-// Asks for SCHED_FIFO, raising the soft real-time limit where the hard one allows; quiet when denied.
-void becomeRealtime()
-{
-    constexpr int wantedPriority = 70;
-    rlimit limit {};
-    if (::getrlimit (RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur < (rlim_t) wantedPriority && limit.rlim_max > limit.rlim_cur)
-    {
-        limit.rlim_cur = std::min<rlim_t> (limit.rlim_max, (rlim_t) wantedPriority);
-        ::setrlimit (RLIMIT_RTPRIO, &limit);
-    }
-    int priority = wantedPriority;
-    if (::getrlimit (RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && ::geteuid() != 0)
-        priority = std::min (priority, (int) limit.rlim_cur);
-    if (priority <= 0)
-        return;
-    sched_param param {};
-    param.sched_priority = priority;
-    ::pthread_setschedparam (::pthread_self(), SCHED_FIFO, &param);
-}
 
 juce::String channelName (int index, int count)
 {
