@@ -308,7 +308,8 @@ void FloatingRecorder::updateVisibility()
     const int mode = readFloatingRecorderMode (processor);
     const bool show = ! suppressed && mode != 2 && ! hiddenByUser && (mode == 1 || state != idle);
     // While hidden this timer looks less often, and the window's own repaint timer rests from
-    // the third hidden update on (the server's answer to a move, handled later, wakes it again).
+    // the third hidden update on. The server's answer to the hide or a move, handled later, wakes
+    // it again: it is rested again every tenth hidden update.
     if (const int wanted = show ? shownTickMs : hiddenTickMs; isTimerRunning() && getTimerInterval() != wanted)
         startTimer (wanted);
     if (auto* peer = getPeer(); show)
@@ -318,10 +319,11 @@ void FloatingRecorder::updateVisibility()
         repaintTimerResting = false;
         hiddenTicks = 0;
     }
-    else if (peer != nullptr && ! repaintTimerResting && ++hiddenTicks >= 3)
+    else if (peer != nullptr && ++hiddenTicks >= 3 && (! repaintTimerResting || hiddenTicks >= 3 + 10))
     {
         mirel::platform::restRepaintTimer (*peer, true);
         repaintTimerResting = true;
+        hiddenTicks = 3;
     }
     if (show == isVisible())
         return;

@@ -252,13 +252,22 @@ TEST_F (FloatingRecorderDesktop, WhileHiddenItsWindowsRepaintTimerRests)
         return vblanks;
     };
     const int resting = 2 * mirel::platform::restingHz + 2;
+    // The rest comes a few hidden updates on; on a loaded machine the server's answer to the hide
+    // may come later and wake the timer until the next rest.
+    auto settle = [&] {
+        for (int i = 0; i < 10; ++i)
+            if (vblanksOver (500) <= mirel::platform::restingHz / 2 + 1)
+                return;
+    };
 
     mireltest::runMessageLoopFor (600);
+    settle();
     EXPECT_LE (vblanksOver (2000), resting) << "hidden";
 
     // The server's answer to a move wakes the timer; it rests again.
     recorder->setTopLeftPosition (recorder->getX() - 40, recorder->getY());
     mireltest::runMessageLoopFor (800);
+    settle();
     EXPECT_LE (vblanksOver (2000), resting) << "moved while hidden";
 
     // A take shows the window, which repaints at the display's rate.
@@ -270,5 +279,6 @@ TEST_F (FloatingRecorderDesktop, WhileHiddenItsWindowsRepaintTimerRests)
     processor->parameters.state.setProperty ("floatingRecorder", 2, nullptr);
     ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return ! recorder->isVisible(); }, 2000));
     mireltest::runMessageLoopFor (600);
+    settle();
     EXPECT_LE (vblanksOver (2000), resting) << "hidden by its setting";
 }
