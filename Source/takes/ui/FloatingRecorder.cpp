@@ -319,11 +319,12 @@ void FloatingRecorder::updateVisibility()
         repaintTimerResting = false;
         hiddenTicks = 0;
     }
-    else if (peer != nullptr && ++hiddenTicks >= 3 && (! repaintTimerResting || hiddenTicks >= 3 + 10))
+    else if (peer != nullptr && ++hiddenTicks >= restAfterTicks
+             && (! repaintTimerResting || hiddenTicks >= restAfterTicks + restAgainTicks))
     {
         mirel::platform::restRepaintTimer (*peer, true);
         repaintTimerResting = true;
-        hiddenTicks = 3;
+        hiddenTicks = restAfterTicks;
     }
     if (show == isVisible())
         return;

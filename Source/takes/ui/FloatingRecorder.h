@@ -65,6 +65,8 @@ public:
     // One tick of the timer: every 33 ms while shown, every 99 ms while hidden.
     void tick();
     static constexpr int shownTickMs = 33, hiddenTickMs = 99;
+    // Hidden updates before the window's repaint timer rests, and between rests while hidden.
+    static constexpr int restAfterTicks = 3, restAgainTicks = 10;
 
     std::function<void()> onRecord, onTracks, onShowApp, onOpenTake;
 
@@ -93,7 +95,7 @@ public:
     bool dragging = false;
     float scale = 1.0f;
     bool repaintTimerResting = false; // the native window's repaint timer, while hidden
-    int hiddenTicks = 0;              // updates since it was hidden or moved while hidden
+    int hiddenTicks = 0;              // updates since it was hidden or moved while hidden (or last rested)
 
     struct Layout
     {
