@@ -101,7 +101,8 @@ struct Recorder
     }
 };
 
-// Plays a sine into a device from this process until stopped.
+// Plays a sine into a device from this process until stopped. Its buffer is long: the tests measure
+// what is mixed, not how soon, and an ordinary thread on a loaded machine misses 20 ms deadlines.
 struct TonePlayer
 {
     std::atomic<bool> stop { false }, opened { false }, failed { false };
@@ -113,7 +114,7 @@ struct TonePlayer
         thread = std::thread ([this, deviceName, hz]
         {
             SystemAudioPlayback out;
-            if (! out.open (deviceName, 20.0, error))
+            if (! out.open (deviceName, 200.0, error))
             {
                 failed = true;
                 return;
