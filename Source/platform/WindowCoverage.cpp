@@ -91,6 +91,8 @@ private:
                     break;
                 case MapNotify:
                 case UnmapNotify:
+                case ConfigureNotify:
+                case GravityNotify:
                     break;
                 case PropertyNotify:
                     if (event.xproperty.atom != wmState)

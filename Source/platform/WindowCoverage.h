@@ -6,8 +6,9 @@ namespace mirel::platform
 {
 // What the X server tells of the program's own native windows, through a connection of its own
 // that JUCE's message loop reads: whether a window is fully covered by others (its visibility
-// events), and a count that moves whenever a window is mapped, unmapped, covered, uncovered or
-// its window-manager state changes. A window is watched from the first question about it;
+// events), and a count that moves whenever a window is mapped, unmapped, covered, uncovered,
+// moved, resized or restacked (after which JUCE sets its repaint timer to the display's rate
+// again), or its window-manager state changes. A window is watched from the first question about it;
 // until the server reports a change it counts as not covered, and so does every window under a
 // compositing manager, which draws windows off screen. Without an X display nothing is
 // covered and the count never moves. Message thread only.

@@ -6,7 +6,7 @@ namespace mirel::platform
 {
 WindowTitleKeeper::WindowTitleKeeper()
 {
-    startTimer (250);
+    startTimer (1000);
 }
 
 WindowTitleKeeper::~WindowTitleKeeper()

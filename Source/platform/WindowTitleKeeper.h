@@ -8,7 +8,7 @@ namespace mirel::platform
 {
 // Keeps _NET_WM_NAME of every window on the desktop equal to its component's name, so task bars
 // show titles such as "Cài đặt" whole. Share one through juce::SharedResourcePointer; it looks
-// a few times a second and writes only titles that changed. Message thread only.
+// once a second and writes only titles that changed. Message thread only.
 class WindowTitleKeeper : private juce::Timer
 {
 public:

@@ -48,6 +48,12 @@ RecordingPanel::~RecordingPanel()
     stopTimer();
 }
 
+void RecordingPanel::visibilityChanged()
+{
+    if (isVisible() && isTimerRunning() && getTimerInterval() != 33)
+        startTimer (33);
+}
+
 void RecordingPanel::resized()
 {
     const int W = getWidth(), H = getHeight();
@@ -410,7 +416,10 @@ void RecordingPanel::timerCallback()
         toggleTimeMs = now;
         refreshFreeSpace();
     }
-    if (now - lastDiskCheckMs > 1000.0)
+    // Out of sight and not recording, it only follows the recorder (a take that starts is
+    // checked against the disk from then on).
+    const bool shown = isShowing();
+    if ((shown || rec) && now - lastDiskCheckMs > 1000.0)
         refreshFreeSpace();
     if (rec && (juce::uint64) freeBytes < stopBelowBytes)
     {
@@ -422,9 +431,7 @@ void RecordingPanel::timerCallback()
     }
     if (status != ready && now > statusUntilMs && ! rec)
         status = ready;
-    // Out of sight and not recording, it only follows the recorder and the disk.
-    const bool shown = isShowing();
-    if (const int wanted = shown || rec ? 33 : 250; isTimerRunning() && getTimerInterval() != wanted)
+    if (const int wanted = shown || rec ? 33 : 1000; isTimerRunning() && getTimerInterval() != wanted)
         startTimer (wanted);
     if (shown)
         repaint();

@@ -24,6 +24,7 @@ public:
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void timerCallback() override;
+    void visibilityChanged() override;
 
     void toggleRecording();
     void openFolder();

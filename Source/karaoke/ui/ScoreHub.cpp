@@ -88,7 +88,10 @@ void ScoreHub::tick()
     const double dt = juce::jlimit (0.0, 1.0, (now - lastTickMs) / 1000.0);
     lastTickMs = now;
 
-    if (! isScoringOn() || processor.controls.karaokeScoring.load())
+    const bool off = ! isScoringOn() || processor.controls.karaokeScoring.load();
+    if (const int wanted = off ? scoringOffTickMs : tickMs; isTimerRunning() && getTimerInterval() != wanted)
+        startTimer (wanted);
+    if (off)
     {
         goIdle();
         return;
@@ -328,6 +331,8 @@ void ScoreHub::setScoringEnabled (bool on, juce::Component* toastAnchor)
         return;
     s.enabled = on;
     store (s);
+    if (on && isTimerRunning())
+        startTimer (tickMs);
     showScoringToast (on, toastAnchor);
 }
 

@@ -64,7 +64,7 @@ public:
     void closeScoreWindow();
     ScorePopoutWindow* scoreWindowShown() const { return scoreWindow.get(); }
 
-    // One step of the song flow (the 100 ms timer runs it).
+    // One step of the song flow (the 100 ms timer runs it, once a second while scoring is off).
     void tick();
 
     bool isSongRunning() const { return songRunning; }
@@ -81,7 +81,8 @@ public:
     std::function<double()> wallClockSeconds = [] { return juce::Time::currentTimeMillis() / 1000.0; };
 
 private:
-    static constexpr int tickMs = 100;
+    // With scoring off it only looks for scoring being switched on.
+    static constexpr int tickMs = 100, scoringOffTickMs = 1000;
     static constexpr double songStartSeconds = 1.0, songEndSeconds = 6.0;
 
     void timerCallback() override;

@@ -297,7 +297,8 @@ int QuickControlsPanel::stateHash() const
 
 void QuickControlsPanel::timerCallback()
 {
-    // Minimised, covered or hidden, it shows nothing: it only looks again a few times a second.
+    // Minimised, covered or hidden, it shows nothing: it looks again once a second, or at once
+    // when it is made visible or its window's state changes (the main window calls this then).
     // Shown with nothing moving for a second, it looks every third step.
     const bool shown = isShownOnScreen (*this);
     if (shown)
@@ -314,6 +315,12 @@ void QuickControlsPanel::timerCallback()
     const int wanted = ! shown ? hiddenTickMs : stillTicks < 30 ? tickMs : quietTickMs;
     if (getTimerInterval() != wanted)
         startTimer (wanted);
+}
+
+void QuickControlsPanel::visibilityChanged()
+{
+    if (isVisible())
+        timerCallback();
 }
 
 void QuickControlsPanel::changeListenerCallback (juce::ChangeBroadcaster*)

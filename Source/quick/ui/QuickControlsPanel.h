@@ -81,7 +81,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
-    static constexpr int tickMs = 33, quietTickMs = 99, hiddenTickMs = 264;
+    static constexpr int tickMs = 33, quietTickMs = 99, hiddenTickMs = 1000;
+    void visibilityChanged() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
 private:

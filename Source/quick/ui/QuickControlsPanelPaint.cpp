@@ -60,6 +60,8 @@ void QuickControlsPanel::paint (juce::Graphics& g)
 {
     if (! metersStarted())
         updateMeters();
+    // What is drawn now needs no repaint from the timer until it changes.
+    lastStateHash = stateHash();
     for (int kind = 0; kind < 6; ++kind)
         paintCard (g, kind, isDimmedByTalkPreview (kind));
     paintSwitch (g);

@@ -62,9 +62,10 @@ public:
     void hideTip();
     bool isMicSilent (double now) const;
 
-    // One tick of the timer: every 33 ms while shown, every 99 ms while hidden.
+    // One tick of the timer: every 33 ms while shown, every 250 ms while hidden (a take that
+    // starts shows it within that).
     void tick();
-    static constexpr int shownTickMs = 33, hiddenTickMs = 99;
+    static constexpr int shownTickMs = 33, hiddenTickMs = 250;
     // Hidden updates before the window's repaint timer rests, and between rests while hidden.
     static constexpr int restAfterTicks = 3, restAgainTicks = 10;
 

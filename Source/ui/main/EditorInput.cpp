@@ -183,7 +183,7 @@ void LarimonAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
     windowDragActive = false;
     if (! right && handlePromptClick (p))
         return;
-    if (editingKnob >= 0 && ! knobValueEditor.getBounds().contains (p))
+    if (editingKnob >= 0 && ! knobEditor().getBounds().contains (p))
         commitKnobValueEdit();
     if (StudioToast::handleClick (p, this))
     {
@@ -518,6 +518,23 @@ void LarimonAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& event,
 }
 
 //==============================================================================
+juce::TextEditor& LarimonAudioProcessorEditor::knobEditor()
+{
+    if (knobValueEditor == nullptr)
+    {
+        knobValueEditor = std::make_unique<juce::TextEditor>();
+        auto& editor = *knobValueEditor;
+        editor.setJustification (juce::Justification::centred);
+        editor.setFont (juce::Font (11.5f));
+        editor.setInputRestrictions (5, "0123456789.-");
+        editor.onReturnKey = [this] { commitKnobValueEdit(); };
+        editor.onFocusLost = [this] { commitKnobValueEdit(); };
+        editor.onEscapeKey = [this] { cancelKnobValueEdit(); };
+        addChildComponent (editor);
+    }
+    return *knobValueEditor;
+}
+
 void LarimonAudioProcessorEditor::beginKnobValueEdit (int knob)
 {
     auto* slider = knobSlider (knob);
@@ -526,19 +543,20 @@ void LarimonAudioProcessorEditor::beginKnobValueEdit (int knob)
         return;
     editingKnob = knob;
     const auto& pal = lookAndFeel->palette;
-    knobValueEditor.setBounds (label.getX() - 2, label.getY() - 1, label.getWidth() + 4, label.getHeight() + 2);
-    knobValueEditor.setColour (juce::TextEditor::backgroundColourId, pal.inputBg);
-    knobValueEditor.setColour (juce::TextEditor::textColourId, pal.textPrimary);
-    knobValueEditor.setColour (juce::TextEditor::highlightColourId, pal.accentCyan.withAlpha ((juce::uint8) 0x52));
-    knobValueEditor.setColour (juce::TextEditor::highlightedTextColourId, pal.textPrimary);
-    knobValueEditor.setColour (juce::TextEditor::outlineColourId, pal.accentCyan);
-    knobValueEditor.setColour (juce::TextEditor::focusedOutlineColourId, pal.accentCyan);
-    knobValueEditor.applyColourToAllText (pal.textPrimary);
-    knobValueEditor.setText (juce::String (juce::roundToInt (slider->getValue())), false);
-    knobValueEditor.setVisible (true);
-    knobValueEditor.toFront (true);
-    knobValueEditor.grabKeyboardFocus();
-    knobValueEditor.selectAll();
+    auto& editor = knobEditor();
+    editor.setBounds (label.getX() - 2, label.getY() - 1, label.getWidth() + 4, label.getHeight() + 2);
+    editor.setColour (juce::TextEditor::backgroundColourId, pal.inputBg);
+    editor.setColour (juce::TextEditor::textColourId, pal.textPrimary);
+    editor.setColour (juce::TextEditor::highlightColourId, pal.accentCyan.withAlpha ((juce::uint8) 0x52));
+    editor.setColour (juce::TextEditor::highlightedTextColourId, pal.textPrimary);
+    editor.setColour (juce::TextEditor::outlineColourId, pal.accentCyan);
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, pal.accentCyan);
+    editor.applyColourToAllText (pal.textPrimary);
+    editor.setText (juce::String (juce::roundToInt (slider->getValue())), false);
+    editor.setVisible (true);
+    editor.toFront (true);
+    editor.grabKeyboardFocus();
+    editor.selectAll();
 }
 
 //==============================================================================

@@ -52,8 +52,8 @@ void LarimonAudioProcessorEditor::commitKnobValueEdit()
         return;
     auto* slider = knobSlider (editingKnob);
     editingKnob = -1;
-    const auto text = knobValueEditor.getText().trim();
-    knobValueEditor.setVisible (false);
+    const auto text = knobEditor().getText().trim();
+    knobEditor().setVisible (false);
     if (slider != nullptr && text.isNotEmpty())
         slider->setValue (juce::jlimit (slider->getMinimum(), slider->getMaximum(), text.getDoubleValue()),
                           juce::sendNotificationSync);
@@ -64,7 +64,8 @@ void LarimonAudioProcessorEditor::cancelKnobValueEdit()
 {
     const int was = editingKnob;
     editingKnob = -1;
-    knobValueEditor.setVisible (false);
+    if (knobValueEditor != nullptr)
+        knobValueEditor->setVisible (false);
     if (was >= 0 && was < 9)
         repaint (layout.knobValueLabels[(size_t) was]);
 }

@@ -382,7 +382,7 @@ void LarimonAudioProcessorEditor::layoutKnobCard (int IW)
     if (editingKnob >= 0 && editingKnob < 9)
     {
         const auto& label = layout.knobValueLabels[(size_t) editingKnob];
-        knobValueEditor.setBounds (label.getX() - 2, label.getY() - 1, juce::jmax (0, label.getWidth() + 4),
+        knobEditor().setBounds (label.getX() - 2, label.getY() - 1, juce::jmax (0, label.getWidth() + 4),
                                    juce::jmax (0, label.getHeight() + 2));
     }
 }

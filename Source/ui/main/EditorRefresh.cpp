@@ -207,6 +207,8 @@ void LarimonAudioProcessorEditor::refreshTick (int steps)
         refreshShownValues (steps);
     else
         ++counts.hiddenTicks;
+    if (! drawn && editingKnob < 0)
+        knobValueEditor.reset();
     // What starts moving is followed at the display's rate from this step on.
     if (drawn && refresh.restingHz == mirel::platform::quietHz && refresh.stillSteps < 30)
         followDrawnState();
@@ -275,9 +277,15 @@ void LarimonAudioProcessorEditor::windowStateChanged()
     if (isDrawnOnScreen())
         refresh.stillSteps = 0;
     const bool drawn = followDrawnState();
+    // JUCE puts the native repaint timer back on the display's rate when it reads the window's
+    // bounds after a move, resize or restack, which may come after this: the next step sets the
+    // rate again.
+    refresh.restingHz = -1;
     const int wanted = drawn ? 1 : hiddenSteps;
     if (isTimerRunning() && getTimerInterval() != wanted * refreshStepMs)
         startTimer (wanted * refreshStepMs);
+    if (quickControlsPanel != nullptr)
+        quickControlsPanel->timerCallback();
 }
 
 void LarimonAudioProcessorEditor::refreshShownValues (int steps)

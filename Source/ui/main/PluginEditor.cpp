@@ -76,15 +76,6 @@ void LarimonAudioProcessorEditor::construct()
     retuneSpeedSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     addChildComponent (retuneSpeedSlider);
 
-    // 8. knob value editor
-    knobValueEditor.setJustification (juce::Justification::centred);
-    knobValueEditor.setFont (juce::Font (11.5f));
-    knobValueEditor.setInputRestrictions (5, "0123456789.-");
-    knobValueEditor.onReturnKey = [this] { commitKnobValueEdit(); };
-    knobValueEditor.onFocusLost = [this] { commitKnobValueEdit(); };
-    knobValueEditor.onEscapeKey = [this] { cancelKnobValueEdit(); };
-    addChildComponent (knobValueEditor);
-
     // 9. gain, monitor level, Advanced
     gainSlider.setSliderStyle (juce::Slider::LinearVertical);
     gainSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);

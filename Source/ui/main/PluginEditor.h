@@ -138,7 +138,7 @@ public:
     // The refresh runs in steps of 33 ms: one step per call while something moves on screen,
     // a few while the window shows nothing moving, more while it is minimised or hidden.
     static constexpr int refreshStepMs = 33;
-    static constexpr int quietSteps = 3, hiddenSteps = 8;
+    static constexpr int quietSteps = 3, hiddenSteps = 30;
     // One 33 ms step of the refresh, as the timer runs it.
     void runRefreshTick() { refreshTick (1); }
     // Whether the window is drawn: shown on screen, or not yet given a native window (then the
@@ -331,7 +331,10 @@ private:
         echoKnob, tuneAmountKnob, retuneSpeedSlider, harmonyLevelKnob;
 
     //==================================================================== 8. knob value editor
-    juce::TextEditor knobValueEditor;
+    // Made for the first edit and dropped while the window is not drawn: every TextEditor has
+    // JUCE's desktop ask the server where the pointer is ten times a second.
+    std::unique_ptr<juce::TextEditor> knobValueEditor;
+    juce::TextEditor& knobEditor();
     int editingKnob = -1;
 
     //==================================================================== 9. extra sliders and button
@@ -451,7 +454,7 @@ private:
         int stillSteps = 0;           // steps since something shown last moved
         bool repaintOnReturn = false; // a repaint was held while the window was not drawn
         void* restingWindow = nullptr; // native window whose repaint timer runs slower
-        int restingHz = 0;             // the rate it was given
+        int restingHz = 0;             // the rate it was given; -1 when it is to be given again
         double pointerMs = -1.0e9;     // the last mouse event over the window
         void* watchedWindow = nullptr; // native window whose state changes call windowStateChanged
         juce::Rectangle<int> toastArea;
@@ -696,7 +699,7 @@ public:
     int statusSegmentAt (juce::Point<int> point) const;
     void beginKnobValueEdit (int knob);
     bool isEditingKnob() const { return editingKnob >= 0; }
-    juce::TextEditor& getKnobValueEditor() { return knobValueEditor; }
+    juce::TextEditor& getKnobValueEditor() { return knobEditor(); }
     // The hover members painting reads (tests).
     struct HoverState
     {

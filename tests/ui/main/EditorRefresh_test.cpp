@@ -221,6 +221,8 @@ TEST_F (RefreshTest, MinimisedWindowPaintsNothingAndTicksSlower)
     EXPECT_EQ (counts.paints, 0);
     EXPECT_EQ (counts.repaints, 0);
     EXPECT_GT (counts.hiddenTicks, 0);
+    // Its refresh looks about once a second.
+    EXPECT_LE (counts.hiddenTicks, 3);
     // No tooltips while no window of the program is open: nothing asks where the pointer is.
     EXPECT_FALSE (editor->hasTooltipWindow());
 
@@ -271,6 +273,12 @@ TEST_F (RefreshTest, AQuietWindowRepaintsSlowerUntilThePointerComes)
     const int quiet = vblanksOver (2000.0);
     EXPECT_LE (quiet, 2 * mirel::platform::quietHz + 4);
     EXPECT_GE (quiet, mirel::platform::quietHz);
+
+    // Moved, it gets a configure event from the server, after which JUCE puts the timer back on
+    // the display's rate: quiet again after a second.
+    shown.window.setTopLeftPosition (shown.window.getX() + 20, shown.window.getY() + 10);
+    vblanksOver (2500.0);
+    EXPECT_LE (vblanksOver (2000.0), 2 * mirel::platform::quietHz + 4) << "moved";
 
     // The pointer over the window: the display's rate at once, for as long as it moves.
     const auto centre = editor->getScreenBounds().getCentre();
