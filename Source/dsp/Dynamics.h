@@ -42,6 +42,11 @@ struct VoiceGate
 
 struct VoiceCompressor
 {
+private:
+    bool restsThrough (const float* y, int n) const noexcept;
+    float reductionForLevel (float level) const noexcept;
+
+public:
     struct Detector
     {
         double rate = 48000.0;
@@ -68,6 +73,8 @@ struct VoiceCompressor
 
     // Off: the level is taken in dB at every sample, for comparisons (applies from setParameters).
     void setQuietShortcutAllowed (bool allowed) noexcept { quietShortcut = allowed; }
+    // Off: silence runs through the detector after it has settled too, for comparisons.
+    void setRestingAllowed (bool allowed) noexcept { restingAllowed = allowed; }
 
     // The static gain reduction in dB for a level this far above the threshold (6 dB soft knee).
     float reductionForOverDb (float overDb) const noexcept;
@@ -78,7 +85,7 @@ struct VoiceCompressor
     float compMakeupGain = 1.0f;  // linear
     float quietPower = 0.0f;      // an envelope below it is under the knee
     bool active = false;
-    bool quietShortcut = true;
+    bool quietShortcut = true, restingAllowed = true;
 
     struct State
     {
@@ -120,7 +127,8 @@ private:
 
     // Detection uses the high-pass part; lastLowPass keeps the low-pass of the latest split.
     void split (Split& st, float x, float& low, float& high) noexcept;
-    bool restsThrough (const float* left, const float* right, int n) noexcept;
+    bool restsThrough (float* left, float* right, int n, float quietHighPower) noexcept;
+    float reductionGoal (float highEnv, float fullEnv, float quietHighPower) const noexcept;
 
     double rate = 48000.0;
     double crossoverHz = 4800.0;

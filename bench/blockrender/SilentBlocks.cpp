@@ -4,6 +4,9 @@
 //   valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no mirel_silent_blocks [BLOCKS] [BLOCK_SIZE] [REST_SECONDS]
 //
 // Only the measured blocks are collected; the total divided by BLOCKS is the cost of one block.
+// Valgrind does not flush denormals as the processor asks, so what it counts is a resting block
+// of a machine without that: run alone, the tool prints the thread CPU time of a block (the
+// least of ten runs of BLOCKS blocks), and perf record shows where it goes.
 #include "../ProcessorBlockBench.h"
 
 #include <valgrind/callgrind.h>
@@ -12,6 +15,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+
+namespace
+{
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -43,15 +57,33 @@ int main (int argc, char** argv)
         p.processBlock (buffer, midi);
     }
 
-    CALLGRIND_START_INSTRUMENTATION;
-    CALLGRIND_TOGGLE_COLLECT;
-    for (int k = 0; k < blocks; ++k)
+    const auto runBlocks = [&] {
+        for (int k = 0; k < blocks; ++k)
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+        }
+    };
+    if (RUNNING_ON_VALGRIND)
     {
-        buffer.clear();
-        p.processBlock (buffer, midi);
+        CALLGRIND_START_INSTRUMENTATION;
+        CALLGRIND_TOGGLE_COLLECT;
+        runBlocks();
+        CALLGRIND_TOGGLE_COLLECT;
+        std::printf ("%d blocks of %d frames\n", blocks, blockSize);
     }
-    CALLGRIND_TOGGLE_COLLECT;
-    std::printf ("%d blocks of %d frames\n", blocks, blockSize);
+    else
+    {
+        double least = 1.0e30;
+        for (int run = 0; run < 10; ++run)
+        {
+            const double start = threadCpuSeconds();
+            runBlocks();
+            least = std::min (least, threadCpuSeconds() - start);
+        }
+        std::printf ("%d blocks of %d frames: %.3f us of thread CPU time a block, %.3f %% of its deadline\n", blocks,
+                     blockSize, least / blocks * 1.0e6, least / blocks / (blockSize / rate) * 100.0);
+    }
     if (std::getenv ("MIREL_SILENT_BLOCKS_DEBUG") != nullptr)
     {
         float peak = 0.0f;
