@@ -815,12 +815,12 @@ bool PitchShifter::processSilence (const float* x, int n) noexcept
         return false;
     sanitiseSettings();
 
-    // At rest: no voice, no drift, no envelope, no formant; the last grain on the resting grid,
-    // whose plain grains read the input at whole positions; the dry crossfade closed and staying
-    // closed; the smoothed copy standing still; the input silent for a window already, so that
-    // every read of this block meets zeros.
+    // At rest: no voice, no drift, an envelope under the voice's, no formant; the last grain on
+    // the resting grid, whose plain grains read the input at whole positions; the dry crossfade
+    // closed and staying closed; the smoothed copy standing still; the input silent for a window
+    // already, so that every read of this block meets zeros.
     const float smoothNext = state.smoothState + (0.0f - state.smoothState) * smoothCoef;
-    if (! state.resting || state.drift != 0.0 || state.envelope != 0.0f || state.holding || periodRequest > 0.0f
+    if (! state.resting || state.drift != 0.0 || ! (state.envelope < 0.001f) || state.holding || periodRequest > 0.0f
         || formant != 1.0f || state.lastHop != maxHalf || state.lastTaper != maxHalf || maxHalf <= 7
         || std::memcmp (&smoothNext, &state.smoothState, sizeof (float)) != 0 || state.zeroRun < window)
         return false;
@@ -879,6 +879,9 @@ bool PitchShifter::processSilence (const float* x, int n) noexcept
         outSum[out] = 0.0f;
         weightSum[out] = 0.0f;
     }
+    // The envelope decays on silence until it reaches 0.
+    for (int k = 0; k < n && state.envelope != 0.0f; ++k)
+        state.envelope = std::max (0.0f, state.envelope * envDecay);
     state.count += n;
     state.zeroRun = std::min (state.zeroRun + n, mask + 1);
     state.period = 0.0f;
