@@ -142,6 +142,24 @@ float VoiceGate::processSample (float x) noexcept
     return state.gateGainValue;
 }
 
+bool VoiceGate::processSilence (const float* x, float* gated, int n) noexcept
+{
+    const float env = state.gateEnv, gain = state.gateGainValue;
+    if (! restingAllowed || state.gateOpen || ! (env >= 0.0f) || std::signbit (env)
+        || ! sameBits (releasedTowardZero (env, envRelease), env))
+        return false;
+    // Closed and staying closed: the goal is the floor, which the gain has reached.
+    const bool quiet = env < quietPower;
+    if (! quiet && std::max (env, 1e-12f) > openPower)
+        return false;
+    const float next = gain + (gateFloor - gain) * (gateFloor > gain ? gateOpenCoef : gateCloseCoef);
+    if (! sameBits (next, gain) || ! silentBlock (x, n))
+        return false;
+    for (int i = 0; i < n; ++i)
+        gated[i] = x[i] * gain;
+    return true;
+}
+
 //==============================================================================
 void VoiceCompressor::prepare (double sampleRate) noexcept
 {

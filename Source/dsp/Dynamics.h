@@ -16,6 +16,14 @@ struct VoiceGate
     // Feeds one raw input sample and returns the gain to multiply it by.
     float processSample (float x) noexcept;
 
+    // Silence into a closed gate whose level and gain stand still: writes each sample times the
+    // gain into gated, as processSample would give it, and returns true; otherwise changes
+    // nothing and returns false.
+    bool processSilence (const float* x, float* gated, int n) noexcept;
+
+    // Off: silence always goes through processSample, for comparisons.
+    void setRestingAllowed (bool allowed) noexcept { restingAllowed = allowed; }
+
     // Off: the level is taken in dB at every sample, for comparisons (applies from setParameters).
     void setQuietShortcutAllowed (bool allowed) noexcept { quietShortcut = allowed; }
 
@@ -29,7 +37,7 @@ struct VoiceGate
     float openPower = 3.9810717e-6f, closePower = 1.5848932e-6f;
     float gateFloor = 0.01f;           // linear
     float quietPower = 0.0f;           // an envelope below it is under both thresholds
-    bool quietShortcut = true;
+    bool quietShortcut = true, restingAllowed = true;
 
     struct State
     {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -161,8 +162,9 @@ void VoiceChain::runSampleLoop (const float* input, float* out, int n, float mic
     for (int start = 0; start < n; start += chunk)
     {
         const int count = std::min (chunk, n - start);
-        for (int i = 0; i < count; ++i)
-            gated[i] = input[start + i] * gate.processSample (input[start + i]);
+        if (! gate.processSilence (input + start, gated, count))
+            for (int i = 0; i < count; ++i)
+                gated[i] = input[start + i] * gate.processSample (input[start + i]);
         float* y = out + start;
         // A resting shifter gives +0 for silence.
         if (! harmony && tuneShifter.processSilence (gated, count))
@@ -181,6 +183,14 @@ void VoiceChain::runSampleLoop (const float* input, float* out, int n, float mic
     }
     if (compressing)
         compressor.processBlock (out, n);
+    const float volume = state.volume;
+    if (const float next = volume + (micVolume - volume) * 0.005f; std::memcmp (&next, &volume, sizeof (float)) == 0)
+    {
+        // The volume has arrived: every step leaves it where it is.
+        for (int i = 0; i < n; ++i)
+            out[i] *= volume;
+        return;
+    }
     for (int i = 0; i < n; ++i)
     {
         state.volume += (micVolume - state.volume) * 0.005f;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 namespace
@@ -36,12 +38,17 @@ bool VoiceOverMusicMeter::silentAfterShelves (const float* voiceLeft, const floa
     for (const auto* c : { &state.voiceLeftState, &state.voiceRightState, &state.musicLeftState, &state.musicRightState })
         if (c->shelf.z1 != 0.0 || c->shelf.z2 != 0.0)
             return false;
+    // Either zero: no bit but the sign.
+    uint32_t bits = 0;
     for (const float* x : { voiceLeft, voiceRight, musicLeft, musicRight })
         if (x != nullptr)
             for (int i = 0; i < n; ++i)
-                if (x[i] != 0.0f)
-                    return false;
-    return true;
+            {
+                uint32_t b;
+                std::memcpy (&b, x + i, sizeof (b));
+                bits |= b & 0x7fffffffu;
+            }
+    return bits == 0;
 }
 
 void VoiceOverMusicMeter::prepare (double rate)
@@ -102,14 +109,28 @@ void VoiceOverMusicMeter::process (const float* voiceLeft, const float* voiceRig
         {
             const int k = std::min (left, blockLen - state.count);
             double voiceSum = state.voiceSum, musicSum = state.musicSum;
-            for (int i = 0; i < k; ++i)
+            // Two voice channels in the same state ring alike (a mono voice copied to both);
+            // the music adds +0 to its sum.
+            if (! restVL && ! restVR && restML && restMR && std::memcmp (&vl, &vr, sizeof (vl)) == 0)
             {
-                const double a = restVL ? 0.0 : KWeighting::run (c, vl, 0.0);
-                const double b = restVR ? 0.0 : KWeighting::run (c, vr, 0.0);
-                const double d = restML ? 0.0 : KWeighting::run (c, ml, 0.0);
-                const double e = restMR ? 0.0 : KWeighting::run (c, mr, 0.0);
-                voiceSum += a * a + b * b;
-                musicSum += d * d + e * e;
+                for (int i = 0; i < k; ++i)
+                {
+                    const double a = KWeighting::run (c, vl, 0.0);
+                    voiceSum += a * a + a * a;
+                }
+                vr = vl;
+            }
+            else
+            {
+                for (int i = 0; i < k; ++i)
+                {
+                    const double a = restVL ? 0.0 : KWeighting::run (c, vl, 0.0);
+                    const double b = restVR ? 0.0 : KWeighting::run (c, vr, 0.0);
+                    const double d = restML ? 0.0 : KWeighting::run (c, ml, 0.0);
+                    const double e = restMR ? 0.0 : KWeighting::run (c, mr, 0.0);
+                    voiceSum += a * a + b * b;
+                    musicSum += d * d + e * e;
+                }
             }
             state.voiceSum = voiceSum;
             state.musicSum = musicSum;

@@ -215,6 +215,12 @@ bool VoiceReverb::networkIsQuiet() const noexcept
 
 void VoiceReverb::glideSend (int n) noexcept
 {
+    // Once there, the first step lands on the send and every later one stays.
+    if (sendSmoothed == send && n > 0)
+    {
+        sendSmoothed = send;
+        return;
+    }
     for (int i = 0; i < n; ++i)
     {
         sendSmoothed += (send - sendSmoothed) * sendCoef;

@@ -488,8 +488,8 @@ TEST (Dynamics, QuietPassagesAndSilenceTakeShortcutsWithoutChangingASample)
 TEST (Dynamics, SettledLevelsTakeLongSilenceAtOnceWithTheSameSamples)
 {
     // Loud bursts, pauses long enough for the levels to decay as far as they go (with denormals
-    // flushed they stop short of 0), bursts again: a compressor and a de-esser that take the
-    // settled silence at once give the samples of ones that run through it, bit for bit.
+    // flushed they stop short of 0), bursts again: a gate, a compressor and a de-esser that take
+    // the settled silence at once give the samples of ones that run through it, bit for bit.
     std::vector<float> x;
     unsigned seed = 3;
     const auto burst = [&] (double seconds) {
@@ -519,6 +519,15 @@ TEST (Dynamics, SettledLevelsTakeLongSilenceAtOnceWithTheSameSamples)
         std::optional<juce::ScopedNoDenormals> flush;
         if (row.flushDenormals)
             flush.emplace();
+        VoiceGate gateRest, gateRun;
+        for (auto* g : { &gateRest, &gateRun })
+        {
+            g->prepare (fs);
+            g->setParameters (-50.0f, -30.0f - row.amount / 5.0f);
+        }
+        gateRun.setRestingAllowed (false);
+        std::vector<float> gatedRest (x.size()), gatedRun (x.size());
+        int restingGateBlocks = 0;
         VoiceCompressor compRest, compRun;
         DeEsser deEssRest, deEssRun;
         for (auto* c : { &compRest, &compRun })
@@ -537,6 +546,15 @@ TEST (Dynamics, SettledLevelsTakeLongSilenceAtOnceWithTheSameSamples)
         for (size_t i = 0; i < x.size(); i += (size_t) row.block)
         {
             const int n = (int) std::min<size_t> ((size_t) row.block, x.size() - i);
+            ASSERT_FALSE (gateRun.processSilence (x.data() + i, gatedRun.data() + i, n));
+            if (gateRest.processSilence (x.data() + i, gatedRest.data() + i, n))
+                ++restingGateBlocks;
+            else
+                for (int k = 0; k < n; ++k)
+                    gatedRest[i + (size_t) k] = x[i + (size_t) k] * gateRest.processSample (x[i + (size_t) k]);
+            for (int k = 0; k < n; ++k)
+                gatedRun[i + (size_t) k] = x[i + (size_t) k] * gateRun.processSample (x[i + (size_t) k]);
+            ASSERT_EQ (gateRest.state.gateGainValue, gateRun.state.gateGainValue) << i;
             compRest.processBlock (a.data() + i, n);
             compRun.processBlock (b.data() + i, n);
             deEssRest.process (c.data() + i, cr.data() + i, n);
@@ -544,6 +562,8 @@ TEST (Dynamics, SettledLevelsTakeLongSilenceAtOnceWithTheSameSamples)
             ASSERT_EQ (compRest.state.compReductionDb, compRun.state.compReductionDb) << i;
             ASSERT_EQ (deEssRest.getPeakReductionDb(), deEssRun.getPeakReductionDb()) << i;
         }
+        EXPECT_TRUE (same (gatedRest, gatedRun)) << "gate at " << row.amount;
+        EXPECT_GT (restingGateBlocks, (int) (4.0 * fs / row.block)) << "gate at " << row.amount;
         EXPECT_TRUE (same (a, b)) << "compressor at " << row.amount;
         EXPECT_TRUE (same (c, d) && same (cr, dr)) << "de-esser at " << row.amount;
     }
