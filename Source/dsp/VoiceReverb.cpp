@@ -157,8 +157,61 @@ bool VoiceReverb::DelayLine::newestAreZero (int n) const noexcept
 }
 
 //==============================================================================
+namespace
+{
+// The eight phases step together: eight independent chains instead of one long one. Always
+// inlined, so that each caller's instruction set builds it; additions and comparisons give the
+// same bits in either.
+template <int>
+__attribute__ ((always_inline)) inline void stepPhasesBody (double* phase, const double* rate, int64_t n) noexcept
+{
+    constexpr int lines = VoiceReverb::numLines;
+    double p[lines], r[lines];
+    for (int k = 0; k < lines; ++k)
+    {
+        p[k] = phase[k];
+        r[k] = rate[k];
+    }
+    for (int64_t i = 0; i < n; ++i)
+        for (int k = 0; k < lines; ++k)
+        {
+            p[k] += r[k];
+            if (p[k] >= twoPi)
+                p[k] -= twoPi;
+        }
+    for (int k = 0; k < lines; ++k)
+        phase[k] = p[k];
+}
+
+void stepPhasesPlain (double* phase, const double* rate, int64_t n) noexcept
+{
+    stepPhasesBody<0> (phase, rate, n);
+}
+
+using StepPhases = void (*) (double*, const double*, int64_t) noexcept;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__ ((target ("avx"))) void stepPhasesWide (double* phase, const double* rate, int64_t n) noexcept
+{
+    stepPhasesBody<1> (phase, rate, n);
+}
+
+StepPhases chooseStepPhases() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") ? &stepPhasesWide : &stepPhasesPlain;
+}
+#else
+StepPhases chooseStepPhases() noexcept
+{
+    return &stepPhasesPlain;
+}
+#endif
+} // namespace
+
 void VoiceReverb::prepare (double newRate)
 {
+    phaseStepper = chooseStepPhases();
     sampleRate = newRate > 8000.0 ? newRate : 48000.0;
     const double fs = sampleRate;
 
@@ -215,12 +268,13 @@ bool VoiceReverb::networkIsQuiet() const noexcept
 
 void VoiceReverb::glideSend (int n) noexcept
 {
-    // Once there, the first step lands on the send and every later one stays.
-    if (sendSmoothed == send && n > 0)
-    {
-        sendSmoothed = send;
+    // A step that leaves the glide where it is leaves it there for good (it may stop a little
+    // short of the send, where a step no longer moves it).
+    float next = sendSmoothed + (send - sendSmoothed) * sendCoef;
+    if (std::abs (send - next) < 1e-7f)
+        next = send;
+    if (std::memcmp (&next, &sendSmoothed, sizeof (float)) == 0)
         return;
-    }
     for (int i = 0; i < n; ++i)
     {
         sendSmoothed += (send - sendSmoothed) * sendCoef;
@@ -313,21 +367,13 @@ void VoiceReverb::design() noexcept
 
 void VoiceReverb::advanceOscillators (int64_t n) noexcept
 {
-    // All eight phases step together: eight independent chains instead of one long one.
     std::array<double, numLines> phase, rate;
     for (int k = 0; k < numLines; ++k)
     {
         phase[(size_t) k] = fdn[(size_t) k].phase;
         rate[(size_t) k] = fdn[(size_t) k].rate;
     }
-    for (int64_t i = 0; i < n; ++i)
-        for (int k = 0; k < numLines; ++k)
-        {
-            auto& p = phase[(size_t) k];
-            p += rate[(size_t) k];
-            if (p >= twoPi)
-                p -= twoPi;
-        }
+    (phaseStepper != nullptr ? phaseStepper : &stepPhasesPlain) (phase.data(), rate.data(), n);
     for (int k = 0; k < numLines; ++k)
         fdn[(size_t) k].phase = phase[(size_t) k];
 }
