@@ -109,14 +109,15 @@ float PeakLimiter::process (float* left, float* right, int numSamples) noexcept
         state.index = oldest;
     };
 
-    const bool unity = delaysOnly (left, right, numSamples, thr);
-    if (unity && restsThrough (left, right, numSamples))
+    // Silence passes the threshold whenever delaysOnly would pass it: no need to find its peak.
+    const bool unityState = state.requestsBelowOne == 0 && state.unityRun > window && state.averageSum == (double) window;
+    if (unityState && thr >= 0.0f && restsThrough (left, right, numSamples))
     {
         gmin = (float) (state.averageSum / (double) window);
         state.index = (int) ((state.index + (int64_t) numSamples) % ring);
         state.unityRun = std::min (state.unityRun + numSamples, 1 << 30);
     }
-    else if (unity)
+    else if (delaysOnly (left, right, numSamples, thr))
     {
         const float g = (float) (state.averageSum / (double) window);
         for (int i = 0; i < numSamples; ++i)

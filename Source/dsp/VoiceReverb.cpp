@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -157,61 +158,8 @@ bool VoiceReverb::DelayLine::newestAreZero (int n) const noexcept
 }
 
 //==============================================================================
-namespace
-{
-// The eight phases step together: eight independent chains instead of one long one. Always
-// inlined, so that each caller's instruction set builds it; additions and comparisons give the
-// same bits in either.
-template <int>
-__attribute__ ((always_inline)) inline void stepPhasesBody (double* phase, const double* rate, int64_t n) noexcept
-{
-    constexpr int lines = VoiceReverb::numLines;
-    double p[lines], r[lines];
-    for (int k = 0; k < lines; ++k)
-    {
-        p[k] = phase[k];
-        r[k] = rate[k];
-    }
-    for (int64_t i = 0; i < n; ++i)
-        for (int k = 0; k < lines; ++k)
-        {
-            p[k] += r[k];
-            if (p[k] >= twoPi)
-                p[k] -= twoPi;
-        }
-    for (int k = 0; k < lines; ++k)
-        phase[k] = p[k];
-}
-
-void stepPhasesPlain (double* phase, const double* rate, int64_t n) noexcept
-{
-    stepPhasesBody<0> (phase, rate, n);
-}
-
-using StepPhases = void (*) (double*, const double*, int64_t) noexcept;
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__ ((target ("avx"))) void stepPhasesWide (double* phase, const double* rate, int64_t n) noexcept
-{
-    stepPhasesBody<1> (phase, rate, n);
-}
-
-StepPhases chooseStepPhases() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") ? &stepPhasesWide : &stepPhasesPlain;
-}
-#else
-StepPhases chooseStepPhases() noexcept
-{
-    return &stepPhasesPlain;
-}
-#endif
-} // namespace
-
 void VoiceReverb::prepare (double newRate)
 {
-    phaseStepper = chooseStepPhases();
     sampleRate = newRate > 8000.0 ? newRate : 48000.0;
     const double fs = sampleRate;
 
@@ -367,13 +315,21 @@ void VoiceReverb::design() noexcept
 
 void VoiceReverb::advanceOscillators (int64_t n) noexcept
 {
+    // All eight phases step together: eight independent chains instead of one long one.
     std::array<double, numLines> phase, rate;
     for (int k = 0; k < numLines; ++k)
     {
         phase[(size_t) k] = fdn[(size_t) k].phase;
         rate[(size_t) k] = fdn[(size_t) k].rate;
     }
-    (phaseStepper != nullptr ? phaseStepper : &stepPhasesPlain) (phase.data(), rate.data(), n);
+    for (int64_t i = 0; i < n; ++i)
+        for (int k = 0; k < numLines; ++k)
+        {
+            auto& p = phase[(size_t) k];
+            p += rate[(size_t) k];
+            if (p >= twoPi)
+                p -= twoPi;
+        }
     for (int k = 0; k < numLines; ++k)
         fdn[(size_t) k].phase = phase[(size_t) k];
 }
@@ -399,10 +355,14 @@ void VoiceReverb::process (float* left, float* right, int n) noexcept
         clearNetwork();
 
     auto isSilent = [n] (const float* x) {
+        uint32_t bits = 0; // either zero: no bit but the sign
         for (int i = 0; i < n; ++i)
-            if (x[i] != 0.0f)
-                return false;
-        return true;
+        {
+            uint32_t b;
+            std::memcpy (&b, x + i, sizeof (b));
+            bits |= b & 0x7fffffffu;
+        }
+        return bits == 0;
     };
     const bool silentInput = isSilent (left) && (right == nullptr || isSilent (right));
     if (restingAllowed && silentInput && networkIsQuiet())

@@ -184,8 +184,6 @@ private:
     int64_t quietSamples = 0;
     int quietReach = 1;
     bool frozen = false, resting = false, restingAllowed = true;
-    // Steps the eight oscillator phases n samples on; chosen for the processor by prepare().
-    void (*phaseStepper) (double* phase, const double* rate, int64_t n) noexcept = nullptr;
     bool networkIsQuiet() const noexcept;
 
     // The network runs in chunks no longer than any line's shortest reach (set by design()).
