@@ -4,6 +4,9 @@
 #include "MusicInputRing.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 
 namespace
 {
@@ -18,6 +21,20 @@ void sanitise (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples
             if (! std::isfinite (x[i]))
                 x[i] = 0.0f;
     }
+}
+// Both channels zero (of either sign).
+bool inputBlockSilent (const float* in0, const float* in1, int n) noexcept
+{
+    uint32_t bits = 0;
+    for (const float* x : { in0, in1 })
+        if (x != nullptr)
+            for (int i = 0; i < n; ++i)
+            {
+                uint32_t b;
+                std::memcpy (&b, x + i, sizeof (b));
+                bits |= b & 0x7fffffffu;
+            }
+    return bits == 0;
 }
 } // namespace
 
@@ -153,6 +170,34 @@ LarimonAudioProcessor::InputStage LarimonAudioProcessor::runInputStage (const fl
 
     float peakLeft = 0.0f, peakRight = 0.0f;
     double sumL = 0.0, sumR = 0.0, sumLR = 0.0;
+    const float gainLeft = inputStage.channelGainLeft, gainRight = inputStage.channelGainRight;
+    const float trimGain = inputStage.inputTrimGain;
+    const auto settled = [] (float value, float target, float coefficient) {
+        const float next = value + (target - value) * coefficient;
+        return std::memcmp (&next, &value, sizeof (float)) == 0;
+    };
+    if (inputBlockSilent (in0, in1, n) && settled (trimGain, trimTarget, 0.005f)
+        && (mode != 0 || (settled (gainLeft, targetLeft, c20) && settled (gainRight, targetRight, c20))))
+    {
+        // Silence with the gains settled: the peaks and sums stay 0 and every step leaves the
+        // gains where they are.
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = in0[i];
+            const float r = in1 != nullptr ? in1[i] : 0.0f;
+            float x = l;
+            if (mode == 0 && in1 != nullptr)
+                x = gainRight * r + gainLeft * l;
+            else if (mode == 2 && in1 != nullptr)
+                x = r;
+            buffers.rawInputBuffer[i] = x;
+            buffers.voiceBuffer[i] = trimGain * x;
+        }
+        if (in1 != nullptr)
+            detectInputChannelMode (0.0, 0.0, 0.0, n);
+        result.peak = 0.0f;
+        return result;
+    }
     for (int i = 0; i < n; ++i)
     {
         const float l = in0[i];

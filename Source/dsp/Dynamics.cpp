@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -56,6 +57,25 @@ double onePoleCoefficient (double seconds, double sampleRate) noexcept
     if (sampleRate <= 0.0 || seconds <= 0.0)
         return 1.0;
     return 1.0 - std::exp (-1.0 / (seconds * sampleRate));
+}
+
+// The envelope's release step toward silence, as the per-sample loops take it.
+float releasedTowardZero (float env, float coef) noexcept
+{
+    return env + (0.0f - env) * coef;
+}
+
+bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+bool silentBlock (const float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (x[i] != 0.0f)
+            return false;
+    return true;
 }
 } // namespace
 
@@ -122,6 +142,24 @@ float VoiceGate::processSample (float x) noexcept
     return state.gateGainValue;
 }
 
+bool VoiceGate::processSilence (const float* x, float* gated, int n) noexcept
+{
+    const float env = state.gateEnv, gain = state.gateGainValue;
+    if (! restingAllowed || state.gateOpen || ! (env >= 0.0f) || std::signbit (env)
+        || ! sameBits (releasedTowardZero (env, envRelease), env))
+        return false;
+    // Closed and staying closed: the goal is the floor, which the gain has reached.
+    const bool quiet = env < quietPower;
+    if (! quiet && std::max (env, 1e-12f) > openPower)
+        return false;
+    const float next = gain + (gateFloor - gain) * (gateFloor > gain ? gateOpenCoef : gateCloseCoef);
+    if (! sameBits (next, gain) || ! silentBlock (x, n))
+        return false;
+    for (int i = 0; i < n; ++i)
+        gated[i] = x[i] * gain;
+    return true;
+}
+
 //==============================================================================
 void VoiceCompressor::prepare (double sampleRate) noexcept
 {
@@ -159,6 +197,26 @@ float VoiceCompressor::reductionForOverDb (float over) const noexcept
     return 0.0f;
 }
 
+float VoiceCompressor::reductionForLevel (float level) const noexcept
+{
+    return level < quietPower ? 0.0f : reductionForOverDb (10.0f * mirel::dsp::fastLog10 (std::max (level, 1e-12f)) - compThreshold);
+}
+
+// Silence, with the envelope and the reduction standing still under their release steps (with
+// denormals flushed a decayed value stops short of 0) and no reduction asked for: every sample
+// stays as it is, times a gain of about 1.
+bool VoiceCompressor::restsThrough (const float* y, int n) const noexcept
+{
+    const float env = state.compEnv, reduction = state.compReductionDb;
+    if (! restingAllowed || ! (env >= 0.0f && reduction >= 0.0f) || std::signbit (env) || std::signbit (reduction))
+        return false;
+    if (! sameBits (releasedTowardZero (env, compDetector.release), env) || reductionForLevel (env) != 0.0f
+        || ! sameBits (releasedTowardZero (reduction, compDetector.gainRelease), reduction))
+        return false;
+    const float gain = fastReductionGain (reduction) * compMakeupGain;
+    return std::isfinite (gain) && gain >= 0.0f && silentBlock (y, n);
+}
+
 float VoiceCompressor::processSample (float y) noexcept
 {
     processBlock (&y, 1);
@@ -169,6 +227,8 @@ float VoiceCompressor::processSample (float y) noexcept
 // of their own, they overlap instead of waiting for each other.
 void VoiceCompressor::processBlock (float* y, int n) noexcept
 {
+    if (restsThrough (y, n))
+        return;
     constexpr int chunk = 64;
     float level[chunk];
     for (int start = 0; start < n; start += chunk)
@@ -182,9 +242,7 @@ void VoiceCompressor::processBlock (float* y, int n) noexcept
             level[i] = state.compEnv;
         }
         for (int i = 0; i < count; ++i)
-            level[i] = level[i] < quietPower
-                           ? 0.0f
-                           : reductionForOverDb (10.0f * mirel::dsp::fastLog10 (std::max (level[i], 1e-12f)) - compThreshold);
+            level[i] = reductionForLevel (level[i]);
         for (int i = 0; i < count; ++i)
         {
             const float goal = level[i];
@@ -240,22 +298,47 @@ void DeEsser::split (Split& st, float x, float& low, float& high) noexcept
     state.lastLowPass = lp;
 }
 
-// With the states at 0 silence passes as it is (either zero) and leaves them at 0; the levels
-// count only when there is a reduction to make.
-bool DeEsser::restsThrough (const float* left, const float* right, int n) noexcept
+// With the states at 0 silence passes as it is (either zero) and leaves them at 0. With a
+// reduction to make, the levels must give none and stand still under their release (with
+// denormals flushed a decayed level stops short of 0); the output is then +0, as the loop
+// writes it.
+bool DeEsser::restsThrough (float* left, float* right, int n, float quietHighPower) noexcept
 {
     const auto& s = state;
     if (! restingAllowed || s.left.s1 != 0.0f || s.left.s2 != 0.0f || s.right.s1 != 0.0f || s.right.s2 != 0.0f)
         return false;
-    if (maxReductionDb > 0.0f && (s.highEnv != 0.0f || s.fullEnv != 0.0f || s.reductionDb != 0.0f))
+    const bool reducing = maxReductionDb > 0.0f;
+    if (reducing
+        && (s.reductionDb != 0.0f || ! (s.highEnv >= 0.0f && s.fullEnv >= 0.0f)
+            || ! sameBits (releasedTowardZero (s.highEnv, envRelease), s.highEnv)
+            || ! sameBits (releasedTowardZero (s.fullEnv, envRelease), s.fullEnv)
+            || reductionGoal (s.highEnv, s.fullEnv, quietHighPower) != 0.0f))
         return false;
-    for (int i = 0; i < n; ++i)
-        if (left[i] != 0.0f || (right != nullptr && right[i] != 0.0f))
-            return false;
+    if (! silentBlock (left, n) || (right != nullptr && ! silentBlock (right, n)))
+        return false;
     state.lastLowPass = 0.0f;
-    if (maxReductionDb <= 0.0f)
-        state.reductionDb = 0.0f;
+    state.reductionDb = 0.0f;
+    if (reducing)
+    {
+        std::fill (left, left + n, 0.0f);
+        if (right != nullptr)
+            std::fill (right, right + n, 0.0f);
+    }
     return true;
+}
+
+// The reduction the levels ask for: above -60 dB, twice the dB the high band's share stands
+// over the threshold; the dB are taken only where the share passes it.
+float DeEsser::reductionGoal (float highEnv, float fullEnv, float quietHighPower) const noexcept
+{
+    const float highPowerShifted = highEnv + 1e-12f;
+    if (highEnv >= quietHighPower && highPowerShifted > 1e-6f)
+    {
+        const float share = highPowerShifted / (fullEnv + 1e-12f);
+        if (share > thresholdRatio)
+            return std::min (20.0f * std::log10 (share) - 2.0f * thresholdDb, maxReductionDb);
+    }
+    return 0.0f;
 }
 
 void DeEsser::process (float* left, float* right, int n) noexcept
@@ -267,12 +350,12 @@ void DeEsser::process (float* left, float* right, int n) noexcept
     if (left == nullptr)
         return;
 
-    if (restsThrough (left, right, n))
-        return;
-
     float low = 0.0f, high = 0.0f;
     // The high band is under -60 dB below this power.
     const float quietHighPower = quietShortcut ? powerBelowDb (-60.0f) - 1e-12f : 0.0f;
+
+    if (restsThrough (left, right, n, quietHighPower))
+        return;
 
     if (maxReductionDb <= 0.0f)
     {
@@ -297,16 +380,7 @@ void DeEsser::process (float* left, float* right, int n) noexcept
         const float fullPower = x * x;
         state.fullEnv += (fullPower - state.fullEnv) * (fullPower > state.fullEnv ? envAttack : envRelease);
 
-        float goal = 0.0f;
-        // Above -60 dB, twice the dB the high band's share stands over the threshold; the dB
-        // are taken only where the share passes it.
-        const float highPowerShifted = state.highEnv + 1e-12f;
-        if (state.highEnv >= quietHighPower && highPowerShifted > 1e-6f)
-        {
-            const float share = highPowerShifted / (state.fullEnv + 1e-12f);
-            if (share > thresholdRatio)
-                goal = std::min (20.0f * std::log10 (share) - 2.0f * thresholdDb, maxReductionDb);
-        }
+        const float goal = reductionGoal (state.highEnv, state.fullEnv, quietHighPower);
 
         state.reductionDb += (goal - state.reductionDb) * (goal > state.reductionDb ? grAttack : grRelease);
         // A reduction under a millionth of a dB takes the gain less than a float's step from 1.

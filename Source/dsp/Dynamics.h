@@ -16,6 +16,14 @@ struct VoiceGate
     // Feeds one raw input sample and returns the gain to multiply it by.
     float processSample (float x) noexcept;
 
+    // Silence into a closed gate whose level and gain stand still: writes each sample times the
+    // gain into gated, as processSample would give it, and returns true; otherwise changes
+    // nothing and returns false.
+    bool processSilence (const float* x, float* gated, int n) noexcept;
+
+    // Off: silence always goes through processSample, for comparisons.
+    void setRestingAllowed (bool allowed) noexcept { restingAllowed = allowed; }
+
     // Off: the level is taken in dB at every sample, for comparisons (applies from setParameters).
     void setQuietShortcutAllowed (bool allowed) noexcept { quietShortcut = allowed; }
 
@@ -29,7 +37,7 @@ struct VoiceGate
     float openPower = 3.9810717e-6f, closePower = 1.5848932e-6f;
     float gateFloor = 0.01f;           // linear
     float quietPower = 0.0f;           // an envelope below it is under both thresholds
-    bool quietShortcut = true;
+    bool quietShortcut = true, restingAllowed = true;
 
     struct State
     {
@@ -42,6 +50,11 @@ struct VoiceGate
 
 struct VoiceCompressor
 {
+private:
+    bool restsThrough (const float* y, int n) const noexcept;
+    float reductionForLevel (float level) const noexcept;
+
+public:
     struct Detector
     {
         double rate = 48000.0;
@@ -68,6 +81,8 @@ struct VoiceCompressor
 
     // Off: the level is taken in dB at every sample, for comparisons (applies from setParameters).
     void setQuietShortcutAllowed (bool allowed) noexcept { quietShortcut = allowed; }
+    // Off: silence runs through the detector after it has settled too, for comparisons.
+    void setRestingAllowed (bool allowed) noexcept { restingAllowed = allowed; }
 
     // The static gain reduction in dB for a level this far above the threshold (6 dB soft knee).
     float reductionForOverDb (float overDb) const noexcept;
@@ -78,7 +93,7 @@ struct VoiceCompressor
     float compMakeupGain = 1.0f;  // linear
     float quietPower = 0.0f;      // an envelope below it is under the knee
     bool active = false;
-    bool quietShortcut = true;
+    bool quietShortcut = true, restingAllowed = true;
 
     struct State
     {
@@ -120,7 +135,8 @@ private:
 
     // Detection uses the high-pass part; lastLowPass keeps the low-pass of the latest split.
     void split (Split& st, float x, float& low, float& high) noexcept;
-    bool restsThrough (const float* left, const float* right, int n) noexcept;
+    bool restsThrough (float* left, float* right, int n, float quietHighPower) noexcept;
+    float reductionGoal (float highEnv, float fullEnv, float quietHighPower) const noexcept;
 
     double rate = 48000.0;
     double crossoverHz = 4800.0;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 PeakLimiter::PeakLimiter()
 {
@@ -55,6 +57,31 @@ bool PeakLimiter::delaysOnly (const float* left, const float* right, int numSamp
     return peak <= thr;
 }
 
+namespace
+{
+// Every sample +0, bit for bit.
+bool allPositiveZero (const float* x, int n) noexcept
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t b;
+        std::memcpy (&b, x + i, sizeof (b));
+        bits |= b;
+    }
+    return bits == 0;
+}
+} // namespace
+
+// With the delay lines holding +0 only, a block of +0 at unity gain comes out as it went in
+// and leaves the lines as they are: only the ring position moves on.
+bool PeakLimiter::restsThrough (const float* left, const float* right, int numSamples) const noexcept
+{
+    return restingAllowed && allPositiveZero (left, numSamples) && (right == nullptr || allPositiveZero (right, numSamples))
+           && allPositiveZero (delayLeft.data(), (int) delayLeft.size())
+           && allPositiveZero (delayRight.data(), (int) delayRight.size());
+}
+
 float PeakLimiter::process (float* left, float* right, int numSamples) noexcept
 {
     const mirel::dsp::FiniteBlockGuard guard (*this, left, right, numSamples);
@@ -82,7 +109,15 @@ float PeakLimiter::process (float* left, float* right, int numSamples) noexcept
         state.index = oldest;
     };
 
-    if (delaysOnly (left, right, numSamples, thr))
+    // Silence passes the threshold whenever delaysOnly would pass it: no need to find its peak.
+    const bool unityState = state.requestsBelowOne == 0 && state.unityRun > window && state.averageSum == (double) window;
+    if (unityState && thr >= 0.0f && restsThrough (left, right, numSamples))
+    {
+        gmin = (float) (state.averageSum / (double) window);
+        state.index = (int) ((state.index + (int64_t) numSamples) % ring);
+        state.unityRun = std::min (state.unityRun + numSamples, 1 << 30);
+    }
+    else if (delaysOnly (left, right, numSamples, thr))
     {
         const float g = (float) (state.averageSum / (double) window);
         for (int i = 0; i < numSamples; ++i)

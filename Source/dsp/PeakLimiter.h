@@ -29,14 +29,19 @@ public:
     int getLatencySamples() const noexcept { return window; }
     double getSampleRate() const noexcept { return sampleRate; }
 
+    // Off: silence runs through the delay lines too, for comparisons.
+    void setRestingAllowed (bool allowed) noexcept { restingAllowed = allowed; }
+
 private:
     void allocate();
     bool delaysOnly (const float* left, const float* right, int numSamples, float thr) const noexcept;
+    bool restsThrough (const float* left, const float* right, int numSamples) const noexcept;
 
     double sampleRate = 48000.0;
     int window = 48;
     std::atomic<float> threshold { 0.891f };
     float releaseCoef = 0.001f;
+    bool restingAllowed = true;
     std::vector<float> delayLeft, delayRight, request, average;
     // Running state; reset() starts it from these values.
     struct State

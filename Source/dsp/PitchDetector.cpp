@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -63,10 +65,45 @@ void PitchDetector::advanceRunningPosition (int64_t samples) noexcept
     state.writePos = (int) (decimated % (int64_t) ringSize);
 }
 
+// The running sum at +0 and every sample zero (of either sign): the sum stays +0.
+bool PitchDetector::restsThrough (const float* samples, int n) const noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &state.decimationSum, sizeof (bits));
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t b;
+        std::memcpy (&b, samples + i, sizeof (b));
+        bits |= b & 0x7fffffffu;
+    }
+    return bits == 0;
+}
+
 void PitchDetector::analyse (const float* samples, int n) noexcept
 {
     if (ring.empty() || samples == nullptr)
         return;
+
+    if (restingAllowed && state.zeroRun >= ringSize && restsThrough (samples, n))
+    {
+        // Silence after a frame of zeros: each decimated value is +0 and every hop finds nothing.
+        const int count = state.decimationCount + std::max (n, 0);
+        const int produced = count / decimation;
+        state.decimationCount = count % decimation;
+        for (int k = 0; k < produced; ++k)
+        {
+            ring[(size_t) state.writePos] = 0.0f;
+            state.writePos = (state.writePos + 1) % ringSize;
+        }
+        if (state.hopCount + produced >= hop)
+        {
+            state.resultHz = 0.0f;
+            state.resultClarity = 0.0f;
+            state.resultVoiced = false;
+        }
+        state.hopCount = (state.hopCount + produced) % hop;
+        return;
+    }
 
     for (int i = 0; i < n; ++i)
     {

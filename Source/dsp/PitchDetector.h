@@ -57,6 +57,7 @@ public:
 
 private:
     void runAnalysis() noexcept;
+    bool restsThrough (const float* samples, int n) const noexcept;
     int plainLag (int minLag, int maxLag) const noexcept;
     double newestLag (int chosen, double chosenLag, int minLag, int maxLag) noexcept;
     int wholeFraction (int chosen, int minLag, int maxLag) const noexcept;

@@ -4,6 +4,7 @@
 #include <juce_core/juce_core.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -441,22 +442,31 @@ void PitchShifter::layGrain (int64_t centre, double from, int left, int leftTape
     }
 }
 
-float PitchShifter::process (float x) noexcept
+// Settings that are not finite would stall the grain clock: they count as neutral.
+inline void PitchShifter::sanitiseSettings() noexcept
 {
-    if (input.empty())
-        return 0.0f;
-
-    // Settings and input that are not finite would stall the grain clock: treat them as neutral.
-    if (! std::isfinite (x))
-        x = 0.0f;
     if (! (ratio >= 0.5f && ratio <= 2.0f))
         ratio = ratio > 2.0f ? 2.0f : (ratio >= 0.0f && ratio < 0.5f ? 0.5f : 1.0f);
     if (! (formant >= 0.25f && formant <= 4.0f))
         formant = formant > 4.0f ? 4.0f : (formant >= 0.0f && formant < 0.25f ? 0.25f : 1.0f);
     if (! (periodBlend >= 0.0f && periodBlend <= 1.0f))
         periodBlend = periodBlend > 1.0f ? 1.0f : 0.0f;
+}
+
+float PitchShifter::process (float x) noexcept
+{
+    if (input.empty())
+        return 0.0f;
+
+    // Input that is not finite would stall the grain clock too: it counts as silence.
+    if (! std::isfinite (x))
+        x = 0.0f;
+    sanitiseSettings();
 
     const int64_t i = state.count;
+    if (state.pendingGrains > 0)
+        layPendingGrains (i - window);
+    state.cellsClear = false;
     writeInput (x);
     const int64_t o = i - window;
 
@@ -485,6 +495,7 @@ inline void PitchShifter::writeInput (float x) noexcept
     state.smoothState += (x - state.smoothState) * smoothCoef;
     smoothed[(size_t) (i & mask)] = state.smoothState;
     state.envelope = std::max (std::abs (x), state.envelope * envDecay);
+    state.zeroRun = x == 0.0f ? std::min (state.zeroRun + 1, mask + 1) : 0;
     ++state.count;
 }
 
@@ -783,4 +794,151 @@ inline float PitchShifter::crossfadeDry (float psola, int64_t o, int64_t i) noex
         return psola;
     const float dry = readInput ((double) o + state.drift, i);
     return dry * (1.0f - state.mix) + psola * state.mix;
+}
+
+// Every output sum from `from` to `to` is +0 (the weights may be anything).
+bool PitchShifter::outputCellsClear (int64_t from, int64_t to) const noexcept
+{
+    uint32_t bits = 0;
+    for (int64_t e = from; e <= to; ++e)
+    {
+        uint32_t a;
+        std::memcpy (&a, &outSum[(size_t) (e & mask)], sizeof (a));
+        bits |= a;
+    }
+    return bits == 0;
+}
+
+bool PitchShifter::processSilence (const float* x, int n) noexcept
+{
+    if (input.empty() || n <= 0 || ! restingAllowed)
+        return false;
+    sanitiseSettings();
+
+    // At rest: no voice, no drift, an envelope under the voice's, no formant; the last grain on
+    // the resting grid, whose plain grains read the input at whole positions; the dry crossfade
+    // closed and staying closed; the smoothed copy standing still; the input silent for a window
+    // already, so that every read of this block meets zeros.
+    const float smoothNext = state.smoothState + (0.0f - state.smoothState) * smoothCoef;
+    if (! state.resting || state.drift != 0.0 || ! (state.envelope < 0.001f) || state.holding || periodRequest > 0.0f
+        || formant != 1.0f || state.lastHop != maxHalf || state.lastTaper != maxHalf || maxHalf <= 7
+        || std::memcmp (&smoothNext, &state.smoothState, sizeof (float)) != 0 || state.zeroRun < window)
+        return false;
+    const float closed = 0.0f;
+    if (dryCrossfade
+        && (std::memcmp (&state.mix, &closed, sizeof (float)) != 0 || (state.shifting && state.quietCount > quietLimit)))
+        return false;
+    for (int k = 0; k < n; ++k)
+        if (x[k] != 0.0f)
+            return false;
+
+    // The grains process() would lay, on local copies: each must be a resting grain of the grid.
+    const int64_t o0 = state.count - window;
+    int64_t synthPos = state.synthPos;
+    int64_t headroom = state.readHeadroom;
+    std::array<int64_t, 4> centres = state.pendingCentre, at = state.pendingAt;
+    int pending = state.pendingGrains;
+    int laid = 0;
+    while (synthPos - maxHalf < o0 + n)
+    {
+        const int64_t o = std::max (o0, synthPos - maxHalf);
+        const int64_t i = o + window;
+        if (synthPos - o != maxHalf)
+            return false;
+        const double from = (double) synthPos;
+        int64_t R = floorToInt64 (((double) i - from - 2.0) / 1.0);
+        if (R <= 7)
+            R = 8;
+        R = std::min<int64_t> (R, maxHalf);
+        if (R != maxHalf || ((synthPos + R - (startIndex - window)) % maxHalf + maxHalf) % maxHalf != 0)
+            return false;
+        headroom = std::min (headroom, i - (synthPos + R));
+        if (pending == (int) centres.size())
+        {
+            std::rotate (centres.begin(), centres.begin() + 1, centres.end());
+            std::rotate (at.begin(), at.begin() + 1, at.end());
+            --pending;
+        }
+        centres[(size_t) pending] = synthPos;
+        at[(size_t) pending] = i;
+        ++pending;
+        ++laid;
+        synthPos += R;
+    }
+    // The sums still ahead must be +0: grains laid before the rest may have read older input.
+    if (! state.cellsClear && ! outputCellsClear (o0, state.synthPos))
+        return false;
+
+    // The block as process() would run it.
+    for (int k = 0; k < n; ++k)
+    {
+        const size_t cell = (size_t) ((state.count + k) & mask);
+        input[cell] = x[k];
+        smoothed[cell] = state.smoothState;
+        const size_t out = (size_t) ((o0 + k) & mask);
+        outSum[out] = 0.0f;
+        weightSum[out] = 0.0f;
+    }
+    // The envelope decays on silence until it reaches 0.
+    for (int k = 0; k < n && state.envelope != 0.0f; ++k)
+        state.envelope = std::max (0.0f, state.envelope * envDecay);
+    state.count += n;
+    state.zeroRun = std::min (state.zeroRun + n, mask + 1);
+    state.period = 0.0f;
+    state.synthPos = synthPos;
+    if (laid > 0)
+    {
+        state.lastMark = -1.0;
+        state.deviation = 0.0;
+    }
+    state.pendingCentre = centres;
+    state.pendingAt = at;
+    state.pendingGrains = pending;
+    state.cellsClear = true;
+    // The dry read at each output position.
+    state.readHeadroom = std::min (headroom, (int64_t) window);
+    if (dryCrossfade)
+    {
+        if (formant != state.cachedFormant)
+        {
+            state.cachedFormant = formant;
+            state.formantCents = std::abs (1200.0f * std::log2 (std::max (formant, 0.25f)));
+        }
+        const float size = std::max (state.formantCents, shiftCents);
+        if (size > 6.0f)
+        {
+            state.shifting = true;
+            state.quietCount = 0;
+        }
+        else if (size >= 3.0f)
+        {
+            state.quietCount = 0;
+        }
+        else if (state.shifting)
+        {
+            if ((int64_t) state.quietCount + n > quietLimit)
+            {
+                state.quietCount = quietLimit + 1;
+                state.shifting = false;
+            }
+            else
+            {
+                state.quietCount += n;
+            }
+        }
+    }
+    return true;
+}
+
+// The weights of the resting grains processSilence() passed over, for the cells from o on, laid
+// as process() would have laid them (they read zeros).
+void PitchShifter::layPendingGrains (int64_t o) noexcept
+{
+    for (int g = 0; g < state.pendingGrains; ++g)
+    {
+        const int64_t centre = state.pendingCentre[(size_t) g];
+        if (centre + maxHalf >= o)
+            layGrain (centre, (double) centre, maxHalf, maxHalf, maxHalf, maxHalf, o, state.pendingAt[(size_t) g]);
+    }
+    state.pendingGrains = 0;
 }

@@ -44,6 +44,15 @@ public:
     // One sample in, one sample out, `window` samples later.
     float process (float x) noexcept;
 
+    // A block of silence at rest (unvoiced and quiet, the grains on their resting grid, the
+    // output already silent): the running state moves on as n calls of process() would move it
+    // and true is returned, every output sample being +0. The resting grains' window weights are
+    // laid only when process() next runs. Otherwise nothing changes and false is returned.
+    bool processSilence (const float* x, int n) noexcept;
+
+    // Off: silence always goes through process(), for comparisons.
+    void setRestingAllowed (bool allowed) noexcept { restingAllowed = allowed; }
+
     int getLatency() const noexcept { return window; }
     double getSampleRate() const noexcept { return sampleRate; }
 
@@ -74,6 +83,9 @@ private:
     void updateDrift (bool voiced) noexcept;
     void forgetVoice() noexcept;
     float crossfadeDry (float psola, int64_t o, int64_t i) noexcept;
+    void sanitiseSettings() noexcept;
+    bool outputCellsClear (int64_t from, int64_t to) const noexcept;
+    void layPendingGrains (int64_t o) noexcept;
 
     float readInput (double position, int64_t newest) noexcept;
     void updateMarks (float p, int64_t n) noexcept;
@@ -99,6 +111,7 @@ private:
     float envDecay = 0.0f;
     int holdSamples = 0;
     int quietLimit = 0;
+    bool restingAllowed = true;
 
     // ---- rings, sized by prepare
     std::vector<float> input, smoothed, outSum, weightSum;
@@ -141,5 +154,11 @@ private:
         float mix = 1.0f; // reset() starts it at 0 with the dry crossfade
         float cachedFormant = 1.0f, formantCents = 0.0f;
         int64_t readHeadroom = std::numeric_limits<int64_t>::max();
+        int64_t zeroRun = 0; // input samples in a row that were zero, up to the newest
+        // Resting grains passed over by processSilence() whose weights are still to be laid:
+        // their centres and the input index at which process() would have laid them.
+        std::array<int64_t, 4> pendingCentre {}, pendingAt {};
+        int pendingGrains = 0;
+        bool cellsClear = false; // the output cells from the output position on hold +0
     } state;
 };

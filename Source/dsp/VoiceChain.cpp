@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -150,21 +151,46 @@ bool VoiceChain::setDynamics (const VoiceChainParams& params) noexcept
     return compressor.isActive();
 }
 
-// Gate, tune shifter and harmony sample by sample, then the compressor and the volume over the
-// block. The gate runs also under bypass.
+// The gate, then the tune shifter and harmony sample by sample (a resting shifter takes silence a
+// chunk at a time), then the compressor and the volume over the block. The gate runs also under
+// bypass.
 void VoiceChain::runSampleLoop (const float* input, float* out, int n, float micVolume, bool compressing) noexcept
 {
     const bool harmony = correction.isHarmonyRunning();
-    for (int i = 0; i < n; ++i)
+    constexpr int chunk = 256;
+    float gated[chunk];
+    for (int start = 0; start < n; start += chunk)
     {
-        const float x = input[i] * gate.processSample (input[i]);
-        float y = tuneShifter.process (x);
-        if (harmony)
-            y += harmonyShifter.process (x) * correction.nextHarmonyLevel();
-        out[i] = y;
+        const int count = std::min (chunk, n - start);
+        if (! gate.processSilence (input + start, gated, count))
+            for (int i = 0; i < count; ++i)
+                gated[i] = input[start + i] * gate.processSample (input[start + i]);
+        float* y = out + start;
+        // A resting shifter gives +0 for silence.
+        if (! harmony && tuneShifter.processSilence (gated, count))
+        {
+            std::fill (y, y + count, 0.0f);
+            continue;
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = gated[i];
+            float v = tuneShifter.process (x);
+            if (harmony)
+                v += harmonyShifter.process (x) * correction.nextHarmonyLevel();
+            y[i] = v;
+        }
     }
     if (compressing)
         compressor.processBlock (out, n);
+    const float volume = state.volume;
+    if (const float next = volume + (micVolume - volume) * 0.005f; std::memcmp (&next, &volume, sizeof (float)) == 0)
+    {
+        // The volume has arrived: every step leaves it where it is.
+        for (int i = 0; i < n; ++i)
+            out[i] *= volume;
+        return;
+    }
     for (int i = 0; i < n; ++i)
     {
         state.volume += (micVolume - state.volume) * 0.005f;

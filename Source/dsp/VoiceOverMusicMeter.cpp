@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 
 namespace
 {
@@ -27,6 +30,26 @@ bool restsThrough (const KWeighting::Channel& c, const float* x, int n) noexcept
     return true;
 }
 } // namespace
+
+// Every input silent and every shelf at rest.
+bool VoiceOverMusicMeter::silentAfterShelves (const float* voiceLeft, const float* voiceRight, const float* musicLeft,
+                                              const float* musicRight, int n) const noexcept
+{
+    for (const auto* c : { &state.voiceLeftState, &state.voiceRightState, &state.musicLeftState, &state.musicRightState })
+        if (c->shelf.z1 != 0.0 || c->shelf.z2 != 0.0)
+            return false;
+    // Either zero: no bit but the sign.
+    uint32_t bits = 0;
+    for (const float* x : { voiceLeft, voiceRight, musicLeft, musicRight })
+        if (x != nullptr)
+            for (int i = 0; i < n; ++i)
+            {
+                uint32_t b;
+                std::memcpy (&b, x + i, sizeof (b));
+                bits |= b & 0x7fffffffu;
+            }
+    return bits == 0;
+}
 
 void VoiceOverMusicMeter::prepare (double rate)
 {
@@ -72,6 +95,54 @@ void VoiceOverMusicMeter::process (const float* voiceLeft, const float* voiceRig
             if (state.count >= blockLen)
                 blockUpdate();
         }
+        return;
+    }
+
+    if (restingAllowed && silentAfterShelves (voiceLeft, voiceRight, musicLeft, musicRight, numSamples))
+    {
+        // Silence through settled shelves gives zeros (of either sign, which the squares do not
+        // tell apart): only the high-passes still ringing run, on zeros, up to each 100 ms block.
+        const KWeighting::Biquad c = weighting.highPass;
+        KWeighting::State vl = state.voiceLeftState.highPass, vr = state.voiceRightState.highPass;
+        KWeighting::State ml = state.musicLeftState.highPass, mr = state.musicRightState.highPass;
+        for (int left = numSamples; left > 0;)
+        {
+            const int k = std::min (left, blockLen - state.count);
+            double voiceSum = state.voiceSum, musicSum = state.musicSum;
+            // Two voice channels in the same state ring alike (a mono voice copied to both);
+            // the music adds +0 to its sum.
+            if (! restVL && ! restVR && restML && restMR && std::memcmp (&vl, &vr, sizeof (vl)) == 0)
+            {
+                for (int i = 0; i < k; ++i)
+                {
+                    const double a = KWeighting::run (c, vl, 0.0);
+                    voiceSum += a * a + a * a;
+                }
+                vr = vl;
+            }
+            else
+            {
+                for (int i = 0; i < k; ++i)
+                {
+                    const double a = restVL ? 0.0 : KWeighting::run (c, vl, 0.0);
+                    const double b = restVR ? 0.0 : KWeighting::run (c, vr, 0.0);
+                    const double d = restML ? 0.0 : KWeighting::run (c, ml, 0.0);
+                    const double e = restMR ? 0.0 : KWeighting::run (c, mr, 0.0);
+                    voiceSum += a * a + b * b;
+                    musicSum += d * d + e * e;
+                }
+            }
+            state.voiceSum = voiceSum;
+            state.musicSum = musicSum;
+            state.count += k;
+            left -= k;
+            if (state.count >= blockLen)
+                blockUpdate();
+        }
+        state.voiceLeftState.highPass = vl;
+        state.voiceRightState.highPass = vr;
+        state.musicLeftState.highPass = ml;
+        state.musicRightState.highPass = mr;
         return;
     }
 

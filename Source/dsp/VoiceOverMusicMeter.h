@@ -33,6 +33,8 @@ public:
 
 private:
     void blockUpdate() noexcept;
+    bool silentAfterShelves (const float* voiceLeft, const float* voiceRight, const float* musicLeft,
+                             const float* musicRight, int n) const noexcept;
 
     double sampleRate = 48000.0;
     double leak = 0.0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -215,6 +216,13 @@ bool VoiceReverb::networkIsQuiet() const noexcept
 
 void VoiceReverb::glideSend (int n) noexcept
 {
+    // A step that leaves the glide where it is leaves it there for good (it may stop a little
+    // short of the send, where a step no longer moves it).
+    float next = sendSmoothed + (send - sendSmoothed) * sendCoef;
+    if (std::abs (send - next) < 1e-7f)
+        next = send;
+    if (std::memcmp (&next, &sendSmoothed, sizeof (float)) == 0)
+        return;
     for (int i = 0; i < n; ++i)
     {
         sendSmoothed += (send - sendSmoothed) * sendCoef;
@@ -347,10 +355,14 @@ void VoiceReverb::process (float* left, float* right, int n) noexcept
         clearNetwork();
 
     auto isSilent = [n] (const float* x) {
+        uint32_t bits = 0; // either zero: no bit but the sign
         for (int i = 0; i < n; ++i)
-            if (x[i] != 0.0f)
-                return false;
-        return true;
+        {
+            uint32_t b;
+            std::memcpy (&b, x + i, sizeof (b));
+            bits |= b & 0x7fffffffu;
+        }
+        return bits == 0;
     };
     const bool silentInput = isSilent (left) && (right == nullptr || isSilent (right));
     if (restingAllowed && silentInput && networkIsQuiet())

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -481,5 +482,89 @@ TEST (Dynamics, QuietPassagesAndSilenceTakeShortcutsWithoutChangingASample)
         }
         EXPECT_EQ (left, plainLeft) << "de-esser at " << amount;
         EXPECT_EQ (right, plainRight) << "de-esser at " << amount;
+    }
+}
+
+TEST (Dynamics, SettledLevelsTakeLongSilenceAtOnceWithTheSameSamples)
+{
+    // Loud bursts, pauses long enough for the levels to decay as far as they go (with denormals
+    // flushed they stop short of 0), bursts again: a gate, a compressor and a de-esser that take
+    // the settled silence at once give the samples of ones that run through it, bit for bit.
+    std::vector<float> x;
+    unsigned seed = 3;
+    const auto burst = [&] (double seconds) {
+        for (int i = 0; i < (int) (seconds * fs); ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const float hiss = (float) (seed >> 8) / 8388608.0f - 1.0f;
+            x.push_back (0.6f * (float) std::sin (twoPi * 220.0 * i / fs) + 0.3f * hiss);
+        }
+    };
+    burst (0.5);
+    x.resize (x.size() + (size_t) (9 * fs), 0.0f);
+    burst (0.3);
+    x.resize (x.size() + (size_t) (4 * fs), -0.0f);
+    burst (0.2);
+    const auto same = [] (const std::vector<float>& a, const std::vector<float>& b) {
+        return a.size() == b.size() && std::memcmp (a.data(), b.data(), sizeof (float) * a.size()) == 0;
+    };
+    struct Row
+    {
+        float amount;
+        int mode, block;
+        bool flushDenormals;
+    };
+    for (const auto& row : { Row { 50.0f, 0, 128, true }, Row { 100.0f, 3, 256, true }, Row { 80.0f, 1, 100, false } })
+    {
+        std::optional<juce::ScopedNoDenormals> flush;
+        if (row.flushDenormals)
+            flush.emplace();
+        VoiceGate gateRest, gateRun;
+        for (auto* g : { &gateRest, &gateRun })
+        {
+            g->prepare (fs);
+            g->setParameters (-50.0f, -30.0f - row.amount / 5.0f);
+        }
+        gateRun.setRestingAllowed (false);
+        std::vector<float> gatedRest (x.size()), gatedRun (x.size());
+        int restingGateBlocks = 0;
+        VoiceCompressor compRest, compRun;
+        DeEsser deEssRest, deEssRun;
+        for (auto* c : { &compRest, &compRun })
+        {
+            c->prepare (fs);
+            c->setParameters (row.amount, row.mode, -20.0f, 4.0f, 6.0f, 1000.0f, false);
+        }
+        for (auto* d : { &deEssRest, &deEssRun })
+        {
+            d->prepare (fs);
+            d->setAmount (row.amount);
+        }
+        compRun.setRestingAllowed (false);
+        deEssRun.setRestingAllowed (false);
+        auto a = x, b = x, c = x, d = x, cr = x, dr = x;
+        for (size_t i = 0; i < x.size(); i += (size_t) row.block)
+        {
+            const int n = (int) std::min<size_t> ((size_t) row.block, x.size() - i);
+            ASSERT_FALSE (gateRun.processSilence (x.data() + i, gatedRun.data() + i, n));
+            if (gateRest.processSilence (x.data() + i, gatedRest.data() + i, n))
+                ++restingGateBlocks;
+            else
+                for (int k = 0; k < n; ++k)
+                    gatedRest[i + (size_t) k] = x[i + (size_t) k] * gateRest.processSample (x[i + (size_t) k]);
+            for (int k = 0; k < n; ++k)
+                gatedRun[i + (size_t) k] = x[i + (size_t) k] * gateRun.processSample (x[i + (size_t) k]);
+            ASSERT_EQ (gateRest.state.gateGainValue, gateRun.state.gateGainValue) << i;
+            compRest.processBlock (a.data() + i, n);
+            compRun.processBlock (b.data() + i, n);
+            deEssRest.process (c.data() + i, cr.data() + i, n);
+            deEssRun.process (d.data() + i, dr.data() + i, n);
+            ASSERT_EQ (compRest.state.compReductionDb, compRun.state.compReductionDb) << i;
+            ASSERT_EQ (deEssRest.getPeakReductionDb(), deEssRun.getPeakReductionDb()) << i;
+        }
+        EXPECT_TRUE (same (gatedRest, gatedRun)) << "gate at " << row.amount;
+        EXPECT_GT (restingGateBlocks, (int) (4.0 * fs / row.block)) << "gate at " << row.amount;
+        EXPECT_TRUE (same (a, b)) << "compressor at " << row.amount;
+        EXPECT_TRUE (same (c, d) && same (cr, dr)) << "de-esser at " << row.amount;
     }
 }

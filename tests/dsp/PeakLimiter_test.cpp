@@ -200,3 +200,52 @@ TEST (PeakLimiter, BlockSizesGiveTheSameSamples)
                 << c.name << ", blocking " << b;
     }
 }
+
+TEST (PeakLimiter, SilenceThroughEmptyDelayLinesGivesTheSamplesOfTheLines)
+{
+    // Bursts over the ceiling, silence (+0, then -0, which is not taken at once), bursts again:
+    // a limiter that takes silence at once gives the samples, gains and reductions of one that
+    // runs its delay lines through it, bit for bit, stereo and mono, in any block size.
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> noise (-1.5f, 1.5f);
+    std::vector<float> l, r;
+    const auto burst = [&] (int n) {
+        for (int i = 0; i < n; ++i)
+        {
+            l.push_back (noise (rng));
+            r.push_back (0.5f * noise (rng));
+        }
+    };
+    const auto pause = [&] (int n, float zero) {
+        l.insert (l.end(), (size_t) n, zero);
+        r.insert (r.end(), (size_t) n, zero);
+    };
+    burst (9000);
+    pause (30000, 0.0f);
+    burst (5000);
+    pause (12000, -0.0f);
+    pause (4000, 0.0f);
+    burst (3000);
+    for (const bool stereo : { true, false })
+        for (const int block : { 128, 97, 256 })
+        {
+            PeakLimiter resting, running;
+            for (auto* lim : { &resting, &running })
+            {
+                lim->prepare (48000.0);
+                lim->setThreshold (0.5f);
+            }
+            running.setRestingAllowed (false);
+            auto al = l, ar = r, bl = l, br = r;
+            for (size_t pos = 0; pos < l.size(); pos += (size_t) block)
+            {
+                const int n = (int) std::min<size_t> ((size_t) block, l.size() - pos);
+                const float ga = resting.process (al.data() + pos, stereo ? ar.data() + pos : nullptr, n);
+                const float gb = running.process (bl.data() + pos, stereo ? br.data() + pos : nullptr, n);
+                ASSERT_EQ (ga, gb) << block << " at " << pos;
+                ASSERT_EQ (resting.getReductionDb(), running.getReductionDb()) << block << " at " << pos;
+            }
+            EXPECT_EQ (std::memcmp (al.data(), bl.data(), sizeof (float) * al.size()), 0) << block;
+            EXPECT_EQ (std::memcmp (ar.data(), br.data(), sizeof (float) * ar.size()), 0) << block;
+        }
+}

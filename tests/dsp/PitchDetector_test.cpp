@@ -481,21 +481,25 @@ TEST (PitchDetector, SilentFramesRestWithTheResultsOfTheirAnalysis)
             x.insert (x.end(), sung.begin(), sung.end());
             x.resize (x.size() + (size_t) gap, 0.0f);
         }
-        PitchDetector resting, analysing;
-        resting.prepare (row.rate);
-        analysing.prepare (row.rate);
-        analysing.setRestingAllowed (false);
-        const int hop = resting.getHopInputSamples();
-        int voicedHops = 0;
-        for (size_t pos = 0; pos + (size_t) hop <= x.size(); pos += (size_t) hop)
+        // In hops, and in blocks that fall across the hops and the decimation.
+        for (const int block : { 0, 128, 97 })
         {
-            resting.analyse (x.data() + pos, hop);
-            analysing.analyse (x.data() + pos, hop);
-            ASSERT_EQ (resting.pitchHz(), analysing.pitchHz()) << row.rate << " at " << pos;
-            ASSERT_EQ (resting.clarity(), analysing.clarity()) << row.rate << " at " << pos;
-            ASSERT_EQ (resting.voiced(), analysing.voiced()) << row.rate << " at " << pos;
-            voicedHops += resting.voiced() ? 1 : 0;
+            PitchDetector resting, analysing;
+            resting.prepare (row.rate);
+            analysing.prepare (row.rate);
+            analysing.setRestingAllowed (false);
+            const int hop = block > 0 ? block : resting.getHopInputSamples();
+            int voicedHops = 0;
+            for (size_t pos = 0; pos + (size_t) hop <= x.size(); pos += (size_t) hop)
+            {
+                resting.analyse (x.data() + pos, hop);
+                analysing.analyse (x.data() + pos, hop);
+                ASSERT_EQ (resting.pitchHz(), analysing.pitchHz()) << row.rate << " at " << pos << " in " << hop;
+                ASSERT_EQ (resting.clarity(), analysing.clarity()) << row.rate << " at " << pos << " in " << hop;
+                ASSERT_EQ (resting.voiced(), analysing.voiced()) << row.rate << " at " << pos << " in " << hop;
+                voicedHops += resting.voiced() ? 1 : 0;
+            }
+            EXPECT_GT (voicedHops, 10) << row.rate << " in " << hop;
         }
-        EXPECT_GT (voicedHops, 10) << row.rate;
     }
 }

@@ -14,7 +14,9 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace
@@ -785,5 +787,84 @@ TEST (PitchShifter, WithoutAPauseTheRunningPositionLeavesTheGrainsAlone)
                 mismatches += later[k] != serial[k];
             EXPECT_EQ (mismatches, 0) << semitones << " semitones, " << extra << " on";
         }
+    }
+}
+
+TEST (PitchShifter, SilenceTakenABlockAtATimeGivesTheSamplesOfProcess)
+{
+    // Notes and speech between long pauses (one of them of -0), through a shifter that takes
+    // resting silence a block at a time and one that runs process() on every sample: the same
+    // samples bit for bit and the same read-outs after every block, with the shifts fading in
+    // and out, the pauses long enough for the rest to set in, denormals flushed or not.
+    struct Row
+    {
+        bool tuneShifter;
+        float semitones;
+        int block;
+        bool flushDenormals;
+    };
+    const Row rows[] = { { true, 1.5f, 128, true }, { true, -4.0f, 256, false }, { false, 3.0f, 100, true },
+                         { true, 0.0f, 480, true } };
+    std::vector<float> x = makeVoice (196.0, 1.0);
+    const auto pause = [&x] (double seconds, float zero) { x.insert (x.end(), (size_t) (seconds * rate), zero); };
+    pause (2.5, 0.0f);
+    const auto note = makeVoice (247.0, 0.7);
+    x.insert (x.end(), note.begin(), note.end());
+    pause (1.3, -0.0f);
+    const auto speech = mireltest::SpokenVoice {}.render ((int) (1.5 * rate), rate);
+    x.insert (x.end(), speech.begin(), speech.end());
+    pause (0.9, 0.0f);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.block);
+        std::optional<juce::ScopedNoDenormals> flush;
+        if (row.flushDenormals)
+            flush.emplace();
+        PitchShifter resting, plain;
+        for (auto* s : { &resting, &plain })
+        {
+            if (row.tuneShifter)
+                makeTuneShifter (*s);
+            else
+                s->prepare (rate);
+        }
+        plain.setRestingAllowed (false);
+        PitchDetector detector;
+        detector.prepare (rate);
+        const float ratio = std::pow (2.0f, row.semitones / 12.0f);
+        std::vector<float> a (x.size()), b (x.size());
+        int restingBlocks = 0;
+        for (size_t start = 0; start < x.size(); start += (size_t) row.block)
+        {
+            const int n = (int) std::min<size_t> ((size_t) row.block, x.size() - start);
+            detector.analyse (x.data() + start, n);
+            for (auto* s : { &resting, &plain })
+            {
+                s->active = true;
+                s->ratio = ratio;
+                s->shiftCents = std::abs (row.semitones * 100.0f);
+                s->periodRequest = detector.voiced() ? (float) (rate / detector.pitchHz()) : 0.0f;
+            }
+            ASSERT_FALSE (plain.processSilence (x.data() + start, n));
+            if (resting.processSilence (x.data() + start, n))
+                ++restingBlocks;
+            else
+                for (int k = 0; k < n; ++k)
+                    a[start + (size_t) k] = resting.process (x[start + (size_t) k]);
+            for (int k = 0; k < n; ++k)
+                b[start + (size_t) k] = plain.process (x[start + (size_t) k]);
+            ASSERT_EQ (std::memcmp (a.data() + start, b.data() + start, sizeof (float) * (size_t) n), 0) << "at " << start;
+            ASSERT_EQ (resting.getMix(), plain.getMix()) << "at " << start;
+            ASSERT_EQ (resting.getDrift(), plain.getDrift()) << "at " << start;
+            ASSERT_EQ (resting.getPeriod(), plain.getPeriod()) << "at " << start;
+            ASSERT_EQ (resting.isHolding(), plain.isHolding()) << "at " << start;
+            ASSERT_EQ (resting.getNewestMark(), plain.getNewestMark()) << "at " << start;
+            ASSERT_EQ (resting.getInputIndex(), plain.getInputIndex()) << "at " << start;
+            ASSERT_EQ (resting.getReadHeadroom(), plain.getReadHeadroom()) << "at " << start;
+        }
+        // Most of the pauses were taken at rest, and the voice came out after each.
+        EXPECT_GT (restingBlocks, (int) (0.5 * 4.7 * rate / row.block));
+        EXPECT_GT (rms (b, b.size() - (size_t) (2.3 * rate), b.size() - (size_t) rate), 0.01);
     }
 }
