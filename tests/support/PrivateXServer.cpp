@@ -7,11 +7,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <X11/XKBlib.h>
@@ -147,6 +149,7 @@ void stopProcess (std::unique_ptr<juce::ChildProcess>& process)
 PrivateXServer::~PrivateXServer()
 {
     stopGrabber();
+    pauseWindowManager (false);
     stopProcess (windowManager);
     if (display != nullptr)
         XCloseDisplay (display);
@@ -271,6 +274,48 @@ void PrivateXServer::startWindowManager()
     XSync (display, False);
     if (! windowManagerRunning)
         error = "openbox manages no window";
+}
+
+// The openbox this process started: its child of that name (juce::ChildProcess keeps its id to itself).
+int PrivateXServer::windowManagerPid() const
+{
+    if (windowManager == nullptr || ! windowManager->isRunning())
+        return -1;
+    int found = -1;
+    if (DIR* dir = ::opendir ("/proc"))
+    {
+        while (const auto* entry = ::readdir (dir))
+        {
+            const int pid = std::atoi (entry->d_name);
+            if (pid <= 0)
+                continue;
+            // "pid (name) state ppid ..."
+            std::ifstream in ("/proc/" + std::to_string (pid) + "/stat");
+            std::string text;
+            std::getline (in, text);
+            const auto open = text.find ('('), close = text.rfind (')');
+            if (open == std::string::npos || close == std::string::npos || close < open)
+                continue;
+            int parent = 0;
+            char state = 0;
+            if (text.substr (open + 1, close - open - 1) == "openbox"
+                && std::sscanf (text.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == (int) ::getpid())
+                found = pid;
+        }
+        ::closedir (dir);
+    }
+    return found;
+}
+
+bool PrivateXServer::pauseWindowManager (bool paused)
+{
+    if (paused == windowManagerPaused)
+        return true;
+    const int pid = windowManagerPid();
+    if (pid <= 0 || ::kill ((pid_t) pid, paused ? SIGSTOP : SIGCONT) != 0)
+        return false;
+    windowManagerPaused = paused;
+    return true;
 }
 
 unsigned int PrivateXServer::toX (int juceModifiers) const

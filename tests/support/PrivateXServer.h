@@ -46,6 +46,10 @@ public:
     // Presses or releases a mouse button (1 left, 2 middle, 3 right), through XTest.
     bool setMouseButtonDown (unsigned int button, bool down);
 
+    // Stops or resumes the window manager (SIGSTOP, SIGCONT), as a busy machine may leave it behind
+    // the windows' requests; false without one. The destructor resumes it.
+    bool pauseWindowManager (bool paused);
+
     // Whether another client could grab the combination now (it grabs and at once releases it).
     bool canGrab (unsigned long keySymbol, int juceModifiers, bool capsLock = false, bool numLock = false);
 
@@ -58,10 +62,11 @@ private:
     void startServer();
     void startWindowManager();
     unsigned int toX (int juceModifiers) const;
+    int windowManagerPid() const;
 
     _XDisplay* display = nullptr;
     std::unique_ptr<juce::ChildProcess> server, windowManager, grabber;
-    bool windowManagerRunning = false;
+    bool windowManagerRunning = false, windowManagerPaused = false;
     juce::String error;
 
     JUCE_DECLARE_NON_COPYABLE (PrivateXServer)

@@ -310,6 +310,70 @@ TEST_F (EdgeBarTest, APanelStrutShrinksTheAreaTheDockedBarKeepsAwayFrom)
     mireltest::runMessageLoopUntil ([&] { return workWidth() == screenWidth; }, 10000);
 }
 
+// Where the X server has the window (its frame's place, when it has one).
+juce::Rectangle<int> serverBounds (::Window w)
+{
+    XWindowAttributes attributes {};
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (XGetWindowAttributes (xdisplay(), w, &attributes) == 0
+        || ! XTranslateCoordinates (xdisplay(), w, DefaultRootWindow (xdisplay()), 0, 0, &x, &y, &child))
+        return {};
+    return { x, y, attributes.width, attributes.height };
+}
+
+// On a busy machine the window manager may handle a window's requests late. The hidden bar's window
+// is made before the bar is placed; shown while the window manager is behind, the bar must still show
+// at its place, and not where its window was made (at the top left, under the resting pointer, which
+// would keep it opaque).
+TEST_F (EdgeBarTest, ABarShownWhileTheWindowManagerIsBehindShowsAtItsPlace)
+{
+    auto bar = makeBar();
+    // The window manager has made the hidden window; the bar has not read its answer yet.
+    const auto made = windowOf (*bar);
+    for (int i = 0; i < 1000 && serverBounds (made).getHeight() != bar->getHeight(); ++i)
+        juce::Thread::sleep (10);
+    ASSERT_EQ (serverBounds (made).getHeight(), bar->getHeight());
+
+    ASSERT_TRUE (xserver.pauseWindowManager (true));
+    bar->showBar();
+    bar->stopTimer();
+    const auto place = bar->getScreenBounds();
+    ASSERT_FALSE (place.contains (2, 2));
+    // Another event wakes the bar: it reads the answers waiting for it (the place its window was made
+    // at, as the window manager has not moved it yet), and paints.
+    const long any = 1;
+    XChangeProperty (xdisplay(), windowOf (*bar), atom ("MIREL_TEST_WAKE"), XA_CARDINAL, 32, PropModeReplace,
+                     (const unsigned char*) &any, 1);
+    XFlush (xdisplay());
+    mireltest::runMessageLoopFor (300);
+    if (auto* peer = bar->getPeer())
+        peer->performAnyPendingRepaintsNow();
+    mireltest::runMessageLoopFor (100);
+    ASSERT_TRUE (xserver.pauseWindowManager (false));
+
+    const auto w = windowOf (*bar);
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return isManaged (w); }, 20000));
+    // Until the window's place has held for half a second.
+    auto held = serverBounds (w);
+    for (int quiet = 0, i = 0; quiet < 10 && i < 200; ++i)
+    {
+        mireltest::runMessageLoopFor (50);
+        quiet = serverBounds (w) == held ? quiet + 1 : 0;
+        held = serverBounds (w);
+    }
+    EXPECT_EQ (serverBounds (w).toString(), place.toString()) << "where the server shows it";
+    EXPECT_EQ (bar->getScreenBounds().toString(), place.toString());
+
+    // The pointer, resting away from it, leaves it to fade.
+    for (int i = 0; i < 5; ++i)
+    {
+        clockMs += 33.0;
+        bar->timerCallback();
+    }
+    EXPECT_NEAR (bar->getOpacity(), 0.8f, 1e-6);
+}
+
 TEST_F (EdgeBarTest, TimerFollowsTheRecorderThePulseAndRepaintsOnlyOnChange)
 {
     auto bar = makeBar();
