@@ -1,5 +1,6 @@
 // The audio block: the call wrapper, then the input stage and the voice chain of each slice.
 #include "PluginProcessor.h"
+#include "dsp/ZeroBlocks.h"
 #include "MeterSmoothing.h"
 #include "MusicInputRing.h"
 
@@ -25,16 +26,7 @@ void sanitise (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples
 // Both channels zero (of either sign).
 bool inputBlockSilent (const float* in0, const float* in1, int n) noexcept
 {
-    uint32_t bits = 0;
-    for (const float* x : { in0, in1 })
-        if (x != nullptr)
-            for (int i = 0; i < n; ++i)
-            {
-                uint32_t b;
-                std::memcpy (&b, x + i, sizeof (b));
-                bits |= b & 0x7fffffffu;
-            }
-    return bits == 0;
+    return mirel::dsp::allZero (in0, n) && mirel::dsp::allZero (in1, n);
 }
 } // namespace
 

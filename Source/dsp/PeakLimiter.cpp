@@ -1,4 +1,5 @@
 #include "dsp/PeakLimiter.h"
+#include "dsp/ZeroBlocks.h"
 #include "dsp/NonFinite.h"
 
 #include <algorithm>
@@ -57,29 +58,13 @@ bool PeakLimiter::delaysOnly (const float* left, const float* right, int numSamp
     return peak <= thr;
 }
 
-namespace
-{
-// Every sample +0, bit for bit.
-bool allPositiveZero (const float* x, int n) noexcept
-{
-    uint32_t bits = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        uint32_t b;
-        std::memcpy (&b, x + i, sizeof (b));
-        bits |= b;
-    }
-    return bits == 0;
-}
-} // namespace
-
 // With the delay lines holding +0 only, a block of +0 at unity gain comes out as it went in
 // and leaves the lines as they are: only the ring position moves on.
 bool PeakLimiter::restsThrough (const float* left, const float* right, int numSamples) const noexcept
 {
-    return restingAllowed && allPositiveZero (left, numSamples) && (right == nullptr || allPositiveZero (right, numSamples))
-           && allPositiveZero (delayLeft.data(), (int) delayLeft.size())
-           && allPositiveZero (delayRight.data(), (int) delayRight.size());
+    return restingAllowed && mirel::dsp::allPositiveZero (left, numSamples) && (right == nullptr || mirel::dsp::allPositiveZero (right, numSamples))
+           && mirel::dsp::allPositiveZero (delayLeft.data(), (int) delayLeft.size())
+           && mirel::dsp::allPositiveZero (delayRight.data(), (int) delayRight.size());
 }
 
 float PeakLimiter::process (float* left, float* right, int numSamples) noexcept

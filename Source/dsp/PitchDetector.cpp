@@ -1,4 +1,5 @@
 #include "dsp/PitchDetector.h"
+#include "dsp/ZeroBlocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,15 +69,7 @@ void PitchDetector::advanceRunningPosition (int64_t samples) noexcept
 // The running sum at +0 and every sample zero (of either sign): the sum stays +0.
 bool PitchDetector::restsThrough (const float* samples, int n) const noexcept
 {
-    uint32_t bits;
-    std::memcpy (&bits, &state.decimationSum, sizeof (bits));
-    for (int i = 0; i < n; ++i)
-    {
-        uint32_t b;
-        std::memcpy (&b, samples + i, sizeof (b));
-        bits |= b & 0x7fffffffu;
-    }
-    return bits == 0;
+    return mirel::dsp::allPositiveZero (&state.decimationSum, 1) && mirel::dsp::allZero (samples, n);
 }
 
 void PitchDetector::analyse (const float* samples, int n) noexcept

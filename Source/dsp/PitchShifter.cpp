@@ -767,25 +767,7 @@ inline void PitchShifter::updateDrift (bool voiced) noexcept
 // takes over, below 3 cents for quietLimit samples the dry one comes back.
 inline float PitchShifter::crossfadeDry (float psola, int64_t o, int64_t i) noexcept
 {
-    if (formant != state.cachedFormant)
-    {
-        state.cachedFormant = formant;
-        state.formantCents = std::abs (1200.0f * std::log2 (std::max (formant, 0.25f)));
-    }
-    const float size = std::max (state.formantCents, shiftCents);
-    if (size > 6.0f)
-    {
-        state.shifting = true;
-        state.quietCount = 0;
-    }
-    else if (size >= 3.0f)
-    {
-        state.quietCount = 0;
-    }
-    else if (state.shifting && ++state.quietCount > quietLimit)
-    {
-        state.shifting = false;
-    }
+    followShiftSize (1);
 
     const float goal = (active && state.shifting && state.holding) ? 1.0f : 0.0f;
     state.mix = goal > state.mix ? std::min (goal, state.mix + mixStep) : std::max (goal, state.mix - mixStep);
@@ -898,36 +880,41 @@ bool PitchShifter::processSilence (const float* x, int n) noexcept
     // The dry read at each output position.
     state.readHeadroom = std::min (headroom, (int64_t) window);
     if (dryCrossfade)
+        followShiftSize (n);
+    return true;
+}
+
+// The crossfade's view of the shift over n samples of the same settings: above 6 cents the shifted
+// voice is wanted, below 3 cents for quietLimit samples the dry one comes back.
+inline void PitchShifter::followShiftSize (int n) noexcept
+{
+    if (formant != state.cachedFormant)
     {
-        if (formant != state.cachedFormant)
+        state.cachedFormant = formant;
+        state.formantCents = std::abs (1200.0f * std::log2 (std::max (formant, 0.25f)));
+    }
+    const float size = std::max (state.formantCents, shiftCents);
+    if (size > 6.0f)
+    {
+        state.shifting = true;
+        state.quietCount = 0;
+    }
+    else if (size >= 3.0f)
+    {
+        state.quietCount = 0;
+    }
+    else if (state.shifting)
+    {
+        if ((int64_t) state.quietCount + n > quietLimit)
         {
-            state.cachedFormant = formant;
-            state.formantCents = std::abs (1200.0f * std::log2 (std::max (formant, 0.25f)));
+            state.quietCount = quietLimit + 1;
+            state.shifting = false;
         }
-        const float size = std::max (state.formantCents, shiftCents);
-        if (size > 6.0f)
+        else
         {
-            state.shifting = true;
-            state.quietCount = 0;
-        }
-        else if (size >= 3.0f)
-        {
-            state.quietCount = 0;
-        }
-        else if (state.shifting)
-        {
-            if ((int64_t) state.quietCount + n > quietLimit)
-            {
-                state.quietCount = quietLimit + 1;
-                state.shifting = false;
-            }
-            else
-            {
-                state.quietCount += n;
-            }
+            state.quietCount += n;
         }
     }
-    return true;
 }
 
 // The weights of the resting grains processSilence() passed over, for the cells from o on, laid

@@ -83,6 +83,7 @@ private:
     void updateDrift (bool voiced) noexcept;
     void forgetVoice() noexcept;
     float crossfadeDry (float psola, int64_t o, int64_t i) noexcept;
+    void followShiftSize (int n) noexcept;
     void sanitiseSettings() noexcept;
     bool outputCellsClear (int64_t from, int64_t to) const noexcept;
     void layPendingGrains (int64_t o) noexcept;

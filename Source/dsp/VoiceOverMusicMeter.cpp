@@ -1,4 +1,5 @@
 #include "dsp/VoiceOverMusicMeter.h"
+#include "dsp/ZeroBlocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,17 +39,8 @@ bool VoiceOverMusicMeter::silentAfterShelves (const float* voiceLeft, const floa
     for (const auto* c : { &state.voiceLeftState, &state.voiceRightState, &state.musicLeftState, &state.musicRightState })
         if (c->shelf.z1 != 0.0 || c->shelf.z2 != 0.0)
             return false;
-    // Either zero: no bit but the sign.
-    uint32_t bits = 0;
-    for (const float* x : { voiceLeft, voiceRight, musicLeft, musicRight })
-        if (x != nullptr)
-            for (int i = 0; i < n; ++i)
-            {
-                uint32_t b;
-                std::memcpy (&b, x + i, sizeof (b));
-                bits |= b & 0x7fffffffu;
-            }
-    return bits == 0;
+    return mirel::dsp::allZero (voiceLeft, n) && mirel::dsp::allZero (voiceRight, n) && mirel::dsp::allZero (musicLeft, n)
+           && mirel::dsp::allZero (musicRight, n);
 }
 
 void VoiceOverMusicMeter::prepare (double rate)

@@ -1,4 +1,5 @@
 #include "dsp/VoiceReverb.h"
+#include "dsp/ZeroBlocks.h"
 #include "dsp/NonFinite.h"
 #include "dsp/VectorLanes.h"
 
@@ -354,17 +355,7 @@ void VoiceReverb::process (float* left, float* right, int n) noexcept
     if (frozen)
         clearNetwork();
 
-    auto isSilent = [n] (const float* x) {
-        uint32_t bits = 0; // either zero: no bit but the sign
-        for (int i = 0; i < n; ++i)
-        {
-            uint32_t b;
-            std::memcpy (&b, x + i, sizeof (b));
-            bits |= b & 0x7fffffffu;
-        }
-        return bits == 0;
-    };
-    const bool silentInput = isSilent (left) && (right == nullptr || isSilent (right));
+    const bool silentInput = mirel::dsp::allZero (left, n) && mirel::dsp::allZero (right, n);
     if (restingAllowed && silentInput && networkIsQuiet())
     {
         // Silence in and nothing ringing: every line would take in and give out zeros.
