@@ -1,13 +1,10 @@
 // The audio block: the call wrapper, then the input stage and the voice chain of each slice.
 #include "PluginProcessor.h"
-#include "dsp/ZeroBlocks.h"
+#include "dsp/RestingBlocks.h"
 #include "MeterSmoothing.h"
 #include "MusicInputRing.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <initializer_list>
 
 namespace
 {
@@ -165,8 +162,7 @@ LarimonAudioProcessor::InputStage LarimonAudioProcessor::runInputStage (const fl
     const float gainLeft = inputStage.channelGainLeft, gainRight = inputStage.channelGainRight;
     const float trimGain = inputStage.inputTrimGain;
     const auto settled = [] (float value, float target, float coefficient) {
-        const float next = value + (target - value) * coefficient;
-        return std::memcmp (&next, &value, sizeof (float)) == 0;
+        return mirel::dsp::sameBits (value + (target - value) * coefficient, value);
     };
     if (inputBlockSilent (in0, in1, n) && settled (trimGain, trimTarget, 0.005f)
         && (mode != 0 || (settled (gainLeft, targetLeft, c20) && settled (gainRight, targetRight, c20))))

@@ -1,10 +1,10 @@
 #include "dsp/Dynamics.h"
+#include "dsp/RestingBlocks.h"
 #include "dsp/FastDecibels.h"
 #include "dsp/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -65,18 +65,8 @@ float releasedTowardZero (float env, float coef) noexcept
     return env + (0.0f - env) * coef;
 }
 
-bool sameBits (float a, float b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof (float)) == 0;
-}
-
-bool silentBlock (const float* x, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        if (x[i] != 0.0f)
-            return false;
-    return true;
-}
+using mirel::dsp::allZero;
+using mirel::dsp::sameBits;
 } // namespace
 
 //==============================================================================
@@ -153,7 +143,7 @@ bool VoiceGate::processSilence (const float* x, float* gated, int n) noexcept
     if (! quiet && std::max (env, 1e-12f) > openPower)
         return false;
     const float next = gain + (gateFloor - gain) * (gateFloor > gain ? gateOpenCoef : gateCloseCoef);
-    if (! sameBits (next, gain) || ! silentBlock (x, n))
+    if (! sameBits (next, gain) || ! allZero (x, n))
         return false;
     for (int i = 0; i < n; ++i)
         gated[i] = x[i] * gain;
@@ -214,7 +204,7 @@ bool VoiceCompressor::restsThrough (const float* y, int n) const noexcept
         || ! sameBits (releasedTowardZero (reduction, compDetector.gainRelease), reduction))
         return false;
     const float gain = fastReductionGain (reduction) * compMakeupGain;
-    return std::isfinite (gain) && gain >= 0.0f && silentBlock (y, n);
+    return std::isfinite (gain) && gain >= 0.0f && allZero (y, n);
 }
 
 float VoiceCompressor::processSample (float y) noexcept
@@ -314,7 +304,7 @@ bool DeEsser::restsThrough (float* left, float* right, int n, float quietHighPow
             || ! sameBits (releasedTowardZero (s.fullEnv, envRelease), s.fullEnv)
             || reductionGoal (s.highEnv, s.fullEnv, quietHighPower) != 0.0f))
         return false;
-    if (! silentBlock (left, n) || (right != nullptr && ! silentBlock (right, n)))
+    if (! allZero (left, n) || ! allZero (right, n))
         return false;
     state.lastLowPass = 0.0f;
     state.reductionDb = 0.0f;

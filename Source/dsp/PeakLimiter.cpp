@@ -1,11 +1,9 @@
 #include "dsp/PeakLimiter.h"
-#include "dsp/ZeroBlocks.h"
+#include "dsp/RestingBlocks.h"
 #include "dsp/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 PeakLimiter::PeakLimiter()
 {
@@ -62,7 +60,7 @@ bool PeakLimiter::delaysOnly (const float* left, const float* right, int numSamp
 // and leaves the lines as they are: only the ring position moves on.
 bool PeakLimiter::restsThrough (const float* left, const float* right, int numSamples) const noexcept
 {
-    return restingAllowed && mirel::dsp::allPositiveZero (left, numSamples) && (right == nullptr || mirel::dsp::allPositiveZero (right, numSamples))
+    return restingAllowed && mirel::dsp::allPositiveZero (left, numSamples) && mirel::dsp::allPositiveZero (right, numSamples)
            && mirel::dsp::allPositiveZero (delayLeft.data(), (int) delayLeft.size())
            && mirel::dsp::allPositiveZero (delayRight.data(), (int) delayRight.size());
 }

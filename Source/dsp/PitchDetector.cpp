@@ -1,10 +1,8 @@
 #include "dsp/PitchDetector.h"
-#include "dsp/ZeroBlocks.h"
+#include "dsp/RestingBlocks.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace
 {
@@ -69,7 +67,7 @@ void PitchDetector::advanceRunningPosition (int64_t samples) noexcept
 // The running sum at +0 and every sample zero (of either sign): the sum stays +0.
 bool PitchDetector::restsThrough (const float* samples, int n) const noexcept
 {
-    return mirel::dsp::allPositiveZero (&state.decimationSum, 1) && mirel::dsp::allZero (samples, n);
+    return mirel::dsp::sameBits (state.decimationSum, 0.0f) && mirel::dsp::allZero (samples, n);
 }
 
 void PitchDetector::analyse (const float* samples, int n) noexcept

@@ -1,4 +1,5 @@
 #include "dsp/PitchShifter.h"
+#include "dsp/RestingBlocks.h"
 #include "dsp/UncheckedKernel.h"
 
 #include <juce_core/juce_core.h>
@@ -804,11 +805,9 @@ bool PitchShifter::processSilence (const float* x, int n) noexcept
     const float smoothNext = state.smoothState + (0.0f - state.smoothState) * smoothCoef;
     if (! state.resting || state.drift != 0.0 || ! (state.envelope < 0.001f) || state.holding || periodRequest > 0.0f
         || formant != 1.0f || state.lastHop != maxHalf || state.lastTaper != maxHalf || maxHalf <= 7
-        || std::memcmp (&smoothNext, &state.smoothState, sizeof (float)) != 0 || state.zeroRun < window)
+        || ! mirel::dsp::sameBits (smoothNext, state.smoothState) || state.zeroRun < window)
         return false;
-    const float closed = 0.0f;
-    if (dryCrossfade
-        && (std::memcmp (&state.mix, &closed, sizeof (float)) != 0 || (state.shifting && state.quietCount > quietLimit)))
+    if (dryCrossfade && (! mirel::dsp::sameBits (state.mix, 0.0f) || (state.shifting && state.quietCount > quietLimit)))
         return false;
     for (int k = 0; k < n; ++k)
         if (x[k] != 0.0f)

@@ -1,9 +1,9 @@
 #include "dsp/VoiceChain.h"
+#include "dsp/RestingBlocks.h"
 #include "dsp/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -184,7 +184,7 @@ void VoiceChain::runSampleLoop (const float* input, float* out, int n, float mic
     if (compressing)
         compressor.processBlock (out, n);
     const float volume = state.volume;
-    if (const float next = volume + (micVolume - volume) * 0.005f; std::memcmp (&next, &volume, sizeof (float)) == 0)
+    if (mirel::dsp::sameBits (volume + (micVolume - volume) * 0.005f, volume))
     {
         // The volume has arrived: every step leaves it where it is.
         for (int i = 0; i < n; ++i)

@@ -1,9 +1,8 @@
 #include "dsp/VoiceOverMusicMeter.h"
-#include "dsp/ZeroBlocks.h"
+#include "dsp/RestingBlocks.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 

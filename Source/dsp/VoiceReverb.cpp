@@ -1,11 +1,10 @@
 #include "dsp/VoiceReverb.h"
-#include "dsp/ZeroBlocks.h"
+#include "dsp/RestingBlocks.h"
 #include "dsp/NonFinite.h"
 #include "dsp/VectorLanes.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -222,7 +221,7 @@ void VoiceReverb::glideSend (int n) noexcept
     float next = sendSmoothed + (send - sendSmoothed) * sendCoef;
     if (std::abs (send - next) < 1e-7f)
         next = send;
-    if (std::memcmp (&next, &sendSmoothed, sizeof (float)) == 0)
+    if (mirel::dsp::sameBits (next, sendSmoothed))
         return;
     for (int i = 0; i < n; ++i)
     {

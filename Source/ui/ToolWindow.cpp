@@ -46,6 +46,15 @@ void raiseToolWindow (juce::Component& component)
         peer->handleBroughtToFront();
 }
 
+void showToolWindow (juce::Component& component)
+{
+    component.setVisible (true);
+    component.repaint();
+    if (auto* peer = component.getPeer())
+        peer->performAnyPendingRepaintsNow();
+    raiseToolWindow (component);
+}
+
 bool isBehindAnotherWindow (juce::Component& component)
 {
     auto& desktop = juce::Desktop::getInstance();

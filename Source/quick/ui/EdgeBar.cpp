@@ -229,13 +229,7 @@ void EdgeBar::showBar()
     opacity = 1.0f;
     setAlpha (1.0f);
     mirel::platform::setWindowOpacity (getWindowHandle(), 1.0f);
-    setVisible (true);
-    // Painted at once, while the bar holds the place it asks for: JUCE's first paint of a window asks
-    // for the window's place again. While the window manager still places the window, the bar may
-    // read an earlier place back (where its window was made); painted first then, it would go there.
-    if (auto* peer = getPeer())
-        peer->performAnyPendingRepaintsNow();
-    raiseToolWindow (*this);
+    showToolWindow (*this);
     startTimer (33);
 }
 

@@ -115,9 +115,8 @@ void EdgeBar::updateDropGuide (juce::Point<int> point)
     dropGuide->cornerRadius = corner;
     if (! dropGuide->isVisible())
     {
-        dropGuide->setVisible (true);
         // Guide below the bar, the bar below its flyout.
-        raiseToolWindow (*dropGuide);
+        showToolWindow (*dropGuide);
         if (isVisible())
             mirel::platform::stackBelow (dropGuide->getWindowHandle(), getWindowHandle());
     }

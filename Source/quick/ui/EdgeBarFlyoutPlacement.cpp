@@ -41,13 +41,7 @@ void EdgeBar::openFlyout (int code)
     if (code == edgebar::Preset && presetRow >= 0)
         flyout->listScroll = juce::jlimit (0, flyout->maxListScroll(), flyout->rowTopOf (presetRow) - 30);
     flyout->setBounds (flyoutBounds ({ flyout->getWidth(), flyout->getHeight() }, code));
-    flyout->setVisible (true);
-    // Painted at once while it holds its place, as the bar is when it shows: a first paint asks for
-    // the window's place again, which a late window manager may not have set yet.
-    flyout->repaint();
-    if (auto* peer = flyout->getPeer())
-        peer->performAnyPendingRepaintsNow();
-    raiseToolWindow (*flyout);
+    showToolWindow (*flyout);
 }
 
 void EdgeBar::scrollPresetListTo (int row)

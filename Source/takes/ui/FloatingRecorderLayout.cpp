@@ -341,9 +341,7 @@ void FloatingRecorder::updateTip (double now)
     y = limit (y, work.getY(), work.getBottom() - h);
 
     tip->setBounds (x, y, w, h);
-    tip->repaint();
-    tip->setVisible (true);
-    raiseToolWindow (*tip);
+    showToolWindow (*tip);
     tipArea = hoverArea;
     tipText = text;
 }

@@ -52,8 +52,9 @@ void LarimonAudioProcessorEditor::commitKnobValueEdit()
         return;
     auto* slider = knobSlider (editingKnob);
     editingKnob = -1;
-    const auto text = knobEditor().getText().trim();
-    knobEditor().setVisible (false);
+    auto& editor = knobEditor();
+    const auto text = editor.getText().trim();
+    editor.setVisible (false);
     if (slider != nullptr && text.isNotEmpty())
         slider->setValue (juce::jlimit (slider->getMinimum(), slider->getMaximum(), text.getDoubleValue()),
                           juce::sendNotificationSync);

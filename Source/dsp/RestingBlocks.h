@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <cstring>
 
-// Blocks of silence, found in one pass without a branch per sample.
+// What lets a stage take a block of silence at once: the block is silent, and a step of a running
+// value leaves it as it is (with denormals flushed, a decaying value stops short of its goal).
+// The blocks are read in one pass without a branch per sample; a null block counts as silent.
 namespace mirel::dsp
 {
-// Every sample zero, of either sign (a null block counts as silent).
+// Every sample zero, of either sign.
 inline bool allZero (const float* x, int n) noexcept
 {
     if (x == nullptr)
@@ -24,6 +26,8 @@ inline bool allZero (const float* x, int n) noexcept
 // Every sample +0, bit for bit.
 inline bool allPositiveZero (const float* x, int n) noexcept
 {
+    if (x == nullptr)
+        return true;
     std::uint32_t bits = 0;
     for (int i = 0; i < n; ++i)
     {
@@ -32,5 +36,11 @@ inline bool allPositiveZero (const float* x, int n) noexcept
         bits |= b;
     }
     return bits == 0;
+}
+
+// The same float, bit for bit (+0 and -0 differ; a NaN matches only its own bits).
+inline bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
 } // namespace mirel::dsp
