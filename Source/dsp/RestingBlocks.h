@@ -8,35 +8,26 @@
 // The blocks are read in one pass without a branch per sample; a null block counts as silent.
 namespace mirel::dsp
 {
-// Every sample zero, of either sign.
-inline bool allZero (const float* x, int n) noexcept
+// The bits of every sample under the mask, or'ed together.
+inline std::uint32_t orOfBits (const float* x, int n, std::uint32_t mask) noexcept
 {
-    if (x == nullptr)
-        return true;
     std::uint32_t bits = 0;
+    if (x == nullptr)
+        return bits;
     for (int i = 0; i < n; ++i)
     {
         std::uint32_t b;
         std::memcpy (&b, x + i, sizeof b);
-        bits |= b & 0x7fffffffu;
+        bits |= b & mask;
     }
-    return bits == 0;
+    return bits;
 }
 
+// Every sample zero, of either sign.
+inline bool allZero (const float* x, int n) noexcept { return orOfBits (x, n, 0x7fffffffu) == 0; }
+
 // Every sample +0, bit for bit.
-inline bool allPositiveZero (const float* x, int n) noexcept
-{
-    if (x == nullptr)
-        return true;
-    std::uint32_t bits = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        std::uint32_t b;
-        std::memcpy (&b, x + i, sizeof b);
-        bits |= b;
-    }
-    return bits == 0;
-}
+inline bool allPositiveZero (const float* x, int n) noexcept { return orOfBits (x, n, 0xffffffffu) == 0; }
 
 // The same float, bit for bit (+0 and -0 differ; a NaN matches only its own bits).
 inline bool sameBits (float a, float b) noexcept
