@@ -61,6 +61,17 @@ struct Rendered
     std::vector<float> left, right;
 };
 
+// Waits up to 4 s for the reader to have the next frames ready, as blocks that come at the audio
+// rate find them: blocks made at once outrun it, and it then starts reading further ahead.
+void waitForFrames (TakePlayer& player, int frames)
+{
+    for (int wait = 0; wait < 4000 && player.framesReady() < frames; ++wait)
+    {
+        player.catchUpReading();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+}
+
 // Renders frames in blocks, each once the read-ahead holds enough for it (so nothing plays as
 // silence for want of data).
 Rendered renderReady (TakePlayer& player, int frames, int block)
@@ -69,11 +80,7 @@ Rendered renderReady (TakePlayer& player, int frames, int block)
     std::vector<float> l ((size_t) block), r ((size_t) block);
     for (int done = 0; done < frames; done += block)
     {
-        for (int wait = 0; wait < 4000 && player.framesReady() < block + 2 * TakePlayer::MixedSource::mixBlock; ++wait)
-        {
-            player.catchUpReading();
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
+        waitForFrames (player, block + 2 * TakePlayer::MixedSource::mixBlock);
         const int n = std::min (block, frames - done);
         if (! player.renderNextBlock (l.data(), r.data(), n, true))
             std::fill (l.begin(), l.end(), 0.0f), std::fill (r.begin(), r.end(), 0.0f);
@@ -93,11 +100,7 @@ float peakOf (const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX
 
 void waitForData (TakePlayer& player)
 {
-    for (int wait = 0; wait < 4000 && player.framesReady() < 4096; ++wait)
-    {
-        player.catchUpReading();
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
+    waitForFrames (player, 4096);
 }
 
 // A stream whose reads (once the header is read) sleep first, as a stalled disk does.
@@ -386,7 +389,10 @@ TEST (TakePlayer, NotAllowedLeavesTheOutputsButMovesOn)
     EXPECT_FALSE (player.renderNextBlock (l.data(), r.data(), 480, true)); // not playing
     player.play();
     for (int i = 0; i < 50; ++i)
+    {
+        waitForFrames (player, 480);
         EXPECT_FALSE (player.renderNextBlock (l.data(), r.data(), 480, false));
+    }
     EXPECT_EQ (l[0], 7.0f);
     EXPECT_EQ (r[479], 7.0f);
     EXPECT_NEAR (player.getPosition(), 0.5, 0.02);
