@@ -47,6 +47,9 @@ static void setUpTestHome()
     // in each fresh home it keeps a web page's first media element waiting seconds, on a busy
     // machine past the tests' waits.
     ::setenv ("GST_REGISTRY_1_0", MIREL_BINARY_DIR "/tests/gstreamer-registry.bin", 0);
+    // GStreamer's LV2 plugin depends on HOME/.lv2: each new home makes it load every LV2 bundle on
+    // the computer again (seconds of a web page's start). The tests use none.
+    ::setenv ("LV2_PATH", MIREL_BINARY_DIR "/tests/no-lv2-plugins", 0);
 }
 
 // The program's own X error handler (JUCE installs it in a standalone program only) reports and
