@@ -50,6 +50,11 @@ static void setUpTestHome()
     // GStreamer's LV2 plugin depends on HOME/.lv2: each new home makes it load every LV2 bundle on
     // the computer again (seconds of a web page's start). The tests use none.
     ::setenv ("LV2_PATH", MIREL_BINARY_DIR "/tests/no-lv2-plugins", 0);
+    // The software renderer's compiled shaders, kept for every web page of every test (a new home
+    // has none, and mesa makes no parent folder for its own).
+    const juce::File shaders (MIREL_BINARY_DIR "/tests/mesa-shader-cache");
+    shaders.createDirectory();
+    ::setenv ("MESA_SHADER_CACHE_DIR", shaders.getFullPathName().toRawUTF8(), 0);
 }
 
 // The program's own X error handler (JUCE installs it in a standalone program only) reports and
