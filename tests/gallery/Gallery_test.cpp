@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <unordered_map>
 
 namespace
 {
@@ -97,10 +98,11 @@ using mireltest::samePixels;
 // Share of the pixels away from the most common colour, and the number of colours.
 std::pair<double, size_t> spread (const juce::Image& image)
 {
-    std::map<juce::uint32, int> counts;
+    std::unordered_map<juce::uint32, int> counts;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
-            ++counts[image.getPixelAt (x, y).getARGB()];
+            ++counts[pixels.getPixelColour (x, y).getARGB()];
     int dominant = 0;
     for (auto& [colour, n] : counts)
         dominant = juce::jmax (dominant, n);
