@@ -18,6 +18,7 @@
 #include "dsp/FeedbackSuppressor.h"
 #include "dsp/MusicEqStage.h"
 #include "dsp/PeakLimiter.h"
+#include "dsp/RestingBlocks.h"
 #include "dsp/SmallSpeakers.h"
 #include "dsp/SongLeveller.h"
 #include "dsp/VocalReducer.h"
@@ -355,6 +356,11 @@ public:
         int autoChannelCandidate = 0;
         double autoChannelCandidateSeconds = 0.0;
     } inputStage;
+    // Factors of a block worked out from a parameter or the rate: the audio thread's own.
+    struct BlockFactors
+    {
+        mirel::dsp::FactorOf trimGain, channelFollow, channelEnergyFollow, masterGain;
+    } blockFactors;
 
     // Raw microphone copy: the audio thread pushes while micTapEnabled (set by the message
     // thread); the microphone set-up pops on its own thread.

@@ -143,7 +143,9 @@ LarimonAudioProcessor::InputStage LarimonAudioProcessor::runInputStage (const fl
     const float trimDb = paramPointers.inputTrimParam->load();
     result.muted = controls.micMuted.load() || controls.inputMutedByGuardian.load() || micPausedForSpeakers.load();
     result.micVolume = result.muted ? 0.0f : paramPointers.micVolumeParam->load() / 100.0f;
-    result.trimTarget = trimDb > -100.0f ? std::pow (10.0f, trimDb / 20.0f) : 0.0f;
+    result.trimTarget = trimDb > -100.0f
+                            ? blockFactors.trimGain.get (trimDb, [] (double db) { return std::pow (10.0f, (float) db / 20.0f); })
+                            : 0.0f;
     const float trimTarget = result.trimTarget;
 
     float targetLeft = 1.0f, targetRight = 1.0f;
@@ -154,7 +156,7 @@ LarimonAudioProcessor::InputStage LarimonAudioProcessor::runInputStage (const fl
         case channelsEqual: targetLeft = 0.5f; targetRight = 0.5f; break;
         default: break;
     }
-    const float c20 = (float) (1.0 - std::exp (-1.0 / (rate * 0.02)));
+    const float c20 = blockFactors.channelFollow.get (-1.0 / (rate * 0.02), [] (double x) { return (float) (1.0 - std::exp (x)); });
     const int mode = controls.inputChannelMode.load();
 
     float peakLeft = 0.0f, peakRight = 0.0f;
@@ -359,7 +361,7 @@ void LarimonAudioProcessor::detectInputChannelMode (double sumL, double sumR, do
         return;
     const double sr = sampleRate.load();
     const double rate = sr > 8000.0 ? sr : 48000.0;
-    const float a = (float) (1.0 - std::exp (-n / (rate * 0.3)));
+    const float a = blockFactors.channelEnergyFollow.get (-n / (rate * 0.3), [] (double x) { return (float) (1.0 - std::exp (x)); });
     inputStage.energyLeft += ((float) (sumL / n) - inputStage.energyLeft) * a;
     inputStage.energyRight += ((float) (sumR / n) - inputStage.energyRight) * a;
     inputStage.energyCross += ((float) (sumLR / n) - inputStage.energyCross) * a;

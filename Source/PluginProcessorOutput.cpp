@@ -127,7 +127,9 @@ LarimonAudioProcessor::OutputRouting LarimonAudioProcessor::chooseOutputRouting 
     routing.toStream = toStream;
     routing.direct = direct;
     const float gainDb = paramPointers.gainParam->load();
-    routing.master = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
+    routing.master = gainDb > -100.0f
+                         ? blockFactors.masterGain.get (gainDb, [] (double db) { return std::pow (10.0f, (float) db / 20.0f); })
+                         : 0.0f;
     routing.monitor = paramPointers.monitorLevelParam->load() / 100.0f;
     const bool mixMusic = toStream || ! direct;
     controls.outputRoute.store (toStream ? routeStream : (direct ? routeMusicDirect : routeThroughProgram));

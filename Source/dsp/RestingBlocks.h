@@ -34,4 +34,26 @@ inline bool sameBits (float a, float b) noexcept
 {
     return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
+
+// A factor worked out from one input (a level in dB, an exponent), worked out again only when
+// that input changes bit for bit: between changes the block reads the same factor it would make.
+struct FactorOf
+{
+    template <typename Work>
+    float get (double input, Work&& work) noexcept
+    {
+        if (! known || std::memcmp (&input, &lastInput, sizeof (double)) != 0)
+        {
+            value = work (input);
+            lastInput = input;
+            known = true;
+        }
+        return value;
+    }
+
+private:
+    double lastInput = 0.0;
+    float value = 0.0f;
+    bool known = false;
+};
 } // namespace mirel::dsp

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -509,11 +510,12 @@ bool isOwnOutputDevice (const juce::String& deviceId, int timeoutMs)
 
 namespace
 {
-// /proc files report a size of 0, so they are read until the end rather than by size.
-std::string readSmallFile (const std::string& path, size_t limit = 4096)
+// /proc files report a size of 0, so they are read until the end rather than by size, or until
+// the character after which nothing is used has come.
+std::string readSmallFile (int dir, const char* path, int endsAt, size_t limit = 4096)
 {
     std::string out;
-    const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::openat (dir, path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return out;
     char buf[1024];
@@ -523,34 +525,53 @@ std::string readSmallFile (const std::string& path, size_t limit = 4096)
         if (n <= 0)
             break;
         out.append (buf, (size_t) n);
+        if (std::memchr (buf, endsAt, (size_t) n) != nullptr)
+            break;
     }
     ::close (fd);
     return out;
+}
+
+// Calls `visit` with each running process's command name and the base name of its first
+// argument (either may be left out when empty) until it returns true; returns whether it did.
+template <typename Visit>
+bool visitRunningProcessNames (Visit&& visit)
+{
+    DIR* proc = ::opendir ("/proc");
+    if (proc == nullptr)
+        return false;
+    const int dir = ::dirfd (proc);
+    bool stopped = false;
+    std::string path;
+    for (auto* e = ::readdir (proc); e != nullptr && ! stopped; e = ::readdir (proc))
+    {
+        const std::string pid (e->d_name);
+        if (pid.empty() || pid.find_first_not_of ("0123456789") != std::string::npos)
+            continue;
+        path = pid + "/comm";
+        const auto comm = juce::String::fromUTF8 (readSmallFile (dir, path.c_str(), '\n').c_str()).trim();
+        stopped = comm.isNotEmpty() && visit (comm);
+        if (stopped)
+            break;
+
+        // The first argument ends at the first NUL; c_str() stops there.
+        path = pid + "/cmdline";
+        const auto arg0 = juce::String::fromUTF8 (readSmallFile (dir, path.c_str(), 0).c_str());
+        const auto base = arg0.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false).trim();
+        stopped = base.isNotEmpty() && visit (base);
+    }
+    ::closedir (proc);
+    return stopped;
 }
 } // namespace
 
 juce::StringArray runningProcessNames()
 {
     juce::StringArray names;
-    DIR* proc = ::opendir ("/proc");
-    if (proc == nullptr)
-        return names;
-    while (auto* e = ::readdir (proc))
-    {
-        const std::string pid (e->d_name);
-        if (pid.empty() || pid.find_first_not_of ("0123456789") != std::string::npos)
-            continue;
-        const auto comm = juce::String::fromUTF8 (readSmallFile ("/proc/" + pid + "/comm").c_str()).trim();
-        if (comm.isNotEmpty())
-            names.addIfNotAlreadyThere (comm);
-
-        // The first argument ends at the first NUL; c_str() stops there.
-        const auto arg0 = juce::String::fromUTF8 (readSmallFile ("/proc/" + pid + "/cmdline").c_str());
-        const auto base = arg0.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false).trim();
-        if (base.isNotEmpty())
-            names.addIfNotAlreadyThere (base);
-    }
-    ::closedir (proc);
+    visitRunningProcessNames ([&names] (const juce::String& name) {
+        names.addIfNotAlreadyThere (name);
+        return false;
+    });
     return names;
 }
 
@@ -562,10 +583,12 @@ bool isProcessRunningWithPrefix (const juce::StringArray& prefixes)
             wanted.add (p.trim());
     if (wanted.isEmpty())
         return false;
-    for (auto& name : runningProcessNames())
+    // Checked name by name: the first match ends the walk, and no list of names is built.
+    return visitRunningProcessNames ([&wanted] (const juce::String& name) {
         for (auto& p : wanted)
             if (name.startsWithIgnoreCase (p))
                 return true;
-    return false;
+        return false;
+    });
 }
 } // namespace mirel::platform

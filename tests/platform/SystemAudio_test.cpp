@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 
 using namespace mirel::platform;
@@ -360,4 +361,34 @@ TEST (RunningProcesses, SeesARenamedProgramByItsName)
 
     ::kill (pid, SIGTERM);
     EXPECT_TRUE (eventually ([&] { return ! isProcessRunningWithPrefix (dawPrefixes); }));
+}
+
+// Under Wine the command name is the loader's; the program is known by the base name of its first
+// argument, a Windows path, which may be longer than one read of the file.
+TEST (RunningProcesses, SeesAProgramByItsFirstArgument)
+{
+    struct Case
+    {
+        const char* name;
+        int folderLength;
+    };
+    for (const auto& c : { Case { "MirelArgZeroShort.exe", 8 }, Case { "MirelArgZeroLong.exe", 3000 } })
+    {
+        SCOPED_TRACE (c.name);
+        const std::string argZero = "C:\\" + std::string ((size_t) c.folderLength, 'x') + "\\" + c.name;
+        const pid_t pid = ::fork();
+        ASSERT_GE (pid, 0);
+        if (pid == 0)
+        {
+            const char* argv[] = { argZero.c_str(), "30", nullptr };
+            ::execv ("/bin/sleep", const_cast<char* const*> (argv));
+            ::_exit (127);
+        }
+        const juce::String prefix = juce::String (c.name).upToFirstOccurrenceOf (".", false, false).toLowerCase();
+        EXPECT_TRUE (eventually ([&] { return isProcessRunningWithPrefix ({ prefix }); }));
+        EXPECT_TRUE (runningProcessNames().contains (c.name));
+        ::kill (pid, SIGTERM);
+        ::waitpid (pid, nullptr, 0);
+        EXPECT_FALSE (isProcessRunningWithPrefix ({ prefix }));
+    }
 }
