@@ -71,19 +71,19 @@ TEST (TakeFolders, FreeBytesAreAskedOfTheNearestExistingFolder)
     const auto home = freshFolder ("free-space");
     const auto missing = home.getChildFile ("not/yet/made");
     EXPECT_GT (freeBytesForFolder (missing), 0);
-    // Other processes write to the same volume: compare with a reading that held still across the call.
-    bool compared = false;
-    for (int attempt = 0; attempt < 50 && ! compared; ++attempt)
+    // Other processes write to the same volume, and may free what they took between two readings:
+    // the answer must equal a reading that held still across the call, in one of the attempts.
+    bool matched = false;
+    juce::String last;
+    for (int attempt = 0; attempt < 50 && ! matched; ++attempt)
     {
         const auto before = home.getBytesFreeOnVolume();
         const auto asked = freeBytesForFolder (missing);
-        if (home.getBytesFreeOnVolume() == before)
-        {
-            EXPECT_EQ (asked, before);
-            compared = true;
-        }
+        const auto after = home.getBytesFreeOnVolume();
+        matched = before == after && asked == before;
+        last = "asked " + juce::String (asked) + ", the volume " + juce::String (before) + " then " + juce::String (after);
     }
-    EXPECT_TRUE (compared) << "the free space never held still";
+    EXPECT_TRUE (matched) << "last attempt: " << last;
     EXPECT_FALSE (missing.exists()) << "nothing is created";
 }
 
