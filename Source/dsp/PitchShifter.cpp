@@ -809,9 +809,8 @@ bool PitchShifter::processSilence (const float* x, int n) noexcept
         return false;
     if (dryCrossfade && (! mirel::dsp::sameBits (state.mix, 0.0f) || (state.shifting && state.quietCount > quietLimit)))
         return false;
-    for (int k = 0; k < n; ++k)
-        if (x[k] != 0.0f)
-            return false;
+    if (! mirel::dsp::allZero (x, n))
+        return false;
 
     // The grains process() would lay, on local copies: each must be a resting grain of the grid.
     const int64_t o0 = state.count - window;

@@ -1,5 +1,6 @@
 #include "PrivateXServer.h"
 #include "MessagePump.h"
+#include "ProcessStat.h"
 #include "TempFolder.h"
 #include "XDisplayNumbers.h"
 
@@ -289,17 +290,8 @@ int PrivateXServer::windowManagerPid() const
             const int pid = std::atoi (entry->d_name);
             if (pid <= 0)
                 continue;
-            // "pid (name) state ppid ..."
-            std::ifstream in ("/proc/" + std::to_string (pid) + "/stat");
-            std::string text;
-            std::getline (in, text);
-            const auto open = text.find ('('), close = text.rfind (')');
-            if (open == std::string::npos || close == std::string::npos || close < open)
-                continue;
-            int parent = 0;
-            char state = 0;
-            if (text.substr (open + 1, close - open - 1) == "openbox"
-                && std::sscanf (text.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == (int) ::getpid())
+            const auto stat = processStat (pid);
+            if (stat.name == "openbox" && stat.parent == (int) ::getpid())
                 found = pid;
         }
         ::closedir (dir);

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "ProcessStat.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
 #include <cstring>
 #include <csignal>
-#include <fstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -67,14 +68,7 @@ inline bool xDisplayIsHeldByChild (int n)
     const auto pid = juce::File ("/tmp/.X" + juce::String (n) + "-lock").loadFileAsString().trim().getIntValue();
     if (pid <= 0)
         return false;
-    // /proc/PID/stat: "pid (name) state ppid ..."; the name may hold spaces and parentheses. Its size
-    // reads as 0, so it is read as a stream.
-    std::ifstream in ("/proc/" + std::to_string (pid) + "/stat");
-    std::string text;
-    std::getline (in, text);
-    const auto stat = juce::String (text);
-    const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
-    const auto fields = juce::StringArray::fromTokens (afterName, " ", "");
-    return fields.size() > 1 && fields[1].getIntValue() == (int) ::getpid();
+    const auto stat = processStat (pid);
+    return ! stat.name.empty() && stat.parent == (int) ::getpid();
 }
 } // namespace mireltest
