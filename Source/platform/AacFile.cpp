@@ -1,19 +1,17 @@
 #include "platform/AacFile.h"
 
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-}
+#include "platform/FfmpegLibrary.h"
 
 #include <cmath>
 #include <vector>
 
 namespace mirel::platform
 {
+namespace
+{
+const FfmpegApi& ff() { return ffmpegLibrary(); }
+} // namespace
+
 struct AacSinkState
 {
     AVFormatContext* format = nullptr;
@@ -29,16 +27,16 @@ struct AacSinkState
 
     ~AacSinkState()
     {
-        av_packet_free (&packet);
-        av_frame_free (&frame);
+        ff().av_packet_free (&packet);
+        ff().av_frame_free (&frame);
         if (fifo != nullptr)
-            av_audio_fifo_free (fifo);
-        avcodec_free_context (&encoder);
+            ff().av_audio_fifo_free (fifo);
+        ff().avcodec_free_context (&encoder);
         if (format != nullptr)
         {
             if (format->pb != nullptr)
-                avio_closep (&format->pb);
-            avformat_free_context (format);
+                ff().avio_closep (&format->pb);
+            ff().avformat_free_context (format);
         }
     }
 
@@ -54,19 +52,19 @@ struct AacSinkState
     // Sends a frame (null: the end) and writes every packet the encoder gives back.
     bool encode (AVFrame* input)
     {
-        if (avcodec_send_frame (encoder, input) < 0)
+        if (ff().avcodec_send_frame (encoder, input) < 0)
             return false;
         for (;;)
         {
-            const int r = avcodec_receive_packet (encoder, packet);
+            const int r = ff().avcodec_receive_packet (encoder, packet);
             if (r == AVERROR (EAGAIN) || r == AVERROR_EOF)
                 return true;
             if (r < 0)
                 return false;
-            av_packet_rescale_ts (packet, encoder->time_base, stream->time_base);
+            ff().av_packet_rescale_ts (packet, encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            const int w = av_interleaved_write_frame (format, packet);
-            av_packet_unref (packet);
+            const int w = ff().av_interleaved_write_frame (format, packet);
+            ff().av_packet_unref (packet);
             if (w < 0 || ! ioOk())
                 return false;
         }
@@ -75,13 +73,13 @@ struct AacSinkState
     // Encodes whole frames from the queue; with all, the short rest too.
     bool drainQueue (bool all)
     {
-        while (av_audio_fifo_size (fifo) >= encoder->frame_size || (all && av_audio_fifo_size (fifo) > 0))
+        while (ff().av_audio_fifo_size (fifo) >= encoder->frame_size || (all && ff().av_audio_fifo_size (fifo) > 0))
         {
-            const int n = std::min (av_audio_fifo_size (fifo), encoder->frame_size);
-            if (av_frame_make_writable (frame) < 0)
+            const int n = std::min (ff().av_audio_fifo_size (fifo), encoder->frame_size);
+            if (ff().av_frame_make_writable (frame) < 0)
                 return false;
             frame->nb_samples = n;
-            if (av_audio_fifo_read (fifo, reinterpret_cast<void**> (frame->data), n) != n)
+            if (ff().av_audio_fifo_read (fifo, reinterpret_cast<void**> (frame->data), n) != n)
                 return false;
             frame->pts = pts;
             pts += n;
@@ -103,7 +101,7 @@ namespace
 juce::String encoderError (int result)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror (result, text, sizeof (text));
+    ff().av_strerror (result, text, sizeof (text));
     juce::Logger::writeToLog ("AAC encoder: " + juce::String::fromUTF8 (text));
     return "AAC encoder (0x" + juce::String::toHexString ((int) (juce::uint32) result).paddedLeft ('0', 8) + ")";
 }
@@ -116,6 +114,11 @@ AacSink openAacSinkWriter (const char* utf8Path, double sampleRate, int bitRate,
         error = "AAC needs 44.1 or 48 kHz";
         return nullptr;
     }
+    if (! ff().loaded)
+    {
+        error = TRANS ("M4A encoder (FFmpeg) not found. Reinstall Mirel Studio or export MP3 / WAV.");
+        return nullptr;
+    }
     const int rate = (int) sampleRate;
     AacSink sink (new AacSinkState());
     auto& s = *sink;
@@ -125,43 +128,43 @@ AacSink openAacSinkWriter (const char* utf8Path, double sampleRate, int bitRate,
         return nullptr;
     };
 
-    int r = avformat_alloc_output_context2 (&s.format, nullptr, "ipod", utf8Path);
+    int r = ff().avformat_alloc_output_context2 (&s.format, nullptr, "ipod", utf8Path);
     if (r < 0 || s.format == nullptr)
         return fail (r < 0 ? r : AVERROR (ENOMEM));
-    const AVCodec* codec = avcodec_find_encoder_by_name ("aac");
+    const AVCodec* codec = ff().avcodec_find_encoder_by_name ("aac");
     if (codec == nullptr)
         return fail (AVERROR_ENCODER_NOT_FOUND);
-    s.stream = avformat_new_stream (s.format, nullptr);
-    s.encoder = avcodec_alloc_context3 (codec);
+    s.stream = ff().avformat_new_stream (s.format, nullptr);
+    s.encoder = ff().avcodec_alloc_context3 (codec);
     if (s.stream == nullptr || s.encoder == nullptr)
         return fail (AVERROR (ENOMEM));
     s.encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
     s.encoder->bit_rate = bitRate;
     s.encoder->sample_rate = rate;
-    av_channel_layout_default (&s.encoder->ch_layout, 2);
+    ff().av_channel_layout_default (&s.encoder->ch_layout, 2);
     s.encoder->time_base = AVRational { 1, rate };
     if ((s.format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
         s.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if ((r = avcodec_open2 (s.encoder, codec, nullptr)) < 0)
+    if ((r = ff().avcodec_open2 (s.encoder, codec, nullptr)) < 0)
         return fail (r);
-    if ((r = avcodec_parameters_from_context (s.stream->codecpar, s.encoder)) < 0)
+    if ((r = ff().avcodec_parameters_from_context (s.stream->codecpar, s.encoder)) < 0)
         return fail (r);
     s.stream->time_base = s.encoder->time_base;
 
-    s.fifo = av_audio_fifo_alloc (AV_SAMPLE_FMT_FLTP, 2, s.encoder->frame_size);
-    s.frame = av_frame_alloc();
-    s.packet = av_packet_alloc();
+    s.fifo = ff().av_audio_fifo_alloc (AV_SAMPLE_FMT_FLTP, 2, s.encoder->frame_size);
+    s.frame = ff().av_frame_alloc();
+    s.packet = ff().av_packet_alloc();
     if (s.fifo == nullptr || s.frame == nullptr || s.packet == nullptr)
         return fail (AVERROR (ENOMEM));
     s.frame->nb_samples = s.encoder->frame_size;
     s.frame->format = AV_SAMPLE_FMT_FLTP;
     s.frame->sample_rate = rate;
-    if ((r = av_channel_layout_copy (&s.frame->ch_layout, &s.encoder->ch_layout)) < 0 || (r = av_frame_get_buffer (s.frame, 0)) < 0)
+    if ((r = ff().av_channel_layout_copy (&s.frame->ch_layout, &s.encoder->ch_layout)) < 0 || (r = ff().av_frame_get_buffer (s.frame, 0)) < 0)
         return fail (r);
 
-    if ((r = avio_open (&s.format->pb, utf8Path, AVIO_FLAG_WRITE)) < 0)
+    if ((r = ff().avio_open (&s.format->pb, utf8Path, AVIO_FLAG_WRITE)) < 0)
         return fail (r);
-    if ((r = avformat_write_header (s.format, nullptr)) < 0)
+    if ((r = ff().avformat_write_header (s.format, nullptr)) < 0)
         return fail (r);
     s.headerWritten = true;
     return sink;
@@ -188,7 +191,7 @@ bool writeAacSamples (AacSinkState* state, const float* left, const float* right
             state->planes[c][(size_t) i] = q / 32768.0f;
         }
     void* planes[] = { state->planes[0].data(), state->planes[1].data() };
-    if (av_audio_fifo_write (state->fifo, planes, numSamples) != numSamples || ! state->drainQueue (false))
+    if (ff().av_audio_fifo_write (state->fifo, planes, numSamples) != numSamples || ! state->drainQueue (false))
         state->failed = true;
     return ! state->failed;
 }
@@ -199,9 +202,9 @@ bool finishAacSink (AacSinkState* state)
         return false;
     state->finished = true;
     bool ok = ! state->failed && state->drainQueue (true) && state->encode (nullptr);
-    ok = state->headerWritten && av_write_trailer (state->format) == 0 && ok;
+    ok = state->headerWritten && ff().av_write_trailer (state->format) == 0 && ok;
     ok = state->ioOk() && ok;
-    ok = avio_closep (&state->format->pb) == 0 && ok;
+    ok = ff().avio_closep (&state->format->pb) == 0 && ok;
     return ok;
 }
 } // namespace mirel::platform

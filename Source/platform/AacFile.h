@@ -16,7 +16,8 @@ struct AacSinkStateDeleter
 using AacSink = std::unique_ptr<AacSinkState, AacSinkStateDeleter>;
 
 // An open file at 44,100 or 48,000 Hz, or null with the error text: "AAC needs 44.1 or 48 kHz",
-// or "AAC encoder (0x%08x)" with the failing FFmpeg result (its own text goes to the log).
+// the translated "M4A encoder (FFmpeg) not found..." when FFmpeg's libraries do not load, or
+// "AAC encoder (0x%08x)" with the failing FFmpeg result (its own text goes to the log).
 AacSink openAacSinkWriter (const char* utf8Path, double sampleRate, int bitRate, juce::String& error);
 // Appends a block; fewer than one sample writes nothing and succeeds.
 bool writeAacSamples (AacSinkState* state, const float* left, const float* right, int numSamples);

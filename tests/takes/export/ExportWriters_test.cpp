@@ -8,6 +8,7 @@
 #include "takes/export/AudioExporter.h"
 #include "takes/export/LameLibrary.h"
 #include "takes/export/Mp3Writer.h"
+#include "platform/FfmpegLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -420,4 +421,41 @@ TEST (ExportWriters, FailuresAreReportedNeverPassedAsSuccess)
     ASSERT_TRUE (blocked.replaceWithText ("x"));
     EXPECT_EQ (createExportWriter (3, blocked.getChildFile ("sub/take.wav"), 48000.0, {}, error), nullptr);
     EXPECT_EQ (error, "Can't create folder " + blocked.getChildFile ("sub").getFullPathName());
+}
+
+// FFmpeg is loaded whole or not at all: a record that says loaded has every function, one that
+// does not has none.
+TEST (ExportWriters, FfmpegLoaderTable)
+{
+    using namespace mirel::platform;
+    const auto built = ffmpegLibraryNames();
+    ASSERT_EQ (built.size(), 3);
+    EXPECT_TRUE (built[0].startsWith ("libavformat.so.")) << built[0];
+    struct Row
+    {
+        const char* what;
+        juce::StringArray names;
+        bool loaded;
+    };
+    const Row rows[] = {
+        { "the libraries of the build", built, true },
+        { "avformat alone finds the rest among its own", { built[0] }, true },
+        { "a library that is not there", { built[0], "libavcodec.so.1", built[2] }, false },
+        { "avutil alone lacks the codec and file functions", { built[2] }, false },
+        { "no libraries", {}, false },
+        { "more libraries than there are slots", { built[0], built[1], built[2], built[2] }, false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto api = loadFfmpeg (row.names);
+        EXPECT_EQ (api.loaded, row.loaded);
+        int set = 0, all = 0;
+#define MIREL_COUNT_SLOT(name) ++all, set += api.name != nullptr ? 1 : 0;
+        MIREL_FFMPEG_FUNCTIONS (MIREL_COUNT_SLOT)
+#undef MIREL_COUNT_SLOT
+        EXPECT_EQ (set, row.loaded ? all : 0);
+    }
+    EXPECT_TRUE (ffmpegLibrary().loaded);
+    EXPECT_EQ (&ffmpegLibrary(), &ffmpegLibrary()) << "loaded once";
 }

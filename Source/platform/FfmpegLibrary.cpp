@@ -1,0 +1,51 @@
+#include "platform/FfmpegLibrary.h"
+
+#include <mutex>
+
+namespace mirel::platform
+{
+juce::StringArray ffmpegLibraryNames()
+{
+    return { "libavformat.so." + juce::String (LIBAVFORMAT_VERSION_MAJOR), "libavcodec.so." + juce::String (LIBAVCODEC_VERSION_MAJOR),
+             "libavutil.so." + juce::String (LIBAVUTIL_VERSION_MAJOR) };
+}
+
+FfmpegApi loadFfmpeg (const juce::StringArray& libraryNames)
+{
+    FfmpegApi api;
+    if (libraryNames.size() > (int) std::size (api.libraries))
+        return {};
+    for (int i = 0; i < libraryNames.size(); ++i)
+    {
+        api.libraries[i] = std::make_unique<juce::DynamicLibrary>();
+        if (! api.libraries[i]->open (libraryNames[i]))
+            return {};
+    }
+    const auto find = [&api] (auto& slot, const char* name) {
+        for (auto& library : api.libraries)
+            if (library != nullptr)
+                if (auto* f = library->getFunction (name))
+                {
+                    slot = reinterpret_cast<std::remove_reference_t<decltype (slot)>> (f);
+                    return true;
+                }
+        return false;
+    };
+    bool all = true;
+#define MIREL_FFMPEG_FIND(name) all = find (api.name, #name) && all;
+    MIREL_FFMPEG_FUNCTIONS (MIREL_FFMPEG_FIND)
+#undef MIREL_FFMPEG_FIND
+    if (! all)
+        return {};
+    api.loaded = true;
+    return api;
+}
+
+const FfmpegApi& ffmpegLibrary()
+{
+    static FfmpegApi api;
+    static std::once_flag loaded;
+    std::call_once (loaded, [] { api = loadFfmpeg (ffmpegLibraryNames()); });
+    return api;
+}
+} // namespace mirel::platform

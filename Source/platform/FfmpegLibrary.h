@@ -1,0 +1,75 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+}
+
+#include <memory>
+
+// The functions of FFmpeg that the M4A writer uses.
+#define MIREL_FFMPEG_FUNCTIONS(X)                                                                                       \
+    X (av_audio_fifo_alloc)                                                                                            \
+    X (av_audio_fifo_free)                                                                                             \
+    X (av_audio_fifo_read)                                                                                             \
+    X (av_audio_fifo_size)                                                                                             \
+    X (av_audio_fifo_write)                                                                                            \
+    X (av_channel_layout_copy)                                                                                         \
+    X (av_channel_layout_default)                                                                                      \
+    X (av_frame_alloc)                                                                                                 \
+    X (av_frame_free)                                                                                                  \
+    X (av_frame_get_buffer)                                                                                            \
+    X (av_frame_make_writable)                                                                                         \
+    X (av_interleaved_write_frame)                                                                                     \
+    X (av_packet_alloc)                                                                                                \
+    X (av_packet_free)                                                                                                 \
+    X (av_packet_rescale_ts)                                                                                           \
+    X (av_packet_unref)                                                                                                \
+    X (av_strerror)                                                                                                    \
+    X (av_write_trailer)                                                                                               \
+    X (avcodec_alloc_context3)                                                                                         \
+    X (avcodec_find_encoder_by_name)                                                                                   \
+    X (avcodec_free_context)                                                                                           \
+    X (avcodec_open2)                                                                                                  \
+    X (avcodec_parameters_from_context)                                                                                \
+    X (avcodec_receive_packet)                                                                                         \
+    X (avcodec_send_frame)                                                                                             \
+    X (avformat_alloc_output_context2)                                                                                 \
+    X (avformat_free_context)                                                                                          \
+    X (avformat_new_stream)                                                                                            \
+    X (avformat_write_header)                                                                                          \
+    X (avio_closep)                                                                                                    \
+    X (avio_open)
+
+namespace mirel::platform
+{
+// FFmpeg's libraries, loaded at run time on the first M4A file (never linked): a process that
+// writes none, the program and each test, does not load them and the hundred libraries of codecs
+// they bring, which took about 30 ms of every start.
+struct FfmpegApi
+{
+    std::unique_ptr<juce::DynamicLibrary> libraries[3];
+
+#define MIREL_FFMPEG_SLOT(name) decltype (&::name) name = nullptr;
+    MIREL_FFMPEG_FUNCTIONS (MIREL_FFMPEG_SLOT)
+#undef MIREL_FFMPEG_SLOT
+
+    // True when every function was found.
+    bool loaded = false;
+};
+
+// The process-wide record, loaded on the first call (later calls only return it).
+const FfmpegApi& ffmpegLibrary();
+// The libraries of the FFmpeg the program was built with: avformat, avcodec and avutil by their
+// major versions ("libavformat.so.59", ...).
+juce::StringArray ffmpegLibraryNames();
+// Opens the named libraries and looks each function up in them in turn; not loaded (and no
+// function set) when a library does not open or a function is missing.
+FfmpegApi loadFfmpeg (const juce::StringArray& libraryNames);
+} // namespace mirel::platform
