@@ -62,4 +62,22 @@ void BM_EditorPaintLoadFigure (benchmark::State& state)
     }
 }
 BENCHMARK (BM_EditorPaintLoadFigure)->Unit (benchmark::kMicrosecond);
+
+// The whole window with its children, as an expose of the window paints it: the knobs from their
+// cached faces (1) and, as the reference, drawn again each time (0).
+void BM_EditorPaintWithChildren (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    Window w (920, "obsidian");
+    if (state.range (0) == 0)
+        for (int j = 0; j < 9; ++j)
+            if (auto* knob = w.editor->knobSlider (j))
+                knob->setBufferedToImage (false);
+    for (auto _ : state)
+    {
+        juce::Graphics g (w.image);
+        w.editor->paintEntireComponent (g, false);
+    }
+}
+BENCHMARK (BM_EditorPaintWithChildren)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 } // namespace

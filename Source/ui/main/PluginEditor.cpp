@@ -209,6 +209,9 @@ void LarimonAudioProcessorEditor::setUpKnob (juce::Slider& knob)
     knob.setRotaryParameters (knobArcStart, knobArcEnd, true);
     knob.setColour (juce::Slider::rotarySliderFillColourId, lookAndFeel->palette.accentCyan);
     knob.setScrollWheelEnabled (true);
+    // The face is drawn again only when the knob itself changes (value, hover, state, theme, scale);
+    // a repaint of the window around it takes the cached image.
+    knob.setBufferedToImage (true);
     addAndMakeVisible (knob);
 }
 

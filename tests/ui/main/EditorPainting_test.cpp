@@ -10,6 +10,7 @@
 #include "karaoke/ui/KaraokeWindow.h"
 #include "ui/ModalBackdrop.h"
 #include "ui/TextFunctions.h"
+#include "ui/Theme.h"
 #include "ui/main/EditorPaintKit.h"
 #include "ui/main/EffectChoices.h"
 #include "ProcessorParameters.h"
@@ -17,6 +18,8 @@
 #include "FreshEditorSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -171,6 +174,47 @@ TEST_F (EditorPaintingTest, DisabledKnobReadsOffAndAnEditedBoxIsEmpty)
                              juce::String ((int) std::lround (editor->knobSlider (3)->getValue())) + "%", 11.0f,
                              palette().textPrimary),
                6.0f);
+}
+
+// Pixels of two pictures of the same size whose channels differ by more than `tolerance`.
+int pixelsApart (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            n += near (da.getPixelColour (x, y), db.getPixelColour (x, y), tolerance) ? 0 : 1;
+    return n;
+}
+
+// A knob's face is kept as an image: each change of the knob itself draws it again, so that the
+// window shows the face it would draw without the image (to within the rounding of the image's
+// blend at the edges).
+TEST_F (EditorPaintingTest, KnobFacesCachedAsImagesFollowEachChange)
+{
+    auto* knob = editor->knobSlider (2);
+    const auto area = knob->getBoundsInParent();
+    const int themeBefore = theme::ensureLoaded().current.load();
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "value", [&] { knob->setValue (knob->getMaximum()); } },
+        { "switched off", [&] { knob->setEnabled (false); } },
+        { "switched on", [&] { knob->setEnabled (true); } },
+        { "theme", [&] { editor->setTheme (theme::presetById (themeBefore).pairId); } },
+        { "value again", [&] { knob->setValue (knob->getMinimum()); } },
+    };
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE (what);
+        const auto before = shot().getClippedImage (area).createCopy();
+        change();
+        const auto cached = shot().getClippedImage (area).createCopy();
+        knob->setBufferedToImage (false);
+        const auto drawn = shot().getClippedImage (area).createCopy();
+        knob->setBufferedToImage (true);
+        EXPECT_GT (pixelsApart (before, drawn, 24), 40) << "the change shows on the face";
+        EXPECT_EQ (pixelsApart (cached, drawn, 24), 0);
+    }
+    editor->setTheme (themeBefore);
 }
 
 TEST_F (EditorPaintingTest, MusicKeyGroupNamesTheSongKey)
