@@ -1,4 +1,5 @@
 #include "takes/TakeFiles.h"
+#include "platform/OpenedFileInputStream.h"
 
 #include <limits>
 #include "takes/MusicEdit.h"
@@ -134,7 +135,7 @@ std::unique_ptr<juce::AudioFormatReader> takeAudioFormats (const juce::File& fil
     // A FIFO or device would hold the open.
     if (! mirel::platform::isRegularFile (file))
         return nullptr;
-    auto stream = std::make_unique<juce::FileInputStream> (file);
+    auto stream = std::make_unique<mirel::platform::OpenedFileInputStream> (file);
     if (! stream->openedOk())
         return nullptr;
     auto checked = mirel::audio::openCheckedAudioReader (sharedFormats(), std::move (stream));
