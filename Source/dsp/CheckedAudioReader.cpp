@@ -1,5 +1,5 @@
 #include "dsp/CheckedAudioReader.h"
-#include "platform/OpenedFileInputStream.h"
+#include "dsp/OpenedFileInputStream.h"
 #include "dsp/Mpg123AudioFormat.h"
 #include <cmath>
 #include <cstring>
@@ -152,7 +152,7 @@ CheckedAudioReader openCheckedAudioReader (juce::AudioFormatManager& formats, st
 
 CheckedAudioReader openCheckedAudioReader (const juce::File& file)
 {
-    auto stream = std::make_unique<mirel::platform::OpenedFileInputStream> (file);
+    auto stream = std::make_unique<mirel::audio::OpenedFileInputStream> (file);
     if (! stream->openedOk())
         return {};
     return openCheckedAudioReader (std::move (stream));

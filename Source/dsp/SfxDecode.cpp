@@ -1,5 +1,5 @@
 #include "dsp/SfxEngine.h"
-#include "platform/OpenedFileInputStream.h"
+#include "dsp/OpenedFileInputStream.h"
 #include "dsp/CheckedAudioReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -86,7 +86,7 @@ SfxEngine::SamplePtr SfxEngine::decodeSample (std::unique_ptr<juce::InputStream>
 
 SfxEngine::SamplePtr SfxEngine::loadSampleFile (const juce::File& file, juce::String& error, double maxSeconds)
 {
-    auto stream = std::make_unique<mirel::platform::OpenedFileInputStream> (file);
+    auto stream = std::make_unique<mirel::audio::OpenedFileInputStream> (file);
 
     if (! stream->openedOk())
         stream.reset();

@@ -1,5 +1,5 @@
 #include "takes/TakeFiles.h"
-#include "platform/OpenedFileInputStream.h"
+#include "dsp/OpenedFileInputStream.h"
 
 #include <limits>
 #include "takes/MusicEdit.h"
@@ -135,7 +135,7 @@ std::unique_ptr<juce::AudioFormatReader> takeAudioFormats (const juce::File& fil
     // A FIFO or device would hold the open.
     if (! mirel::platform::isRegularFile (file))
         return nullptr;
-    auto stream = std::make_unique<mirel::platform::OpenedFileInputStream> (file);
+    auto stream = std::make_unique<mirel::audio::OpenedFileInputStream> (file);
     if (! stream->openedOk())
         return nullptr;
     auto checked = mirel::audio::openCheckedAudioReader (sharedFormats(), std::move (stream));

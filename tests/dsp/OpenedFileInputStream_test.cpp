@@ -1,5 +1,5 @@
 // A file read through the descriptor it was opened with, and a decoder on it once the path is gone.
-#include "platform/OpenedFileInputStream.h"
+#include "dsp/OpenedFileInputStream.h"
 
 #include "TempFolder.h"
 #include "dsp/CheckedAudioReader.h"
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using mirel::platform::OpenedFileInputStream;
+using mirel::audio::OpenedFileInputStream;
 
 TEST (OpenedFileInputStream, KeepsTheOpenedFileWhateverThePathNamesLater)
 {

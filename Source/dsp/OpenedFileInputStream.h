@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace mirel::platform
+namespace mirel::audio
 {
 // A file read through the descriptor it was opened with. juce::FileInputStream asks the path
 // for the length each time: once the file is removed or replaced, the length is another file's
@@ -29,4 +29,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (OpenedFileInputStream)
 };
-} // namespace mirel::platform
+} // namespace mirel::audio

@@ -1,11 +1,11 @@
-#include "platform/OpenedFileInputStream.h"
+#include "dsp/OpenedFileInputStream.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace mirel::platform
+namespace mirel::audio
 {
 OpenedFileInputStream::OpenedFileInputStream (const juce::File& file)
 {
@@ -49,4 +49,4 @@ bool OpenedFileInputStream::setPosition (juce::int64 newPosition)
     position = juce::jlimit ((juce::int64) 0, length, newPosition);
     return position == newPosition;
 }
-} // namespace mirel::platform
+} // namespace mirel::audio
