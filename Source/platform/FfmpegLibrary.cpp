@@ -1,5 +1,6 @@
 #include "platform/FfmpegLibrary.h"
 
+#include <dlfcn.h>
 #include <mutex>
 
 namespace mirel::platform
@@ -16,15 +17,12 @@ FfmpegApi loadFfmpeg (const juce::StringArray& libraryNames)
     if (libraryNames.size() > (int) std::size (api.libraries))
         return {};
     for (int i = 0; i < libraryNames.size(); ++i)
-    {
-        api.libraries[i] = std::make_unique<juce::DynamicLibrary>();
-        if (! api.libraries[i]->open (libraryNames[i]))
+        if ((api.libraries[i] = ::dlopen (libraryNames[i].toRawUTF8(), RTLD_NOW | RTLD_LOCAL)) == nullptr)
             return {};
-    }
     const auto find = [&api] (auto& slot, const char* name) {
-        for (auto& library : api.libraries)
+        for (auto* library : api.libraries)
             if (library != nullptr)
-                if (auto* f = library->getFunction (name))
+                if (auto* f = ::dlsym (library, name))
                 {
                     slot = reinterpret_cast<std::remove_reference_t<decltype (slot)>> (f);
                     return true;

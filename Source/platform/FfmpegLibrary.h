@@ -11,7 +11,6 @@ extern "C"
 #include <libavutil/error.h>
 }
 
-#include <memory>
 
 // The functions of FFmpeg that the M4A writer uses.
 #define MIREL_FFMPEG_FUNCTIONS(X)                                                                                       \
@@ -54,7 +53,9 @@ namespace mirel::platform
 // they bring, which took about 30 ms of every start.
 struct FfmpegApi
 {
-    std::unique_ptr<juce::DynamicLibrary> libraries[3];
+    // Never closed: FFmpeg keeps tables it allocates on first use in its own globals, which an
+    // unloaded library would leave unreachable.
+    void* libraries[3] {};
 
 #define MIREL_FFMPEG_SLOT(name) decltype (&::name) name = nullptr;
     MIREL_FFMPEG_FUNCTIONS (MIREL_FFMPEG_SLOT)
@@ -70,6 +71,6 @@ const FfmpegApi& ffmpegLibrary();
 // major versions ("libavformat.so.59", ...).
 juce::StringArray ffmpegLibraryNames();
 // Opens the named libraries and looks each function up in them in turn; not loaded (and no
-// function set) when a library does not open or a function is missing.
+// function set) when a library does not open or a function is missing. What it opened stays open.
 FfmpegApi loadFfmpeg (const juce::StringArray& libraryNames);
 } // namespace mirel::platform
