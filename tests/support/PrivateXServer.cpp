@@ -147,14 +147,18 @@ void stopProcess (std::unique_ptr<juce::ChildProcess>& process)
 }
 } // namespace
 
-PrivateXServer::~PrivateXServer()
+PrivateXServer::~PrivateXServer() { stop(); }
+
+void PrivateXServer::stop()
 {
     stopGrabber();
     pauseWindowManager (false);
     stopProcess (windowManager);
     if (display != nullptr)
         XCloseDisplay (display);
+    display = nullptr;
     stopProcess (server);
+    windowManagerRunning = false;
 }
 
 void PrivateXServer::startServer()

@@ -30,6 +30,9 @@ public:
     // bareAtoms: leaves out the window-manager atoms, as a plain Xvfb has none.
     explicit PrivateXServer (bool withWindowManager, bool bareAtoms = false);
     ~PrivateXServer();
+    // Stops everything it started, as the destructor does: for a process that ends without
+    // running its destructors (_exit).
+    void stop();
 
     bool available() const { return display != nullptr; }
     bool hasWindowManager() const { return windowManagerRunning; }

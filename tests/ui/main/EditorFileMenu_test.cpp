@@ -464,6 +464,8 @@ TEST (EditorFileMenu, ChildConfirmsFactoryReset)
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return app.quitWithFlag != 0; }, 5000));
     ASSERT_EQ (app.quitWithFlag, 1);
     std::fflush (nullptr);
+    // _exit runs no destructors: the private X server and its window manager are stopped first.
+    xserver.stop();
     ::_exit (42);
 }
 
