@@ -76,12 +76,13 @@ juce::String xmlText (const juce::String& text)
     return clean;
 }
 
-// The ids that "state.xml" can hold as they are; others could never match an item again.
+// The ids that "state.xml" can hold as they are (a comma would split one); others could never
+// match an item again.
 juce::String xmlIdList (const juce::StringArray& ids)
 {
     juce::StringArray kept;
     for (const auto& id : ids)
-        if (xmlText (id) == id)
+        if (xmlText (id) == id && ! id.containsChar (',') && id.trim().isNotEmpty())
             kept.add (id);
     return kept.joinIntoString (",");
 }
@@ -388,8 +389,10 @@ bool PkLibrary::parseCatalog (const juce::var& catalog)
         groups.push_back ({ jsonString (group, "id", {}), jsonString (group, "name", {}), jsonBool (group, "embedded", false) });
     for (const auto& pack : objectsOf (catalog["packs"]))
         packs.push_back (packFrom (pack));
+    // An item without an id cannot be ordered, stored or played.
     for (const auto& item : objectsOf (itemList))
-        items.push_back (itemFrom (item));
+        if (auto parsed = itemFrom (item); parsed.id.trim().isNotEmpty())
+            items.push_back (std::move (parsed));
 
     // A downloaded sound that the catalogue no longer lists stays while its group exists.
     for (const auto& entry : installed)
