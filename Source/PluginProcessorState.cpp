@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "platform/NumberText.h"
 #include "FeedbackNotchesState.h"
 #include "PresetParameterLists.h"
 #include "platform/XmlReader.h"
@@ -34,10 +35,16 @@ bool isFiniteNumberText (const juce::String& raw)
             ++p;
         if (! p.isDigit())
             return false;
-        while (p.isDigit())
+        // JUCE's reader, which reads the value later, overflows an int on a long exponent.
+        while (*p == '0')
             ++p;
+        int exponentDigits = 0;
+        while (p.isDigit())
+            ++p, ++exponentDigits;
+        if (exponentDigits > 4)
+            return false;
     }
-    return p.isEmpty() && std::isfinite (text.getDoubleValue());
+    return p.isEmpty() && std::isfinite (mirel::platform::numberInText (text));
 }
 
 // An integer property of a restored tree (held as text), limited to lo..hi; fallback when
@@ -47,7 +54,7 @@ int intProperty (const juce::ValueTree& state, const juce::Identifier& id, int f
     if (! state.hasProperty (id))
         return fallback;
     const auto& v = state.getProperty (id);
-    const double d = v.isString() ? v.toString().getDoubleValue() : (double) v;
+    const double d = v.isString() ? mirel::platform::numberInText (v.toString()) : (double) v;
     return std::isfinite (d) ? (int) juce::jlimit ((double) lo, (double) hi, d) : fallback;
 }
 
@@ -81,7 +88,7 @@ bool inspectBlob (const juce::XmlElement& xml, const juce::AudioProcessorValueTr
     if (facts.legacyEq)
         for (int n = 0; n < 4; ++n)
             if (auto* band = xml.getChildByAttribute ("id", "EQ_BAND" + juce::String (n + 1)))
-                facts.legacyGains[n] = (float) band->getDoubleAttribute ("value");
+                facts.legacyGains[n] = (float) mirel::platform::numberAttribute (*band, "value");
     return true;
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "audio/DeviceGuardian.h"
+#include "platform/NumberText.h"
 #include "AppSettings.h"
 #include "PluginProcessor.h"
 #include "platform/SoundServerDeviceType.h"
@@ -60,7 +61,7 @@ DeviceGuardian::Setup DeviceGuardian::Setup::fromXmlText (const juce::String& te
     s.type = SoundServerDeviceType::fixedTypeName (e->getStringAttribute ("type"));
     s.input = SoundServerDeviceType::fixedDeviceName (s.type, e->getStringAttribute ("input"));
     s.output = SoundServerDeviceType::fixedDeviceName (s.type, e->getStringAttribute ("output"));
-    s.rate = e->getDoubleAttribute ("rate");
+    s.rate = mirel::platform::numberAttribute (*e, "rate");
     s.buffer = e->getIntAttribute ("buffer");
     s.inChans = e->getStringAttribute ("inChans");
     s.outChans = e->getStringAttribute ("outChans");

@@ -1,6 +1,8 @@
 #include "dsp/CheckedAudioReader.h"
+#include "dsp/HiddenChunksInputStream.h"
 #include "dsp/OpenedFileInputStream.h"
 #include "dsp/Mpg123AudioFormat.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -52,10 +54,76 @@ bool chunksFit (juce::InputStream& in, bool bigEndian, Fits&& fits)
     return true;
 }
 
+// The Apple Loops category tags of an AIFF "cate" chunk, walked as JUCE's reader walks them: it
+// tests a tag's first three bytes without checking that three are left, and reads a tag as text
+// up to its end. False where that walk would read past the chunk: a tag cut off in its first
+// three bytes, or one without a terminating zero.
+bool cateTagsStayInTheirChunk (juce::InputStream& in, juce::int64 length)
+{
+    constexpr juce::int64 largest = 1 << 20;
+    in.skipNextBytes (4);
+    const auto total = in.getTotalLength();
+    // JUCE reads the stated length less 4, or to the end of the stream when that is negative.
+    auto stated = length >= 4 ? length - 4 : std::numeric_limits<juce::int64>::max();
+    if (total >= 0)
+        stated = juce::jmin (stated, juce::jmax ((juce::int64) 0, total - in.getPosition()));
+    if (stated > largest)
+        return false;
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes, (ssize_t) stated);
+
+    static const char* const appleGenres[] = { "Rock/Blues", "Electronic/Dance", "Jazz", "Urban", "World/Ethnic",
+                                               "Cinematic/New Age", "Orchestral", "Country/Folk", "Experimental",
+                                               "Other Genre" };
+    // A tag starts with an upper-case letter and two lower-case ones; -1 where testing that would
+    // read past the chunk, as JUCE's test of the three bytes does (it stops at the first that fails).
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto size = (juce::int64) bytes.getSize();
+    const auto tagAt = [data, size] (juce::int64 at) {
+        using C = juce::CharacterFunctions;
+        const auto upper = [] (char c) { return C::isLetterOrDigit (c) && C::isUpperCase ((juce::juce_wchar) c); };
+        const auto lower = [] (char c) { return C::isLetterOrDigit (c) && C::isLowerCase ((juce::juce_wchar) c); };
+        if (! upper (data[at]))
+            return 0;
+        if (at + 1 >= size)
+            return -1;
+        if (! lower (data[at + 1]))
+            return 0;
+        if (at + 2 >= size)
+            return -1;
+        return lower (data[at + 2]) ? 1 : 0;
+    };
+    for (juce::int64 at = 0; at < size;)
+    {
+        const int tag = tagAt (at);
+        if (tag < 0)
+            return false;
+        bool isGenre = false;
+        if (tag > 0)
+        {
+            if (std::memchr (data + at, 0, (size_t) (size - at)) == nullptr)
+                return false;
+            const juce::String text (juce::CharPointer_UTF8 (data + at));
+            isGenre = std::any_of (std::begin (appleGenres), std::end (appleGenres), [&text] (const char* g) { return text == g; });
+        }
+        at += isGenre ? 118 : 50;
+        if (at < size && data[at] == 0)
+        {
+            if (at + 52 < size && tagAt (at + 50) > 0)
+                at += 50;
+            else if (at + 120 < size && tagAt (at + 118) > 0)
+                at += 118;
+            else if (at + 170 < size && tagAt (at + 168) > 0)
+                at += 168;
+        }
+    }
+    return true;
+}
+
 // JUCE's AIFF reader reads as many markers and comments as their counts say, past the end of
 // the chunk and the file (65535 of each take seconds), and allocates an instrument chunk by its
 // stated length (4 GiB for 0xFFFFFFFF). A count the chunk cannot hold, or an instrument chunk
-// longer than the file, is refused.
+// longer than the file, is refused, and so is a category chunk that its reader would read past.
 bool aiffCountsFitTheirChunks (juce::InputStream& in)
 {
     const auto start = in.getPosition();
@@ -73,6 +141,8 @@ bool aiffCountsFitTheirChunks (juce::InputStream& in)
                 const auto count = (juce::int64) (juce::uint16) in.readShortBigEndian();
                 return 2 + count * 8 <= length && ! pastTheFile;
             }
+            if (memcmp (type, "cate", 4) == 0)
+                return cateTagsStayInTheirChunk (in, length);
             return ! (memcmp (type, "INST", 4) == 0 && pastTheFile);
         });
     }
@@ -123,6 +193,8 @@ CheckedAudioReader openCheckedAudioReader (juce::AudioFormatManager& formats, st
     CheckedAudioReader result;
     if (input == nullptr || ! aiffCountsFitTheirChunks (*input) || ! wavChunksFitTheFile (*input))
         return result;
+    if (auto places = wavXmlChunkPlaces (*input); ! places.empty())
+        input = std::make_unique<HiddenChunksInputStream> (std::move (input), std::move (places));
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (input)));
     if (reader == nullptr)

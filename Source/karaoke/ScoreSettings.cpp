@@ -1,4 +1,5 @@
 #include "karaoke/ScoreSettings.h"
+#include "platform/NumberText.h"
 #include "services/JsonFields.h"
 #include "services/JsonWriter.h"
 
@@ -12,7 +13,7 @@ int clampedInt (const juce::var& v, int lo, int hi)
 {
     double d = 0.0;
     if (v.isString())
-        d = v.toString().getDoubleValue();
+        d = mirel::platform::numberInText (v.toString());
     else if (v.isInt() || v.isInt64() || v.isDouble() || v.isBool())
         d = (double) v;
 

@@ -1,4 +1,5 @@
 #include "quick/QuickActions.h"
+#include "platform/NumberText.h"
 
 #include "LifecycleTrace.h"
 #include "dsp/ParamIDs.h"
@@ -117,8 +118,8 @@ bool QuickActions::isHeldByTalk (int kind, float* savedVolume) const
             return processor.controls.musicMuted.load();
         if (! music.containsChar ('|') || processor.controls.musicMuted.load())
             return false;
-        const float saved = music.upToFirstOccurrenceOf ("|", false, false).getFloatValue();
-        const float set = music.fromFirstOccurrenceOf ("|", false, false).getFloatValue();
+        const auto saved = (float) mirel::platform::numberInText (music.upToFirstOccurrenceOf ("|", false, false));
+        const auto set = (float) mirel::platform::numberInText (music.fromFirstOccurrenceOf ("|", false, false));
         auto* volume = processor.parameters.getRawParameterValue (ParamIDs::MUSIC_VOLUME);
         if (volume == nullptr || std::abs (volume->load() - set) > 0.5f)
             return false;

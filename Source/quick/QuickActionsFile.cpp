@@ -1,4 +1,5 @@
 #include "quick/QuickActions.h"
+#include "platform/NumberText.h"
 
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -95,7 +96,7 @@ void QuickActions::load()
         pad.name = child->getStringAttribute ("name");
         pad.source = migratePadSource (child->getStringAttribute ("source"));
         pad.key = keyFromText (child->getStringAttribute ("key"));
-        const double gain = child->getDoubleAttribute ("gain", 1.0);
+        const double gain = mirel::platform::numberAttribute (*child, "gain", 1.0);
         pad.gain = std::isfinite (gain) ? (float) juce::jlimit (0.0, 2.0, gain) : 1.0f;
         pads.push_back (pad);
         samples.push_back (nullptr);

@@ -1,4 +1,5 @@
 #include "services/JsonFields.h"
+#include "platform/NumberText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,37 +26,7 @@ const juce::var* member (const juce::var& object, const juce::Identifier& name)
     return value;
 }
 
-// The number a text begins with (after white space), as the framework's text reader reads it,
-// 0 when it begins with none. Not that reader: it overflows an int on a long exponent. Not a
-// finite double: NaN.
-double numberInText (const juce::String& text)
-{
-    const std::string utf8 = text.trimStart().toStdString();
-    const char* begin = utf8.c_str();
-    const char* end = begin + utf8.size();
-    const bool negative = begin != end && *begin == '-';
-    if (begin != end && (*begin == '-' || *begin == '+'))
-        ++begin;
-    // Digits or a point must come first: the framework reads no "inf" or "nan".
-    if (begin == end || ! (std::isdigit ((unsigned char) *begin) || *begin == '.'))
-        return 0.0;
-    double d = 0.0;
-    const auto [next, error] = std::from_chars (begin, end, d, std::chars_format::general);
-    if (error == std::errc::result_out_of_range)
-    {
-        // Too small reads as 0, too large as no finite number.
-        const std::string_view digits (begin, (size_t) (next - begin));
-        const auto e = digits.find_first_of ("eE");
-        if (e != std::string_view::npos && e + 1 < digits.size() && digits[e + 1] == '-')
-            return negative ? -0.0 : 0.0;
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    if (error != std::errc() || next == begin)
-        return 0.0;
-    return negative ? -d : d;
-}
-
-double numberIn (const juce::var& value) { return value.isString() ? numberInText (value.toString()) : (double) value; }
+double numberIn (const juce::var& value) { return value.isString() ? mirel::platform::numberInText (value.toString()) : (double) value; }
 
 // A double outside the target type would make the plain cast undefined, and so would the
 // framework's text reader on the most negative number: both go through a double, cut towards

@@ -1,4 +1,5 @@
 #include "sfx/PkLibrary.h"
+#include "platform/NumberText.h"
 
 #include "sfx/PkLibraryTransfers.h"
 
@@ -442,7 +443,7 @@ void PkLibrary::loadState()
         item.name = child->getStringAttribute ("name");
         item.group = child->getStringAttribute ("group");
         item.sha256 = child->getStringAttribute ("sha256");
-        item.seconds = finiteSeconds (child->getDoubleAttribute ("seconds", 0.0));
+        item.seconds = finiteSeconds (mirel::platform::numberAttribute (*child, "seconds"));
         if (pkSoundFile (item.id).existsAsFile())
             installed[item.id] = item;
     }

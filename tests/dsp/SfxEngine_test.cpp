@@ -828,6 +828,88 @@ TEST (SfxDecode, AnInstrumentChunkLongerThanTheFileIsRefused)
     EXPECT_EQ (error, unsupportedText);
 }
 
+// A 16-bit mono AIFF of 48 kHz and 100 frames with an Apple Loops category chunk ("cate") of the
+// given tag bytes after its sound.
+juce::MemoryBlock aiffWithCategoryTags (const juce::MemoryBlock& tags)
+{
+    juce::MemoryOutputStream out;
+    const auto chunk = [&] (const char* type, juce::uint32 length) { out.write (type, 4); out.writeIntBigEndian ((int) length); };
+    const int frames = 100;
+    const auto cate = (juce::uint32) (4 + tags.getSize());
+    chunk ("FORM", (juce::uint32) (4 + 8 + 18 + 8 + 8 + frames * 2 + 8 + cate + (cate & 1)));
+    out.write ("AIFF", 4);
+    chunk ("COMM", 18);
+    out.writeShortBigEndian (1);
+    out.writeIntBigEndian (frames);
+    out.writeShortBigEndian (16);
+    const unsigned char rate48k[10] = { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 };
+    out.write (rate48k, 10);
+    chunk ("SSND", 8 + frames * 2);
+    out.writeIntBigEndian (0);
+    out.writeIntBigEndian (0);
+    for (int i = 0; i < frames; ++i)
+        out.writeShortBigEndian ((short) (i * 100));
+    chunk ("cate", cate);
+    out.writeIntBigEndian (0);
+    out.write (tags.getData(), tags.getSize());
+    if ((cate & 1) != 0)
+        out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+// Tag records as the category chunk holds them: each text zero-padded to its record's size.
+juce::MemoryBlock categoryTags (std::initializer_list<std::pair<const char*, size_t>> records, const char* tail = "")
+{
+    juce::MemoryBlock bytes;
+    for (const auto& [text, size] : records)
+    {
+        juce::MemoryBlock record (size, true);
+        record.copyFrom (text, 0, juce::jmin (size, std::strlen (text)));
+        bytes.append (record.getData(), record.getSize());
+    }
+    bytes.append (tail, std::strlen (tail));
+    return bytes;
+}
+
+// JUCE's reader of the category tags reads past the chunk where a tag starts within three bytes
+// of its end or has no terminating zero: such files are refused, well-formed tags still read.
+TEST (SfxDecode, CategoryTagsThatTheReaderWouldReadPastAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock tags;
+        bool readable;
+    };
+    const Case cases[] = {
+        { "two tags of 50 bytes", categoryTags ({ { "Percussion", 50 }, { "Drums", 50 } }), true },
+        { "a genre of 118 bytes, then a tag", categoryTags ({ { "Jazz", 118 }, { "Piano", 50 } }), true },
+        { "no tags", {}, true },
+        { "a genre cut short", categoryTags ({ { "Jazz", 60 } }), true },
+        { "two bytes after the last tag that cannot begin one", categoryTags ({ { "Percussion", 50 } }, "xx"), true },
+        { "a tag cut off after two bytes", categoryTags ({ { "Percussion", 50 } }, "Pe"), false },
+        { "a tag cut off after one byte", categoryTags ({ { "Percussion", 50 } }, "P"), false },
+        { "a tag without its zero", categoryTags ({ { "Percussion", 50 } }, "Drums"), false },
+        { "a tag that fills its chunk", categoryTags ({ { "Percussionxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 50 } }), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::String error;
+        auto s = decodeBytes (aiffWithCategoryTags (c.tags), error, 600.0);
+        if (c.readable)
+        {
+            ASSERT_NE (s, nullptr) << error;
+            EXPECT_EQ (s->sampleRate, 48000.0);
+        }
+        else
+        {
+            EXPECT_EQ (s, nullptr);
+            EXPECT_EQ (error, unsupportedText);
+        }
+    }
+}
+
 // A short 16-bit WAV followed by a chunk that JUCE's reader allocates by its stated length.
 juce::MemoryBlock wavWithAHugeChunk (const char* type)
 {

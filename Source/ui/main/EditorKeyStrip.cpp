@@ -1,9 +1,11 @@
 // The knobs, their typed values and the singer buttons of the key row.
 #include "ui/main/PluginEditor.h"
-
 #include "dsp/ParamIDs.h"
 #include "PluginProcessor.h"
+#include "platform/NumberText.h"
 #include "quick/ui/QuickControlsPanel.h"
+
+#include <cmath>
 
 juce::Slider* LarimonAudioProcessorEditor::knobSlider (int index)
 {
@@ -55,9 +57,9 @@ void LarimonAudioProcessorEditor::commitKnobValueEdit()
     auto& editor = knobEditor();
     const auto text = editor.getText().trim();
     editor.setVisible (false);
-    if (slider != nullptr && text.isNotEmpty())
-        slider->setValue (juce::jlimit (slider->getMinimum(), slider->getMaximum(), text.getDoubleValue()),
-                          juce::sendNotificationSync);
+    const double typed = mirel::platform::numberInText (text);
+    if (slider != nullptr && text.isNotEmpty() && std::isfinite (typed))
+        slider->setValue (juce::jlimit (slider->getMinimum(), slider->getMaximum(), typed), juce::sendNotificationSync);
     requestRepaint (layout.knobCard);
 }
 
