@@ -1,5 +1,6 @@
 #include "services/HttpClient.h"
 #include "services/ServiceAddress.h"
+#include "platform/CheckedFileOutputStream.h"
 #include "platform/Files.h"
 #include "I18n.h"
 
@@ -65,7 +66,7 @@ struct Transfer
     bool discardRedirectBody = false;
 
     juce::MemoryBlock memoryBody;
-    std::unique_ptr<juce::FileOutputStream> fileBody;
+    std::unique_ptr<mirel::platform::CheckedFileOutputStream> fileBody;
     juce::File partFile;
     juce::int64 received = 0;
     bool overCap = false;
@@ -116,8 +117,8 @@ struct Transfer
                 partFile = request->bodyFile.getSiblingFile (request->bodyFile.getFileName() + ".part");
                 request->bodyFile.getParentDirectory().createDirectory();
                 partFile.deleteFile();
-                fileBody = std::make_unique<juce::FileOutputStream> (partFile);
-                if (fileBody->failedToOpen())
+                fileBody = std::make_unique<mirel::platform::CheckedFileOutputStream> (partFile);
+                if (! fileBody->openedOk())
                 {
                     fileFailed = true;
                     return 0;
@@ -419,8 +420,8 @@ HttpClient::Response HttpClient::send (const Request& request)
 
         if (t.fileBody != nullptr)
         {
-            t.fileBody->flush();
-            const bool writeOk = t.fileBody->getStatus().wasOk();
+            // A short write (a full disk) fails here rather than leaving a cut file.
+            const bool writeOk = t.fileBody->close();
             t.fileBody.reset();
             if (response.succeeded() && ! writeOk)
             {

@@ -1,5 +1,7 @@
 #include "services/SupportSample.h"
 #include "PluginProcessor.h"
+#include "platform/BorrowedStream.h"
+#include "platform/CheckedFileOutputStream.h"
 #include "platform/Folders.h"
 #include "services/JsonFields.h"
 #include "I18n.h"
@@ -45,17 +47,18 @@ bool writeSupportSampleFlac (const juce::File& source, const juce::File& destina
         return false;
     }
     destination.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (destination, 32768);
-    if (! stream->openedOk())
-        stream.reset();
+    // The writer gets a borrowed stream: the file is closed last, so a short write (a full disk)
+    // shows, the FLAC ending's included.
+    mirel::platform::CheckedFileOutputStream file (destination, 32768);
+    auto stream = std::make_unique<mirel::platform::BorrowedStream> (file);
     const int channels = (int) juce::jmin (reader->numChannels, 2u);
     juce::FlacAudioFormat flac;
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    if (stream != nullptr && channels > 0)
+    if (file.openedOk() && channels > 0)
         writer.reset (flac.createWriterFor (stream.get(), reader->sampleRate, (unsigned int) channels, 24, {}, 5));
     if (writer == nullptr)
     {
-        stream.reset();
+        file.close();
         destination.deleteFile();
         error = "cannot write FLAC";
         return false;
@@ -87,6 +90,7 @@ bool writeSupportSampleFlac (const juce::File& source, const juce::File& destina
         pos += n;
     }
     writer.reset();
+    ok = file.close() && ok;
     if (! ok)
     {
         destination.deleteFile();

@@ -1,4 +1,5 @@
 #include "services/HttpClient.h"
+#include "support/NoFileWrites.h"
 #include "TestEnv.h"
 #include "TestWebServer.h"
 
@@ -312,6 +313,16 @@ TEST_F (HttpClientTest, ABodyFileIsWrittenWholeOrNotAtAll)
     request.maxBodyBytes = 1000;
     r = HttpClient::send (request);
     EXPECT_EQ (r.failure, Failure::tooLarge);
+    EXPECT_EQ (target.loadFileAsString(), "file body");
+    EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    // A disk that takes only part of the body (a file size limit here) fails the download.
+    {
+        request.maxBodyBytes = 1 << 20;
+        mireltest::NoFileWrites limit (true, 1000);
+        r = HttpClient::send (request);
+    }
+    EXPECT_EQ (r.failure, Failure::localFile) << r.error;
     EXPECT_EQ (target.loadFileAsString(), "file body");
     EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
 

@@ -1,6 +1,7 @@
 // The support sample: recorded through the processor's take recorder (driven offline), converted
 // to FLAC, decoded back, and kept apart from the user's own takes.
 #include "PluginProcessor.h"
+#include "support/NoFileWrites.h"
 #include "MessagePump.h"
 #include "SampleHarness.h"
 #include "TestEnv.h"
@@ -247,6 +248,30 @@ TEST (SupportSample, ConverterFailures)
     }
     EXPECT_FALSE (support::writeSupportSampleFlac (wav, mireltest::testHome().getChildFile ("no/such/dir/x.flac"), stats, error));
     EXPECT_EQ (error, "cannot write FLAC");
+
+    // A disk that takes only part of the file (a file size limit here): no cut file is kept as the sample.
+    const auto noise = mireltest::testHome().getChildFile ("noise.wav");
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (new juce::FileOutputStream (noise), 44100, 1, 16, {}, 0));
+        juce::AudioBuffer<float> b (1, 44100);
+        juce::Random random (7);
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (0, i, random.nextFloat() - 0.5f);
+        w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    }
+    const auto flac = noise.withFileExtension (".flac");
+    ASSERT_TRUE (support::writeSupportSampleFlac (noise, flac, stats, error)) << error;
+    const auto whole = flac.getSize();
+    bool written = true;
+    {
+        // Short by less than the stream's buffer: only its last write comes up short.
+        mireltest::NoFileWrites limit (true, (rlim_t) whole - 100);
+        written = support::writeSupportSampleFlac (noise, flac, stats, error);
+    }
+    EXPECT_FALSE (written);
+    EXPECT_EQ (error, "cannot write FLAC");
+    EXPECT_FALSE (flac.exists());
 }
 
 TEST (SupportSample, ADeviceWithoutARateRecordsAt48000AndKeepsTheTake)
