@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string_view>
 
 namespace mirel::audio
 {
@@ -56,8 +57,8 @@ bool chunksFit (juce::InputStream& in, bool bigEndian, Fits&& fits)
 
 // The Apple Loops category tags of an AIFF "cate" chunk, walked as JUCE's reader walks them: it
 // tests a tag's first three bytes without checking that three are left, and reads a tag as text
-// up to its end. False where that walk would read past the chunk: a tag cut off in its first
-// three bytes, or one without a terminating zero.
+// up to its end. False where that walk would read past the chunk (a tag cut off in its first
+// three bytes, or one without a terminating zero) or make text of bytes that are not UTF-8.
 bool cateTagsStayInTheirChunk (juce::InputStream& in, juce::int64 length)
 {
     constexpr juce::int64 largest = 1 << 20;
@@ -101,10 +102,14 @@ bool cateTagsStayInTheirChunk (juce::InputStream& in, juce::int64 length)
         bool isGenre = false;
         if (tag > 0)
         {
-            if (std::memchr (data + at, 0, (size_t) (size - at)) == nullptr)
+            const auto* zero = static_cast<const char*> (std::memchr (data + at, 0, (size_t) (size - at)));
+            if (zero == nullptr)
                 return false;
-            const juce::String text (juce::CharPointer_UTF8 (data + at));
-            isGenre = std::any_of (std::begin (appleGenres), std::end (appleGenres), [&text] (const char* g) { return text == g; });
+            // JUCE's text from bytes that are not UTF-8 writes past what it allocated.
+            const std::string_view text (data + at, (size_t) (zero - (data + at)));
+            if (! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
+                return false;
+            isGenre = std::any_of (std::begin (appleGenres), std::end (appleGenres), [text] (const char* g) { return text == g; });
         }
         at += isGenre ? 118 : 50;
         if (at < size && data[at] == 0)

@@ -890,6 +890,8 @@ TEST (SfxDecode, CategoryTagsThatTheReaderWouldReadPastAreRefused)
         { "a tag cut off after two bytes", categoryTags ({ { "Percussion", 50 } }, "Pe"), false },
         { "a tag cut off after one byte", categoryTags ({ { "Percussion", 50 } }, "P"), false },
         { "a tag without its zero", categoryTags ({ { "Percussion", 50 } }, "Drums"), false },
+        { "a tag that is not UTF-8", categoryTags ({ { "Per\xff\xfe\xfd\xc3", 50 } }), false },
+        { "a tag in UTF-8", categoryTags ({ { "Tr\xe1\xbb\x91ng", 50 } }), true },
         { "a tag that fills its chunk", categoryTags ({ { "Percussionxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 50 } }), false },
     };
     for (const auto& c : cases)
