@@ -129,6 +129,7 @@ FloatingRecorder::FloatingRecorder (LarimonAudioProcessor& p, ModernLookAndFeel&
     updateLayout();
     currentAlpha = state != idle ? 1.0f : readFloatingRecorderOpacity (processor);
     applyAlpha();
+    repaintTimerWatch = std::make_unique<juce::VBlankAttachment> (this, [this] { ++repaintTicks; });
     startTimer (shownTickMs);
     updateVisibility();
 }
@@ -136,6 +137,7 @@ FloatingRecorder::FloatingRecorder (LarimonAudioProcessor& p, ModernLookAndFeel&
 FloatingRecorder::~FloatingRecorder()
 {
     stopTimer();
+    repaintTimerWatch.reset();
     tip.reset();
 }
 
@@ -309,9 +311,12 @@ void FloatingRecorder::updateVisibility()
     const bool show = ! suppressed && mode != 2 && ! hiddenByUser && (mode == 1 || state != idle);
     // While hidden this timer looks less often, and the window's own repaint timer rests from
     // the third hidden update on. The server's answer to the hide or a move, handled later, wakes
-    // it again: it is rested again every tenth hidden update.
+    // it again: it is rested again at the next update that finds it awake (resting, it ticks about
+    // once an update), and every tenth hidden update.
     if (const int wanted = show ? shownTickMs : hiddenTickMs; isTimerRunning() && getTimerInterval() != wanted)
         startTimer (wanted);
+    const bool awake = repaintTicks > 3;
+    repaintTicks = 0;
     if (auto* peer = getPeer(); show)
     {
         if (peer != nullptr && repaintTimerResting)
@@ -320,7 +325,7 @@ void FloatingRecorder::updateVisibility()
         hiddenTicks = 0;
     }
     else if (peer != nullptr && ++hiddenTicks >= restAfterTicks
-             && (! repaintTimerResting || hiddenTicks >= restAfterTicks + restAgainTicks))
+             && (! repaintTimerResting || awake || hiddenTicks >= restAfterTicks + restAgainTicks))
     {
         mirel::platform::restRepaintTimer (*peer, true);
         repaintTimerResting = true;

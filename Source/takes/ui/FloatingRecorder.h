@@ -97,6 +97,10 @@ public:
     float scale = 1.0f;
     bool repaintTimerResting = false; // the native window's repaint timer, while hidden
     int hiddenTicks = 0;              // updates since it was hidden or moved while hidden (or last rested)
+    // The window's repaint timer, counted between updates: awake again while it should rest (the
+    // server's answer to a hide, a move or the window manager's reparenting woke it).
+    int repaintTicks = 0;
+    std::unique_ptr<juce::VBlankAttachment> repaintTimerWatch;
 
     struct Layout
     {

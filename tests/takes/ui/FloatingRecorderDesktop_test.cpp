@@ -264,6 +264,12 @@ TEST_F (FloatingRecorderDesktop, WhileHiddenItsWindowsRepaintTimerRests)
     settle();
     EXPECT_LE (vblanksOver (2000), resting) << "hidden";
 
+    // Woken by something else while hidden (here put back on the display's rate, as a late answer
+    // of the server does), it rests again at its next update.
+    mirel::platform::restRepaintTimer (*recorder->getPeer(), false);
+    mireltest::runMessageLoopFor (600);
+    EXPECT_LE (vblanksOver (1000), mirel::platform::restingHz + 2) << "woken while hidden";
+
     // The server's answer to a move wakes the timer; it rests again.
     recorder->setTopLeftPosition (recorder->getX() - 40, recorder->getY());
     mireltest::runMessageLoopFor (800);
