@@ -202,6 +202,13 @@ void LarimonAudioProcessorEditor::refreshTick (int steps)
         }
     }
 
+    // Resting, the native timer ticks restingHz times a second: many more, and something woke it.
+    const double nowMs = juce::Time::getMillisecondCounterHiRes();
+    if (r.restingHz == mirel::platform::restingHz
+        && r.repaintTicks > 3 + 2.0 * mirel::platform::restingHz * (nowMs - r.repaintTicksFromMs) / 1000.0)
+        r.restingHz = -1;
+    r.repaintTicks = 0;
+    r.repaintTicksFromMs = nowMs;
     const bool drawn = followDrawnState();
     if (drawn)
         refreshShownValues (steps);

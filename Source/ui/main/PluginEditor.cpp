@@ -199,6 +199,7 @@ void LarimonAudioProcessorEditor::construct()
 
     // 34. heartbeat, and the pointer that wakes a quiet window
     addMouseListener (&pointerWatch, true);
+    repaintTimerWatch = std::make_unique<juce::VBlankAttachment> (this, [this] { ++refresh.repaintTicks; });
     startTimer (33);
 }
 
@@ -300,6 +301,7 @@ LarimonAudioProcessorEditor::~LarimonAudioProcessorEditor()
     // 4. heartbeat, and the window state it follows
     stopTimer();
     removeMouseListener (&pointerWatch);
+    repaintTimerWatch.reset();
     mirel::platform::setWindowStateListener (refresh.watchedWindow, {});
     // 5. device guardian
     deviceGuardian.reset();

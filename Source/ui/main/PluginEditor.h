@@ -455,6 +455,8 @@ private:
         bool repaintOnReturn = false; // a repaint was held while the window was not drawn
         void* restingWindow = nullptr; // native window whose repaint timer runs slower
         int restingHz = 0;             // the rate it was given; -1 when it is to be given again
+        int repaintTicks = 0;          // the native repaint timer's ticks since the last refresh call
+        double repaintTicksFromMs = 0.0;
         double pointerMs = -1.0e9;     // the last mouse event over the window
         void* watchedWindow = nullptr; // native window whose state changes call windowStateChanged
         juce::Rectangle<int> toastArea;
@@ -479,6 +481,9 @@ private:
         void mouseMagnify (const juce::MouseEvent&, float) override { seen(); }
         LarimonAudioProcessorEditor& editor;
     } pointerWatch { *this };
+    // Counts the native repaint timer's ticks: one awake again while it should rest (a move,
+    // restack or reparenting that the server answers) is rested again at the next refresh call.
+    std::unique_ptr<juce::VBlankAttachment> repaintTimerWatch;
     RefreshCounts counts;
     juce::Component::SafePointer<juce::Component> quitDialog;
     juce::Rectangle<int> deviceMenuAnchor; // screen area for the next audio menu; empty when unset

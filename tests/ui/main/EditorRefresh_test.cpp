@@ -223,6 +223,11 @@ TEST_F (RefreshTest, MinimisedWindowPaintsNothingAndTicksSlower)
     EXPECT_GT (counts.hiddenTicks, 0);
     // Its refresh looks about once a second.
     EXPECT_LE (counts.hiddenTicks, 3);
+    // Woken by something else (here put back on the display's rate, as the server's answer to a
+    // move or restack does), it rests again at the next look.
+    mirel::platform::setRepaintTimerRate (*window.getPeer(), 0);
+    mireltest::runMessageLoopFor (1500);
+    EXPECT_LE (vblanksOver (2000.0), 2 * mirel::platform::restingHz + 2) << "woken while minimised";
     // No tooltips while no window of the program is open: nothing asks where the pointer is.
     EXPECT_FALSE (editor->hasTooltipWindow());
 
