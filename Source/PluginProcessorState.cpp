@@ -44,7 +44,7 @@ bool isFiniteNumberText (const juce::String& raw)
         if (exponentDigits > 4)
             return false;
     }
-    return p.isEmpty() && std::isfinite (mirel::platform::numberInText (text));
+    return p.isEmpty() && std::isfinite (mirel::platform::doubleFromText (text));
 }
 
 // An integer property of a restored tree (held as text), limited to lo..hi; fallback when
@@ -54,7 +54,7 @@ int intProperty (const juce::ValueTree& state, const juce::Identifier& id, int f
     if (! state.hasProperty (id))
         return fallback;
     const auto& v = state.getProperty (id);
-    const double d = v.isString() ? mirel::platform::numberInText (v.toString()) : (double) v;
+    const double d = v.isString() ? mirel::platform::doubleFromText (v.toString()) : (double) v;
     return std::isfinite (d) ? (int) juce::jlimit ((double) lo, (double) hi, d) : fallback;
 }
 

@@ -13,7 +13,7 @@ int clampedInt (const juce::var& v, int lo, int hi)
 {
     double d = 0.0;
     if (v.isString())
-        d = mirel::platform::numberInText (v.toString());
+        d = mirel::platform::doubleFromText (v.toString());
     else if (v.isInt() || v.isInt64() || v.isDouble() || v.isBool())
         d = (double) v;
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -35,8 +36,22 @@ double numberInText (const juce::String& text)
     return negative ? -d : d;
 }
 
+double doubleFromText (const juce::String& text)
+{
+    const auto trimmed = text.trimStart();
+    const bool negative = trimmed.startsWithChar ('-');
+    const auto magnitude = negative || trimmed.startsWithChar ('+') ? trimmed.substring (1) : trimmed;
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+    if (magnitude.startsWithIgnoreCase ("nan"))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (magnitude.startsWithIgnoreCase ("inf"))
+        return negative ? -infinity : infinity;
+    const double d = numberInText (text);
+    return std::isnan (d) ? (negative ? -infinity : infinity) : d;
+}
+
 double numberAttribute (const juce::XmlElement& element, juce::StringRef name, double fallback)
 {
-    return element.hasAttribute (name) ? numberInText (element.getStringAttribute (name)) : fallback;
+    return element.hasAttribute (name) ? doubleFromText (element.getStringAttribute (name)) : fallback;
 }
 } // namespace mirel::platform

@@ -9,6 +9,11 @@ namespace mirel::platform
 // Too large for a double: NaN; too small: 0.
 double numberInText (const juce::String& text);
 
-// A number attribute of stored XML, read as numberInText reads it; fallback when absent.
+// The number a text begins with as JUCE's String::getDoubleValue reads it ("nan" and "inf" as
+// such, a number too large for a double as infinity, too small as 0, none as 0), without that
+// reader's int overflow on a long exponent.
+double doubleFromText (const juce::String& text);
+
+// A number attribute of stored XML, read as doubleFromText reads it; fallback when absent.
 double numberAttribute (const juce::XmlElement& element, juce::StringRef name, double fallback = 0.0);
 } // namespace mirel::platform

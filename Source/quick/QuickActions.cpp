@@ -118,8 +118,8 @@ bool QuickActions::isHeldByTalk (int kind, float* savedVolume) const
             return processor.controls.musicMuted.load();
         if (! music.containsChar ('|') || processor.controls.musicMuted.load())
             return false;
-        const auto saved = (float) mirel::platform::numberInText (music.upToFirstOccurrenceOf ("|", false, false));
-        const auto set = (float) mirel::platform::numberInText (music.fromFirstOccurrenceOf ("|", false, false));
+        const auto saved = (float) mirel::platform::doubleFromText (music.upToFirstOccurrenceOf ("|", false, false));
+        const auto set = (float) mirel::platform::doubleFromText (music.fromFirstOccurrenceOf ("|", false, false));
         auto* volume = processor.parameters.getRawParameterValue (ParamIDs::MUSIC_VOLUME);
         if (volume == nullptr || std::abs (volume->load() - set) > 0.5f)
             return false;

@@ -49,6 +49,30 @@ TEST (NumberText, ReadsAsJuceDoesAndSurvivesLongExponents)
     }
 }
 
+// The reading of stored numbers: JUCE's wherever its reader stays within an int, and what its
+// reader means (infinity, 0) where it would not.
+TEST (NumberText, StoredNumbersReadAsJuceReadsThem)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const char* text : { "-12", " 0.5", "1e-05", "+3.25dB", ".5", "", "abc", "inf", "-INF", "nan", "-nan", "NaNx",
+                              "infinity", "-", "1e400", "-1e400", "1e-400", "0x10", "  -0" })
+    {
+        const double juce = juce::String (text).getDoubleValue(), ours = mirel::platform::doubleFromText (text);
+        if (std::isnan (juce))
+            EXPECT_TRUE (std::isnan (ours)) << text;
+        else
+            EXPECT_EQ (ours, juce) << text;
+    }
+    const Reading longExponents[] = {
+        { "1.e070000171661377", inf },
+        { "-9e99999999999999999999", -inf },
+        { "1e-0700001716", 0.0 },
+        { "0.e070000171661377", 0.0 },
+    };
+    for (const auto& c : longExponents)
+        EXPECT_EQ (mirel::platform::doubleFromText (c.text), c.expected) << c.text;
+}
+
 TEST (NumberText, AnAttributeReadsItsNumberOrTheFallback)
 {
     juce::XmlElement e ("E");
@@ -56,6 +80,6 @@ TEST (NumberText, AnAttributeReadsItsNumberOrTheFallback)
     e.setAttribute ("huge", "9e0700001716");
     EXPECT_DOUBLE_EQ (mirel::platform::numberAttribute (e, "gain", 1.0), 0.25);
     EXPECT_DOUBLE_EQ (mirel::platform::numberAttribute (e, "absent", 1.0), 1.0);
-    EXPECT_TRUE (std::isnan (mirel::platform::numberAttribute (e, "huge", 1.0)));
+    EXPECT_EQ (mirel::platform::numberAttribute (e, "huge", 1.0), std::numeric_limits<double>::infinity());
 }
 } // namespace

@@ -57,8 +57,8 @@ void LarimonAudioProcessorEditor::commitKnobValueEdit()
     auto& editor = knobEditor();
     const auto text = editor.getText().trim();
     editor.setVisible (false);
-    const double typed = mirel::platform::numberInText (text);
-    if (slider != nullptr && text.isNotEmpty() && std::isfinite (typed))
+    const double typed = mirel::platform::doubleFromText (text);
+    if (slider != nullptr && text.isNotEmpty() && ! std::isnan (typed))
         slider->setValue (juce::jlimit (slider->getMinimum(), slider->getMaximum(), typed), juce::sendNotificationSync);
     requestRepaint (layout.knobCard);
 }

@@ -148,7 +148,7 @@ juce::String LarimonAudioProcessorEditor::buildSupportReport (const support::Use
         const auto record = processor.parameters.state.getChildWithName ("MicCalibration");
         auto number = [&record] (const char* key, double fallback) {
             const auto v = record.getProperty (key, fallback);
-            const double d = v.isString() ? mirel::platform::numberInText (v.toString()) : (double) v;
+            const double d = v.isString() ? mirel::platform::doubleFromText (v.toString()) : (double) v;
             return std::isfinite (d) ? d : fallback;
         };
         const double noise = number ("noiseFloorDb", -90.0), loud = number ("loudVoiceDb", -60.0);
