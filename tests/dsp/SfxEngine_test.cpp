@@ -795,13 +795,15 @@ TEST (SfxDecode, DamagedFilesFromFuzzingAreRefusedOrFinite)
     EXPECT_GE (refused, 4);
 }
 
-// A 16-bit mono AIFF of 48 kHz and 100 frames, then an instrument chunk that says it is 4 GiB long.
-juce::MemoryBlock aiffWithAHugeInstrumentChunk()
+// A 16-bit mono AIFF of 48 kHz and 100 frames, then a chunk of the given type, stated length and
+// bytes (padded to an even length).
+juce::MemoryBlock aiffWithChunkAfterTheSound (const char* type, juce::uint32 statedLength, const juce::MemoryBlock& body)
 {
     juce::MemoryOutputStream out;
-    const auto chunk = [&] (const char* type, juce::uint32 length) { out.write (type, 4); out.writeIntBigEndian ((int) length); };
+    const auto chunk = [&] (const char* t, juce::uint32 length) { out.write (t, 4); out.writeIntBigEndian ((int) length); };
     const int frames = 100;
-    chunk ("FORM", 4 + 8 + 18 + 8 + 8 + frames * 2 + 8 + 4);
+    const auto size = (juce::uint32) body.getSize();
+    chunk ("FORM", 4 + 8 + 18 + 8 + 8 + frames * 2 + 8 + size + (size & 1));
     out.write ("AIFF", 4);
     chunk ("COMM", 18);
     out.writeShortBigEndian (1);
@@ -814,10 +816,15 @@ juce::MemoryBlock aiffWithAHugeInstrumentChunk()
     out.writeIntBigEndian (0);
     for (int i = 0; i < frames; ++i)
         out.writeShortBigEndian ((short) (i * 100));
-    chunk ("INST", 0xfffffff0u);
-    out.writeIntBigEndian (0);
+    chunk (type, statedLength);
+    out.write (body.getData(), body.getSize());
+    if ((size & 1) != 0)
+        out.writeByte (0);
     return out.getMemoryBlock();
 }
+
+// An instrument chunk that says it is 4 GiB long.
+juce::MemoryBlock aiffWithAHugeInstrumentChunk() { return aiffWithChunkAfterTheSound ("INST", 0xfffffff0u, juce::MemoryBlock (4, true)); }
 
 TEST (SfxDecode, AnInstrumentChunkLongerThanTheFileIsRefused)
 {
@@ -828,33 +835,12 @@ TEST (SfxDecode, AnInstrumentChunkLongerThanTheFileIsRefused)
     EXPECT_EQ (error, unsupportedText);
 }
 
-// A 16-bit mono AIFF of 48 kHz and 100 frames with an Apple Loops category chunk ("cate") of the
-// given tag bytes after its sound.
+// An Apple Loops category chunk ("cate"): four bytes, then the given tag bytes.
 juce::MemoryBlock aiffWithCategoryTags (const juce::MemoryBlock& tags)
 {
-    juce::MemoryOutputStream out;
-    const auto chunk = [&] (const char* type, juce::uint32 length) { out.write (type, 4); out.writeIntBigEndian ((int) length); };
-    const int frames = 100;
-    const auto cate = (juce::uint32) (4 + tags.getSize());
-    chunk ("FORM", (juce::uint32) (4 + 8 + 18 + 8 + 8 + frames * 2 + 8 + cate + (cate & 1)));
-    out.write ("AIFF", 4);
-    chunk ("COMM", 18);
-    out.writeShortBigEndian (1);
-    out.writeIntBigEndian (frames);
-    out.writeShortBigEndian (16);
-    const unsigned char rate48k[10] = { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 };
-    out.write (rate48k, 10);
-    chunk ("SSND", 8 + frames * 2);
-    out.writeIntBigEndian (0);
-    out.writeIntBigEndian (0);
-    for (int i = 0; i < frames; ++i)
-        out.writeShortBigEndian ((short) (i * 100));
-    chunk ("cate", cate);
-    out.writeIntBigEndian (0);
-    out.write (tags.getData(), tags.getSize());
-    if ((cate & 1) != 0)
-        out.writeByte (0);
-    return out.getMemoryBlock();
+    juce::MemoryBlock body (4, true);
+    body.append (tags.getData(), tags.getSize());
+    return aiffWithChunkAfterTheSound ("cate", (juce::uint32) body.getSize(), body);
 }
 
 // Tag records as the category chunk holds them: each text zero-padded to its record's size.
