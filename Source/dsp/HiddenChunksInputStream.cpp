@@ -59,13 +59,15 @@ std::vector<juce::int64> wavXmlChunkPlaces (juce::InputStream& in)
             std::memset (type, 0, 4);
             in.read (type, 4);
             const auto length = (juce::uint32) in.readInt();
-            auto chunkEnd = in.getPosition() + length + (length & 1);
-            if (is (type, "data") && rf64 && dataLength > 0)
-                chunkEnd = in.getPosition() + dataLength + (dataLength & 1);
             // An empty one is harmless, and hidden it would end the reader's walk there.
             if ((is (type, "iXML") || is (type, "axml")) && length > 0)
                 places.push_back (at);
-            if (chunkEnd <= at || ! in.setPosition (chunkEnd))
+            const auto body = in.getPosition();
+            const juce::int64 size = is (type, "data") && rf64 && dataLength > 0 ? dataLength : (juce::int64) length;
+            // A chunk that runs past the end of the stream is the last one.
+            if (const auto total = in.getTotalLength(); total >= 0 && size > total - body)
+                break;
+            if (! in.setPosition (body + size + (size & 1)))
                 break;
         }
     }

@@ -17,7 +17,7 @@ double numberInText (const juce::String& text)
     const bool negative = begin != end && *begin == '-';
     if (begin != end && (*begin == '-' || *begin == '+'))
         ++begin;
-    // Digits or a point must come first: the framework reads no "inf" or "nan".
+    // Digits or a point must come first: "inf" and "nan" read as 0 (JSON has neither).
     if (begin == end || ! (std::isdigit ((unsigned char) *begin) || *begin == '.'))
         return 0.0;
     double d = 0.0;
