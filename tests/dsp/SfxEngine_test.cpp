@@ -857,8 +857,9 @@ juce::MemoryBlock categoryTags (std::initializer_list<std::pair<const char*, siz
     return bytes;
 }
 
-// JUCE's reader of the category tags reads past the chunk where a tag starts within three bytes
-// of its end or has no terminating zero: such files are refused, well-formed tags still read.
+// JUCE's reader of the category tags reads past the chunk where a tag is cut off in its first
+// three bytes or has no terminating zero, and past its text's allocation where a tag is not
+// UTF-8: such files are refused, well-formed tags still read.
 TEST (SfxDecode, CategoryTagsThatTheReaderWouldReadPastAreRefused)
 {
     struct Case
