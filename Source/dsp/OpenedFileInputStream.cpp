@@ -9,9 +9,11 @@ namespace mirel::audio
 {
 OpenedFileInputStream::OpenedFileInputStream (const juce::File& file)
 {
-    fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: the open of a FIFO would wait for a writer (a pad's sound loader then hung,
+    // and every load queued behind it). Only a regular file is read, in blocking mode.
+    fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
-    if (fd >= 0 && (::fstat (fd, &info) != 0 || S_ISDIR (info.st_mode)))
+    if (fd >= 0 && (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || ::fcntl (fd, F_SETFL, 0) != 0))
     {
         ::close (fd);
         fd = -1;

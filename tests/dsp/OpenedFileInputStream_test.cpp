@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 using mirel::audio::OpenedFileInputStream;
 
 TEST (OpenedFileInputStream, KeepsTheOpenedFileWhateverThePathNamesLater)
@@ -49,6 +56,27 @@ TEST (OpenedFileInputStream, KeepsTheOpenedFileWhateverThePathNamesLater)
     }
     EXPECT_FALSE (OpenedFileInputStream (temp.folder).openedOk()) << "a folder";
     EXPECT_FALSE (OpenedFileInputStream (temp.folder.getChildFile ("missing")).openedOk());
+    EXPECT_FALSE (OpenedFileInputStream (juce::File ("/dev/zero")).openedOk()) << "a device";
+}
+
+TEST (OpenedFileInputStream, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    mireltest::ScopedTempFolder temp ("opened-fifo");
+    const auto fifo = temp.folder.getChildFile ("pad.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    std::atomic<bool> returned { false }, opened { true };
+    std::thread reader ([&] {
+        opened = OpenedFileInputStream (fifo).openedOk();
+        returned = true;
+    });
+    for (int i = 0; i < 500 && ! returned; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    const bool refusedAtOnce = returned.load();
+    if (! refusedAtOnce)
+        ::close (::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK)); // lets a blocked open return
+    reader.join();
+    EXPECT_TRUE (refusedAtOnce) << "the open waited for a writer";
+    EXPECT_FALSE (opened.load());
 }
 
 // juce::FileInputStream asks the path for the length: with the file removed it is 0, and

@@ -11,6 +11,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 using juce::KeyPress;
@@ -693,4 +697,25 @@ TEST_F (QuickActionsTest, EachChangeIsInTheFileAfterwards)
         reopen();
         EXPECT_TRUE (row.seen (quick()));
     }
+}
+
+TEST_F (QuickActionsTest, APadWhoseSoundIsAFifoIsMissingAndTheNextPadStillLoads)
+{
+    const auto fifo = elsewhere.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto clap = writeSound (elsewhere.getChildFile ("clap.wav"), 0.5);
+    const auto text = "<QuickControls><Pad name=\"pipe\" source=\"" + fifo.getFullPathName() + "\" key=\"\" gain=\"1.0\"/>"
+                      + "<Pad name=\"clap\" source=\"" + clap.getFullPathName() + "\" key=\"\" gain=\"1.0\"/></QuickControls>";
+    reopen (text.toRawUTF8());
+    auto& q = quick();
+    ASSERT_EQ (q.pads.size(), 2u);
+    const bool loaded = mireltest::pumpUntil ([&] { return ! q.pads[0].loading && ! q.pads[1].loading; });
+    if (! loaded)
+        ::close (::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK)); // lets a blocked open return
+    ASSERT_TRUE (loaded) << "a load waited on the FIFO";
+    EXPECT_TRUE (q.pads[0].missing);
+    EXPECT_EQ (q.samples[0], nullptr);
+    EXPECT_FALSE (q.pads[1].missing);
+    ASSERT_NE (q.samples[1], nullptr);
+    EXPECT_EQ (processor->sfxEngine.getSample (1), q.samples[1]);
 }
