@@ -135,6 +135,7 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     blocksPerWindow = juce::jmax (2, (int) (rate / 4 / blockSize));
     cushion = leastCushion();
     shownCushion = cushion;
+    aheadLimit = (1000.0 * blockSize / rate < 4.0 ? 2 : 1) * blockSize;
     cushionKeptWindows = juce::jmax (1, (int) (20.0 * rate / (blocksPerWindow * blockSize)));
 
     auto pickChannels = [] (const juce::BigInteger& wantedChannels, int available, juce::BigInteger& active, juce::Array<int>& map) {
@@ -499,6 +500,8 @@ SoundServerDevice::StreamFigures SoundServerDevice::figuresOf (bool forCapture, 
     f.ring = ring.readable();
     if (forCapture)
         f.cushion = shownCushion.load (std::memory_order_relaxed);
+    else if (makeAhead)
+        f.ahead = aheadLimit;
     return f;
 }
 
@@ -538,8 +541,8 @@ void SoundServerDevice::Deliveries::arrived (double lateAfterMs) noexcept
 void SoundServerDevice::playbackWanted (pa_stream*, size_t, void* user)
 {
     auto& d = *static_cast<SoundServerDevice*> (user);
-    // With a block written ahead the server asks every second block.
-    d.playbackRequests.arrived ((d.makeAhead ? 3000.0 : 2000.0) * d.blockSize / d.rate);
+    // With a block written ahead the server asks every second block (every third with two).
+    d.playbackRequests.arrived ((2.0 * d.blockSize + (d.makeAhead ? d.aheadLimit : 0)) * 1000.0 / d.rate);
     d.feedPlayback();
 }
 
@@ -619,11 +622,11 @@ void SoundServerDevice::feedPlayback()
         drainRequested.store (true);
     }
     want = juce::jmin (want, target);
-    // A block made ahead goes to the server at once, up to a block beyond what it asked for: there
-    // it covers a request that comes late, where in the ring it would only wait. libpulse shows
-    // nothing asked while we are ahead, so the count starts again once the server asks.
+    // A block made ahead goes to the server at once, up to the ahead limit beyond what it asked
+    // for: there it covers a request that comes late, where in the ring it would only wait. libpulse
+    // shows nothing asked while we are ahead, so the count starts again once the server asks.
     int ahead = asked > 0 ? 0 : aheadFrames.load (std::memory_order_relaxed);
-    const int allowed = makeAhead && writeAhead.load (std::memory_order_relaxed) ? blockSize : 0;
+    const int allowed = makeAhead && writeAhead.load (std::memory_order_relaxed) ? aheadLimit : 0;
     int n = juce::jmin (want + juce::jmax (0, allowed - ahead), toPlayback.readable());
     if (n > 0)
     {

@@ -14,7 +14,7 @@ namespace mirel::platform
 // asks for (by the input when there is no output); a block whose input is still on the way waits
 // for it as long as playback allows. On PulseAudio one block is made ahead as soon as its input is
 // in and handed to the server at once, so that a request is answered without waking the audio
-// thread first.
+// thread first (two blocks where a block is shorter than the server's own hiccups).
 // libpulse's own loop thread moves the audio between the streams and two lock-free rings; the
 // audio thread never takes its lock.
 class SoundServerDevice : public juce::AudioIODevice
@@ -80,12 +80,13 @@ public:
     // And how regularly the server serves it (its capture data, its playback requests): the longest
     // time between two deliveries since these figures were last read, and how many came more than
     // two blocks after the one before since the device opened (playback requests on PulseAudio:
-    // three blocks, as the server asks every second block while one is written ahead).
+    // three blocks, as the server asks every second block while one is written ahead; four with two).
     struct StreamFigures
     {
         int askedTarget = -1, target = -1, prebuf = -1, minreq = -1, askedFragment = -1, fragment = -1;
         int serverLatency = -1, ring = -1;
         int cushion = -1; // capture: the input kept beyond a block (half a block, more after short blocks)
+        int ahead = -1;   // playback: what may be made and written beyond the server's request
         double slowestMs = -1;
         int64_t lateDeliveries = -1;
     };
@@ -114,7 +115,7 @@ private:
     bool canMakeAhead() const noexcept
     {
         return makeAhead && writeAhead.load (std::memory_order_relaxed) && fromCapture.readable() >= blockSize
-               && pendingOutput() < blockSize;
+               && pendingOutput() < aheadLimit;
     }
     void runAudio (AudioThread& thread);
     void markLost();
@@ -184,6 +185,10 @@ private:
     // A block is made and written ahead (duplex on PulseAudio; PipeWire's front then kept a block
     // more of delay and after a stall did not play again).
     bool makeAhead = false;
+    // How far output may be made and written ahead. Where a block lasts under 4 ms the server is
+    // late by more than a block now and then (here a plain client at twice the delay clicks as
+    // often); a second block then follows a late request at once.
+    int aheadLimit = 0;
     std::atomic<int> playbackLatency { -1 }, captureLatency { -1 };
     Deliveries captureDeliveries, playbackRequests; // under the loop's lock
 

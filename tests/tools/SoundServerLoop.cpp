@@ -35,6 +35,7 @@ juce::String describe (const mirel::platform::SoundServerDevice::StreamFigures& 
     add ("server", f.serverLatency);
     add ("ring", f.ring);
     add ("cushion", f.cushion);
+    add ("ahead", f.ahead);
     if (f.slowestMs >= 0)
         s << " slowestMs=" << juce::String (f.slowestMs, 1) << " late=" << (int) f.lateDeliveries;
     return s;
