@@ -1,6 +1,8 @@
 // The built program at rest with audio running: its own CPU time (from /proc/PID/stat) over a
 // measuring period with the window shown, then minimised, on a private PulseAudio and on a private
-// PipeWire. Needs no display: it starts its own X server with a window manager.
+// PipeWire. Needs no display: it starts its own X server with a window manager. Beside them the
+// program's sound-server device alone (the loop tool, input passed through at the program's 256
+// frames, no window and no processing): what moving the audio through the server costs.
 //
 //   mirel_idle_bench [SECONDS [PROGRAM...]]      (30 s, the program built beside it)
 #include "AppSettings.h"
@@ -185,6 +187,29 @@ bool runProgram (const char* serverName, double seconds, const juce::File& home,
     mireltest::terminate (pid);
     return true;
 }
+// The device alone for `seconds`, after it has run for three.
+void runDeviceAlone (const char* serverName, double seconds, const juce::File& home)
+{
+#ifdef MIREL_SOUNDSERVER_LOOP_PATH
+    const auto log = home.getChildFile ("loop.log");
+    log.deleteFile();
+    const int pid = mireltest::spawn (juce::File (MIREL_SOUNDSERVER_LOOP_PATH), { "sound-server", "-", "-", "48000", "256" },
+                                      {}, log);
+    if (pid <= 0 || ! waitUntil ([&] { return log.loadFileAsString().contains ("ready"); }, 10000))
+    {
+        std::printf ("| %-9s | -         | device | - | %s |\n", serverName,
+                     log.loadFileAsString().getLastCharacters (300).replace ("\n", " ").toRawUTF8());
+        if (pid > 0)
+            mireltest::terminate (pid);
+        return;
+    }
+    std::this_thread::sleep_for (std::chrono::seconds (3));
+    printRow (serverName, "-", "device", measure ({ pid }, seconds)[0]);
+    mireltest::terminate (pid);
+#else
+    juce::ignoreUnused (serverName, seconds, home);
+#endif
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -217,14 +242,20 @@ int main (int argc, char** argv)
     std::printf ("CPU of one core in %%, over %.0f s per row (audio running on the server)\n\n", seconds);
     for (int i = 0; i < programs.size(); ++i)
         std::printf ("program %d: %s\n", i + 1, programs[i].getFullPathName().toRawUTF8());
+#ifdef MIREL_SOUNDSERVER_LOOP_PATH
+    std::printf ("device: the program's sound-server device alone, input passed through (%s)\n", MIREL_SOUNDSERVER_LOOP_PATH);
+#endif
     std::printf ("\n| server    | window    | program | CPU %%  | busiest threads (%%) |\n");
     std::printf ("|---|---|---|---|---|\n");
     {
         mireltest::PrivatePulseServer pulse;
         juce::String error;
         if (pulse.start ({ { "speakers", "Speakers", "speaker" } }, error))
+        {
             for (int i = 0; i < programs.size(); ++i)
                 runProgram ("PulseAudio", seconds, home, programs[i], juce::String (i + 1));
+            runDeviceAlone ("PulseAudio", seconds, home);
+        }
         else
             std::printf ("| PulseAudio | - | - | - | %s |\n", error.toRawUTF8());
     }
@@ -236,8 +267,11 @@ int main (int argc, char** argv)
             std::printf ("| PipeWire | - | - | - | %s |\n", error.toRawUTF8());
         }
         else
+        {
             for (int i = 0; i < programs.size(); ++i)
                 runProgram ("PipeWire", seconds, home, programs[i], juce::String (i + 1));
+            runDeviceAlone ("PipeWire", seconds, home);
+        }
     }
     home.deleteRecursively();
     return 0;
