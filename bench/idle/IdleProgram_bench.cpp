@@ -2,7 +2,9 @@
 // measuring period with the window shown, then minimised, on a private PulseAudio and on a private
 // PipeWire. Needs no display: it starts its own X server with a window manager. Beside them the
 // program's sound-server device alone (the loop tool, input passed through at the program's 256
-// frames, no window and no processing): what moving the audio through the server costs.
+// frames, no window and no processing): what moving the audio through the server costs. And on
+// PipeWire, where it is installed, easyeffects with a comparable voice chain, at its own graph
+// period and at the one the program asks for.
 //
 //   mirel_idle_bench [SECONDS [PROGRAM...]]      (30 s, the program built beside it)
 #include "AppSettings.h"
@@ -158,13 +160,14 @@ void printRow (const char* server, const char* state, const char* program, const
     std::fflush (stdout);
 }
 
-// The program shown for `seconds`, then minimised for as long.
+// The program shown for `seconds`, then minimised for as long. `started` runs once its window is up.
 bool runProgram (const char* serverName, double seconds, const juce::File& home, const juce::File& program,
-                 const juce::String& name)
+                 const juce::String& name, const juce::StringArray& extraEnv = {},
+                 const std::function<void()>& started = {})
 {
     auto* d = xserver.connection();
     const auto log = home.getChildFile ("program.log");
-    const int pid = mireltest::spawn (program, {}, {}, log);
+    const int pid = mireltest::spawn (program, {}, extraEnv, log);
     if (pid <= 0)
         return false;
     Window w = 0;
@@ -174,6 +177,8 @@ bool runProgram (const char* serverName, double seconds, const juce::File& home,
         mireltest::terminate (pid);
         return false;
     }
+    if (started)
+        started();
     // Start-up and the first audio settle.
     std::this_thread::sleep_for (std::chrono::seconds (5));
     const std::vector<int> pids { pid };
@@ -184,9 +189,56 @@ bool runProgram (const char* serverName, double seconds, const juce::File& home,
     waitUntil ([&] { return cardinalProperty (d, w, "WM_STATE") == IconicState; }, 5000);
     std::this_thread::sleep_for (std::chrono::seconds (1));
     printRow (serverName, "minimised", name.toRawUTF8(), measure (pids, seconds)[0]);
+    const bool ran = juce::File ("/proc/" + juce::String (pid) + "/stat").exists();
+    if (! ran)
+        std::printf ("it ended before the end:\n%s\n", log.loadFileAsString().getLastCharacters (2000).toRawUTF8());
     mireltest::terminate (pid);
-    return true;
+    return ran;
 }
+
+// A command of the sound server's (pactl), waited for.
+bool pactl (const juce::StringArray& args, const juce::File& home)
+{
+    const int child = mireltest::spawn (juce::File ("/usr/bin/pactl"), args, {}, home.getChildFile ("pactl.log"));
+    int code = -1;
+    return child > 0 && mireltest::waitFor (child, 5000, &code) && code == 0;
+}
+
+// The peer: easyeffects 7 with a voice chain like the program's own stages (its gate, compressor,
+// equalizer, reverb and limiter at their defaults) on the microphone, whose result a recorder takes
+// (without one the chain does not run).
+void runEasyEffects (double seconds, const juce::File& home, const juce::String& pulseAddress, const juce::String& latency)
+{
+    const juce::File easyEffects ("/usr/bin/easyeffects"), recorder ("/usr/bin/parecord");
+    if (! easyEffects.existsAsFile() || ! recorder.existsAsFile())
+    {
+        std::printf ("| PipeWire  | -         | easyeffects | - | not installed |\n");
+        return;
+    }
+    const auto keyfile = home.getChildFile ("config/glib-2.0/settings/keyfile");
+    keyfile.getParentDirectory().createDirectory();
+    keyfile.replaceWithText ("[com/github/wwmm/easyeffects/streaminputs]\n"
+                             "plugins=['gate#0', 'compressor#0', 'equalizer#0', 'reverb#0', 'limiter#0']\n");
+    // It talks to PipeWire itself, beside the PulseAudio front ("unix:<runtime folder>/pulse/native"),
+    // and needs the server's session bus.
+    const auto runtime = pulseAddress.fromFirstOccurrenceOf ("unix:", false, false).upToLastOccurrenceOf ("/pulse/", false, false);
+    int recording = -1;
+    // Neither the portals nor the accessibility bus run beside that bus: GTK is told not to ask.
+    juce::StringArray env { "GSETTINGS_BACKEND=keyfile", "PIPEWIRE_RUNTIME_DIR=" + runtime,
+                            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime + "/bus", "GTK_A11Y=none", "NO_AT_BRIDGE=1",
+                            "ADW_DISABLE_PORTAL=1", "GTK_USE_PORTAL=0" };
+    if (latency.isNotEmpty())
+        env.add ("PIPEWIRE_LATENCY=" + latency);
+    runProgram ("PipeWire", seconds, home, easyEffects, latency.isEmpty() ? "easyeffects" : "easyeffects at " + latency, env,
+                [&] {
+                    std::this_thread::sleep_for (std::chrono::seconds (2));
+                    recording = mireltest::spawn (recorder, { "-d", "easyeffects_source", "/dev/null" }, {},
+                                                  home.getChildFile ("recorder.log"));
+                });
+    if (recording > 0)
+        mireltest::terminate (recording);
+}
+
 // The device alone for `seconds`, after it has run for three.
 void runDeviceAlone (const char* serverName, double seconds, const juce::File& home)
 {
@@ -268,8 +320,19 @@ int main (int argc, char** argv)
         }
         else
         {
+            // Speakers and a microphone that hears them, as on PulseAudio; without them the peer's
+            // chain has no input (its own devices become the defaults).
+            pactl ({ "load-module", "module-null-sink", "sink_name=speakers", "sink_properties=device.description=Speakers" }, home);
+            pactl ({ "load-module", "module-remap-source", "source_name=mic", "master=speakers.monitor",
+                     "source_properties=device.description=Microphone" }, home);
+            pactl ({ "set-default-sink", "speakers" }, home);
+            pactl ({ "set-default-source", "mic" }, home);
             for (int i = 0; i < programs.size(); ++i)
                 runProgram ("PipeWire", seconds, home, programs[i], juce::String (i + 1));
+            // At PipeWire's default period (1024 frames: an eighth of the wake-ups, 40 ms and more
+            // of delay), then at the one the program's device asks for at 256 frames (half a block).
+            runEasyEffects (seconds, home, pipewire.address(), {});
+            runEasyEffects (seconds, home, pipewire.address(), "128/48000");
             runDeviceAlone ("PipeWire", seconds, home);
         }
     }
