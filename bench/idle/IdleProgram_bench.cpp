@@ -199,7 +199,8 @@ bool runProgram (const char* serverName, double seconds, const juce::File& home,
 // A command of the sound server's (pactl), waited for.
 bool pactl (const juce::StringArray& args, const juce::File& home)
 {
-    const int child = mireltest::spawn (juce::File ("/usr/bin/pactl"), args, {}, home.getChildFile ("pactl.log"));
+    const int child = mireltest::spawn (mireltest::PrivatePulseServer::findProgram ("pactl"), args, {},
+                                        home.getChildFile ("pactl.log"));
     int code = -1;
     return child > 0 && mireltest::waitFor (child, 5000, &code) && code == 0;
 }
@@ -209,7 +210,8 @@ bool pactl (const juce::StringArray& args, const juce::File& home)
 // (without one the chain does not run).
 void runEasyEffects (double seconds, const juce::File& home, const juce::String& pulseAddress, const juce::String& latency)
 {
-    const juce::File easyEffects ("/usr/bin/easyeffects"), recorder ("/usr/bin/parecord");
+    const auto easyEffects = mireltest::PrivatePulseServer::findProgram ("easyeffects");
+    const auto recorder = mireltest::PrivatePulseServer::findProgram ("parecord");
     if (! easyEffects.existsAsFile() || ! recorder.existsAsFile())
     {
         std::printf ("| PipeWire  | -         | easyeffects | - | not installed |\n");
