@@ -202,13 +202,18 @@ bool pactl (const juce::StringArray& args, const juce::File& home)
     const int child = mireltest::spawn (mireltest::PrivatePulseServer::findProgram ("pactl"), args, {},
                                         home.getChildFile ("pactl.log"));
     int code = -1;
-    return child > 0 && mireltest::waitFor (child, 5000, &code) && code == 0;
+    if (child > 0 && ! mireltest::waitFor (child, 5000, &code))
+    {
+        mireltest::terminate (child);
+        return false;
+    }
+    return child > 0 && code == 0;
 }
 
 // The peer: easyeffects 7 with a voice chain like the program's own stages (its gate, compressor,
 // equalizer, reverb and limiter at their defaults) on the microphone, whose result a recorder takes
 // (without one the chain does not run).
-void runEasyEffects (double seconds, const juce::File& home, const juce::String& pulseAddress, const juce::String& latency)
+void runEasyEffects (double seconds, const juce::File& home, const juce::File& runtimeFolder, const juce::String& latency)
 {
     const auto easyEffects = mireltest::PrivatePulseServer::findProgram ("easyeffects");
     const auto recorder = mireltest::PrivatePulseServer::findProgram ("parecord");
@@ -221,9 +226,8 @@ void runEasyEffects (double seconds, const juce::File& home, const juce::String&
     keyfile.getParentDirectory().createDirectory();
     keyfile.replaceWithText ("[com/github/wwmm/easyeffects/streaminputs]\n"
                              "plugins=['gate#0', 'compressor#0', 'equalizer#0', 'reverb#0', 'limiter#0']\n");
-    // It talks to PipeWire itself, beside the PulseAudio front ("unix:<runtime folder>/pulse/native"),
-    // and needs the server's session bus.
-    const auto runtime = pulseAddress.fromFirstOccurrenceOf ("unix:", false, false).upToLastOccurrenceOf ("/pulse/", false, false);
+    // It talks to PipeWire itself, beside the PulseAudio front, and needs the server's session bus.
+    const auto runtime = runtimeFolder.getFullPathName();
     int recording = -1;
     // Neither the portals nor the accessibility bus run beside that bus: GTK is told not to ask.
     juce::StringArray env { "GSETTINGS_BACKEND=keyfile", "PIPEWIRE_RUNTIME_DIR=" + runtime,
@@ -333,8 +337,8 @@ int main (int argc, char** argv)
                 runProgram ("PipeWire", seconds, home, programs[i], juce::String (i + 1));
             // At PipeWire's default period (1024 frames: an eighth of the wake-ups, 40 ms and more
             // of delay), then at the one the program's device asks for at 256 frames (half a block).
-            runEasyEffects (seconds, home, pipewire.address(), {});
-            runEasyEffects (seconds, home, pipewire.address(), "128/48000");
+            runEasyEffects (seconds, home, pipewire.folder(), {});
+            runEasyEffects (seconds, home, pipewire.folder(), "128/48000");
             runDeviceAlone ("PipeWire", seconds, home);
         }
     }

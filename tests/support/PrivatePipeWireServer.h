@@ -24,6 +24,7 @@ public:
     bool isRunning() const { return ! children.empty(); }
 
     juce::String address() const; // "unix:<folder>/pulse/native"
+    juce::File folder() const { return dir; } // its runtime folder: PipeWire's socket and the session bus
     juce::String log() const;
 
 private:
