@@ -27,6 +27,11 @@ juce::File ScorePopoutWindow::webViewDataFolder()
     return mirel::platform::appDataFolder().getChildFile ("ScoreWindowWebView");
 }
 
+juce::File ScorePopoutWindow::webViewCacheFolder()
+{
+    return mirel::platform::localAppDataProductFolder().getChildFile ("ScoreWindowWebView");
+}
+
 ScorePopoutWindow::ScorePopoutWindow (const juce::String& address, const juce::File& webViewHelper)
     : juce::DocumentWindow (TRANS ("Mirel score window"), juce::Colour (0xFF0B1020), juce::DocumentWindow::allButtons, true)
 {
@@ -38,7 +43,7 @@ ScorePopoutWindow::ScorePopoutWindow (const juce::String& address, const juce::F
 
     mirel::platform::WebView::Options o;
     o.dataFolder = webViewDataFolder();
-    o.cacheFolder = mirel::platform::localAppDataProductFolder().getChildFile ("ScoreWindowWebView");
+    o.cacheFolder = webViewCacheFolder();
     o.background = juce::Colour (0xFF0B1020);
     o.helper = webViewHelper;
     // Light pages: drawn without GL compositing, which leaves animated pages blank on software GL.

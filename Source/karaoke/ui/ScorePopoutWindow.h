@@ -31,8 +31,9 @@ public:
 
     mirel::platform::WebView& webView();
 
-    // The data folder of its web view, apart from the karaoke window's.
+    // The data and cache folders of its web view, apart from the karaoke window's.
     static juce::File webViewDataFolder();
+    static juce::File webViewCacheFolder();
 
 private:
     JUCE_DECLARE_NON_COPYABLE (ScorePopoutWindow)
