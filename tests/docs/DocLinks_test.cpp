@@ -1,6 +1,6 @@
 // README.md and docs/*.md against the tree: every relative link and every path in backticks exists,
 // every build output they name is one the build makes, and every command their code blocks show is
-// a file of the tree or a program on the PATH.
+// a file of the tree or a program on the PATH, with targets the build folder has.
 
 #include "TestEnv.h"
 
@@ -29,7 +29,21 @@ struct Tree
     juce::File root;
     std::set<juce::String> topLevel;
     std::set<juce::String> buildOutputs;
+    std::set<juce::String> targets; // of the build folder these tests were built in
 };
+
+// The first output of every build statement of build.ninja: the targets `cmake --build --target` takes.
+std::set<juce::String> ninjaTargets (const juce::File& buildNinja)
+{
+    std::set<juce::String> targets;
+    juce::StringArray lines;
+    lines.addLines (buildNinja.loadFileAsString());
+    for (const auto& line : lines)
+        if (line.startsWith ("build "))
+            targets.insert (line.substring (6).replace ("$ ", "\x01").upToFirstOccurrenceOf (" ", false, false)
+                                .upToFirstOccurrenceOf (":", false, false).replace ("\x01", " "));
+    return targets;
+}
 
 Tree readTree (const juce::File& root)
 {
@@ -59,6 +73,7 @@ Tree readTree (const juce::File& root)
             tree.buildOutputs.insert (juce::String ((*m)[1].str()) + ".vst3");
         }
     }
+    tree.targets = ninjaTargets (juce::File (MIREL_BINARY_DIR).getChildFile ("build.ninja"));
     return tree;
 }
 
@@ -161,14 +176,27 @@ juce::StringArray shellWords (const juce::String& line)
 juce::StringArray checkCommandLine (const Tree& tree, const juce::String& line)
 {
     juce::StringArray problems;
-    bool commandStart = true;
+    bool commandStart = true, targetNames = false;
     for (auto word : shellWords (line))
     {
         if (word == "&&" || word == "||" || word == "|" || word == ";")
         {
             commandStart = true;
+            targetNames = false;
             continue;
         }
+        if (word == "--target")
+        {
+            targetNames = true;
+            continue;
+        }
+        if (targetNames && ! word.startsWithChar ('-'))
+        {
+            if (tree.targets.count (word) == 0)
+                problems.add ("the build has no target " + word.quoted());
+            continue;
+        }
+        targetNames = false;
         while (word.startsWithChar ('('))
             word = word.substring (1);
         word = word.trimCharactersAtEnd (");");
@@ -264,7 +292,8 @@ TEST (DocLinks, TheReadmeAndTheNotesInDocsMatchTheTree)
 {
     const auto root = mireltest::sourceDir();
     const auto tree = readTree (root);
-    ASSERT_GT (tree.buildOutputs.count ("mirel-gallery"), 0u) << "the build's targets were not read";
+    ASSERT_GT (tree.buildOutputs.count ("mirel-gallery"), 0u) << "the CMake files' targets were not read";
+    ASSERT_GT (tree.targets.count ("tests_docs"), 0u) << "the build folder's targets were not read";
     juce::Array<juce::File> files { root.getChildFile ("README.md") };
     files.addArray (root.getChildFile ("docs").findChildFiles (juce::File::findFiles, false, "*.md"));
     for (const auto& file : files)
@@ -290,6 +319,7 @@ TEST (DocLinks, EachKindOfDriftIsReported)
         { "```\n./scripts/no-such-script --all\n```", "\"./scripts/no-such-script\" is no program of the tree" },
         { "```\nCI=true mirel-no-such-program && ctest\n```", "the program \"mirel-no-such-program\" is not on the PATH" },
         { "```\nxvfb-run -a build/mirel-no-such-gallery /tmp/x\n```", "the build makes no \"mirel-no-such-gallery\"" },
+        { "```\ncmake --build build --target tests_docs tests_no_such -j4\n```", "the build has no target \"tests_no_such\"" },
     };
     for (const auto& c : cases)
     {
@@ -299,7 +329,8 @@ TEST (DocLinks, EachKindOfDriftIsReported)
     const auto clean = checkMarkdown (tree, markdownOfText (root,
         "In `~/.config/Mirel Studio`, `$XDG_DATA_HOME/Mirel Studio`, [a site](https://example.org/x), `Source/dsp/`,\n"
         "`tests/gallery/*Pages.cpp`, `build/mirel-gallery OUTDIR`, [the README](README.md).\n"
-        "```\n./scripts/test release   # one configuration\n(cd build && ctest -R '^X')\n```"));
+        "```\n./scripts/test release   # one configuration\n(cd build && ctest -R '^X')\n"
+        "cmake --build build --target tests_docs mirel-gallery -j4\n```"));
     EXPECT_TRUE (clean.isEmpty()) << clean.joinIntoString ("\n");
 }
 } // namespace
