@@ -111,7 +111,8 @@ bool isBuildPath (const juce::String& path) { return path.startsWith ("build/") 
 juce::String checkBuildPath (const Tree& tree, const juce::String& path)
 {
     const auto last = path.trimCharactersAtEnd ("/").fromLastOccurrenceOf ("/", false, false);
-    if (! path.containsChar ('/') || path.endsWithChar ('/') || tree.buildOutputs.count (last) > 0)
+    if (! path.containsChar ('/') || path.endsWithChar ('/') || tree.buildOutputs.count (last) > 0
+        || tree.targets.count (last) > 0)
         return {};
     return "the build makes no " + last.quoted();
 }
