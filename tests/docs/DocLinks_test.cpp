@@ -247,6 +247,9 @@ juce::StringArray checkMarkdown (const Tree& tree, const Markdown& doc)
                 problems.add (where + problem);
             continue;
         }
+        // A span the check can read lies on one line.
+        if (line.retainCharacters ("`").length() % 2 != 0)
+            problems.add (where + "a code span runs past the end of the line");
         const auto text = line.toStdString();
         for (std::sregex_iterator m (text.begin(), text.end(), link), end; m != end; ++m)
         {
@@ -321,6 +324,7 @@ TEST (DocLinks, EachKindOfDriftIsReported)
         { "```\nCI=true mirel-no-such-program && ctest\n```", "the program \"mirel-no-such-program\" is not on the PATH" },
         { "```\nxvfb-run -a build/mirel-no-such-gallery /tmp/x\n```", "the build makes no \"mirel-no-such-gallery\"" },
         { "```\ncmake --build build --target tests_docs tests_no_such -j4\n```", "the build has no target \"tests_no_such\"" },
+        { "Start it with `Source/platform/NoSuch\nFolders.h`.", "TEXT:1: a code span runs past the end of the line" },
     };
     for (const auto& c : cases)
     {
