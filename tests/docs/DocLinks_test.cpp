@@ -52,7 +52,7 @@ Tree readTree (const juce::File& root)
     for (const auto& entry : juce::RangedDirectoryIterator (root, false, "*", juce::File::findFilesAndDirectories))
     {
         const auto name = entry.getFile().getFileName();
-        if (! name.startsWithChar ('.') && ! name.startsWith ("build") && name != "node_modules")
+        if (name != ".git" && ! name.startsWith ("build") && name != "node_modules" && name != "Testing")
             tree.topLevel.insert (name);
     }
     // add_executable (NAME / add_library (NAME, and the plug-in's product name with its bundle.
