@@ -277,18 +277,6 @@ PictureReadResult readJpeg (const Bytes& b)
     return { target.image, {} }; // opaque: alpha 255 from libjpeg
 }
 
-// JUCE's reader for GIF (its own decoder, the first frame).
-PictureReadResult readGif (const Bytes& b)
-{
-    juce::MemoryInputStream in (b.data, b.size, false);
-    auto image = juce::GIFImageFormat().decodeImage (in);
-    if (! image.isValid() || ! sizeAllowed (image.getWidth(), image.getHeight()))
-        return failure (cannotRead);
-    if (image.getFormat() != juce::Image::ARGB)
-        image = image.convertedToFormat (juce::Image::ARGB);
-    return { image, {} };
-}
-
 PictureReadResult readWebp (const Bytes& b)
 {
     int width = 0, height = 0;
@@ -445,21 +433,17 @@ PictureReadResult readTiff (const Bytes& b)
 }
 
 // ffmpeg null: the process's own, loaded here on first use.
-PictureReadResult readBmp (const Bytes& b, const FfmpegApi* ffmpeg)
+// The whole file as one packet to an FFmpeg picture decoder (BMP, GIF: its first frame), whose
+// picture must have the size the header declared.
+PictureReadResult readWithFfmpeg (const Bytes& b, AVCodecID codecId, juce::int64 width, juce::int64 height,
+                                  const FfmpegApi* ffmpeg)
 {
-    if (! b.has (0, 26))
-        return failure (cannotRead);
-    // The core header (12 bytes) has 16-bit sizes; the later ones 32-bit, the height signed.
-    const auto headerSize = (juce::uint32) b.le32 (14);
-    const juce::int64 width = headerSize == 12 ? (juce::int64) b.le16 (18) : (juce::int64) b.le32 (18);
-    const juce::int64 height = headerSize == 12 ? (juce::int64) b.le16 (20) : std::abs ((juce::int64) b.le32 (22));
     if (! sizeAllowed (width, height))
         return failure (cannotRead);
-
     const auto& ff = ffmpeg != nullptr ? *ffmpeg : ffmpegLibrary();
     if (! ff.loaded)
         return failure (cannotRead);
-    const auto* codec = ff.avcodec_find_decoder (AV_CODEC_ID_BMP);
+    const auto* codec = ff.avcodec_find_decoder (codecId);
     if (codec == nullptr)
         return failure (cannotRead);
     auto* context = ff.avcodec_alloc_context3 (codec);
@@ -500,6 +484,26 @@ PictureReadResult readBmp (const Bytes& b, const FfmpegApi* ffmpeg)
     return result;
 }
 
+PictureReadResult readBmp (const Bytes& b, const FfmpegApi* ffmpeg)
+{
+    if (! b.has (0, 26))
+        return failure (cannotRead);
+    // The core header (12 bytes) has 16-bit sizes; the later ones 32-bit, the height signed.
+    const auto headerSize = (juce::uint32) b.le32 (14);
+    const juce::int64 width = headerSize == 12 ? (juce::int64) b.le16 (18) : (juce::int64) b.le32 (18);
+    const juce::int64 height = headerSize == 12 ? (juce::int64) b.le16 (20) : std::abs ((juce::int64) b.le32 (22));
+    return readWithFfmpeg (b, AV_CODEC_ID_BMP, width, height, ffmpeg);
+}
+
+// FFmpeg's GIF decoder: JUCE 7's reads before its buffer on ordinary files. The picture is the
+// logical screen with the first frame on it.
+PictureReadResult readGif (const Bytes& b, const FfmpegApi* ffmpeg)
+{
+    if (! gifSizeAllowed (b))
+        return failure (cannotRead);
+    return readWithFfmpeg (b, AV_CODEC_ID_GIF, b.le16 (6), b.le16 (8), ffmpeg);
+}
+
 PictureReadResult readPictureBytes (const void* data, size_t size, const FfmpegApi* ffmpeg)
 {
     if (data == nullptr || size == 0 || (juce::int64) size > maxPictureFileBytes)
@@ -509,7 +513,7 @@ PictureReadResult readPictureBytes (const void* data, size_t size, const FfmpegA
     {
         case Kind::png: return pngSizeAllowed (b) ? readPng (b) : failure (cannotRead);
         case Kind::jpeg: return jpegSizeAllowed (b) ? readJpeg (b) : failure (cannotRead);
-        case Kind::gif: return gifSizeAllowed (b) ? readGif (b) : failure (cannotRead);
+        case Kind::gif: return readGif (b, ffmpeg);
         case Kind::webp: return readWebp (b);
         case Kind::heif: return readHeif (b);
         case Kind::tiff: return readTiff (b);

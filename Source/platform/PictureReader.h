@@ -24,6 +24,6 @@ PictureReadResult readPicture (const juce::File& file);
 PictureReadResult readPicture (const void* data, size_t size);
 
 struct FfmpegApi;
-// The same with the FFmpeg functions given (BMP decodes through them; tests hand in a partial set).
+// The same with the FFmpeg functions given (BMP and GIF decode through them; tests hand in a partial set).
 PictureReadResult readPicture (const void* data, size_t size, const FfmpegApi& ffmpeg);
 } // namespace mirel::platform

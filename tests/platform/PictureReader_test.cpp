@@ -287,7 +287,7 @@ TEST (PictureReader, TruncatedPicturesOfEveryFormatAreRefused)
     }
 }
 
-TEST (PictureReader, BmpNeedsTheWholeFfmpegSetAndTheOthersDoNot)
+TEST (PictureReader, BmpAndGifNeedTheWholeFfmpegSetAndTheOthersDoNot)
 {
     using namespace mirel::platform;
     const auto& f = fixtures();
@@ -298,13 +298,13 @@ TEST (PictureReader, BmpNeedsTheWholeFfmpegSetAndTheOthersDoNot)
     withoutSwscale.removeString ("libswscale.so." + juce::String (LIBSWSCALE_VERSION_MAJOR));
     const auto partial = loadFfmpeg (withoutSwscale);
     EXPECT_FALSE (partial.loaded);
-    for (const char* name : { "solid24.bmp", "base.png", "solid.jpg", "lossless.webp", "photo.heic", "solid.tif" })
+    for (const char* name : { "solid24.bmp", "two.gif", "base.png", "solid.jpg", "lossless.webp", "photo.heic", "solid.tif" })
     {
         SCOPED_TRACE (name);
         juce::MemoryBlock bytes;
         ASSERT_TRUE (f.file (name).loadFileAsData (bytes));
         const auto result = readPicture (bytes.getData(), bytes.getSize(), partial);
-        const bool bmp = juce::String (name).endsWith (".bmp");
+        const bool bmp = juce::String (name).endsWith (".bmp") || juce::String (name).endsWith (".gif");
         EXPECT_EQ (result.image.isValid(), ! bmp) << result.error;
         EXPECT_EQ (result.error, bmp ? "cannot read the picture" : "");
     }
