@@ -8,7 +8,7 @@ namespace mirel::platform
 juce::StringArray ffmpegLibraryNames()
 {
     return { "libavformat.so." + juce::String (LIBAVFORMAT_VERSION_MAJOR), "libavcodec.so." + juce::String (LIBAVCODEC_VERSION_MAJOR),
-             "libavutil.so." + juce::String (LIBAVUTIL_VERSION_MAJOR) };
+             "libavutil.so." + juce::String (LIBAVUTIL_VERSION_MAJOR), "libswscale.so." + juce::String (LIBSWSCALE_VERSION_MAJOR) };
 }
 
 FfmpegApi loadFfmpeg (const juce::StringArray& libraryNames)

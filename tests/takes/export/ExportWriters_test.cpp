@@ -429,8 +429,9 @@ TEST (ExportWriters, FfmpegLoaderTable)
 {
     using namespace mirel::platform;
     const auto built = ffmpegLibraryNames();
-    ASSERT_EQ (built.size(), 3);
+    ASSERT_EQ (built.size(), 4);
     EXPECT_TRUE (built[0].startsWith ("libavformat.so.")) << built[0];
+    EXPECT_TRUE (built[3].startsWith ("libswscale.so.")) << built[3];
     struct Row
     {
         const char* what;
@@ -439,11 +440,12 @@ TEST (ExportWriters, FfmpegLoaderTable)
     };
     const Row rows[] = {
         { "the libraries of the build", built, true },
-        { "avformat alone finds the rest among its own", { built[0] }, true },
-        { "a library that is not there", { built[0], "libavcodec.so.1", built[2] }, false },
+        { "avformat and swscale find the rest among their own", { built[0], built[3] }, true },
+        { "without swscale its scaling functions are missing", { built[0], built[1], built[2] }, false },
+        { "a library that is not there", { built[0], "libavcodec.so.1", built[2], built[3] }, false },
         { "avutil alone lacks the codec and file functions", { built[2] }, false },
         { "no libraries", {}, false },
-        { "more libraries than there are slots", { built[0], built[1], built[2], built[2] }, false },
+        { "more libraries than there are slots", { built[0], built[1], built[2], built[3], built[3] }, false },
     };
     for (const auto& row : rows)
     {
