@@ -3,10 +3,32 @@
 #include "video/SceneDrawing.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
 constexpr float tolerance = 0.6f;
+
+// A convex polygon cut to the vertical band left..right (Sutherland-Hodgman on its two edges).
+std::vector<juce::Point<float>> cutToColumns (std::vector<juce::Point<float>> polygon, float left, float right)
+{
+    for (const auto side : { -1.0f, 1.0f })
+    {
+        const float edge = side < 0 ? left : right;
+        const auto inside = [&] (juce::Point<float> p) { return side < 0 ? p.x >= edge : p.x <= edge; };
+        std::vector<juce::Point<float>> out;
+        for (size_t i = 0; i < polygon.size(); ++i)
+        {
+            const auto a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+            if (inside (a))
+                out.push_back (a);
+            if (inside (a) != inside (b))
+                out.push_back ({ edge, a.y + (b.y - a.y) * (edge - a.x) / (b.x - a.x) });
+        }
+        polygon = std::move (out);
+    }
+    return polygon;
+}
 
 void fillCircle (juce::Graphics& g, juce::Point<float> c, float r) { g.fillEllipse (c.x - r, c.y - r, 2 * r, 2 * r); }
 
@@ -45,14 +67,21 @@ void drawRiceFieldScene (juce::Graphics& g, juce::Rectangle<float> area, double 
 
     fillVerticalGradient (g, sceneBand (area, hz, B), { { 0, 0xffb5c96a }, { 0.15f, 0xff8fb33f }, { 1, 0xff3f6b12 } });
 
+    // The rows, each cut to the columns the area's clip keeps: most run far past the side edges,
+    // and the time JUCE takes to fill a path grows with the rows of pixels it spans.
     const RoadFrame field { X + W / 2, hz, B, 0.5f * W };
+    const auto columns = area.getSmallestIntegerContainer().toFloat();
     g.setColour (juce::Colour (0x472f5410));
     for (int j = -70; j <= 70; ++j)
     {
         const float D = 0.42f * (float) j;
+        const auto kept = cutToColumns ({ { field.centreX, hz }, { field.centreX + (D - 0.05f) * 0.5f * W / 0.9f, B + 4 },
+                                          { field.centreX + (D + 0.05f) * 0.5f * W / 0.9f, B + 4 } },
+                                        columns.getX(), columns.getRight());
         juce::Path row;
-        row.addTriangle (field.centreX, hz, field.centreX + (D - 0.05f) * 0.5f * W / 0.9f, B + 4,
-                         field.centreX + (D + 0.05f) * 0.5f * W / 0.9f, B + 4);
+        for (size_t i = 0; i < kept.size(); ++i)
+            i == 0 ? row.startNewSubPath (kept[i]) : row.lineTo (kept[i]);
+        row.closeSubPath();
         g.fillPath (row);
     }
 
