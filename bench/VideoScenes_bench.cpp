@@ -11,7 +11,9 @@
 
 namespace
 {
-const char* const scenes[] = { "", "sunset-hills", "night-drive", "sunset-drive" };
+const char* const scenes[] = { "",           "night-drive", "sunset-drive", "river-boat",     "fireflies",  "moon-village",
+                               "rice-field", "sea",         "sunset-hills", "falling-petals", "lotus-pond", "fireworks",
+                               "starry-sky", "rain-window", "city-rain",    "city-night",     "mountain-pass", "violet-glow" };
 const std::pair<int, int> sizes[] = { { 720, 1280 }, { 1280, 720 }, { 1080, 1920 }, { 1920, 1080 } };
 
 void BM_Scene (benchmark::State& state)
@@ -29,7 +31,8 @@ void BM_Scene (benchmark::State& state)
     }
     state.SetLabel (juce::String (*id != 0 ? id : "fallback").toStdString() + " " + std::to_string (w) + "x" + std::to_string (h));
 }
-BENCHMARK (BM_Scene)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1, 2, 3 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Scene)->ArgsProduct ({ benchmark::CreateDenseRange (0, (int) std::size (scenes) - 1, 1), { 0, 1, 2, 3 } })
+    ->Unit (benchmark::kMillisecond);
 
 // A mist band of "sunset-hills" at 1280 x 720: the glow's ellipse under the flattening transform.
 void ellipseOvalGlow (juce::Graphics& g, juce::Rectangle<float> r, juce::uint32 colour, float strength)

@@ -43,7 +43,11 @@ const FfmpegApi& ffmpegLibrary()
 {
     static FfmpegApi api;
     static std::once_flag loaded;
-    std::call_once (loaded, [] { api = loadFfmpeg (ffmpegLibraryNames()); });
+    std::call_once (loaded, [] {
+        api = loadFfmpeg (ffmpegLibraryNames());
+        if (api.loaded)
+            api.av_log_set_level (AV_LOG_ERROR);
+    });
     return api;
 }
 } // namespace mirel::platform

@@ -9,6 +9,7 @@ extern "C"
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -29,7 +30,9 @@ extern "C"
     X (av_frame_make_writable)                                                                                         \
     X (av_frame_unref)                                                                                                 \
     X (av_interleaved_write_frame)                                                                                     \
+    X (av_log_set_level)                                                                                               \
     X (av_new_packet)                                                                                                  \
+    X (av_opt_set)                                                                                                     \
     X (av_packet_alloc)                                                                                                \
     X (av_packet_free)                                                                                                 \
     X (av_packet_rescale_ts)                                                                                           \
@@ -83,7 +86,8 @@ struct FfmpegApi
     bool loaded = false;
 };
 
-// The process-wide record, loaded on the first call (later calls only return it).
+// The process-wide record, loaded on the first call (later calls only return it). FFmpeg then
+// reports only its errors to standard error (not every encoder's statistics).
 const FfmpegApi& ffmpegLibrary();
 // The libraries of the FFmpeg the program was built with: avformat, avcodec, avutil and swscale by
 // their major versions ("libavformat.so.59", ...).

@@ -52,22 +52,21 @@ void drawBackgroundScene (const juce::String& id, juce::Graphics& g, juce::Recta
     {
         case Scene::nightDrive: drawDriveScene (g, area, t, true); break;
         case Scene::sunsetDrive: drawDriveScene (g, area, t, false); break;
+        case Scene::riceField: drawRiceFieldScene (g, area, t); break;
+        case Scene::riverBoat: drawRiverBoatScene (g, area, t); break;
+        case Scene::fireflies: drawFirefliesScene (g, area, t); break;
+        case Scene::fireworks: drawFireworksScene (g, area, t); break;
+        case Scene::fallingPetals: drawFallingPetalsScene (g, area, t); break;
+        case Scene::starrySky: drawStarrySkyScene (g, area, t); break;
+        case Scene::moonVillage: drawMoonVillageScene (g, area, t); break;
+        case Scene::sea: drawSeaScene (g, area, t); break;
         case Scene::sunsetHills: drawSunsetHillsScene (g, area, t); break;
-        // The other scenes draw the fallback until they are drawn themselves.
-        case Scene::riceField:
-        case Scene::riverBoat:
-        case Scene::fireflies:
-        case Scene::fireworks:
-        case Scene::fallingPetals:
-        case Scene::starrySky:
-        case Scene::moonVillage:
-        case Scene::sea:
-        case Scene::mountainPass:
-        case Scene::cityNight:
-        case Scene::cityRain:
-        case Scene::rainWindow:
-        case Scene::lotusPond:
-        case Scene::violetGlow:
+        case Scene::mountainPass: drawMountainPassScene (g, area, t); break;
+        case Scene::cityNight: drawCityScene (g, area, t, false); break;
+        case Scene::cityRain: drawCityScene (g, area, t, true); break;
+        case Scene::rainWindow: drawRainWindowScene (g, area, t); break;
+        case Scene::lotusPond: drawLotusPondScene (g, area, t); break;
+        case Scene::violetGlow: drawVioletGlowScene (g, area, t); break;
         case Scene::fallback: drawFallbackScene (g, area); break;
     }
     drawSceneVignette (g, area, 0.35f);

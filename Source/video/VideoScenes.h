@@ -24,3 +24,29 @@ int softBlurRadius (float amount);
 // The scenes.
 void drawSunsetHillsScene (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void drawDriveScene (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night);
+void drawRiceFieldScene (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void drawMoonVillageScene (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void drawRiverBoatScene (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void drawFirefliesScene (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void drawSeaScene (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void drawMountainPassScene (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void drawFallingPetalsScene (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void drawLotusPondScene (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void drawCityScene (juce::Graphics& g, juce::Rectangle<float> area, double t, bool rain);
+void drawRainWindowScene (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void drawStarrySkyScene (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void drawFireworksScene (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void drawVioletGlowScene (juce::Graphics& g, juce::Rectangle<float> area, double t);
+
+// Parts of the scenes.
+// A palm silhouette on base; lean is the crown's horizontal offset as a fraction of the height.
+void drawPalm (juce::Graphics& g, juce::Point<float> base, float height, float lean, juce::uint32 colour);
+// A lotus petal with its base at c pointing at angle (radians clockwise from straight up).
+void drawLotusPetal (juce::Graphics& g, juce::Point<float> c, float angle, float length, bool inner);
+// A lotus with its stem, seven outer and five inner petals and its seed head; spread scales the
+// angles between the petals (1 open, smaller more closed).
+void drawLotusFlower (juce::Graphics& g, juce::Point<float> c, float size, float spread);
+// A row of buildings standing on y = hz, left to right from 2 % left of the area; heights are
+// fractions of the area's height.
+void drawBuildingRow (juce::Graphics& g, juce::Rectangle<float> area, float hz, double t, int seed, float minHeight, float maxHeight,
+                      juce::uint32 colour, float windowAlpha, float widthScale);
