@@ -1,0 +1,208 @@
+#include "camera/FrameConvert.h"
+
+#include "platform/PixelConvert.h"
+
+#include <libyuv/convert_argb.h>
+#include <libyuv/scale_argb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace mrcam
+{
+namespace
+{
+const libyuv::YuvConstants& constantsFor (FrameColourTag tag)
+{
+    if (tag.bt601 != 0)
+        return tag.fullRange != 0 ? libyuv::kYuvJPEGConstants : libyuv::kYuvI601Constants;
+    return tag.fullRange != 0 ? libyuv::kYuvF709Constants : libyuv::kYuvH709Constants;
+}
+
+bool sameSize (const Frame& a, const Frame& b)
+{
+    return a.width() == b.width() && a.height() == b.height() && ! a.isEmpty();
+}
+
+// Where output pixel i samples the source: its centre mapped back, clamped to the edge pixels,
+// as a whole index and a fraction in 1/256.
+struct Tap
+{
+    int index;
+    int next;
+    int fraction;
+};
+
+std::vector<Tap> centreTaps (int sourceSize, int targetSize)
+{
+    std::vector<Tap> taps ((std::size_t) targetSize);
+    const double step = (double) sourceSize / (double) targetSize;
+    for (int i = 0; i < targetSize; ++i)
+    {
+        const double at = std::clamp ((i + 0.5) * step - 0.5, 0.0, (double) (sourceSize - 1));
+        const int index = std::min ((int) at, sourceSize - 1);
+        const int fraction = (int) std::lround ((at - index) * 256.0);
+        taps[(std::size_t) i] = { index, std::min (index + 1, sourceSize - 1), fraction };
+    }
+    return taps;
+}
+
+// One source row interpolated across to the target's width, channels in 1/256.
+void interpolateRow (const std::uint8_t* row, const std::vector<Tap>& taps, std::uint16_t* out)
+{
+    for (std::size_t x = 0; x < taps.size(); ++x)
+    {
+        const auto& t = taps[x];
+        const auto* a = row + 4 * t.index;
+        const auto* b = row + 4 * t.next;
+        for (int c = 0; c < 4; ++c)
+            out[4 * x + (std::size_t) c] = (std::uint16_t) (a[c] * (256 - t.fraction) + b[c] * t.fraction);
+    }
+}
+
+void blendRows (const std::uint16_t* __restrict upper, const std::uint16_t* __restrict lower, int fraction,
+                std::uint8_t* __restrict out, int count)
+{
+    const std::uint32_t w1 = (std::uint32_t) fraction, w0 = 256u - w1;
+    for (int i = 0; i < count; ++i)
+        out[i] = (std::uint8_t) ((upper[i] * w0 + lower[i] * w1 + 32768u) >> 16);
+}
+} // namespace
+
+bool convertNv12ToBgra (const std::uint8_t* yPlane, int yStride, const std::uint8_t* uvPlane, int uvStride,
+                        int width, int height, FrameColourTag tag, std::uint8_t* bgra, int bgraStride)
+{
+    if (yPlane == nullptr || uvPlane == nullptr || bgra == nullptr || width <= 0 || height <= 0
+        || ((width | height) & 1) != 0 || yStride < width || uvStride < width || bgraStride < 4 * width)
+        return false;
+    // libyuv's "ARGB" is these bytes in memory: B, G, R, A (alpha 255).
+    return libyuv::NV12ToARGBMatrix (yPlane, yStride, uvPlane, uvStride, bgra, bgraStride, &constantsFor (tag), width,
+                                     height)
+           == 0;
+}
+
+bool convertNv12ToBgra (const Frame& nv12, Frame& bgra)
+{
+    if (nv12.format() != FrameFormat::nv12 || bgra.format() != FrameFormat::bgra || ! sameSize (nv12, bgra))
+        return false;
+    return convertNv12ToBgra (nv12.plane (0), nv12.stride (0), nv12.plane (1), nv12.stride (1), nv12.width(),
+                              nv12.height(), nv12.colourTag(), bgra.writablePlane (0), bgra.stride (0));
+}
+
+bool convertBgraToNv12 (const Frame& bgra, Frame& nv12)
+{
+    if (bgra.format() != FrameFormat::bgra || nv12.format() != FrameFormat::nv12 || ! sameSize (bgra, nv12))
+        return false;
+    if (! mirel::platform::convertBgraToNv12 (bgra.plane (0), bgra.stride (0), bgra.width(), bgra.height(),
+                                              nv12.writablePlane (0), nv12.stride (0), nv12.writablePlane (1),
+                                              nv12.stride (1)))
+        return false;
+    nv12.setColourTag ({});
+    return true;
+}
+
+juce::Point<int> bilinearFitSize (int width, int height, int maxWidth, int maxHeight)
+{
+    if (width <= 0 || height <= 0 || maxWidth <= 0 || maxHeight <= 0)
+        return {};
+    const double scale = std::min ({ 1.0, (double) maxWidth / width, (double) maxHeight / height });
+    return { std::max (1, (int) std::round (width * scale)), std::max (1, (int) std::round (height * scale)) };
+}
+
+juce::Point<int> nearestFitSize (int width, int height, int maxWidth, int maxHeight)
+{
+    if (width <= 0 || height <= 0 || maxWidth <= 0 || maxHeight <= 0)
+        return {};
+    const double scale = std::min ({ 1.0, (double) maxWidth / width, (double) maxHeight / height });
+    return { std::max (1, (int) (width * scale)), std::max (1, (int) (height * scale)) };
+}
+
+bool scaleBgraBilinear (const std::uint8_t* source, int sourceStride, int sourceWidth, int sourceHeight,
+                        std::uint8_t* target, int targetStride, int targetWidth, int targetHeight)
+{
+    if (source == nullptr || target == nullptr || sourceWidth <= 0 || sourceHeight <= 0 || targetWidth <= 0
+        || targetHeight <= 0 || sourceStride < 4 * sourceWidth || targetStride < 4 * targetWidth)
+        return false;
+    // libyuv samples at pixel centres when it shrinks; when it enlarges it lines up the corner
+    // pixels instead, so enlarging runs the centre rule here.
+    if (targetWidth <= sourceWidth && targetHeight <= sourceHeight)
+        return libyuv::ARGBScale (source, sourceStride, sourceWidth, sourceHeight, target, targetStride, targetWidth,
+                                  targetHeight, libyuv::kFilterBilinear)
+               == 0;
+
+    const auto across = centreTaps (sourceWidth, targetWidth);
+    const auto down = centreTaps (sourceHeight, targetHeight);
+    const auto rowValues = (std::size_t) targetWidth * 4;
+    std::vector<std::uint16_t> upper (rowValues), lower (rowValues);
+    int upperRow = -1, lowerRow = -1;
+    for (int y = 0; y < targetHeight; ++y)
+    {
+        const auto& t = down[(std::size_t) y];
+        if (t.index != upperRow)
+        {
+            if (t.index == lowerRow)
+                std::swap (upper, lower), std::swap (upperRow, lowerRow);
+            else
+                interpolateRow (source + (std::ptrdiff_t) t.index * sourceStride, across, upper.data());
+            upperRow = t.index;
+        }
+        if (t.next != lowerRow)
+        {
+            interpolateRow (source + (std::ptrdiff_t) t.next * sourceStride, across, lower.data());
+            lowerRow = t.next;
+        }
+        blendRows (upper.data(), lower.data(), t.fraction, target + (std::ptrdiff_t) y * targetStride, (int) rowValues);
+    }
+    return true;
+}
+
+bool scaleBgraBilinear (const Frame& source, Frame& target)
+{
+    if (source.format() != FrameFormat::bgra || target.format() != FrameFormat::bgra || source.isEmpty()
+        || target.isEmpty())
+        return false;
+    return scaleBgraBilinear (source.plane (0), source.stride (0), source.width(), source.height(),
+                              target.writablePlane (0), target.stride (0), target.width(), target.height());
+}
+
+bool scaleBgraNearest (const std::uint8_t* source, int sourceStride, int sourceWidth, int sourceHeight, int maxWidth,
+                       int maxHeight, std::uint8_t* target, int targetStride)
+{
+    const auto size = nearestFitSize (sourceWidth, sourceHeight, maxWidth, maxHeight);
+    if (source == nullptr || target == nullptr || size.x == 0 || sourceStride < 4 * sourceWidth
+        || targetStride < 4 * size.x)
+        return false;
+    const double scale = std::min ({ 1.0, (double) maxWidth / sourceWidth, (double) maxHeight / sourceHeight });
+    std::vector<int> columns ((std::size_t) size.x);
+    for (int x = 0; x < size.x; ++x)
+        columns[(std::size_t) x] = std::min ((int) (x / scale), sourceWidth - 1);
+    for (int y = 0; y < size.y; ++y)
+    {
+        const auto* row = source + (std::ptrdiff_t) std::min ((int) (y / scale), sourceHeight - 1) * sourceStride;
+        auto* out = target + (std::ptrdiff_t) y * targetStride;
+        for (int x = 0; x < size.x; ++x)
+        {
+            std::uint32_t pixel;
+            std::memcpy (&pixel, row + 4 * columns[(std::size_t) x], 4);
+            pixel |= 0xff000000u;
+            std::memcpy (out + 4 * x, &pixel, 4);
+        }
+    }
+    return true;
+}
+
+juce::Image nearestImage (const Frame& bgra, int maxWidth, int maxHeight)
+{
+    const auto size = nearestFitSize (bgra.width(), bgra.height(), maxWidth, maxHeight);
+    if (bgra.format() != FrameFormat::bgra || size.x == 0)
+        return {};
+    juce::Image image (juce::Image::ARGB, size.x, size.y, false);
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    if (! scaleBgraNearest (bgra.plane (0), bgra.stride (0), bgra.width(), bgra.height(), maxWidth, maxHeight,
+                            pixels.getLinePointer (0), pixels.lineStride))
+        return {};
+    return image;
+}
+} // namespace mrcam
