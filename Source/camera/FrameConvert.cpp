@@ -3,7 +3,6 @@
 #include "platform/PixelConvert.h"
 
 #include <libyuv/convert_argb.h>
-#include <libyuv/scale_argb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,21 +48,30 @@ std::vector<Tap> centreTaps (int sourceSize, int targetSize)
     return taps;
 }
 
-// One source row interpolated across to the target's width, channels in 1/256.
-void interpolateRow (const std::uint8_t* row, const std::vector<Tap>& taps, std::uint16_t* out)
+// One source row interpolated across to the target's width, channels in 1/256: two channels at a
+// time in the 16-bit halves of a 32-bit sum (each at most 255 x 256, so neither carries).
+__attribute__ ((target_clones ("arch=x86-64-v4", "avx2", "default"))) void
+    interpolateRow (const std::uint8_t* __restrict row, const Tap* __restrict taps, int count,
+                    std::uint16_t* __restrict out)
 {
-    for (std::size_t x = 0; x < taps.size(); ++x)
+    for (int x = 0; x < count; ++x)
     {
-        const auto& t = taps[x];
-        const auto* a = row + 4 * t.index;
-        const auto* b = row + 4 * t.next;
-        for (int c = 0; c < 4; ++c)
-            out[4 * x + (std::size_t) c] = (std::uint16_t) (a[c] * (256 - t.fraction) + b[c] * t.fraction);
+        std::uint32_t a, b;
+        std::memcpy (&a, row + 4 * taps[x].index, 4);
+        std::memcpy (&b, row + 4 * taps[x].next, 4);
+        const auto f = (std::uint32_t) taps[x].fraction, g = 256u - f;
+        const auto blueRed = (a & 0xff00ffu) * g + (b & 0xff00ffu) * f;
+        const auto greenAlpha = ((a >> 8) & 0xff00ffu) * g + ((b >> 8) & 0xff00ffu) * f;
+        out[4 * x] = (std::uint16_t) blueRed;
+        out[4 * x + 1] = (std::uint16_t) greenAlpha;
+        out[4 * x + 2] = (std::uint16_t) (blueRed >> 16);
+        out[4 * x + 3] = (std::uint16_t) (greenAlpha >> 16);
     }
 }
 
-void blendRows (const std::uint16_t* __restrict upper, const std::uint16_t* __restrict lower, int fraction,
-                std::uint8_t* __restrict out, int count)
+__attribute__ ((target_clones ("arch=x86-64-v4", "avx2", "default"))) void
+    blendRows (const std::uint16_t* __restrict upper, const std::uint16_t* __restrict lower, int fraction,
+               std::uint8_t* __restrict out, int count)
 {
     const std::uint32_t w1 = (std::uint32_t) fraction, w0 = 256u - w1;
     for (int i = 0; i < count; ++i)
@@ -125,13 +133,8 @@ bool scaleBgraBilinear (const std::uint8_t* source, int sourceStride, int source
     if (source == nullptr || target == nullptr || sourceWidth <= 0 || sourceHeight <= 0 || targetWidth <= 0
         || targetHeight <= 0 || sourceStride < 4 * sourceWidth || targetStride < 4 * targetWidth)
         return false;
-    // libyuv samples at pixel centres when it shrinks; when it enlarges it lines up the corner
-    // pixels instead, so enlarging runs the centre rule here.
-    if (targetWidth <= sourceWidth && targetHeight <= sourceHeight)
-        return libyuv::ARGBScale (source, sourceStride, sourceWidth, sourceHeight, target, targetStride, targetWidth,
-                                  targetHeight, libyuv::kFilterBilinear)
-               == 0;
-
+    // Not libyuv's ARGBScale: enlarging, it lines up the corner pixels instead of the centres, and
+    // shrinking, it darkens flat colours by a step or two (opaque alpha becomes 253).
     const auto across = centreTaps (sourceWidth, targetWidth);
     const auto down = centreTaps (sourceHeight, targetHeight);
     const auto rowValues = (std::size_t) targetWidth * 4;
@@ -145,12 +148,12 @@ bool scaleBgraBilinear (const std::uint8_t* source, int sourceStride, int source
             if (t.index == lowerRow)
                 std::swap (upper, lower), std::swap (upperRow, lowerRow);
             else
-                interpolateRow (source + (std::ptrdiff_t) t.index * sourceStride, across, upper.data());
+                interpolateRow (source + (std::ptrdiff_t) t.index * sourceStride, across.data(), targetWidth, upper.data());
             upperRow = t.index;
         }
         if (t.next != lowerRow)
         {
-            interpolateRow (source + (std::ptrdiff_t) t.next * sourceStride, across, lower.data());
+            interpolateRow (source + (std::ptrdiff_t) t.next * sourceStride, across.data(), targetWidth, lower.data());
             lowerRow = t.next;
         }
         blendRows (upper.data(), lower.data(), t.fraction, target + (std::ptrdiff_t) y * targetStride, (int) rowValues);

@@ -24,14 +24,6 @@ public:
         }
     }
 
-    // The frame with its own size; empty for a null pointer.
-    static FrameRef of (std::shared_ptr<const Frame> frame) noexcept
-    {
-        const int w = frame != nullptr ? frame->width() : 0;
-        const int h = frame != nullptr ? frame->height() : 0;
-        return FrameRef (std::move (frame), w, h);
-    }
-
     const std::shared_ptr<const Frame>& frame() const noexcept { return texture; }
     const Frame* get() const noexcept { return texture.get(); }
     const Frame* operator->() const noexcept { return texture.get(); }

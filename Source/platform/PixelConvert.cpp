@@ -8,8 +8,8 @@ namespace mirel::platform
 namespace
 {
 // The loop below reads whole 32-bit pixels and takes the channels apart with shifts and masks,
-// which the compiler vectorises without byte shuffles; it is built twice, for AVX2 and for the
-// base instruction set, and the loader picks the one the processor runs.
+// which the compiler vectorises without byte shuffles; it is built for AVX-512, for AVX2 and for
+// the base instruction set, and the loader picks the best one the processor runs.
 inline std::uint32_t pixelAt (const std::uint8_t* row, int x)
 {
     std::uint32_t p;
@@ -30,7 +30,7 @@ inline std::uint8_t chroma (int sum)
     return (std::uint8_t) (c < 16 ? 16 : (c > 240 ? 240 : c));
 }
 
-__attribute__ ((target_clones ("avx2", "default"))) void
+__attribute__ ((target_clones ("arch=x86-64-v4", "avx2", "default"))) void
     convertRowPair (const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
                     std::uint8_t* __restrict y0, std::uint8_t* __restrict y1, std::uint8_t* __restrict uv, int pairs)
 {

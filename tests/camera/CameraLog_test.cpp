@@ -71,10 +71,17 @@ void expectWholeLines (const juce::File& log, const juce::StringArray& tags)
 }
 } // namespace
 
-TEST (CameraLog, WithoutTheVariableNothingReachesTheDisk)
+// A folder of its own with the log file and the captured standard error in it.
+class CameraLog : public testing::Test
 {
-    mireltest::ScopedTempFolder folder ("camera-log"), errFolder ("camera-log-err");
-    const auto err = errFolder.folder.getChildFile ("stderr.txt");
+protected:
+    mireltest::ScopedTempFolder folder { "camera-log" };
+    const juce::File log = folder.folder.getChildFile ("camera.log");
+    const juce::File err = folder.folder.getChildFile ("stderr.txt");
+};
+
+TEST_F (CameraLog, WithoutTheVariableNothingReachesTheDisk)
+{
     ::unsetenv ("MIREL_CAMERA_LOG");
     {
         CapturedStandardError captured (err);
@@ -82,15 +89,12 @@ TEST (CameraLog, WithoutTheVariableNothingReachesTheDisk)
         mireltest::ScopedEnvironmentVariable empty ("MIREL_CAMERA_LOG", "");
         cameraLog ("Mirel camera: empty");
     }
-    EXPECT_TRUE (folder.folder.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
+    EXPECT_EQ (folder.folder.findChildFiles (juce::File::findFilesAndDirectories, true), juce::Array<juce::File> { err });
     EXPECT_EQ (err.loadFileAsString(), "Mirel camera: unset\nMirel camera: empty\n") << "standard error has them";
 }
 
-TEST (CameraLog, ALineGoesToTheFileWithTheTimeOfDayAndToStandardError)
+TEST_F (CameraLog, ALineGoesToTheFileWithTheTimeOfDayAndToStandardError)
 {
-    mireltest::ScopedTempFolder folder ("camera-log");
-    const auto log = folder.folder.getChildFile ("camera.log");
-    const auto err = folder.folder.getChildFile ("stderr.txt");
     mireltest::ScopedEnvironmentVariable variable ("MIREL_CAMERA_LOG", log.getFullPathName());
     {
         CapturedStandardError captured (err);
@@ -114,11 +118,8 @@ TEST (CameraLog, ALineGoesToTheFileWithTheTimeOfDayAndToStandardError)
     EXPECT_EQ (err.loadFileAsString(), "Mirel camera: nowhere\n");
 }
 
-TEST (CameraLog, AnInstalledLoggerTakesTheMessageAlone)
+TEST_F (CameraLog, AnInstalledLoggerTakesTheMessageAlone)
 {
-    mireltest::ScopedTempFolder folder ("camera-log");
-    const auto log = folder.folder.getChildFile ("camera.log");
-    const auto err = folder.folder.getChildFile ("stderr.txt");
     mireltest::ScopedEnvironmentVariable variable ("MIREL_CAMERA_LOG", log.getFullPathName());
     mireltest::CapturedLog logger;
     {
@@ -130,11 +131,8 @@ TEST (CameraLog, AnInstalledLoggerTakesTheMessageAlone)
     EXPECT_EQ (err.getSize(), 0);
 }
 
-TEST (CameraLog, TwoThreadsWriteWholeLines)
+TEST_F (CameraLog, TwoThreadsWriteWholeLines)
 {
-    mireltest::ScopedTempFolder folder ("camera-log");
-    const auto log = folder.folder.getChildFile ("camera.log");
-    const auto err = folder.folder.getChildFile ("stderr.txt");
     mireltest::ScopedEnvironmentVariable variable ("MIREL_CAMERA_LOG", log.getFullPathName());
     {
         CapturedStandardError captured (err);
@@ -146,10 +144,8 @@ TEST (CameraLog, TwoThreadsWriteWholeLines)
     expectWholeLines (log, { "first", "second" });
 }
 
-TEST (CameraLog, TwoProcessesWriteWholeLines)
+TEST_F (CameraLog, TwoProcessesWriteWholeLines)
 {
-    mireltest::ScopedTempFolder folder ("camera-log");
-    const auto log = folder.folder.getChildFile ("camera.log");
     const auto binary = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     int children[2] {};
     const char* tags[] = { "left", "right" };
@@ -170,7 +166,7 @@ TEST (CameraLog, TwoProcessesWriteWholeLines)
 }
 
 // The writer of the case above, run in a child of its own.
-TEST (CameraLog, ChildWritesLines)
+TEST_F (CameraLog, ChildWritesLines)
 {
     const char* tag = std::getenv (childVariable);
     if (tag == nullptr)

@@ -104,8 +104,7 @@ TEST (FramePool, EveryFillHasANewSerialAndAReusedFrameIsUntagged)
     {
         auto f = pool.acquire();
         ASSERT_NE (f, nullptr);
-        if (address != nullptr)
-            EXPECT_EQ (f.get(), address) << "one frame, reused";
+        EXPECT_TRUE (address == nullptr || f.get() == address) << "one frame, reused";
         address = f.get();
         EXPECT_EQ (f->colourTag(), FrameColourTag {});
         EXPECT_NE (f->serial(), 0u);
@@ -144,6 +143,7 @@ TEST (FramePool, ThreadsSharingAPoolNeverHoldMoreThanTheMost)
     for (int t = 0; t < 4; ++t)
         threads.emplace_back ([&] {
             for (int i = 0; i < 2000; ++i)
+            {
                 if (auto f = pool.acquire())
                 {
                     const int now = ++out;
@@ -153,6 +153,7 @@ TEST (FramePool, ThreadsSharingAPoolNeverHoldMoreThanTheMost)
                     f->writablePlane (0)[0] = (std::uint8_t) i;
                     --out;
                 }
+            }
         });
     for (auto& t : threads)
         t.join();
