@@ -1,3 +1,4 @@
+#include "ProgramOutput.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -7,16 +8,6 @@
 // the camera engine's code, which only the program links.
 namespace
 {
-juce::String outputOf (const juce::StringArray& command)
-{
-    juce::ChildProcess child;
-    if (! child.start (command, juce::ChildProcess::wantStdOut))
-        return {};
-    auto text = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    return child.getExitCode() == 0 ? text : juce::String();
-}
-
 juce::File pluginModule()
 {
     return juce::File (MIREL_VST3_PATH).getChildFile ("Contents/x86_64-linux/Mirel Studio.so");
@@ -30,26 +21,29 @@ TEST (PluginModule, NeedsNoCameraLibrary)
 {
     const auto module = pluginModule();
     ASSERT_TRUE (module.existsAsFile()) << module.getFullPathName();
-    const auto dynamic = outputOf ({ "readelf", "-d", module.getFullPathName() });
+    const auto dynamic = mireltest::programOutput ({ "readelf", "-d", module.getFullPathName() });
     ASSERT_TRUE (dynamic.contains ("(NEEDED)")) << "readelf read the module";
     juce::StringArray lines;
     lines.addLines (dynamic);
     for (const auto& line : lines)
-        if (line.contains ("(NEEDED)"))
-            for (auto* library : cameraLibraries)
-                EXPECT_FALSE (line.contains (library)) << line;
+    {
+        if (! line.contains ("(NEEDED)"))
+            continue;
+        for (auto* library : cameraLibraries)
+            EXPECT_FALSE (line.contains (library)) << line;
+    }
 }
 
 TEST (PluginModule, HoldsNoCameraEngineCodeWhileTheProgramDoes)
 {
     const auto module = pluginModule();
     ASSERT_TRUE (module.existsAsFile()) << module.getFullPathName();
-    const auto symbols = outputOf ({ "nm", "-C", module.getFullPathName() });
+    const auto symbols = mireltest::programOutput ({ "nm", "-C", module.getFullPathName() });
     ASSERT_TRUE (symbols.contains ("LarimonAudioProcessor::")) << "nm read the module's symbols";
     for (auto* name : cameraSymbols)
         EXPECT_FALSE (symbols.contains (name)) << name;
 
     // The same look at the program finds the camera's code there.
-    const auto program = outputOf ({ "nm", "-C", MIREL_STANDALONE_PATH });
+    const auto program = mireltest::programOutput ({ "nm", "-C", MIREL_STANDALONE_PATH });
     EXPECT_TRUE (program.contains ("mrcam::killRuleMatches"));
 }
