@@ -25,58 +25,79 @@ bool sameSize (const Frame& a, const Frame& b)
     return a.width() == b.width() && a.height() == b.height() && ! a.isEmpty();
 }
 
-// Where output pixel i samples the source: its centre mapped back, clamped to the edge pixels,
-// as a whole index and a fraction in 1/256.
-struct Tap
+// Where each output pixel samples the source: its centre mapped back, clamped to the edge pixels,
+// as the two neighbouring indices and the fraction between them in 1/256.
+struct Taps
 {
-    int index;
-    int next;
-    int fraction;
+    std::vector<std::int32_t> index, next, fraction;
 };
 
-std::vector<Tap> centreTaps (int sourceSize, int targetSize)
+Taps centreTaps (int sourceSize, int targetSize)
 {
-    std::vector<Tap> taps ((std::size_t) targetSize);
+    Taps taps;
+    for (auto* list : { &taps.index, &taps.next, &taps.fraction })
+        list->resize ((std::size_t) targetSize);
     const double step = (double) sourceSize / (double) targetSize;
-    for (int i = 0; i < targetSize; ++i)
+    for (std::size_t i = 0; i < (std::size_t) targetSize; ++i)
     {
-        const double at = std::clamp ((i + 0.5) * step - 0.5, 0.0, (double) (sourceSize - 1));
+        const double at = std::clamp ((double) (i + 0.5) * step - 0.5, 0.0, (double) (sourceSize - 1));
         const int index = std::min ((int) at, sourceSize - 1);
-        const int fraction = (int) std::lround ((at - index) * 256.0);
-        taps[(std::size_t) i] = { index, std::min (index + 1, sourceSize - 1), fraction };
+        taps.index[i] = index;
+        taps.next[i] = std::min (index + 1, sourceSize - 1);
+        taps.fraction[i] = (int) std::lround ((at - index) * 256.0);
     }
     return taps;
 }
 
-// One source row interpolated across to the target's width, channels in 1/256: two channels at a
-// time in the 16-bit halves of a 32-bit sum (each at most 255 x 256, so neither carries).
+// Pixels read and written whole, at any address.
+using UnalignedPixel = std::uint32_t __attribute__ ((aligned (1), may_alias));
+
+// One source row interpolated across to the target's width, channels in 1/256, two at a time in the
+// 16-bit halves of a 32-bit sum (each at most 255 x 256, so neither carries): blue and red, green
+// and alpha. Gathers and plain arrays, which the compiler vectorises.
 __attribute__ ((target_clones ("arch=x86-64-v4", "avx2", "default"))) void
-    interpolateRow (const std::uint8_t* __restrict row, const Tap* __restrict taps, int count,
-                    std::uint16_t* __restrict out)
+    interpolateRow (const std::uint8_t* row, const std::int32_t* __restrict index, const std::int32_t* __restrict next,
+                    const std::int32_t* __restrict fraction, int count, std::uint32_t* __restrict blueRed,
+                    std::uint32_t* __restrict greenAlpha)
 {
+    const auto* pixels = reinterpret_cast<const UnalignedPixel*> (row);
     for (int x = 0; x < count; ++x)
     {
-        std::uint32_t a, b;
-        std::memcpy (&a, row + 4 * taps[x].index, 4);
-        std::memcpy (&b, row + 4 * taps[x].next, 4);
-        const auto f = (std::uint32_t) taps[x].fraction, g = 256u - f;
-        const auto blueRed = (a & 0xff00ffu) * g + (b & 0xff00ffu) * f;
-        const auto greenAlpha = ((a >> 8) & 0xff00ffu) * g + ((b >> 8) & 0xff00ffu) * f;
-        out[4 * x] = (std::uint16_t) blueRed;
-        out[4 * x + 1] = (std::uint16_t) greenAlpha;
-        out[4 * x + 2] = (std::uint16_t) (blueRed >> 16);
-        out[4 * x + 3] = (std::uint16_t) (greenAlpha >> 16);
+        const std::uint32_t a = pixels[index[x]], b = pixels[next[x]];
+        const auto f = (std::uint32_t) fraction[x], g = 256u - f;
+        blueRed[x] = (a & 0xff00ffu) * g + (b & 0xff00ffu) * f;
+        greenAlpha[x] = ((a >> 8) & 0xff00ffu) * g + ((b >> 8) & 0xff00ffu) * f;
     }
 }
 
-__attribute__ ((target_clones ("arch=x86-64-v4", "avx2", "default"))) void
-    blendRows (const std::uint16_t* __restrict upper, const std::uint16_t* __restrict lower, int fraction,
-               std::uint8_t* __restrict out, int count)
+inline std::uint32_t blendHalves (std::uint32_t upper, std::uint32_t lower, std::uint32_t w0, std::uint32_t w1)
 {
-    const std::uint32_t w1 = (std::uint32_t) fraction, w0 = 256u - w1;
-    for (int i = 0; i < count; ++i)
-        out[i] = (std::uint8_t) ((upper[i] * w0 + lower[i] * w1 + 32768u) >> 16);
+    const auto low = ((upper & 0xffffu) * w0 + (lower & 0xffffu) * w1 + 32768u) >> 16;
+    const auto high = ((upper >> 16) * w0 + (lower >> 16) * w1 + 32768u) >> 16;
+    return low | (high << 16);
 }
+
+// Two interpolated rows blended down into one row of pixels.
+__attribute__ ((target_clones ("arch=x86-64-v4", "avx2", "default"))) void
+    blendRows (const std::uint32_t* __restrict upperBlueRed, const std::uint32_t* __restrict upperGreenAlpha,
+               const std::uint32_t* __restrict lowerBlueRed, const std::uint32_t* __restrict lowerGreenAlpha,
+               int fraction, std::uint8_t* out, int count)
+{
+    auto* pixels = reinterpret_cast<UnalignedPixel*> (out);
+    const std::uint32_t w1 = (std::uint32_t) fraction, w0 = 256u - w1;
+    for (int x = 0; x < count; ++x)
+        pixels[x] = blendHalves (upperBlueRed[x], lowerBlueRed[x], w0, w1)
+                    | (blendHalves (upperGreenAlpha[x], lowerGreenAlpha[x], w0, w1) << 8);
+}
+
+// One source row interpolated across, kept by the source row it came from.
+struct InterpolatedRow
+{
+    explicit InterpolatedRow (int width) : blueRed ((std::size_t) width), greenAlpha ((std::size_t) width) {}
+
+    int sourceRow = -1;
+    std::vector<std::uint32_t> blueRed, greenAlpha;
+};
 } // namespace
 
 bool convertNv12ToBgra (const std::uint8_t* yPlane, int yStride, const std::uint8_t* uvPlane, int uvStride,
@@ -137,26 +158,26 @@ bool scaleBgraBilinear (const std::uint8_t* source, int sourceStride, int source
     // shrinking, it darkens flat colours by a step or two (opaque alpha becomes 253).
     const auto across = centreTaps (sourceWidth, targetWidth);
     const auto down = centreTaps (sourceHeight, targetHeight);
-    const auto rowValues = (std::size_t) targetWidth * 4;
-    std::vector<std::uint16_t> upper (rowValues), lower (rowValues);
-    int upperRow = -1, lowerRow = -1;
-    for (int y = 0; y < targetHeight; ++y)
+    InterpolatedRow upper (targetWidth), lower (targetWidth);
+    const auto interpolate = [&] (int row, InterpolatedRow& out) {
+        interpolateRow (source + (std::ptrdiff_t) row * sourceStride, across.index.data(), across.next.data(),
+                        across.fraction.data(), targetWidth, out.blueRed.data(), out.greenAlpha.data());
+        out.sourceRow = row;
+    };
+    for (std::size_t y = 0; y < (std::size_t) targetHeight; ++y)
     {
-        const auto& t = down[(std::size_t) y];
-        if (t.index != upperRow)
+        const int top = down.index[y], bottom = down.next[y];
+        if (top != upper.sourceRow)
         {
-            if (t.index == lowerRow)
-                std::swap (upper, lower), std::swap (upperRow, lowerRow);
+            if (top == lower.sourceRow)
+                std::swap (upper, lower);
             else
-                interpolateRow (source + (std::ptrdiff_t) t.index * sourceStride, across.data(), targetWidth, upper.data());
-            upperRow = t.index;
+                interpolate (top, upper);
         }
-        if (t.next != lowerRow)
-        {
-            interpolateRow (source + (std::ptrdiff_t) t.next * sourceStride, across.data(), targetWidth, lower.data());
-            lowerRow = t.next;
-        }
-        blendRows (upper.data(), lower.data(), t.fraction, target + (std::ptrdiff_t) y * targetStride, (int) rowValues);
+        if (bottom != lower.sourceRow)
+            interpolate (bottom, lower);
+        blendRows (upper.blueRed.data(), upper.greenAlpha.data(), lower.blueRed.data(), lower.greenAlpha.data(),
+                   down.fraction[y], target + (std::ptrdiff_t) y * targetStride, targetWidth);
     }
     return true;
 }
