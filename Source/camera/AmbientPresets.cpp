@@ -15,7 +15,7 @@ AmbientSettings defaultsOf (AmbientDepth depth, float density, float size, float
     s.size = size;
     s.wind = wind;
     s.opacity = opacity;
-    s.automaticColour = true;
+    s.autoColour = true;
     s.colour = juce::Colour (0xffffffff);
     s.react = react;
     s.reactAmount = reactAmount;
@@ -98,7 +98,10 @@ AmbientSettings ambientSettingsForId (const juce::String& id)
     for (const auto& p : ambientPresets())
         if (id == p.id)
             return ambientEffectFromPreset (p.type, 1234);
-    return {};
+    AmbientSettings unknown;
+    unknown.type = AmbientType::none;
+    unknown.typeId = id;
+    return unknown;
 }
 
 AmbientSettings ambientEffectFromPreset (AmbientType type, juce::uint32 seed)

@@ -40,21 +40,22 @@ enum class AmbientReact : int
 // The settings of one ambient effect in a scene.
 struct AmbientSettings
 {
-    AmbientType type = AmbientType::none;
-    juce::String typeId;
+    AmbientType type = AmbientType::rain;
+    juce::String typeId { "rain" }; // the preset's id; for type none the id as read, written back unchanged
     bool enabled = true;
     AmbientDepth depth = AmbientDepth::depth3d;
     float density = 0.5f;      // 0..1
     float speed = 1.0f;        // 0..2
     float size = 0.5f;         // 0..1
-    float wind = 0.0f;         // -1..1
-    float opacity = 1.0f;      // 0..1
-    bool automaticColour = true;
+    float wind = 0.15f;        // -1..1
+    float opacity = 0.8f;      // 0..1
+    bool autoColour = true;
     juce::Colour colour { 0xffffffff };
     AmbientReact react = AmbientReact::none;
     float reactAmount = 0.5f;  // 0..1
     float cameraClear = 0.0f;  // 0..1: how much the person is kept clear of particles
     juce::uint32 seed = 1234;
+    juce::var extra;           // the effect's JSON object as read: keys this build does not read are written back
 };
 
 // One built-in effect kind. Title and description are English; translate them when shown.
@@ -82,8 +83,9 @@ const std::array<AmbientPreset, numAmbientPresets>& ambientPresets();
 // The preset of a type; an unknown type gives the first ("rain").
 const AmbientPreset& ambientPresetForType (int type);
 
-// Defaults of the preset with exactly this id (seed 1234, the preset's type and id), or plain
-// defaults of type none when no id matches. A saved effect's fields are read over these.
+// Defaults of the preset with exactly this id (seed 1234, the preset's type and id); when no id
+// matches, the plain defaults with type none and this id as typeId. A saved effect's fields are
+// read over these.
 AmbientSettings ambientSettingsForId (const juce::String& id);
 
 // A new effect of a type: the preset's defaults with its type, its id and the given seed.

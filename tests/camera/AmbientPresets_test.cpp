@@ -6,11 +6,11 @@ using namespace mrcam;
 
 namespace
 {
-void expectPlainDefaults (const AmbientSettings& s)
+void expectPlainDefaults (const AmbientSettings& s, const juce::String& id)
 {
     const AmbientSettings plain;
     EXPECT_EQ (s.type, AmbientType::none);
-    EXPECT_TRUE (s.typeId.isEmpty());
+    EXPECT_EQ (s.typeId, id);
     EXPECT_EQ (s.depth, plain.depth);
     EXPECT_EQ (s.density, plain.density);
     EXPECT_EQ (s.size, plain.size);
@@ -36,8 +36,15 @@ TEST (AmbientPresets, LookupsByTypeAndId)
     EXPECT_EQ (leak.depth, AmbientDepth::over);
     EXPECT_EQ (leak.seed, 1234u);
     for (const char* near : { "lightleak", "LightLeak", "light-leak", " lightLeak", "" })
-        expectPlainDefaults (ambientSettingsForId (near));
-    expectPlainDefaults (ambientSettingsForId ("aurora"));
+        expectPlainDefaults (ambientSettingsForId (near), near);
+    expectPlainDefaults (ambientSettingsForId ("aurora"), "aurora");
+    expectPlainDefaults (ambientSettingsForId ("sparkles"), "sparkles");
+
+    const auto snow = ambientSettingsForId ("snow");
+    EXPECT_EQ (snow.type, AmbientType::snow);
+    EXPECT_EQ (snow.typeId, "snow");
+    EXPECT_EQ (snow.wind, 0.1f);
+    EXPECT_EQ (snow.opacity, 0.9f);
 
     const auto hearts = ambientEffectFromPreset (AmbientType::hearts, 77);
     EXPECT_EQ (hearts.type, AmbientType::hearts);
@@ -45,6 +52,26 @@ TEST (AmbientPresets, LookupsByTypeAndId)
     EXPECT_EQ (hearts.seed, 77u);
     EXPECT_EQ (hearts.cameraClear, 0.4f);
     EXPECT_EQ (ambientEffectFromPreset (AmbientType::none, 5).typeId, "rain");
+}
+
+TEST (AmbientPresets, ASettingsRecordStartsAsRain)
+{
+    const AmbientSettings s;
+    EXPECT_EQ (s.type, AmbientType::rain);
+    EXPECT_EQ (s.typeId, "rain");
+    EXPECT_TRUE (s.enabled && s.autoColour);
+    EXPECT_EQ (s.depth, AmbientDepth::depth3d);
+    EXPECT_EQ (s.density, 0.5f);
+    EXPECT_EQ (s.speed, 1.0f);
+    EXPECT_EQ (s.size, 0.5f);
+    EXPECT_EQ (s.wind, 0.15f);
+    EXPECT_EQ (s.opacity, 0.8f);
+    EXPECT_EQ (s.colour, juce::Colour (0xffffffff));
+    EXPECT_EQ (s.react, AmbientReact::none);
+    EXPECT_EQ (s.reactAmount, 0.5f);
+    EXPECT_EQ (s.cameraClear, 0.0f);
+    EXPECT_EQ (s.seed, 1234u);
+    EXPECT_TRUE (s.extra.isVoid());
 }
 
 TEST (AmbientPresets, RowsAreWholeAndConsistent)
@@ -69,7 +96,7 @@ TEST (AmbientPresets, RowsAreWholeAndConsistent)
         EXPECT_EQ (p.swatches[0], p.automaticTints[0]) << "the first swatch is the first tint";
 
         const auto& d = p.defaults;
-        EXPECT_TRUE (d.enabled && d.automaticColour);
+        EXPECT_TRUE (d.enabled && d.autoColour);
         EXPECT_EQ (d.speed, 1.0f);
         EXPECT_EQ (d.colour, juce::Colour (0xffffffff));
         EXPECT_EQ (d.seed, 1234u);
