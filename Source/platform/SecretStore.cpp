@@ -111,7 +111,7 @@ SecretLookup lookUpSecret (const SecretName& name, juce::MemoryBlock& secret)
     return outcome;
 }
 
-bool storeSecret (const SecretName& name, const juce::MemoryBlock& secret)
+bool storeSecret (const SecretName& name, const juce::MemoryBlock& secret, const char* contentType)
 {
     auto* s = service();
     if (s == nullptr)
@@ -122,7 +122,7 @@ bool storeSecret (const SecretName& name, const juce::MemoryBlock& secret)
     {
         const Attributes attributes (name);
         auto* value = secret_value_new (static_cast<const gchar*> (secret.getData()), (gssize) secret.getSize(),
-                                        "application/octet-stream");
+                                        contentType);
         GError* error = nullptr;
         auto* item = secret_item_create_sync (collection, schemaOf (name), attributes.table, name.label, value,
                                               SECRET_ITEM_CREATE_NONE, nullptr, &error);
@@ -136,6 +136,58 @@ bool storeSecret (const SecretName& name, const juce::MemoryBlock& secret)
     }
     g_object_unref (s);
     return stored;
+}
+
+bool unlockDefaultCollection (const std::atomic<bool>& cancel)
+{
+    // A context of this thread's own runs the prompt's replies and signals.
+    auto* context = g_main_context_new();
+    g_main_context_push_thread_default (context);
+    bool unlocked = false;
+    if (auto* s = service())
+    {
+        GError* error = nullptr;
+        auto* collection = secret_collection_for_alias_sync (s, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+        g_clear_error (&error);
+        if (collection != nullptr && ! secret_collection_get_locked (collection))
+            unlocked = true;
+        else if (collection != nullptr)
+        {
+            struct Wait
+            {
+                bool done = false, unlocked = false;
+            } wait;
+            auto* cancellable = g_cancellable_new();
+            GList objects { collection, nullptr, nullptr };
+            secret_service_unlock (
+                s, &objects, cancellable,
+                [] (GObject* source, GAsyncResult* result, gpointer data) {
+                    auto& w = *static_cast<Wait*> (data);
+                    GError* e = nullptr;
+                    GList* done = nullptr;
+                    w.unlocked = secret_service_unlock_finish (SECRET_SERVICE (source), result, &done, &e) > 0;
+                    g_clear_error (&e);
+                    g_list_free_full (done, g_object_unref);
+                    w.done = true;
+                },
+                &wait);
+            while (! wait.done)
+            {
+                if (cancel.load() && ! g_cancellable_is_cancelled (cancellable))
+                    g_cancellable_cancel (cancellable);
+                if (! g_main_context_iteration (context, FALSE))
+                    juce::Thread::sleep (10);
+            }
+            unlocked = wait.unlocked;
+            g_object_unref (cancellable);
+        }
+        if (collection != nullptr)
+            g_object_unref (collection);
+        g_object_unref (s);
+    }
+    g_main_context_pop_thread_default (context);
+    g_main_context_unref (context);
+    return unlocked;
 }
 
 void disconnectSecretService()

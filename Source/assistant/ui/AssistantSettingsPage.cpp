@@ -10,6 +10,7 @@
 #include "assistant/ProviderErrorText.h"
 #include "platform/JobQueue.h"
 #include "platform/Process.h"
+#include "platform/SecretStore.h"
 #include "services/JsonFields.h"
 #include "ui/Icons.h"
 
@@ -190,15 +191,48 @@ const ProviderInfo* AssistantSettingsPage::currentProvider() const
 void AssistantSettingsPage::readKeyState()
 {
     const auto* provider = currentProvider();
-    const auto key = provider != nullptr ? getKey (provider->id) : juce::String();
+    auto how = KeyRead::noFile;
+    const auto key = provider != nullptr ? getKey (provider->id, &how) : juce::String();
     keySaved = key.isNotEmpty();
+    keyringLocked = how == KeyRead::keyringUnavailable;
     maskedKey = keySaved ? maskKey (key) : juce::String();
+}
+
+// A failed save: the keyring's own text when it was the cause, and once per save a request that
+// the keyring unlock itself (its own prompt), after which the key is saved again.
+void AssistantSettingsPage::keyNotSaved (KeySave outcome, bool askToUnlock)
+{
+    if (outcome != KeySave::keyringUnavailable)
+    {
+        setStatus (StatusKind::error, TRANS ("Could not save the key. Check that Mirel can write to its settings folder."));
+        return;
+    }
+    keyringLocked = ! keySaved;
+    setStatus (StatusKind::error, TRANS ("The system keyring is locked or not running: unlock it and try again"));
+    if (! askToUnlock || unlockPending)
+        return;
+    unlockPending = true;
+    juce::Component::SafePointer<AssistantSettingsPage> page (this);
+    jobs->post ([page, flag = alive] (mirel::platform::JobQueue::Control& control) {
+        const bool unlocked = mirel::platform::unlockDefaultCollection (control.cancelled);
+        juce::MessageManager::callAsync ([page, flag, unlocked] {
+            if (! flag->load() || page == nullptr)
+                return;
+            page->unlockPending = false;
+            page->readKeyState();
+            page->refresh();
+            if (unlocked && page->keyEditor.getText().trim().isNotEmpty())
+                page->saveKey();
+        });
+    });
 }
 
 juce::String AssistantSettingsPage::keyLineText() const
 {
     if (keySaved)
         return TRANS ("Saved: %key%").replace ("%key%", maskedKey);
+    if (keyringLocked)
+        return TRANS ("The system keyring is locked or not running: unlock it and try again");
     const auto* provider = currentProvider();
     return provider != nullptr && provider->needsKey ? TRANS ("No key yet") : TRANS ("No key needed");
 }
@@ -247,7 +281,8 @@ void AssistantSettingsPage::saveKey()
     const auto* provider = currentProvider();
     if (key.isEmpty() || provider == nullptr)
         return;
-    if (setKey (provider->id, key))
+    const auto outcome = storeKey (provider->id, key);
+    if (outcome == KeySave::saved)
     {
         keyEditor.clear();
         readKeyState();
@@ -257,7 +292,7 @@ void AssistantSettingsPage::saveKey()
     }
     else
     {
-        setStatus (StatusKind::error, TRANS ("Could not save the key. Check that Mirel can write to its settings folder."));
+        keyNotSaved (outcome, true);
     }
     refresh();
 }
@@ -452,14 +487,14 @@ void AssistantSettingsPage::saveCustomProvider()
         return fail (TRANS ("Enter the model name."));
 
     const auto key = formKeyEditor.getText().trim();
-    bool keyFailed = false;
+    auto keyOutcome = KeySave::saved;
     if (form == FormMode::adding)
     {
         auto provider = makeCustomProvider (formNameEditor.getText(), address, model);
         settings.customProviders.push_back (provider);
         settings.provider = provider.id;
         if (key.isNotEmpty())
-            keyFailed = ! setKey (provider.id, key);
+            keyOutcome = storeKey (provider.id, key);
     }
     else if (form == FormMode::editing)
     {
@@ -473,7 +508,7 @@ void AssistantSettingsPage::saveCustomProvider()
             p.defaultModel = model;
             settings.models[p.id] = model;
             if (key.isNotEmpty())
-                keyFailed = ! setKey (p.id, key);
+                keyOutcome = storeKey (p.id, key);
         }
     }
     formKeyEditor.clear();
@@ -484,8 +519,8 @@ void AssistantSettingsPage::saveCustomProvider()
         modelEditor.setText (modelFor (settings, *provider), juce::dontSendNotification);
     keyEditor.clear();
     readKeyState();
-    if (keyFailed)
-        setStatus (StatusKind::error, TRANS ("Could not save the key. Check that Mirel can write to its settings folder."));
+    if (keyOutcome != KeySave::saved)
+        keyNotSaved (keyOutcome, false);
     else if (check == BaseUrlStatus::localHttp)
         setStatus (StatusKind::warning, TRANS ("Unencrypted connection: fine on this computer or a trusted local network."));
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/AssistantSettings.h"
+#include "assistant/KeyStore.h"
 #include "assistant/ProviderInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -124,6 +125,7 @@ public:
 private:
     const ProviderInfo* currentProvider() const;
     void readKeyState();
+    void keyNotSaved (KeySave outcome, bool askToUnlock);
     void saveAndNotify();
     void refresh();
     int layOut (int width);
@@ -144,8 +146,9 @@ private:
     juce::String statusMessage, formErrorText;
 
     // The key of the current provider as far as the page shows it.
-    bool keySaved = false;
+    bool keySaved = false, keyringLocked = false;
     juce::String maskedKey;
+    bool unlockPending = false;
 
     std::vector<HitRegion> regions;
     int hovered = -1;

@@ -142,7 +142,7 @@ void LarimonAudioProcessorEditor::createAssistant()
     };
     hooks.loadStudioPreset = [safe] (int index) {
         if (safe != nullptr && index >= 0 && index < numBuiltinStudioPresets)
-            safe->presetCombo.setSelectedId (index + 1, juce::sendNotificationSync);
+            safe->choosePreset (index + 1); // the combo sends no change for the preset it shows
     };
     hooks.savePreset = [safe] {
         if (safe != nullptr)

@@ -279,6 +279,40 @@ TEST_F (AssistantSettingsPageTest, TheConnectionTestReportsToolCallsTextAnswersA
     }
 }
 
+// A keyring locked through the Secret Service, or none running: the page names the keyring, not the
+// settings folder; a save asks the keyring to unlock (its own prompt) and the key file stays as it was.
+TEST_F (AssistantSettingsPageTest, ALockedOrAbsentKeyringIsNamedAndAskedToUnlock)
+{
+    const juce::String keyringText = "The system keyring is locked or not running: unlock it and try again";
+    const auto provider = assistant::builtInProviders().front().id;
+    ASSERT_TRUE (assistant::setKey (provider, "k-saved-0123456789"));
+    const auto kept = assistant::keyFile().loadFileAsString();
+    ASSERT_TRUE (keyring.lockDefaultCollection());
+
+    const auto expectNamed = [&] (const char* how, bool prompts) {
+        SCOPED_TRACE (how);
+        const int lingering = mirel::platform::JobQueue::lingeringThreads();
+        auto page = makePage();
+        EXPECT_EQ (page->keyLineText(), keyringText);
+        editor (*page, "key").setText ("k-typed-0123456789", juce::dontSendNotification);
+        page->saveKey();
+        EXPECT_EQ (page->statusKind(), Status::error);
+        EXPECT_EQ (page->statusText(), keyringText);
+        if (prompts)
+            EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return mireltest::promptRunsOn (keyring.busAddress()); }, 10000));
+        EXPECT_EQ (assistant::keyFile().loadFileAsString(), kept);
+        EXPECT_EQ (notified, 0);
+        page.reset(); // ends the unanswered prompt's wait
+        EXPECT_EQ (mirel::platform::JobQueue::lingeringThreads(), lingering);
+        EXPECT_EQ (assistant::keyFile().loadFileAsString(), kept);
+    };
+    expectNamed ("locked", true);
+    {
+        const mireltest::ClosedBus closed;
+        expectNamed ("not running", false);
+    }
+}
+
 TEST_F (AssistantSettingsPageTest, ATestWithoutANeededKeyFailsBeforeAnyRequest)
 {
     auto page = makePage(); // the first built-in provider needs a key; none is saved

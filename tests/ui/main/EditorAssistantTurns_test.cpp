@@ -21,6 +21,10 @@
 #include "assistant/ui/AssistantPanel.h"
 #include "assistant/ui/PatchCard.h"
 #include "presets/BuiltinStudioPresets.h"
+#include "presets/StudioPresets.h"
+#include "PresetParameterLists.h"
+#include "ProcessorHarness.h"
+#include "dsp/ParamIDs.h"
 #include "ui/StudioModal.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +301,62 @@ TEST_F (AssistantTurnsTest, PresetAppliedAtOnceUndoesEveryDescribedParameter)
     c.getApplier().finishAll();
     for (const auto& [id, v] : before)
         EXPECT_NEAR (value (id.toRawUTF8()), v, 1.0e-3f) << id;
+}
+
+// A preset card loads its preset even when the window already shows it (the fresh start's, then
+// tweaked), and Apply again after Undo loads it once more.
+TEST_F (AssistantTurnsTest, APresetCardLoadsThePresetTheWindowShows)
+{
+    configure (ApplyMode::automatic);
+    auto& c = open();
+    const auto& ids = studioPresetParameterIds();
+    const auto presetValues = [&ids, this] (int row) {
+        auto reference = ProcessorHarness::make();
+        studiopresets::applyPresetByIndex (*reference, row + 1, {});
+        std::map<juce::String, float> out;
+        for (const auto& id : ids)
+            if (id != ParamIDs::STUDIO_PRESET)
+                out[id] = reference->parameters.getRawParameterValue (id)->load();
+        return out;
+    };
+    const auto expectPreset = [&] (int row, const char* how) {
+        SCOPED_TRACE (how);
+        c.getApplier().finishAll();
+        EXPECT_EQ ((int) value ("STUDIO_PRESET"), row);
+        for (const auto& [id, v] : presetValues (row))
+            EXPECT_NEAR (value (id.toRawUTF8()), v, 1.0e-3f) << id;
+    };
+    const auto tweak = [&] {
+        for (const auto& id : ids)
+            if (auto* p = processor->parameters.getParameter (id); p != nullptr && id != ParamIDs::STUDIO_PRESET)
+                p->setValueNotifyingHost (p->getValue() < 0.5f ? 0.8f : 0.2f);
+    };
+    const auto presetOutcome = [] (int row) {
+        TurnOutcome o;
+        o.hasPreset = true;
+        o.preset.kind = ToolResult::loadStudioPreset;
+        o.preset.ok = true;
+        o.preset.name = builtinStudioPresets[(size_t) row].name;
+        return o;
+    };
+    ASSERT_EQ (editor->getPresetCombo().getSelectedId(), 1);
+    tweak();
+    assistant::AppState snapshot;
+    snapshot.studio = builtinStudioPresets[0].name;
+    c.onTurnOutcome (presetOutcome (0), snapshot);
+    ASSERT_EQ (c.getCards().size(), 1u);
+    EXPECT_TRUE (c.getCards()[0].card->isApplied());
+    expectPreset (0, "the preset shown");
+
+    c.onTurnOutcome (presetOutcome (5), snapshot);
+    ASSERT_EQ (c.getCards().size(), 2u);
+    auto& card = *c.getCards()[1].card;
+    expectPreset (5, "another preset");
+    card.onUndo();
+    c.getApplier().finishAll();
+    tweak();
+    card.onApply();
+    expectPreset (5, "apply again after undo");
 }
 
 // A card with a preset, a speaker profile and changes of the preset's own parameters: Undo
