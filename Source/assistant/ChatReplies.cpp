@@ -143,7 +143,9 @@ ProviderError parseProviderError (const HttpResponse& response)
     }
     if (response.status == 0)
     {
-        error.kind = response.timedOut ? ProviderErrorKind::timeout : ProviderErrorKind::unreachable;
+        error.kind = response.timedOut    ? ProviderErrorKind::timeout
+                     : response.brokenOff ? ProviderErrorKind::brokenOff
+                                          : ProviderErrorKind::unreachable;
         error.message = response.body; // the transport's own reason, if any
         return error;
     }

@@ -83,6 +83,7 @@ HttpResponse JuceHttpTransport::post (const HttpRequest& request, const std::ato
             if (call.plainHttpCarriesKey)
                 response.body = keyNeedsHttpsMessage;
             break;
+        case HttpClient::Failure::unreachable: response.brokenOff = result.status > 0 && ! response.cancelled; break;
         default: break;
     }
     return response;

@@ -76,8 +76,10 @@ ChatReply ProviderClient::sendWithRetry (const ChatRequest& request, const std::
         reply.retries = attempt;
 
         const auto kind = reply.error.kind;
+        // A reply cut off half way is asked for once more.
         const bool transient = kind == ProviderErrorKind::serverError
-                               || (kind == ProviderErrorKind::rateLimited && reply.error.httpStatus != 402);
+                               || (kind == ProviderErrorKind::rateLimited && reply.error.httpStatus != 402)
+                               || (kind == ProviderErrorKind::brokenOff && attempt == 0);
         if (! transient || attempt >= static_cast<int> (retryDelaysMs.size()) || stopped (stop))
             return reply;
         if (wakeEvent.wait (static_cast<double> (retryDelaysMs[static_cast<size_t> (attempt)])) || stopped (stop))

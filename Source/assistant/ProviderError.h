@@ -19,7 +19,8 @@ enum class ProviderErrorKind : int
     toolsUnsupported = 9, // HTTP 400, 404 or 422 that speaks of tools
     unreadable = 10,      // a reply that could not be read
     cancelled = 11,
-    missingSetting = 12 // the message names it: "baseUrl", "apiKey" or "model"
+    missingSetting = 12, // the message names it: "baseUrl", "apiKey" or "model"
+    brokenOff = 13       // an answer began but its body broke off
 };
 
 struct ProviderError

@@ -1,19 +1,36 @@
 #include "assistant/ProviderErrorText.h"
+#include "assistant/BaseUrl.h"
 #include "assistant/HttpTransport.h"
 #include "I18n.h"
 
 namespace assistant
 {
-juce::String providerErrorText (const ProviderError& error, const juce::String& providerName)
+namespace
+{
+bool isOnLocalHost (const juce::String& baseUrl)
+{
+    auto authority = baseUrl.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false);
+    authority = authority.fromLastOccurrenceOf ("@", false, false);
+    const auto host = authority.startsWithChar ('[') ? authority.substring (1).upToFirstOccurrenceOf ("]", false, false)
+                                                      : authority.upToFirstOccurrenceOf (":", false, false);
+    return host.isNotEmpty() && isLocalHost (host);
+}
+} // namespace
+
+juce::String providerErrorText (const ProviderError& error, const juce::String& providerName, const juce::String& baseUrl)
 {
     juce::String text;
     switch (error.kind)
     {
         case ProviderErrorKind::unreachable:
-            text = error.message == keyNeedsHttpsMessage
-                       ? TRANS ("Use https:// to send a key to another computer")
-                       : TRANS ("Can't reach %provider%. Check the internet connection.");
+            if (error.message == keyNeedsHttpsMessage)
+                text = TRANS ("Use https:// to send a key to another computer");
+            else if (isOnLocalHost (baseUrl))
+                text = TRANS ("Can't reach %provider%. Check that its server is running on this computer or the local network.");
+            else
+                text = TRANS ("Can't reach %provider%. Check the internet connection.");
             break;
+        case ProviderErrorKind::brokenOff: text = TRANS ("%provider% stopped answering half way. Try again."); break;
         case ProviderErrorKind::timeout: text = TRANS ("%provider% took too long to answer. Try again."); break;
         case ProviderErrorKind::keyRefused:
             text = TRANS ("The API key was refused. Check it in Settings > Mirel Assistant.");

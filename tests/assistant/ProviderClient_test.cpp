@@ -76,6 +76,17 @@ protected:
 };
 } // namespace
 
+namespace
+{
+// A reply whose body breaks off: a longer length is announced, and the connection closed.
+chatreply::Reply cutOff (chatreply::Reply reply)
+{
+    reply.declaredLength = reply.body.size() + 200;
+    reply.body = reply.body.substr (0, reply.body.size() / 2);
+    return reply;
+}
+} // namespace
+
 TEST_F (ProviderClientTest, TransientFailuresAreRetriedTwiceAndTheRestSentOnce)
 {
     struct Row
@@ -93,6 +104,8 @@ TEST_F (ProviderClientTest, TransientFailuresAreRetriedTwiceAndTheRestSentOnce)
         { "401", { chatreply::openAiError (401, "bad key") }, 1, 0, ProviderErrorKind::keyRefused },
         { "error array 500 then text", { chatreply::openAiErrorArray (500, "internal"), chatreply::openAiText ("x") }, 2, 1, ProviderErrorKind::none },
         { "an error in a 200 with code 429, then text", { chatreply::openAiErrorIn200 (429, "quota"), chatreply::openAiText ("x") }, 2, 1, ProviderErrorKind::none },
+        { "a body cut off, then text", { cutOff (chatreply::openAiText ("a longer answer")), chatreply::openAiText ("x") }, 2, 1, ProviderErrorKind::none },
+        { "a body cut off twice", { cutOff (chatreply::openAiText ("a longer answer")), cutOff (chatreply::openAiText ("a longer answer")), chatreply::openAiText ("x") }, 2, 1, ProviderErrorKind::brokenOff },
     };
     for (const auto& row : rows)
     {

@@ -42,6 +42,7 @@ TEST (ProviderErrorText, EveryKindInBothLanguages)
         { errorOf (K::missingSetting, "model"), "Choose a model in Settings > Mirel Assistant.", "Hãy chọn mô hình" },
         { errorOf (K::missingSetting, "baseUrl"), "The Base URL is not valid. It must start with https:// (or http:// on this computer or the local network).", "Base URL không hợp lệ" },
         { errorOf (K::missingSetting, "other"), "Set up the Mirel Assistant in Settings first.", "Hãy thiết lập" },
+        { errorOf (K::brokenOff), "Gemini stopped answering half way. Try again.", "Gemini ngừng trả lời giữa chừng" },
         { errorOf (K::none), "", "" },
         { errorOf (K::cancelled), "", "" },
     };
@@ -56,6 +57,16 @@ TEST (ProviderErrorText, EveryKindInBothLanguages)
             else
                 EXPECT_TRUE (text.startsWith (juce::String::fromUTF8 (row.vietnameseStart))) << text;
         }
+        // "the internet" only for a server that is not on this computer or the local network
+        for (const auto* url : { "http://127.0.0.1:1234/v1", "http://localhost/v1", "https://[::1]:8443/v1", "http://192.168.1.20:11434/v1" })
+        {
+            const auto local = providerErrorText (errorOf (K::unreachable), "LM", url);
+            EXPECT_EQ (local, english ? juce::String ("Can't reach LM. Check that its server is running on this computer or the local network.")
+                                      : juce::String::fromUTF8 ("Không kết nối được với LM. Hãy kiểm tra máy chủ của nó đang chạy trên máy này hoặc trong mạng nội bộ."))
+                << url;
+        }
+        EXPECT_TRUE (providerErrorText (errorOf (K::unreachable), "Gemini", "https://generativelanguage.googleapis.com/v1beta/openai")
+                         .startsWith (english ? "Can't reach Gemini. Check the internet" : juce::String::fromUTF8 ("Không kết nối được với Gemini. Hãy kiểm tra kết nối internet")));
         EXPECT_EQ (providerErrorText (errorOf (K::timeout), "  "),
                    english ? "The AI provider took too long to answer. Try again."
                            : juce::String::fromUTF8 ("Nhà cung cấp AI trả lời quá lâu. Hãy thử lại."));

@@ -246,7 +246,8 @@ void AssistantController::onTurnOutcome (const TurnOutcome& outcome, const AppSt
         return;
     if (outcome.error.kind != ProviderErrorKind::none)
     {
-        panel->addMessage (Kind::error, providerErrorText (outcome.error, providerName()));
+        panel->addMessage (Kind::error, providerErrorText (outcome.error, providerName(),
+                                                           client != nullptr ? client->provider().baseUrl : juce::String()));
         return;
     }
 

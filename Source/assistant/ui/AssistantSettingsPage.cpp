@@ -356,10 +356,10 @@ void AssistantSettingsPage::fetchModelList()
     setStatus (StatusKind::busy, TRANS ("Loading the model list..."));
     auto client = makeClient (*provider);
     juce::Component::SafePointer<AssistantSettingsPage> page (this);
-    jobs->post ([client, page, flag = alive, name = provider->name] (mirel::platform::JobQueue::Control& control) {
+    jobs->post ([client, page, flag = alive, name = provider->name, url = provider->baseUrl] (mirel::platform::JobQueue::Control& control) {
         ProviderError error;
         auto names = control.cancelled ? juce::StringArray() : client->listModels (error);
-        juce::MessageManager::callAsync ([page, flag, names, error, name] {
+        juce::MessageManager::callAsync ([page, flag, names, error, name, url] {
             if (! flag->load() || page == nullptr)
                 return;
             auto& self = *page.getComponent();
@@ -377,7 +377,7 @@ void AssistantSettingsPage::fetchModelList()
             }
             else if (error.kind != ProviderErrorKind::none)
                 self.setStatus (StatusKind::warning,
-                                providerErrorText (error, name) + " " + TRANS ("You can still type the model name."));
+                                providerErrorText (error, name, url) + " " + TRANS ("You can still type the model name."));
             else
                 self.setStatus (StatusKind::warning, TRANS ("This provider gave no model list. Type the model name."));
         });
@@ -414,9 +414,9 @@ void AssistantSettingsPage::testConnection()
     request.useExtraBody = true;
 
     juce::Component::SafePointer<AssistantSettingsPage> page (this);
-    jobs->post ([client, request, page, flag = alive, name = provider->name] (mirel::platform::JobQueue::Control& control) {
+    jobs->post ([client, request, page, flag = alive, name = provider->name, url = provider->baseUrl] (mirel::platform::JobQueue::Control& control) {
         auto reply = client->chat (request, &control.cancelled);
-        juce::MessageManager::callAsync ([page, flag, reply, name] {
+        juce::MessageManager::callAsync ([page, flag, reply, name, url] {
             if (! flag->load() || page == nullptr)
                 return;
             auto& self = *page.getComponent();
@@ -426,7 +426,7 @@ void AssistantSettingsPage::testConnection()
                 self.commitModel();
             }
             if (reply.error.kind != ProviderErrorKind::none)
-                self.setStatus (StatusKind::error, providerErrorText (reply.error, name));
+                self.setStatus (StatusKind::error, providerErrorText (reply.error, name, url));
             else if (reply.toolCalls.empty() || reply.usedTextTools)
                 self.setStatus (StatusKind::warning,
                                 TRANS ("Connected, but this model does not call tools: Mirel will use its fallback mode. A model with tool calling works better."));
