@@ -69,6 +69,7 @@ bool ProviderClient::stopped (const std::atomic<bool>* stop) const
 
 ChatReply ProviderClient::sendWithRetry (const ChatRequest& request, const std::atomic<bool>* stop)
 {
+    bool waitedAsAsked = false;
     for (int attempt = 0;; ++attempt)
     {
         const auto http = buildChatRequest (info, model(), apiKey, request);
@@ -77,12 +78,24 @@ ChatReply ProviderClient::sendWithRetry (const ChatRequest& request, const std::
 
         const auto kind = reply.error.kind;
         // A reply cut off half way is asked for once more.
-        const bool transient = kind == ProviderErrorKind::serverError
-                               || (kind == ProviderErrorKind::rateLimited && reply.error.httpStatus != 402)
+        const bool transient = kind == ProviderErrorKind::serverError || kind == ProviderErrorKind::rateLimited
                                || (kind == ProviderErrorKind::brokenOff && attempt == 0);
-        if (! transient || attempt >= static_cast<int> (retryDelaysMs.size()) || stopped (stop))
+        if (! transient || stopped (stop))
             return reply;
-        if (wakeEvent.wait (static_cast<double> (retryDelaysMs[static_cast<size_t> (attempt)])) || stopped (stop))
+        // A wait the server asks for is kept (up to a request's time-out), then tried once more.
+        int waitMs = 0;
+        if (const int asked = reply.error.retryAfterMs; asked >= 0)
+        {
+            if (waitedAsAsked || asked > maxRetryAfterMs)
+                return reply;
+            waitedAsAsked = true;
+            waitMs = asked;
+        }
+        else if (attempt >= static_cast<int> (retryDelaysMs.size()))
+            return reply;
+        else
+            waitMs = retryDelaysMs[static_cast<size_t> (attempt)];
+        if (wakeEvent.wait (static_cast<double> (waitMs)) || stopped (stop))
             return reply;
     }
 }

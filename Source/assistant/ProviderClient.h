@@ -43,6 +43,9 @@ public:
     // The waits before the second and third attempt.
     void setRetryDelaysMs (std::vector<int> delays) { retryDelaysMs = std::move (delays); }
 
+    // The longest "retry-after" waited for; a longer one ends the call at once.
+    static constexpr int maxRetryAfterMs = 60000;
+
 private:
     ChatReply sendWithRetry (const ChatRequest& request, const std::atomic<bool>* stop);
     bool stopped (const std::atomic<bool>* stop) const;

@@ -30,16 +30,17 @@ TEST (ProviderErrorText, EveryKindInBothLanguages)
         { errorOf (K::unreachable), "Can't reach Gemini. Check the internet connection.", "Không kết nối được với Gemini." },
         { errorOf (K::unreachable, keyNeedsHttpsMessage), "Use https:// to send a key to another computer", "Hãy dùng https://" },
         { errorOf (K::timeout), "Gemini took too long to answer. Try again.", "Gemini trả lời" },
-        { errorOf (K::keyRefused, "bad"), "The API key was refused. Check it in Settings > Mirel Assistant.", "Khóa API bị từ chối" },
+        { errorOf (K::keyRefused, "bad"), "The API key was refused. Check it in Settings > AI Assistant.", "Khóa API bị từ chối" },
         { errorOf (K::forbidden), "This key cannot use the chosen model. Pick another model or check your account.", "Khóa này" },
-        { errorOf (K::notFound), "The model or the address was not found. Check the model name and the Base URL in Settings > Mirel Assistant.", "Không tìm thấy" },
-        { errorOf (K::rateLimited), "The key has reached its limit or has no credit left. Try again later or check your account.", "Khóa đã đạt" },
+        { errorOf (K::notFound), "The model or the address was not found. Check the model name and the Base URL in Settings > AI Assistant.", "Không tìm thấy" },
+        { errorOf (K::rateLimited), "Gemini has had too many requests from this key for now. Wait a minute and try again.", "Gemini đã nhận quá nhiều" },
+        { errorOf (K::noCredit), "The key has no credit left. Add credit or check your account.", "Khóa đã hết tín dụng" },
         { errorOf (K::serverError), "Gemini is having trouble right now. Try again in a moment.", "Gemini đang" },
         { errorOf (K::badRequest), "Gemini did not accept the request. Try another model.", "Gemini không chấp nhận" },
         { errorOf (K::toolsUnsupported), "Gemini did not accept the request. Try another model.", "Gemini không chấp nhận" },
         { errorOf (K::unreadable), "Gemini sent an answer Mirel could not read. Try another model.", "Gemini gửi" },
-        { errorOf (K::missingSetting, "apiKey"), "Add your API key in Settings > Mirel Assistant.", "Hãy thêm khóa API" },
-        { errorOf (K::missingSetting, "model"), "Choose a model in Settings > Mirel Assistant.", "Hãy chọn mô hình" },
+        { errorOf (K::missingSetting, "apiKey"), "Add your API key in Settings > AI Assistant.", "Hãy thêm khóa API" },
+        { errorOf (K::missingSetting, "model"), "Choose a model in Settings > AI Assistant.", "Hãy chọn mô hình" },
         { errorOf (K::missingSetting, "baseUrl"), "The Base URL is not valid. It must start with https:// (or http:// on this computer or the local network).", "Base URL không hợp lệ" },
         { errorOf (K::missingSetting, "other"), "Set up the Mirel Assistant in Settings first.", "Hãy thiết lập" },
         { errorOf (K::brokenOff), "Gemini stopped answering half way. Try again.", "Gemini ngừng trả lời giữa chừng" },
@@ -52,6 +53,9 @@ TEST (ProviderErrorText, EveryKindInBothLanguages)
         for (const auto& row : rows)
         {
             const auto text = providerErrorText (row.error, "Gemini");
+            // a place in the settings is named as its tab is
+            if (text.contains (" > "))
+                EXPECT_TRUE (text.contains (TRANS ("Settings") + " > " + TRANS ("AI Assistant"))) << text;
             if (english)
                 EXPECT_EQ (text, juce::String (row.english));
             else

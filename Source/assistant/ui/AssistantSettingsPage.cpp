@@ -328,7 +328,10 @@ void AssistantSettingsPage::commitModel()
 std::shared_ptr<ProviderClient> AssistantSettingsPage::makeClient (const ProviderInfo& provider)
 {
     forgetFinishedClients();
-    auto client = ProviderClient::make (provider, modelFor (settings, provider), getKey (provider.id), makeTransport());
+    // A key typed but not saved yet is the one tried.
+    const auto typed = keyEditor.getText().trim();
+    auto client = ProviderClient::make (provider, modelFor (settings, provider), typed.isNotEmpty() ? typed : getKey (provider.id),
+                                        makeTransport());
     clients.push_back (client);
     return client;
 }
@@ -353,8 +356,10 @@ void AssistantSettingsPage::fetchModelList()
     const auto* provider = currentProvider();
     if (provider == nullptr)
         return;
-    setStatus (StatusKind::busy, TRANS ("Loading the model list..."));
     auto client = makeClient (*provider);
+    if (const auto check = client->checkSettings(); check.kind == ProviderErrorKind::missingSetting && check.message == "apiKey")
+        return setStatus (StatusKind::warning, TRANS ("No key yet"));
+    setStatus (StatusKind::busy, TRANS ("Loading the model list..."));
     juce::Component::SafePointer<AssistantSettingsPage> page (this);
     jobs->post ([client, page, flag = alive, name = provider->name, url = provider->baseUrl] (mirel::platform::JobQueue::Control& control) {
         ProviderError error;
@@ -394,7 +399,7 @@ void AssistantSettingsPage::testConnection()
     const auto check = client->checkSettings();
     if (check.kind != ProviderErrorKind::none)
     {
-        setStatus (StatusKind::error, providerErrorText (check, provider->name));
+        setStatus (StatusKind::error, check.message == "apiKey" ? TRANS ("No key yet") : providerErrorText (check, provider->name));
         return;
     }
     setStatus (StatusKind::busy, TRANS ("Testing..."));

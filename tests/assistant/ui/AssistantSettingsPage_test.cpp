@@ -319,9 +319,44 @@ TEST_F (AssistantSettingsPageTest, ATestWithoutANeededKeyFailsBeforeAnyRequest)
     ASSERT_TRUE (assistant::getKey (page->currentSettings().provider).isEmpty());
     page->testConnection();
     EXPECT_EQ (page->statusKind(), Status::error);
-    EXPECT_TRUE (page->statusText().isNotEmpty());
+    EXPECT_EQ (page->statusText(), "No key yet");
     mireltest::runMessageLoopFor (100);
     EXPECT_EQ (page->statusKind(), Status::error);
+    page->fetchModelList();
+    EXPECT_EQ (page->statusKind(), Status::warning);
+    EXPECT_EQ (page->statusText(), "No key yet");
+    mireltest::runMessageLoopFor (100);
+    EXPECT_EQ (page->statusText(), "No key yet");
+}
+
+// A key typed but not saved is the one the connection test and the model list send.
+TEST_F (AssistantSettingsPageTest, TheTestAndTheModelListUseATypedKey)
+{
+    ChatPeer peer (ChatPeer::Dialect::openai, TestWebServer::Kind::https);
+    const auto& pointed = builtIn ("openai");
+    ChatPeer::Expected expected;
+    expected.apiKey = "sk-typed-0123456789";
+    expected.providerHeaders = pointed.headers;
+    expected.extraBody = pointed.extraBody;
+    peer.expect (expected);
+    peer.script (chatreply::openAiToolCall ("ping", R"({"ok": "true"})"));
+    peer.scriptModels (chatreply::modelData ({ "gpt-9" }));
+    auto s = assistant::loadSettings();
+    s.provider = pointed.id;
+    assistant::saveSettings (s);
+
+    auto page = makePage();
+    page->makeTransport = [from = pointed.baseUrl, to = peer.baseUrl()] { return std::make_shared<PointedTransport> (from, to); };
+    editor (*page, "key").setText ("  sk-typed-0123456789 ", juce::dontSendNotification);
+    page->testConnection();
+    ASSERT_TRUE (waitForStatus (*page));
+    EXPECT_EQ (page->statusText(), "Connected. The model can call tools.");
+    page->fetchModelList();
+    ASSERT_TRUE (waitForStatus (*page));
+    EXPECT_EQ (peer.server().requestCount (peer.modelsPath()), 1u);
+    EXPECT_TRUE (peer.violations().isEmpty()) << peer.violations().joinIntoString ("\n");
+    EXPECT_TRUE (assistant::getKey (pointed.id).isEmpty()); // tried, not saved
+    juce::PopupMenu::dismissAllActiveMenus();
 }
 
 TEST_F (AssistantSettingsPageTest, APageDestroyedDuringAHangingTestEndsItsJobAndTouchesNothing)

@@ -11,6 +11,7 @@
 #include "PrivateKeyring.h"
 #include "XServerWithWindowManager.h"
 #include "TempFolder.h"
+#include "SyntheticMouse.h"
 #include "assistant/AssistantSession.h"
 #include "assistant/AssistantSettings.h"
 #include "assistant/KeyStore.h"
@@ -239,7 +240,7 @@ TEST_F (AssistantTurnsTest, DecisionTable)
         EXPECT_EQ (card.isApplied(), k.appliedAtOnce);
         EXPECT_EQ (card.statusText(), k.appliedAtOnce ? "Changes applied" : "");
         EXPECT_EQ (card.getContent().notes.contains (
-                       "Suggestion only: change the mode in Settings > Mirel Assistant to apply it from here."),
+                       "Suggestion only: change the mode in Settings > AI Assistant to apply it from here."),
                    ! k.buttons);
         EXPECT_EQ (card.getContent().chip, k.live ? "Live, smooth change" : "Sound");
         EXPECT_EQ (card.getContent().chipWarning, k.live);
@@ -405,6 +406,32 @@ TEST_F (AssistantTurnsTest, UndoOfPresetProfileAndChangesTogether)
         EXPECT_NEAR (value (id.toRawUTF8()), v, 1.0e-3f) << id;
 }
 
+// The chips, the note and the greeting follow a change of language at once, and back.
+TEST_F (AssistantTurnsTest, TheWelcomeFollowsTheLanguage)
+{
+    i18n::setLanguage (false);
+    auto& c = open();
+    const auto texts = [&c] {
+        auto all = c.getPanel().getQuickPrompts();
+        all.addArray (itemsOf (c, Kind::note));
+        all.addArray (itemsOf (c, Kind::assistant));
+        return all;
+    };
+    const juce::StringArray english { "My voice sounds a bit harsh", "Less reverb", "My voice sounds thin",
+                                      "The assistant only reads Mirel's settings. Sound changes are always shown first for you to approve.",
+                                      "Hello. Describe the voice you want or what you do not like yet, and I will suggest how to set Mirel." };
+    juce::StringArray vietnamese;
+    for (const auto& t : english)
+        vietnamese.add (TRANS (t));
+    ASSERT_NE (vietnamese, english);
+    EXPECT_EQ (texts(), vietnamese);
+    i18n::setLanguage (true);
+    EXPECT_EQ (texts(), english);
+    i18n::setLanguage (false);
+    EXPECT_EQ (texts(), vietnamese);
+    i18n::setLanguage (true);
+}
+
 TEST_F (AssistantTurnsTest, OtherToolResults)
 {
     i18n::setLanguage (false);
@@ -450,7 +477,7 @@ TEST_F (AssistantTurnsTest, ErrorsAndSettings)
     auto& c = open();
     peer.script (chatreply::openAiError (401, "bad key"));
     ASSERT_TRUE (send (c, "Hello"));
-    EXPECT_TRUE (itemsOf (c, Kind::error).contains ("The API key was refused. Check it in Settings > Mirel Assistant."));
+    EXPECT_TRUE (itemsOf (c, Kind::error).contains ("The API key was refused. Check it in Settings > AI Assistant."));
 
     // Two quick sends: one turn, one text.
     peer.script (chatreply::delayed (chatreply::openAiText ("One."), 300));
@@ -493,6 +520,36 @@ TEST_F (AssistantTurnsTest, ErrorsAndSettings)
     EXPECT_EQ (saved.models.at (c.getClient()->provider().id), "m-2");
 }
 
+// A server that never answers: the send button is a Stop button, which ends the request at once
+// and says nothing changed; a message typed meanwhile stays in the box.
+TEST_F (AssistantTurnsTest, StopEndsATurnTheServerNeverAnswers)
+{
+    configure (ApplyMode::automatic);
+    auto& c = open();
+    auto& panel = c.getPanel();
+    const auto before = valuesOf ({ "EQ5_GAIN" });
+    peer.script (chatreply::hang());
+    c.sendMessage ("Brighter please");
+    ASSERT_TRUE (mireltest::pumpUntil ([this] { return peer.chatRequests() == 1; }, 5000));
+    ASSERT_TRUE (panel.isBusy());
+    panel.getInputBox().setText ("and less reverb", false);
+    const auto started = juce::Time::getMillisecondCounter();
+    panel.mouseUp (mireltest::mouseEventAt (panel, panel.getSendBounds().getCentre().toFloat()));
+    EXPECT_FALSE (panel.isBusy());
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
+    EXPECT_FALSE (c.getSession()->isBusy());
+    EXPECT_TRUE (itemsOf (c, Kind::note).contains ("Stopped. Nothing was changed."));
+    EXPECT_EQ (panel.getInputBox().getText(), "and less reverb");
+    mireltest::pumpFor (200);
+    EXPECT_TRUE (c.getCards().empty());
+    EXPECT_EQ (valuesOf ({ "EQ5_GAIN" }), before);
+
+    // The next message goes out as usual.
+    peer.script (chatreply::openAiText ("Here."));
+    ASSERT_TRUE (send (c, "again"));
+    EXPECT_TRUE (itemsOf (c, Kind::assistant).contains ("Here."));
+}
+
 TEST_F (AssistantTurnsTest, WithoutAKeyTheSetupCardAndNothingSent)
 {
     assistant::Settings s; // a provider that needs a key, and none stored
@@ -500,7 +557,7 @@ TEST_F (AssistantTurnsTest, WithoutAKeyTheSetupCardAndNothingSent)
     auto& c = open();
     ASSERT_NE (c.getSetupCard(), nullptr);
     c.sendMessage ("Hello");
-    EXPECT_TRUE (itemsOf (c, Kind::error).contains ("Add your API key in Settings > Mirel Assistant."));
+    EXPECT_TRUE (itemsOf (c, Kind::error).contains ("Add your API key in Settings > AI Assistant."));
     ASSERT_NE (c.getSetupCard(), nullptr);
     int setupCards = 0;
     auto& list = c.getPanel().getChatList();
