@@ -366,10 +366,21 @@ void AssistantController::addSoundCard (const TurnOutcome& outcome, const AppSta
             c.notes.add (TRANS ("Values in amber were kept smaller than asked, so the change stays safe."));
         if (! patch.rejected.empty())
         {
+            // Named as the window names them; an ID Mirel has no control for is never shown.
             juce::StringArray names;
+            bool unknown = false;
             for (const auto& r : patch.rejected)
-                names.add (parameterDisplayName (r.field));
-            c.notes.add (TRANS ("Not changed (the assistant may not touch these): %names%").replace ("%names%", names.joinIntoString (", ")));
+            {
+                const auto name = parameterDisplayName (r.field);
+                if (name != r.field)
+                    names.addIfNotAlreadyThere (name);
+                else
+                    unknown = true;
+            }
+            if (! names.isEmpty())
+                c.notes.add (TRANS ("Not changed (the assistant may not touch these): %names%").replace ("%names%", names.joinIntoString (", ")));
+            if (unknown)
+                c.notes.add (TRANS ("Some changes named controls Mirel does not have; they were left out."));
         }
     }
     if (outcome.hasPreset)

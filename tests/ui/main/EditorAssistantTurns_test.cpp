@@ -158,7 +158,7 @@ TEST_F (AssistantTurnsTest, AWholeExchangeAndTheSoundCardButtons)
     const auto& data = c.getCards()[0];
     auto& card = *data.card;
     EXPECT_EQ (card.getContent().rows.size(), 2u);
-    EXPECT_TRUE (card.getContent().notes.joinIntoString ("\n").contains ("Not changed (the assistant may not touch these): GAIN"))
+    EXPECT_TRUE (card.getContent().notes.joinIntoString ("\n").contains ("Not changed (the assistant may not touch these): Output"))
         << card.getContent().notes.joinIntoString ("\n");
     EXPECT_TRUE (card.isButtonShown (PatchCard::applyButton));
     EXPECT_FALSE (card.isApplied());
