@@ -171,11 +171,6 @@ ChatReply ProviderClient::chat (ChatRequest request, const std::atomic<bool>* st
     return reply;
 }
 
-juce::StringArray ProviderClient::listModels (ProviderError& error)
-{
-    return listModels (error, nullptr);
-}
-
 juce::StringArray ProviderClient::listModels (ProviderError& error, const std::atomic<bool>* stop)
 {
     if (! baseUrlUsable (info.baseUrl))

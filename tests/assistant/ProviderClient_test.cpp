@@ -187,6 +187,19 @@ TEST_F (ProviderClientTest, RetryAfterIsWaitedForThenTriedOnce)
     EXPECT_LT (nowMs() - started, 2000.0);
 }
 
+// The job's stop flag, set before the request goes out, keeps it from ever being sent.
+TEST_F (ProviderClientTest, AModelListWhoseStopFlagIsSetSendsNothing)
+{
+    peer.scriptModels (chatreply::hang());
+    std::atomic<bool> stop { true };
+    ProviderError error;
+    const auto started = nowMs();
+    EXPECT_TRUE (clientFor (peer.provider())->listModels (error, &stop).isEmpty());
+    EXPECT_EQ (error.kind, ProviderErrorKind::cancelled);
+    EXPECT_LT (nowMs() - started, 2000.0);
+    EXPECT_EQ (peer.server().requestCount (peer.modelsPath()), 0u);
+}
+
 TEST_F (ProviderClientTest, ACancelDuringARetryWaitOrAHangReturnsAtOnceAndSendsNothingMore)
 {
     for (const bool hang : { false, true })

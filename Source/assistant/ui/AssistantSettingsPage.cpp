@@ -363,7 +363,7 @@ void AssistantSettingsPage::fetchModelList()
     juce::Component::SafePointer<AssistantSettingsPage> page (this);
     jobs->post ([client, page, flag = alive, name = provider->name, url = provider->baseUrl] (mirel::platform::JobQueue::Control& control) {
         ProviderError error;
-        auto names = control.cancelled ? juce::StringArray() : client->listModels (error);
+        auto names = control.cancelled ? juce::StringArray() : client->listModels (error, &control.cancelled);
         juce::MessageManager::callAsync ([page, flag, names, error, name, url] {
             if (! flag->load() || page == nullptr)
                 return;

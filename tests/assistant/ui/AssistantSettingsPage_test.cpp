@@ -376,6 +376,19 @@ TEST_F (AssistantSettingsPageTest, APageDestroyedDuringAHangingTestEndsItsJobAnd
     EXPECT_EQ (notified, 0);
 }
 
+TEST_F (AssistantSettingsPageTest, APageDestroyedDuringAHangingModelListEndsItsJob)
+{
+    ChatPeer peer (ChatPeer::Dialect::openai, TestWebServer::Kind::https);
+    peer.scriptModels (chatreply::hang());
+    chooseCustom (peer.baseUrl());
+    const int lingering = mirel::platform::JobQueue::lingeringThreads();
+    auto page = makePage();
+    page->fetchModelList();
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return peer.server().requestCount (peer.modelsPath()) == 1; }, 10000));
+    page.reset();
+    EXPECT_EQ (mirel::platform::JobQueue::lingeringThreads(), lingering);
+}
+
 TEST_F (AssistantSettingsPageTest, TheProviderFormChecksItsInputAndSavesCustomProviders)
 {
     struct Case

@@ -229,3 +229,47 @@ TEST_F (TabsAndDockTest, HidingKeepsTheWidthBetween760And1440)
         EXPECT_FALSE (e.getAssistantController()->getPanel().isVisible());
     }
 }
+
+// A 1280 x 800 screen too narrow to widen by the panel: the window grows to the screen's width,
+// moving left, with the content narrower; on 1920 x 1080 it widens where it stands. Either way no
+// control the assistant changes, and no key box, lies under the panel, and hiding it gives the
+// window its width and place back.
+TEST_F (TabsAndDockTest, OnANarrowScreenNoControlTheAssistantChangesIsHidden)
+{
+    const auto area = screenArea();
+    struct Case
+    {
+        int screenWidth, screenHeight, x, width;
+        bool moves;
+    };
+    for (const auto& c : { Case { 1280, 800, 90, 1100, true }, Case { 1920, 1080, 200, 1100, false } })
+    {
+        SCOPED_TRACE (c.screenWidth);
+        const juce::Rectangle<int> screen (area.getX(), area.getY(), c.screenWidth, c.screenHeight);
+        auto& e = openOnDesktop ({ area.getX() + c.x, area.getY() + 20, c.width, 560 });
+        e.pagesState().userAreaOverride = [screen] (juce::Rectangle<int>) { return screen; };
+        e.showAssistantPanel (true);
+        ASSERT_TRUE (e.layoutInputs().assistantWidened);
+        mireltest::runMessageLoopFor (200);
+        EXPECT_GE (e.getX(), screen.getX());
+        EXPECT_LE (e.getRight(), screen.getRight());
+        EXPECT_EQ (e.getWidth(), c.moves ? c.screenWidth : c.width + 360);
+        EXPECT_EQ (e.getX() < area.getX() + c.x, c.moves);
+
+        const int panelLeft = e.getAssistantController()->getPanel().getX();
+        EXPECT_EQ (panelLeft, e.getWidth() - 360);
+        const auto areas = e.glowAreasForParameters ({ "REVERB_MIX", "REVERB_SHORT_MIX", "ECHO_MIX", "ECHO_ON", "HARMONY_MIX",
+                                                       "HARMONY_ON", "TUNE_ON", "AUTOTUNE_AMOUNT", "DEESS_AMOUNT", "STUDIO_PRESET" });
+        EXPECT_GE (areas.size(), 8);
+        for (const auto& r : areas)
+            EXPECT_LE (r.getRight(), panelLeft) << r.toString();
+        EXPECT_LE (e.getLayout().keyCell.getRight(), panelLeft);
+        EXPECT_LE (e.getLayout().musicKeyCell.getRight(), panelLeft);
+
+        e.showAssistantPanel (false);
+        mireltest::runMessageLoopFor (200);
+        EXPECT_EQ (e.getWidth(), c.width);
+        EXPECT_EQ (e.getX(), area.getX() + c.x);
+    }
+}
+
