@@ -19,9 +19,9 @@ struct HttpResponse
 {
     int status = 0;         // 0 when no HTTP answer arrived
     juce::String body;      // for success and error statuses alike
-    juce::String retryAfter; // the reply's "retry-after" header, empty without one
     bool timedOut = false;  // no answer within (nearly) the whole time-out, and not cancelled
     bool cancelled = false; // cancelled while prepared or running
     bool brokenOff = false; // an answer began (status 0 still) but the connection broke off in its body
+    juce::String retryAfter; // the reply's "retry-after" header, empty without one
 };
 } // namespace assistant

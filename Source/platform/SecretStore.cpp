@@ -173,9 +173,12 @@ bool unlockDefaultCollection (const std::atomic<bool>& cancel)
                 &wait);
             while (! wait.done)
             {
+                if (g_main_context_iteration (context, FALSE))
+                    continue;
+                // Only with nothing left to dispatch: a reply already queued is taken as it is.
                 if (cancel.load() && ! g_cancellable_is_cancelled (cancellable))
                     g_cancellable_cancel (cancellable);
-                if (! g_main_context_iteration (context, FALSE))
+                else
                     juce::Thread::sleep (10);
             }
             unlocked = wait.unlocked;

@@ -251,9 +251,9 @@ TEST_F (KeyStoreTest, AnUnavailableKeyringNeverPromptsAndChangesNothing)
         SCOPED_TRACE (how);
         const auto started = juce::Time::getMillisecondCounter();
         EXPECT_EQ (getKey ("gemini"), "");
-        auto how = KeyRead::read;
-        getKey ("gemini", &how);
-        EXPECT_EQ (how, KeyRead::keyringUnavailable);
+        auto read = KeyRead::read;
+        getKey ("gemini", &read);
+        EXPECT_EQ (read, KeyRead::keyringUnavailable);
         EXPECT_EQ (storeKey ("openai", "k-new-0123456789"), KeySave::keyringUnavailable);
         EXPECT_FALSE (setKey ("openai", "k-new-0123456789"));
         EXPECT_FALSE (deleteKey ("gemini"));

@@ -311,13 +311,14 @@ TEST_F (AssistantTurnsTest, APresetCardLoadsThePresetTheWindowShows)
     configure (ApplyMode::automatic);
     auto& c = open();
     const auto& ids = studioPresetParameterIds();
-    const auto presetValues = [&ids, this] (int row) {
+    // The values a preset sets, read from a processor that loaded it.
+    const auto presetValues = [this] (int row) {
         auto reference = ProcessorHarness::make();
         studiopresets::applyPresetByIndex (*reference, row + 1, {});
         std::map<juce::String, float> out;
-        for (const auto& id : ids)
-            if (id != ParamIDs::STUDIO_PRESET)
-                out[id] = reference->parameters.getRawParameterValue (id)->load();
+        for (const auto& entry : studioPresetParameters (processor->getStudioPreset (row)))
+            if (auto* v = reference->parameters.getRawParameterValue (entry.id))
+                out[entry.id] = v->load();
         return out;
     };
     const auto expectPreset = [&] (int row, const char* how) {
@@ -341,6 +342,7 @@ TEST_F (AssistantTurnsTest, APresetCardLoadsThePresetTheWindowShows)
         return o;
     };
     ASSERT_EQ (editor->getPresetCombo().getSelectedId(), 1);
+    ASSERT_GE (presetValues (0).size(), 12u);
     tweak();
     assistant::AppState snapshot;
     snapshot.studio = builtinStudioPresets[0].name;

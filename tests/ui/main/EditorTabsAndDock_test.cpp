@@ -233,10 +233,10 @@ TEST_F (TabsAndDockTest, HidingKeepsTheWidthBetween760And1440)
 // A 1280 x 800 screen too narrow to widen by the panel: the window grows to the screen's width,
 // moving left, with the content narrower; on 1920 x 1080 it widens where it stands. Either way no
 // control the assistant changes, and no key box, lies under the panel, and hiding it gives the
-// window its width and place back.
+// window its width and place back. The window is a holder of the editor's size (no window manager
+// moves it).
 TEST_F (TabsAndDockTest, OnANarrowScreenNoControlTheAssistantChangesIsHidden)
 {
-    const auto area = screenArea();
     struct Case
     {
         int screenWidth, screenHeight, x, width;
@@ -245,16 +245,20 @@ TEST_F (TabsAndDockTest, OnANarrowScreenNoControlTheAssistantChangesIsHidden)
     for (const auto& c : { Case { 1280, 800, 90, 1100, true }, Case { 1920, 1080, 200, 1100, false } })
     {
         SCOPED_TRACE (c.screenWidth);
-        const juce::Rectangle<int> screen (area.getX(), area.getY(), c.screenWidth, c.screenHeight);
-        auto& e = openOnDesktop ({ area.getX() + c.x, area.getY() + 20, c.width, 560 });
+        const juce::Rectangle<int> screen (0, 0, c.screenWidth, c.screenHeight);
+        auto& e = open (true);
         e.pagesState().userAreaOverride = [screen] (juce::Rectangle<int>) { return screen; };
+        e.setSize (c.width, e.getHeight());
+        juce::Component window;
+        window.setBounds (c.x, 20, c.width, e.getHeight());
+        window.addAndMakeVisible (e);
+        e.setTopLeftPosition (0, 0);
+
         e.showAssistantPanel (true);
         ASSERT_TRUE (e.layoutInputs().assistantWidened);
-        mireltest::runMessageLoopFor (200);
-        EXPECT_GE (e.getX(), screen.getX());
-        EXPECT_LE (e.getRight(), screen.getRight());
         EXPECT_EQ (e.getWidth(), c.moves ? c.screenWidth : c.width + 360);
-        EXPECT_EQ (e.getX() < area.getX() + c.x, c.moves);
+        EXPECT_EQ (window.getX(), c.moves ? 0 : c.x);
+        EXPECT_LE (window.getX() + e.getWidth(), screen.getRight());
 
         const int panelLeft = e.getAssistantController()->getPanel().getX();
         EXPECT_EQ (panelLeft, e.getWidth() - 360);
@@ -267,9 +271,8 @@ TEST_F (TabsAndDockTest, OnANarrowScreenNoControlTheAssistantChangesIsHidden)
         EXPECT_LE (e.getLayout().musicKeyCell.getRight(), panelLeft);
 
         e.showAssistantPanel (false);
-        mireltest::runMessageLoopFor (200);
         EXPECT_EQ (e.getWidth(), c.width);
-        EXPECT_EQ (e.getX(), area.getX() + c.x);
+        EXPECT_EQ (window.getX(), c.x);
+        window.removeChildComponent (&e);
     }
 }
-
