@@ -110,7 +110,9 @@ void styleEditor (juce::TextEditor& e, const ThemePalette& p, bool mono, const j
 const char* const AssistantSettingsPage::exampleBaseUrl = "https://api.example.com/v1";
 
 AssistantSettingsPage::AssistantSettingsPage (ModernLookAndFeel& paletteOwner)
-    : lookAndFeel (paletteOwner), jobs (std::make_unique<mirel::platform::JobQueue> ("Assistant page"))
+    : lookAndFeel (paletteOwner),
+      jobs (std::make_unique<mirel::platform::JobQueue> ("Assistant page")),
+      keyringJobs (std::make_unique<mirel::platform::JobQueue> ("Assistant keyring"))
 {
     makeTransport = [] { return std::make_shared<JuceHttpTransport>(); };
 
@@ -178,6 +180,7 @@ AssistantSettingsPage::~AssistantSettingsPage()
         if (auto client = weak.lock())
             client->cancel();
     jobs->shutdown (jobWaitMs);
+    keyringJobs->shutdown (jobWaitMs);
 }
 
 const ProviderInfo* AssistantSettingsPage::currentProvider() const
@@ -213,7 +216,7 @@ void AssistantSettingsPage::keyNotSaved (KeySave outcome, bool askToUnlock)
         return;
     unlockPending = true;
     juce::Component::SafePointer<AssistantSettingsPage> page (this);
-    jobs->post ([page, flag = alive] (mirel::platform::JobQueue::Control& control) {
+    keyringJobs->post ([page, flag = alive] (mirel::platform::JobQueue::Control& control) {
         const bool unlocked = mirel::platform::unlockDefaultCollection (control.cancelled);
         juce::MessageManager::callAsync ([page, flag, unlocked] {
             if (! flag->load() || page == nullptr)

@@ -159,6 +159,7 @@ private:
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     std::vector<std::weak_ptr<ProviderClient>> clients; // of the jobs started, cancelled at destruction
     std::unique_ptr<mirel::platform::JobQueue> jobs;
+    std::unique_ptr<mirel::platform::JobQueue> keyringJobs; // the unlock prompt's wait, apart from the requests
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AssistantSettingsPage)
 };
