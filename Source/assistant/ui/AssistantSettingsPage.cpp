@@ -235,7 +235,7 @@ juce::String AssistantSettingsPage::keyLineText() const
     if (keySaved)
         return TRANS ("Saved: %key%").replace ("%key%", maskedKey);
     if (keyringLocked)
-        return TRANS ("The system keyring is locked or not running: unlock it and try again");
+        return TRANS ("Keyring locked or off"); // the whole sentence is the status of a save
     const auto* provider = currentProvider();
     return provider != nullptr && provider->needsKey ? TRANS ("No key yet") : TRANS ("No key needed");
 }

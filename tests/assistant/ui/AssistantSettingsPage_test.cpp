@@ -293,7 +293,7 @@ TEST_F (AssistantSettingsPageTest, ALockedOrAbsentKeyringIsNamedAndAskedToUnlock
         SCOPED_TRACE (how);
         const int lingering = mirel::platform::JobQueue::lingeringThreads();
         auto page = makePage();
-        EXPECT_EQ (page->keyLineText(), keyringText);
+        EXPECT_EQ (page->keyLineText(), "Keyring locked or off");
         editor (*page, "key").setText ("k-typed-0123456789", juce::dontSendNotification);
         page->saveKey();
         EXPECT_EQ (page->statusKind(), Status::error);
