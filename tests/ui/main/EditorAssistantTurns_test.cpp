@@ -138,7 +138,8 @@ TEST_F (AssistantTurnsTest, AWholeExchangeAndTheSoundCardButtons)
     eq5->setValueNotifyingHost (eq5->convertTo0to1 (2.5f));
     const auto before = valuesOf ({ "EQ5_GAIN", "DEESS_AMOUNT" });
 
-    peer.script (chatreply::openAiToolCall ("propose_patch", patchJson ({ { "EQ5_GAIN", -3.0 }, { "DEESS_AMOUNT", 55.0 }, { "GAIN", 6.0 } })));
+    peer.script (chatreply::openAiToolCall ("propose_patch", patchJson ({ { "EQ5_GAIN", -3.0 }, { "DEESS_AMOUNT", 55.0 }, { "GAIN", 6.0 },
+                                                                          { "KEY", 2.0 }, { "SPARKLE", 1.0 } })));
     peer.script (chatreply::openAiText ("I took a little brightness off."));
     ASSERT_TRUE (send (c, "My voice sounds a bit harsh"));
 
@@ -158,7 +159,10 @@ TEST_F (AssistantTurnsTest, AWholeExchangeAndTheSoundCardButtons)
     const auto& data = c.getCards()[0];
     auto& card = *data.card;
     EXPECT_EQ (card.getContent().rows.size(), 2u);
-    EXPECT_TRUE (card.getContent().notes.joinIntoString ("\n").contains ("Not changed (the assistant may not touch these): Output"))
+    // Refused controls by the names the window gives them; an invented ID is never shown.
+    EXPECT_TRUE (card.getContent().notes.contains ("Some changes named controls Mirel does not have; they were left out."));
+    EXPECT_FALSE (card.getContent().notes.joinIntoString ("\n").contains ("SPARKLE"));
+    EXPECT_TRUE (card.getContent().notes.joinIntoString ("\n").contains ("Not changed (the assistant may not touch these): Output, Key for Tune"))
         << card.getContent().notes.joinIntoString ("\n");
     EXPECT_TRUE (card.isButtonShown (PatchCard::applyButton));
     EXPECT_FALSE (card.isApplied());
