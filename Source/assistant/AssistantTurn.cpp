@@ -17,17 +17,58 @@ ChatMessage message (ChatMessage::Role role, const juce::String& content)
     return m;
 }
 
-// The accepted changes of the turn so far: a later value for an ID replaces the earlier one.
-void mergeAccepted (std::vector<ToolResult::Change>& merged, const std::vector<ToolResult::Change>& accepted)
+template <typename Entry, typename Key>
+void eraseWhere (std::vector<Entry>& list, Key key)
 {
-    for (const auto& change : accepted)
+    list.erase (std::remove_if (list.begin(), list.end(), key), list.end());
+}
+
+// The card of a turn, built from what each propose_patch call was told: its accepted changes (a
+// later value for an ID replaces the earlier one, a later "unchanged" takes it out), the clamps of
+// the values kept, and the refusals of IDs that ended without a change.
+void mergeCall (ToolResult& merged, const ToolResult& call)
+{
+    for (const auto& id : call.unchanged)
     {
-        auto same = std::find_if (merged.begin(), merged.end(), [&] (const ToolResult::Change& c) { return c.id == change.id; });
-        if (same != merged.end())
+        eraseWhere (merged.accepted, [&id] (const ToolResult::Change& c) { return c.id == id; });
+        eraseWhere (merged.clamped, [&id] (const ToolResult::Clamp& c) { return c.id == id; });
+        merged.unchanged.addIfNotAlreadyThere (id);
+    }
+    for (const auto& change : call.accepted)
+    {
+        eraseWhere (merged.clamped, [&change] (const ToolResult::Clamp& c) { return c.id == change.id; });
+        merged.unchanged.removeString (change.id);
+        auto same = std::find_if (merged.accepted.begin(), merged.accepted.end(),
+                                  [&change] (const ToolResult::Change& c) { return c.id == change.id; });
+        if (same != merged.accepted.end())
             same->value = change.value;
         else
-            merged.push_back (change);
+            merged.accepted.push_back (change);
     }
+    for (const auto& clamp : call.clamped)
+        merged.clamped.push_back (clamp);
+    for (const auto& rejection : call.rejected)
+    {
+        eraseWhere (merged.rejected, [&rejection] (const ToolResult::Rejection& r) { return r.field == rejection.field; });
+        merged.rejected.push_back (rejection);
+    }
+    if (call.title.isNotEmpty())
+        merged.title = call.title;
+    if (call.reason.isNotEmpty())
+        merged.reason = call.reason;
+}
+
+void finishMerge (const ToolContext& tools, ToolResult& merged)
+{
+    const auto isAccepted = [&merged] (const juce::String& id) {
+        return std::any_of (merged.accepted.begin(), merged.accepted.end(), [&id] (const ToolResult::Change& c) { return c.id == id; });
+    };
+    eraseWhere (merged.rejected, [&isAccepted] (const ToolResult::Rejection& r) { return isAccepted (r.field); });
+    merged.kind = ToolResult::proposePatch;
+    merged.ok = ! merged.accepted.empty();
+    merged.level = 2;
+    for (const auto& change : merged.accepted)
+        merged.level = juce::jmax (merged.level, levelOf (tools, change.id));
 }
 } // namespace
 
@@ -53,10 +94,8 @@ TurnOutcome runTurn (ProviderClient& client, const ToolContext& tools, const Tur
     outcome.newMessages.push_back (messages.back());
 
     juce::StringArray texts;
-    juce::Array<juce::var> mergedChanges;
-    juce::String mergedTitle, mergedReason;
-    std::vector<ToolResult::Change> mergedAccepted;
-    bool toldApplied = false;
+    ToolResult merged;
+    bool proposed = false, toldApplied = false;
 
     for (int round = 0; round < 3; ++round)
     {
@@ -104,15 +143,11 @@ TurnOutcome runTurn (ProviderClient& client, const ToolContext& tools, const Tur
             {
                 // Checked against what the turn merged so far, so its report tells what the card will hold.
                 const auto arguments = objectOrEmpty (call.arguments);
-                validatePatch (tools, arguments, request.currentValues, request.live, result, &mergedAccepted);
-                if (const auto* list = arguments.getProperty ("changes", {}).getArray())
-                    mergedChanges.addArray (*list);
-                if (result.title.isNotEmpty())
-                    mergedTitle = result.title;
-                if (result.reason.isNotEmpty())
-                    mergedReason = result.reason;
-                mergeAccepted (mergedAccepted, result.accepted);
-                placesLeft = juce::jmax (0, maxPatchChanges - (int) mergedAccepted.size());
+                validatePatch (tools, arguments, request.currentValues, request.live, result, &merged.accepted);
+                mergeCall (merged, result);
+                if (const auto* list = arguments.getProperty ("changes", {}).getArray(); list != nullptr && ! list->isEmpty())
+                    proposed = true;
+                placesLeft = juce::jmax (0, maxPatchChanges - (int) merged.accepted.size());
                 if (result.ok && patchDecision (result.level, request.applyMode, request.live) == 0)
                     toldApplied = true;
             }
@@ -149,13 +184,10 @@ TurnOutcome runTurn (ProviderClient& client, const ToolContext& tools, const Tur
             outcome.roundsExhausted = true;
     }
 
-    if (! mergedChanges.isEmpty())
+    if (proposed)
     {
-        auto arguments = newObject();
-        arguments.getDynamicObject()->setProperty ("title", mergedTitle);
-        arguments.getDynamicObject()->setProperty ("reason", mergedReason);
-        arguments.getDynamicObject()->setProperty ("changes", mergedChanges);
-        outcome.patch = dispatchToolCall (tools, { "merged", "propose_patch", arguments, {} }, request.currentValues, request.live);
+        finishMerge (tools, merged);
+        outcome.patch = merged;
         outcome.hasPatch = outcome.patch.ok;
         outcome.patchDecision = patchDecision (outcome.patch.level, request.applyMode, request.live);
         outcome.decisionRaised = toldApplied && outcome.patchDecision != 0;

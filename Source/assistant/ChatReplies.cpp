@@ -4,6 +4,8 @@
 #include "assistant/TextTools.h"
 #include "services/JsonFields.h"
 
+#include <cmath>
+
 namespace assistant
 {
 namespace
@@ -25,12 +27,39 @@ juce::String errorMessageOf (const juce::var& body)
     return textOf (top, "message");
 }
 
+// The error's code and type with its message: the services name a used-up quota in any of them.
+bool speaksOfCredit (const juce::var& body, const juce::String& message)
+{
+    auto top = body;
+    if (const auto* elements = body.getArray())
+        top = elements->isEmpty() ? juce::var() : elements->getFirst();
+    const auto error = isJsonObject (top) ? top.getProperty ("error", {}) : juce::var();
+    auto words = message;
+    if (isJsonObject (error))
+        words << " " << error.getProperty ("code", {}).toString() << " " << textOf (error, "type") << " "
+              << textOf (error, "status");
+    words = words.toLowerCase();
+    for (const auto* word : { "insufficient_quota", "credit", "balance", "billing", "payment" })
+        if (words.contains (word))
+            return true;
+    return false;
+}
+
+// "retry-after" as seconds (a number, fractions allowed); -1 for anything else.
+int retryAfterMsOf (const juce::String& header)
+{
+    const auto text = header.trim();
+    if (text.isEmpty() || ! text.containsOnly ("0123456789.") || text.length() > 9)
+        return -1;
+    return (int) std::lround (text.getDoubleValue() * 1000.0);
+}
+
 ProviderErrorKind kindOfFailedStatus (int status, const juce::String& message)
 {
     switch (status)
     {
         case 401: return ProviderErrorKind::keyRefused;
-        case 402:
+        case 402: return ProviderErrorKind::noCredit;
         case 429: return ProviderErrorKind::rateLimited;
         case 403: return ProviderErrorKind::forbidden;
         case 408:
@@ -143,7 +172,9 @@ ProviderError parseProviderError (const HttpResponse& response)
     }
     if (response.status == 0)
     {
-        error.kind = response.timedOut ? ProviderErrorKind::timeout : ProviderErrorKind::unreachable;
+        error.kind = response.timedOut    ? ProviderErrorKind::timeout
+                     : response.brokenOff ? ProviderErrorKind::brokenOff
+                                          : ProviderErrorKind::unreachable;
         error.message = response.body; // the transport's own reason, if any
         return error;
     }
@@ -156,6 +187,10 @@ ProviderError parseProviderError (const HttpResponse& response)
     if (response.status < 200 || response.status > 299)
     {
         error.kind = kindOfFailedStatus (response.status, error.message);
+        if (error.kind == ProviderErrorKind::rateLimited && speaksOfCredit (body, error.message))
+            error.kind = ProviderErrorKind::noCredit;
+        if (error.kind == ProviderErrorKind::rateLimited || error.kind == ProviderErrorKind::serverError)
+            error.retryAfterMs = retryAfterMsOf (response.retryAfter);
         return error;
     }
 

@@ -21,5 +21,7 @@ struct HttpResponse
     juce::String body;      // for success and error statuses alike
     bool timedOut = false;  // no answer within (nearly) the whole time-out, and not cancelled
     bool cancelled = false; // cancelled while prepared or running
+    bool brokenOff = false; // an answer began (status 0 still) but the connection broke off in its body
+    juce::String retryAfter; // the reply's "retry-after" header, empty without one
 };
 } // namespace assistant

@@ -73,6 +73,7 @@ HttpResponse JuceHttpTransport::post (const HttpRequest& request, const std::ato
             response.status = result.status;
             response.body = juce::String::fromUTF8 (static_cast<const char*> (result.body.getData()),
                                                     static_cast<int> (result.body.getSize()));
+            response.retryAfter = result.headers.getValue ("retry-after", {}).trim();
             break;
         case HttpClient::Failure::tooLarge:
             // an answer, but one that is not read: an empty body is unreadable
@@ -83,6 +84,7 @@ HttpResponse JuceHttpTransport::post (const HttpRequest& request, const std::ato
             if (call.plainHttpCarriesKey)
                 response.body = keyNeedsHttpsMessage;
             break;
+        case HttpClient::Failure::unreachable: response.brokenOff = result.status > 0 && ! response.cancelled; break;
         default: break;
     }
     return response;

@@ -47,21 +47,55 @@ struct SecretBytes
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype (&EVP_CIPHER_CTX_free)>;
 
-// The master key, made and stored when the Secret Service has none yet; empty when unavailable.
-bool masterKey (bool makeWhenMissing, SecretBytes& key)
+enum class Master
 {
-    const auto outcome = mirel::platform::lookUpSecret (masterKeyName, key.bytes);
-    if (outcome == mirel::platform::SecretLookup::found)
-        return key.bytes.getSize() == keyBytes;
-    if (outcome == mirel::platform::SecretLookup::unavailable || ! makeWhenMissing)
+    found,
+    missing,
+    unavailable,
+    damaged
+};
+
+// The master key as the keyring holds it: Base64 text, or the 32 raw bytes of earlier versions.
+Master lookUpMaster (SecretBytes& key)
+{
+    SecretBytes stored;
+    const auto outcome = mirel::platform::lookUpSecret (masterKeyName, stored.bytes);
+    if (outcome != mirel::platform::SecretLookup::found)
+        return outcome == mirel::platform::SecretLookup::missing ? Master::missing : Master::unavailable;
+    key.bytes.reset();
+    if (stored.bytes.getSize() == keyBytes)
+        key.bytes = stored.bytes;
+    else if (stored.bytes.getSize() == (keyBytes + 2) / 3 * 4)
+    {
+        juce::MemoryOutputStream decoded;
+        if (juce::Base64::convertFromBase64 (decoded, stored.bytes.toString()))
+            key.bytes = decoded.getMemoryBlock();
+        if (decoded.getDataSize() > 0)
+            OPENSSL_cleanse (const_cast<void*> (decoded.getData()), decoded.getDataSize());
+    }
+    return key.bytes.getSize() == keyBytes ? Master::found : Master::damaged;
+}
+
+// A new master key, stored as text so that no service alters its bytes; read back, so that a key
+// another process stored at the same moment wins for both.
+bool makeMaster (SecretBytes& key)
+{
+    SecretBytes raw, text;
+    raw.bytes.setSize (keyBytes);
+    if (RAND_bytes (static_cast<unsigned char*> (raw.bytes.getData()), (int) keyBytes) != 1)
         return false;
-    key.bytes.setSize (keyBytes);
-    if (RAND_bytes (static_cast<unsigned char*> (key.bytes.getData()), (int) keyBytes) != 1
-        || ! mirel::platform::storeSecret (masterKeyName, key.bytes))
-        return false;
-    // read back, so that a key another process stored at the same moment wins for both
-    return mirel::platform::lookUpSecret (masterKeyName, key.bytes) == mirel::platform::SecretLookup::found
-           && key.bytes.getSize() == keyBytes;
+    const auto encoded = juce::Base64::toBase64 (raw.bytes.getData(), raw.bytes.getSize());
+    text.bytes.append (encoded.toRawUTF8(), encoded.getNumBytesAsUTF8());
+    return mirel::platform::storeSecret (masterKeyName, text.bytes, "text/plain") && lookUpMaster (key) == Master::found;
+}
+
+// The master key, made when the Secret Service has none yet.
+Master masterForWriting (SecretBytes& key)
+{
+    const auto outcome = lookUpMaster (key);
+    if (outcome != Master::missing)
+        return outcome;
+    return makeMaster (key) ? Master::found : Master::unavailable;
 }
 
 bool isRegularFile (const juce::File& file)
@@ -142,7 +176,7 @@ juce::MemoryBlock openSealedBytes (const juce::MemoryBlock& blob, const juce::Me
 juce::MemoryBlock protectBytes (const juce::MemoryBlock& plaintext)
 {
     SecretBytes key;
-    if (! masterKey (true, key))
+    if (masterForWriting (key) != Master::found)
         return {};
     return sealBytes (plaintext, key.bytes);
 }
@@ -150,7 +184,7 @@ juce::MemoryBlock protectBytes (const juce::MemoryBlock& plaintext)
 juce::MemoryBlock unprotectBytes (const juce::MemoryBlock& blob)
 {
     SecretBytes key;
-    if (! masterKey (false, key))
+    if (lookUpMaster (key) != Master::found)
         return {};
     return openSealedBytes (blob, key.bytes);
 }
@@ -181,55 +215,108 @@ juce::String encodeKeyFileText (const juce::MemoryBlock& blob)
     return juce::String (filePrefix) + juce::Base64::toBase64 (blob.getData(), blob.getSize());
 }
 
-juce::var loadKeys()
+namespace
 {
-    return decodeKeyFileText (fileText (keyFile()), unprotectBytes);
+juce::var keysUnder (const juce::String& text, const SecretBytes& master, bool& wasRead)
+{
+    return decodeKeyFileText (
+        text, [&master] (const juce::MemoryBlock& blob) { return openSealedBytes (blob, master.bytes); }, &wasRead);
 }
 
-bool saveKeys (const juce::var& keys)
+// The whole key set sealed under the master key; what is there but did not read as keys is
+// kept aside first, never overwritten.
+bool writeKeys (const juce::var& keys, const SecretBytes& master, bool keepOld)
 {
     const auto file = keyFile();
-    // What is there but does not read as keys (sealed under a master key the keyring no longer
-    // has, or damaged) is kept aside, never overwritten.
-    const auto old = fileText (file);
-    bool oldWasRead = false;
-    if (old.isNotEmpty())
-        decodeKeyFileText (old, unprotectBytes, &oldWasRead);
-    const bool keepOld = old.isNotEmpty() && ! oldWasRead;
-
     SecretBytes plaintext;
     const auto text = chatJsonText (isJsonObject (keys) ? keys : newObject());
     plaintext.bytes.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    const auto blob = protectBytes (plaintext.bytes);
-    if (blob.isEmpty())
-        return false;
-    if (! file.getParentDirectory().createDirectory())
+    const auto blob = sealBytes (plaintext.bytes, master.bytes);
+    if (blob.isEmpty() || ! file.getParentDirectory().createDirectory())
         return false;
     if (keepOld && mirel::platform::keepBrokenFileAside (file) == juce::File())
         return false;
     return mirel::platform::writeFileAtomically (file, encodeKeyFileText (blob), 0600);
 }
 
-juce::String getKey (const juce::String& providerId)
+// The key set of the file under one reading of the keyring, then changed and written back.
+KeySave changeKeys (const std::function<void (juce::DynamicObject&)>& change)
+{
+    SecretBytes master;
+    const auto outcome = masterForWriting (master);
+    if (outcome == Master::unavailable)
+        return KeySave::keyringUnavailable;
+    if (outcome != Master::found)
+        return KeySave::notWritten;
+    const auto old = fileText (keyFile());
+    bool oldWasRead = false;
+    auto keys = old.isNotEmpty() ? keysUnder (old, master, oldWasRead) : newObject();
+    change (*keys.getDynamicObject());
+    return writeKeys (keys, master, old.isNotEmpty() && ! oldWasRead) ? KeySave::saved : KeySave::notWritten;
+}
+} // namespace
+
+juce::var loadKeys (KeyRead* how)
+{
+    const auto report = [how] (KeyRead r) {
+        if (how != nullptr)
+            *how = r;
+    };
+    const auto text = fileText (keyFile());
+    if (text.isEmpty())
+    {
+        report (KeyRead::noFile);
+        return newObject();
+    }
+    SecretBytes master;
+    const auto outcome = lookUpMaster (master);
+    if (outcome != Master::found)
+    {
+        report (outcome == Master::unavailable ? KeyRead::keyringUnavailable : KeyRead::unreadable);
+        return newObject();
+    }
+    bool wasRead = false;
+    auto keys = keysUnder (text, master, wasRead);
+    report (wasRead ? KeyRead::read : KeyRead::unreadable);
+    return keys;
+}
+
+bool saveKeys (const juce::var& keys)
+{
+    return changeKeys ([&keys] (juce::DynamicObject& into) {
+               into.clear();
+               if (isJsonObject (keys))
+                   for (const auto& entry : keys.getDynamicObject()->getProperties())
+                       into.setProperty (entry.name, entry.value);
+           })
+           == KeySave::saved;
+}
+
+juce::String getKey (const juce::String& providerId, KeyRead* how)
 {
     if (providerId.isEmpty())
         return {};
     const std::lock_guard<std::mutex> guard (keyStoreLock());
-    return jsonString (loadKeys(), providerId, {});
+    return jsonString (loadKeys (how), providerId, {});
+}
+
+KeySave storeKey (const juce::String& providerId, const juce::String& key)
+{
+    if (providerId.isEmpty())
+        return KeySave::notWritten;
+    const std::lock_guard<std::mutex> guard (keyStoreLock());
+    const auto trimmed = key.trim();
+    return changeKeys ([&] (juce::DynamicObject& keys) {
+        if (trimmed.isNotEmpty())
+            keys.setProperty (providerId, trimmed);
+        else
+            keys.removeProperty (providerId);
+    });
 }
 
 bool setKey (const juce::String& providerId, const juce::String& key)
 {
-    if (providerId.isEmpty())
-        return false;
-    const std::lock_guard<std::mutex> guard (keyStoreLock());
-    auto keys = loadKeys();
-    const auto trimmed = key.trim();
-    if (trimmed.isNotEmpty())
-        keys.getDynamicObject()->setProperty (providerId, trimmed);
-    else
-        keys.getDynamicObject()->removeProperty (providerId);
-    return saveKeys (keys);
+    return storeKey (providerId, key) == KeySave::saved;
 }
 
 bool deleteKey (const juce::String& providerId)

@@ -7,7 +7,8 @@
 namespace assistant
 {
 // The providers' API keys, one per provider id, in "assistant.key": "MRAK1:" and the Base64 of a
-// blob sealed with AES-256-GCM under a master key that the user's Secret Service keeps. A key
+// blob sealed with AES-256-GCM under a master key that the user's Secret Service keeps (as Base64
+// text; a key stored earlier as 32 raw bytes still reads). A key
 // leaves the store only as the result of getKey; maskKey is its only display form.
 
 juce::File keyFile();
@@ -31,13 +32,32 @@ juce::var decodeKeyFileText (const juce::String& text,
                              bool* wasRead = nullptr);
 juce::String encodeKeyFileText (const juce::MemoryBlock& blob);
 
+// How the key file read.
+enum class KeyRead
+{
+    read,
+    noFile,
+    keyringUnavailable, // the Secret Service is locked or not running
+    unreadable          // sealed under a master key the keyring no longer has, or damaged
+};
+
+// How a save went; the file is left as it was unless saved.
+enum class KeySave
+{
+    saved,
+    keyringUnavailable,
+    notWritten
+};
+
 // The key set of the file (never null; an empty object on any failure), and its whole rewrite.
-juce::var loadKeys();
+juce::var loadKeys (KeyRead* how = nullptr);
 bool saveKeys (const juce::var& keys);
 
-// Any thread; one process-wide lock serialises the read-modify-write of the file.
-juce::String getKey (const juce::String& providerId);
-bool setKey (const juce::String& providerId, const juce::String& key); // a blank key removes the entry
+// Any thread; one process-wide lock serialises the read-modify-write of the file, which reads
+// the keyring once.
+juce::String getKey (const juce::String& providerId, KeyRead* how = nullptr);
+KeySave storeKey (const juce::String& providerId, const juce::String& key); // a blank key removes the entry
+bool setKey (const juce::String& providerId, const juce::String& key);
 bool deleteKey (const juce::String& providerId);
 
 // "abcd…xyz" from 12 characters, else one bullet per character, at most 8.

@@ -73,7 +73,19 @@ juce::String parameterDisplayName (const juce::String& id)
         { "MUSIC_SPK_ON", NEEDS_TRANS ("Small speakers & width") },
         { "MUSIC_SPK_BASS", NEEDS_TRANS ("Virtual bass") },
         { "MUSIC_SPK_WIDTH", NEEDS_TRANS ("Stereo width") },
+        // the controls the assistant may not change, as the window names them
+        { "KEY", NEEDS_TRANS ("Key for Tune") },
+        { "SCALE", NEEDS_TRANS ("Key for Tune") },
+        { "AI_KEY", NEEDS_TRANS ("Key for Tune") },
+        { "MUSIC_TRANSPOSE", NEEDS_TRANS ("Change music key") },
+        { "STUDIO_PRESET", NEEDS_TRANS ("Preset") },
+        { "THEME", NEEDS_TRANS ("Colour theme") },
+        { "GAIN", NEEDS_TRANS ("Output") },
+        { "TUNING_OFFSET", NEEDS_TRANS ("Tuning") },
+        { "BYPASS", NEEDS_TRANS ("Bypass all effects") },
     };
+    if (id.startsWith ("NOTE_") && id.substring (5).containsOnly ("0123456789") && id.length() > 5)
+        return TRANS ("Key for Tune");
     const auto found = labels.find (id);
     return found != labels.end() ? TRANS (found->second) : id;
 }

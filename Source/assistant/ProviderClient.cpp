@@ -69,6 +69,7 @@ bool ProviderClient::stopped (const std::atomic<bool>* stop) const
 
 ChatReply ProviderClient::sendWithRetry (const ChatRequest& request, const std::atomic<bool>* stop)
 {
+    bool waitedAsAsked = false;
     for (int attempt = 0;; ++attempt)
     {
         const auto http = buildChatRequest (info, model(), apiKey, request);
@@ -76,11 +77,25 @@ ChatReply ProviderClient::sendWithRetry (const ChatRequest& request, const std::
         reply.retries = attempt;
 
         const auto kind = reply.error.kind;
-        const bool transient = kind == ProviderErrorKind::serverError
-                               || (kind == ProviderErrorKind::rateLimited && reply.error.httpStatus != 402);
-        if (! transient || attempt >= static_cast<int> (retryDelaysMs.size()) || stopped (stop))
+        // A reply cut off half way is asked for once more.
+        const bool transient = kind == ProviderErrorKind::serverError || kind == ProviderErrorKind::rateLimited
+                               || (kind == ProviderErrorKind::brokenOff && attempt == 0);
+        if (! transient || stopped (stop))
             return reply;
-        if (wakeEvent.wait (static_cast<double> (retryDelaysMs[static_cast<size_t> (attempt)])) || stopped (stop))
+        // A wait the server asks for is kept (up to a request's time-out), then tried once more.
+        int waitMs = 0;
+        if (const int asked = reply.error.retryAfterMs; asked >= 0)
+        {
+            if (waitedAsAsked || asked > maxRetryAfterMs)
+                return reply;
+            waitedAsAsked = true;
+            waitMs = asked;
+        }
+        else if (attempt >= static_cast<int> (retryDelaysMs.size()))
+            return reply;
+        else
+            waitMs = retryDelaysMs[static_cast<size_t> (attempt)];
+        if (wakeEvent.wait (static_cast<double> (waitMs)) || stopped (stop))
             return reply;
     }
 }
@@ -154,11 +169,6 @@ ChatReply ProviderClient::chat (ChatRequest request, const std::atomic<bool>* st
     if (stopped (stop))
         reply.error.kind = ProviderErrorKind::cancelled;
     return reply;
-}
-
-juce::StringArray ProviderClient::listModels (ProviderError& error)
-{
-    return listModels (error, nullptr);
 }
 
 juce::StringArray ProviderClient::listModels (ProviderError& error, const std::atomic<bool>* stop)

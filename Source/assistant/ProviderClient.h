@@ -32,7 +32,8 @@ public:
     // before this call began.
     ChatReply chat (ChatRequest request, const std::atomic<bool>* stop = nullptr);
 
-    juce::StringArray listModels (ProviderError& error);
+    // A set stop flag ends the request (and one not sent yet is never sent).
+    juce::StringArray listModels (ProviderError& error, const std::atomic<bool>* stop = nullptr);
 
     juce::String model() const;
     const ProviderInfo& provider() const { return info; }
@@ -43,10 +44,12 @@ public:
     // The waits before the second and third attempt.
     void setRetryDelaysMs (std::vector<int> delays) { retryDelaysMs = std::move (delays); }
 
+    // The longest "retry-after" waited for; a longer one ends the call at once.
+    static constexpr int maxRetryAfterMs = 60000;
+
 private:
     ChatReply sendWithRetry (const ChatRequest& request, const std::atomic<bool>* stop);
     bool stopped (const std::atomic<bool>* stop) const;
-    juce::StringArray listModels (ProviderError& error, const std::atomic<bool>* stop);
 
     const ProviderInfo info;
     juce::String currentModel;

@@ -13,13 +13,15 @@ enum class ProviderErrorKind : int
     keyRefused = 3,       // HTTP 401, or an error with code 401 in a success reply
     forbidden = 4,        // HTTP 403
     notFound = 5,         // HTTP 404 that does not speak of tools
-    rateLimited = 6,      // HTTP 402 or 429, or an error with code 429 in a success reply
+    rateLimited = 6,      // HTTP 429, or an error with code 429 in a success reply
     serverError = 7,      // HTTP 500 or above, but 504
     badRequest = 8,       // HTTP 400 or 422 that does not speak of tools, and every other failed status
     toolsUnsupported = 9, // HTTP 400, 404 or 422 that speaks of tools
     unreadable = 10,      // a reply that could not be read
     cancelled = 11,
-    missingSetting = 12 // the message names it: "baseUrl", "apiKey" or "model"
+    missingSetting = 12, // the message names it: "baseUrl", "apiKey" or "model"
+    brokenOff = 13,      // an answer began but its body broke off
+    noCredit = 14        // HTTP 402, or a 429 whose body speaks of quota, credit, balance or billing
 };
 
 struct ProviderError
@@ -27,5 +29,6 @@ struct ProviderError
     ProviderErrorKind kind = ProviderErrorKind::none;
     int httpStatus = 0;   // the response status, 0 when none
     juce::String message; // the provider's error message, or the name of the missing setting
+    int retryAfterMs = -1; // the reply's "retry-after" in milliseconds; -1 without one
 };
 } // namespace assistant

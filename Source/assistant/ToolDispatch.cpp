@@ -144,6 +144,23 @@ bool parseSwitch (const juce::var& value, double& out)
     return true;
 }
 
+// At most the given number of characters: a longer text ends at its last whole word within them,
+// followed by an ellipsis.
+juce::String shortTitle (const juce::String& text, int most)
+{
+    if (text.length() <= most)
+        return text;
+    auto cut = text.substring (0, most - 1);
+    const auto next = text[most - 1];
+    if (! juce::CharacterFunctions::isWhitespace (next) && ! juce::String (",.;:!?)").containsChar (next))
+    {
+        const int space = cut.lastIndexOfAnyOf (" \t\n");
+        if (space > 0)
+            cut = cut.substring (0, space);
+    }
+    return cut.trimEnd().trimCharactersAtEnd (",;:-") + juce::String::charToString ((juce::juce_wchar) 0x2026);
+}
+
 void matchName (const juce::var& arguments, const juce::StringArray& names, ToolResult& result)
 {
     const auto index = matchIndex (names, argument (arguments, "name"));
@@ -183,7 +200,7 @@ void validatePatch (const ToolContext& catalogue, const juce::var& arguments, co
                     bool live, ToolResult& result, const std::vector<ToolResult::Change>* earlierMerge)
 {
     result.kind = ToolResult::proposePatch;
-    result.title = argument (arguments, "title").substring (0, 40);
+    result.title = shortTitle (argument (arguments, "title"), 40);
     result.reason = argument (arguments, "reason").substring (0, 300);
 
     // IDs in the order they first appear, each with the value it was given last.

@@ -2,11 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 namespace mirel::platform
 {
 // One secret of the user's Secret Service (the login keyring), found by a schema name and its
-// "purpose" attribute. Nothing here ever prompts: locked items and collections count as unavailable,
-// and nothing is created or unlocked but a new item in the unlocked default collection.
+// "purpose" attribute. Only unlockDefaultCollection prompts (the service's own prompt): elsewhere
+// locked items and collections count as unavailable, and nothing is created but a new item in the
+// unlocked default collection.
 struct SecretName
 {
     const char* schema;  // "org.mirel.Studio.AssistantKeys"
@@ -25,7 +28,12 @@ enum class SecretLookup
 SecretLookup lookUpSecret (const SecretName& name, juce::MemoryBlock& secret);
 
 // Stores a new item in the default collection; false when that is missing or locked, or the store fails.
-bool storeSecret (const SecretName& name, const juce::MemoryBlock& secret);
+bool storeSecret (const SecretName& name, const juce::MemoryBlock& secret,
+                  const char* contentType = "application/octet-stream");
+
+// Asks the service to unlock its default collection, which shows the service's own prompt. Blocks
+// until the prompt is answered or cancel is set; true when the collection is unlocked afterwards.
+bool unlockDefaultCollection (const std::atomic<bool>& cancel);
 
 // Lets the next call connect afresh (to another session bus, in tests).
 void disconnectSecretService();

@@ -212,6 +212,58 @@ TEST_P (AssistantTurnTest, ProposalsMergeIntoOneCardAndEachReportTellsWhatTheCar
     EXPECT_EQ (full.patch.accepted.size(), 20u);
 }
 
+// An ID first sent unreadable and given a value only once the twenty places are taken: the card
+// holds exactly the changes the reports accepted, in the order they were accepted.
+TEST_P (AssistantTurnTest, TheCardHoldsWhatTheReportsAccepted)
+{
+    std::vector<std::string> changes;
+    for (const auto& id : tools.soundIds)
+    {
+        const auto& d = tools.params.at (id);
+        if (d.kind != 0 || changes.size() >= 21)
+            continue;
+        const auto current = state.params.at (id);
+        const auto value = current + (current > (d.min + d.max) / 2 ? -0.05 : 0.05) * (d.max - d.min);
+        changes.push_back ("{\"id\": \"" + id.toStdString() + "\", \"value\": " + std::to_string (value) + "}");
+    }
+    ASSERT_EQ (changes.size(), 21u);
+    const auto firstId = parsed (changes[0])["id"].toString();
+    std::string first = "{\"id\": \"" + firstId.toStdString() + "\", \"value\": \"loud\"}";
+    for (size_t i = 1; i < 20; ++i)
+        first += ", " + changes[i];
+    peer.script (tool ("propose_patch", "{\"title\": \"A\", \"reason\": \"B\", \"changes\": [" + first + "]}"));
+    peer.script (tool ("propose_patch", "{\"title\": \"A\", \"reason\": \"B\", \"changes\": [" + changes[20] + ", " + changes[0] + "]}"));
+    peer.script (text ("Done."));
+    const auto outcome = turn();
+    const auto r = reports (outcome);
+    ASSERT_EQ (r.size(), 2u);
+    juce::StringArray told;
+    for (const auto& report : r)
+        for (const auto& change : *report["accepted"].getArray())
+            told.add (change["id"].toString());
+    ASSERT_EQ (told.size(), 20);
+    EXPECT_FALSE (told.contains (firstId));
+
+    ASSERT_TRUE (outcome.hasPatch);
+    juce::StringArray onCard;
+    for (const auto& change : outcome.patch.accepted)
+        onCard.add (change.id);
+    EXPECT_EQ (onCard, told);
+    ASSERT_EQ (outcome.patch.rejected.size(), 1u);
+    EXPECT_EQ (outcome.patch.rejected[0].field, firstId);
+    EXPECT_EQ (outcome.patch.level, 2);
+
+    // A later call that leaves an accepted ID at its current value takes it off the card.
+    const auto eq5 = state.params.at ("EQ5_GAIN");
+    peer.script (tool ("propose_patch", patchOf ({ { "EQ5_GAIN", eq5 + 1.0 }, { "REVERB_MIX", 40.0 } })));
+    peer.script (tool ("propose_patch", patchOf ({ { "EQ5_GAIN", eq5 } })));
+    peer.script (text ("Done."));
+    const auto back = turn();
+    ASSERT_TRUE (back.hasPatch);
+    ASSERT_EQ (back.patch.accepted.size(), 1u);
+    EXPECT_EQ (back.patch.accepted[0].id, "REVERB_MIX");
+}
+
 TEST_P (AssistantTurnTest, AnErrorOrAnEmptyReplyLeavesAHistoryEveryServerTakes)
 {
     AssistantSession session (clientFor (peer), tools);

@@ -15,7 +15,8 @@ TEST (ChatRecords, KindsKeepTheirNumbers)
         { ProviderErrorKind::rateLimited, 6 },   { ProviderErrorKind::serverError, 7 },
         { ProviderErrorKind::badRequest, 8 },    { ProviderErrorKind::toolsUnsupported, 9 },
         { ProviderErrorKind::unreadable, 10 },   { ProviderErrorKind::cancelled, 11 },
-        { ProviderErrorKind::missingSetting, 12 },
+        { ProviderErrorKind::missingSetting, 12 }, { ProviderErrorKind::brokenOff, 13 },
+        { ProviderErrorKind::noCredit, 14 },
     };
     for (const auto& [kind, number] : kinds)
         EXPECT_EQ ((int) kind, number);

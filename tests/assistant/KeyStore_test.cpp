@@ -1,6 +1,7 @@
 #include "assistant/KeyStore.h"
 
 #include "PrivateKeyring.h"
+#include "platform/SecretStore.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,10 @@ TEST_F (KeyStoreTest, AnUnavailableKeyringNeverPromptsAndChangesNothing)
         SCOPED_TRACE (how);
         const auto started = juce::Time::getMillisecondCounter();
         EXPECT_EQ (getKey ("gemini"), "");
+        auto read = KeyRead::read;
+        getKey ("gemini", &read);
+        EXPECT_EQ (read, KeyRead::keyringUnavailable);
+        EXPECT_EQ (storeKey ("openai", "k-new-0123456789"), KeySave::keyringUnavailable);
         EXPECT_FALSE (setKey ("openai", "k-new-0123456789"));
         EXPECT_FALSE (deleteKey ("gemini"));
         // a prompt would wait for the user
@@ -276,6 +281,37 @@ TEST_F (KeyStoreTest, AnUnavailableKeyringNeverPromptsAndChangesNothing)
         const mireltest::ClosedBus closed;
         expectUnavailable ({}, "no service");
     }
+}
+
+// The master key is kept as Base64 text; one kept as 32 raw bytes by an earlier version still opens
+// the keys sealed under it, and later saves keep using it.
+TEST_F (KeyStoreTest, TheMasterKeyIsTextAndAnOldBinaryOneStillReads)
+{
+    const mirel::platform::SecretName master { "org.mirel.Studio.AssistantKeys", "master", "Mirel Studio assistant keys" };
+    ASSERT_TRUE (setKey ("gemini", "k-text-0123456789"));
+    juce::MemoryBlock stored;
+    ASSERT_EQ (mirel::platform::lookUpSecret (master, stored), mirel::platform::SecretLookup::found);
+    const auto text = stored.toString();
+    EXPECT_EQ (text.length(), 44);
+    EXPECT_EQ (fromBase64 (text).getSize(), 32u);
+    auto how = KeyRead::noFile;
+    EXPECT_EQ (getKey ("gemini", &how), "k-text-0123456789");
+    EXPECT_EQ (how, KeyRead::read);
+
+    mireltest::PrivateKeyring older;
+    juce::String error;
+    ASSERT_TRUE (older.start (error)) << error;
+    const auto binary = bytesOf ("\x01\x02raw master key bytes of 32..\xfe\xff");
+    ASSERT_EQ (binary.getSize(), 32u);
+    ASSERT_TRUE (mirel::platform::storeSecret (master, binary));
+    ASSERT_TRUE (keyFile().replaceWithText (encodeKeyFileText (sealBytes (bytesOf (R"({"openai": "k-old-0123456789"})"), binary))));
+    EXPECT_EQ (getKey ("openai"), "k-old-0123456789");
+    ASSERT_TRUE (setKey ("gemini", "k-new-0123456789"));
+    EXPECT_EQ (getKey ("openai"), "k-old-0123456789");
+    EXPECT_EQ (getKey ("gemini"), "k-new-0123456789");
+    const auto sealed = fromBase64 (keyFile().loadFileAsString().substring (6));
+    EXPECT_TRUE (openSealedBytes (sealed, binary).getSize() > 0);
+    EXPECT_TRUE (asideFiles().empty());
 }
 
 TEST_F (KeyStoreTest, EightThreadsSetEightKeys)

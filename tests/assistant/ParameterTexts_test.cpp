@@ -1,3 +1,4 @@
+#include "assistant/AssistantTools.h"
 #include "assistant/ParamDescription.h"
 #include "assistant/ParameterDisplayName.h"
 #include "assistant/ParameterValueText.h"
@@ -36,9 +37,17 @@ TEST_F (ParameterTexts, DisplayNames)
         { "MEQ", "MEQ" },            // too short for a band
         { "EQX_GAIN", "EQX_GAIN" },  // no digit
         { "SOMETHING_NEW", "SOMETHING_NEW" },
+        // refused on a card: named as the window names them
+        { "KEY", "Key for Tune" },
+        { "NOTE_11", "Key for Tune" },
+        { "MUSIC_TRANSPOSE", "Change music key" },
+        { "GAIN", "Output" },
+        { "NOTE_", "NOTE_" },
     };
     for (const auto& [id, expected] : cases)
         EXPECT_EQ (assistant::parameterDisplayName (id), juce::String (expected)) << id;
+    for (const auto& id : assistant::untouchableParameters())
+        EXPECT_NE (assistant::parameterDisplayName (id), id);
 
     i18n::applyTranslation (false);
     EXPECT_NE (assistant::parameterDisplayName ("MEQ3_Q"), "Music EQ band 3 (width)");

@@ -76,6 +76,17 @@ protected:
 };
 } // namespace
 
+namespace
+{
+// A reply whose body breaks off: a longer length is announced, and the connection closed.
+chatreply::Reply cutOff (chatreply::Reply reply)
+{
+    reply.declaredLength = reply.body.size() + 200;
+    reply.body = reply.body.substr (0, reply.body.size() / 2);
+    return reply;
+}
+} // namespace
+
 TEST_F (ProviderClientTest, TransientFailuresAreRetriedTwiceAndTheRestSentOnce)
 {
     struct Row
@@ -89,10 +100,13 @@ TEST_F (ProviderClientTest, TransientFailuresAreRetriedTwiceAndTheRestSentOnce)
     const std::vector<Row> rows = {
         { "429 then 200", { chatreply::openAiError (429, "slow down"), chatreply::openAiText ("hi") }, 2, 1, ProviderErrorKind::none },
         { "503 three times", { chatreply::openAiError (503, "busy"), chatreply::openAiError (503, "busy"), chatreply::openAiError (503, "busy") }, 3, 2, ProviderErrorKind::serverError },
-        { "402", { chatreply::openAiError (402, "no credit") }, 1, 0, ProviderErrorKind::rateLimited },
+        { "402", { chatreply::openAiError (402, "no credit") }, 1, 0, ProviderErrorKind::noCredit },
+        { "429 with no quota left", { chatreply::openAiError (429, "You exceeded your current quota", "insufficient_quota") }, 1, 0, ProviderErrorKind::noCredit },
         { "401", { chatreply::openAiError (401, "bad key") }, 1, 0, ProviderErrorKind::keyRefused },
         { "error array 500 then text", { chatreply::openAiErrorArray (500, "internal"), chatreply::openAiText ("x") }, 2, 1, ProviderErrorKind::none },
         { "an error in a 200 with code 429, then text", { chatreply::openAiErrorIn200 (429, "quota"), chatreply::openAiText ("x") }, 2, 1, ProviderErrorKind::none },
+        { "a body cut off, then text", { cutOff (chatreply::openAiText ("a longer answer")), chatreply::openAiText ("x") }, 2, 1, ProviderErrorKind::none },
+        { "a body cut off twice", { cutOff (chatreply::openAiText ("a longer answer")), cutOff (chatreply::openAiText ("a longer answer")), chatreply::openAiText ("x") }, 2, 1, ProviderErrorKind::brokenOff },
     };
     for (const auto& row : rows)
     {
@@ -138,6 +152,52 @@ TEST_F (ProviderClientTest, RetryWaitsAreTwoAndFiveSeconds)
     ASSERT_EQ (at.size(), 5u);
     EXPECT_NEAR (at[3] - at[2], 2000.0, 300.0);
     EXPECT_NEAR (at[4] - at[3], 5000.0, 300.0);
+}
+
+// A 429 that names its wait: the next request goes out no sooner, and only once; a wait longer
+// than a request may take ends the call at once.
+TEST_F (ProviderClientTest, RetryAfterIsWaitedForThenTriedOnce)
+{
+    const auto limited = [] (const char* seconds) {
+        auto reply = chatreply::openAiError (429, "Rate limit reached for requests", "rate_limit_exceeded");
+        reply.headers.push_back ({ "Retry-After", seconds });
+        return reply;
+    };
+    peer.script (limited ("3"));
+    peer.script (chatreply::openAiText ("hi"));
+    auto client = clientFor (peer.provider(), "sk-test", { 10, 10 });
+    auto reply = client->chat (askFor ("a"));
+    EXPECT_EQ (reply.error.kind, ProviderErrorKind::none);
+    auto at = peer.chatArrivals();
+    ASSERT_EQ (at.size(), 2u);
+    EXPECT_GE (at[1] - at[0], 3000.0);
+
+    peer.script (limited ("1"));
+    peer.script (limited ("1"));
+    reply = client->chat (askFor ("b"));
+    EXPECT_EQ (reply.error.kind, ProviderErrorKind::rateLimited);
+    EXPECT_EQ (reply.error.retryAfterMs, 1000);
+    EXPECT_EQ (peer.chatRequests(), 4u);
+
+    peer.script (limited ("3600"));
+    const auto started = nowMs();
+    reply = client->chat (askFor ("c"));
+    EXPECT_EQ (reply.error.kind, ProviderErrorKind::rateLimited);
+    EXPECT_EQ (peer.chatRequests(), 5u);
+    EXPECT_LT (nowMs() - started, 2000.0);
+}
+
+// The job's stop flag, set before the request goes out, keeps it from ever being sent.
+TEST_F (ProviderClientTest, AModelListWhoseStopFlagIsSetSendsNothing)
+{
+    peer.scriptModels (chatreply::hang());
+    std::atomic<bool> stop { true };
+    ProviderError error;
+    const auto started = nowMs();
+    EXPECT_TRUE (clientFor (peer.provider())->listModels (error, &stop).isEmpty());
+    EXPECT_EQ (error.kind, ProviderErrorKind::cancelled);
+    EXPECT_LT (nowMs() - started, 2000.0);
+    EXPECT_EQ (peer.server().requestCount (peer.modelsPath()), 0u);
 }
 
 TEST_F (ProviderClientTest, ACancelDuringARetryWaitOrAHangReturnsAtOnceAndSendsNothingMore)

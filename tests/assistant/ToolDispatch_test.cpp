@@ -185,8 +185,24 @@ TEST_F (ToolDispatch, RejectionsAndArgumentShapes)
     assistant::validatePatch (catalogue, patchArguments ({ { "EQ5_GAIN", 1 } }, "  " + juce::String::repeatedString ("á", 60) + " ",
                                                         juce::String::repeatedString ("r", 400)),
                               current, false, t);
-    EXPECT_EQ (t.title, juce::String::repeatedString ("á", 40));
+    const auto ellipsis = juce::String::charToString ((juce::juce_wchar) 0x2026);
+    EXPECT_EQ (t.title, juce::String::repeatedString ("á", 39) + ellipsis); // one word longer than the place
     EXPECT_EQ (t.reason.length(), 300);
+
+    // A longer title ends at its last whole word, with an ellipsis, within 40 characters.
+    const std::pair<const char*, juce::String> titles[] = {
+        { "Softer highs and a little more warmth now", "Softer highs and a little more warmth" + ellipsis },
+        { "Softer highs and a little more warmth no", "Softer highs and a little more warmth no" }, // 40: kept whole
+        { "Less harshness, more air, a warmer low end", "Less harshness, more air, a warmer low" + ellipsis },
+        { "Brighter voice for the chorus, more air: and so", "Brighter voice for the chorus, more air" + ellipsis },
+    };
+    for (const auto& [sent, shown] : titles)
+    {
+        assistant::ToolResult r;
+        assistant::validatePatch (catalogue, patchArguments ({ { "EQ5_GAIN", 1 } }, sent, "r"), current, false, r);
+        EXPECT_EQ (r.title, shown) << sent;
+        EXPECT_LE (r.title.length(), 40) << sent;
+    }
 }
 
 TEST_F (ToolDispatch, ValuesAreLimitedByRangeAndStep)

@@ -158,3 +158,50 @@ MIREL_GALLERY_PAGE ("assistant/docked-errors", 1280, 520)
         c.onTurnOutcome (down, before);
     }, ctx);
 }
+
+namespace
+{
+// The main window 1100 px wide on a screen of the page's size, the panel opened and a card that
+// changes Echo, the long reverb and the harmony applied (their controls glow).
+gallery::Page onScreen (int screenWidth, const gallery::Context& ctx)
+{
+    storeSettings (true);
+    auto page = std::make_unique<gallery::EditorPage> (true);
+    auto* raw = page.get();
+    raw->editor->setSize (1100, raw->editor->getHeight());
+    gallery::Page result (std::move (page));
+    const auto context = ctx;
+    result.afterShown = [raw, screenWidth, context] {
+        // The page around the window stands for its frame: the screen is that much wider.
+        raw->editor->pagesState().userAreaOverride = [raw, screenWidth] (juce::Rectangle<int> page) {
+            return page.withWidth (screenWidth + page.getWidth() - raw->editor->getWidth());
+        };
+        raw->editor->showAssistantPanel (true);
+        auto* c = raw->editor->getAssistantController();
+        if (c == nullptr)
+            return;
+        c->getPanel().addMessage (Kind::user, TRANS ("Less reverb"));
+        auto before = snapshotBefore();
+        before.params["ECHO_MIX"] = 30.0;
+        before.params["HARMONY_MIX"] = 40.0;
+        c->onTurnOutcome (patchOutcome (pick (context, "A drier sound with a softer echo.",
+                                              "Kh\xc3\xb4 h\xc6\xa1n, ti\xe1\xba\xbfng v\xe1\xbb\x8dng nh\xe1\xba\xb9 h\xc6\xa1n."),
+                                        pick (context, "A drier room", "Ph\xc3\xb2ng kh\xc3\xb4 h\xc6\xa1n"),
+                                        { { "REVERB_MIX", 22.0 }, { "ECHO_MIX", 18.0 }, { "HARMONY_MIX", 30.0 } }, 1),
+                          before);
+        c->applyCard (0);
+    };
+    return result;
+}
+} // namespace
+
+MIREL_GALLERY_PAGE ("assistant/screen-1280x800", 1280, 800)
+{
+    return onScreen (1280, ctx);
+}
+
+MIREL_GALLERY_PAGE ("assistant/screen-1920x1080", 1920, 1080)
+{
+    return onScreen (1920, ctx);
+}
+

@@ -132,7 +132,7 @@ MIREL_GALLERY_PAGE ("assistant/cards-other", 360, 400)
 
     auto explain = soundCard (ctx, false);
     explain.canApply = explain.canListen = explain.canUndo = explain.canSave = false;
-    explain.notes.add (TRANS ("Suggestion only: change the mode in Settings > Mirel Assistant to apply it from here."));
+    explain.notes.add (TRANS ("Suggestion only: change the mode in Settings > AI Assistant to apply it from here."));
     column->add (std::move (explain));
 
     CardContent look;
@@ -150,7 +150,7 @@ MIREL_GALLERY_PAGE ("assistant/cards-other", 360, 400)
     setup.kind = CardContent::Kind::setup;
     setup.title = TRANS ("Connect an AI provider first");
     setup.notes.add (TRANS ("Choose a provider (Gemini has a free tier), paste your API key and pick a model. The key stays on this computer."));
-    setup.actionLabel = TRANS ("Open Settings > Mirel Assistant");
+    setup.actionLabel = TRANS ("Open Settings > AI Assistant");
     column->add (std::move (setup));
     return column;
 }

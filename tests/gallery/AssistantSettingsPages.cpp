@@ -130,3 +130,15 @@ MIREL_GALLERY_PAGE ("assistant-settings/saved-key", 900, 440)
         assistant::setKey ("gemini", "AIzaSyD4-example-key-0123456789");
     return framed (ctx, false, {});
 }
+
+// A saved key while no keyring answers: the key line and the failed save name the keyring.
+MIREL_GALLERY_PAGE ("assistant-settings/keyring-locked", 380, 720)
+{
+    storeSettings (false);
+    if (privateKeyringRuns())
+        assistant::setKey ("gemini", "AIzaSyD4-example-key-0123456789");
+    const mireltest::ClosedBus noKeyring;
+    return framed (ctx, false, [] (AssistantSettingsPage& p) {
+        p.setStatus (Status::error, TRANS ("The system keyring is locked or not running: unlock it and try again"));
+    });
+}

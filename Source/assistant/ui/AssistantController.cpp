@@ -33,6 +33,21 @@ juce::String languageLabel (const juce::String& code)
     return code == "vi" ? juce::String::fromUTF8 ("Ti\xe1\xba\xbfng Vi\xe1\xbb\x87t") : juce::String ("English");
 }
 
+juce::StringArray quickPrompts()
+{
+    return { TRANS ("My voice sounds a bit harsh"), TRANS ("Less reverb"), TRANS ("My voice sounds thin") };
+}
+
+juce::String welcomeNote()
+{
+    return TRANS ("The assistant only reads Mirel's settings. Sound changes are always shown first for you to approve.");
+}
+
+juce::String greeting()
+{
+    return TRANS ("Hello. Describe the voice you want or what you do not like yet, and I will suggest how to set Mirel.");
+}
+
 bool isHeld (const PatchApplier& applier, int id)
 {
     for (const auto& e : applier.getHistory())
@@ -67,6 +82,7 @@ AssistantController::AssistantController (ModernLookAndFeel& lf, juce::AudioProc
 
     panel = std::make_unique<AssistantPanel> (lookAndFeel);
     panel->onSend = [this] (const juce::String& text) { sendMessage (text); };
+    panel->onStop = [this] { stopTurn(); };
     panel->onClose = [this] {
         if (callbacks.closePanel)
             callbacks.closePanel();
@@ -75,13 +91,15 @@ AssistantController::AssistantController (ModernLookAndFeel& lf, juce::AudioProc
         if (callbacks.openAssistantSettings)
             callbacks.openAssistantSettings();
     };
-    panel->setQuickPrompts ({ TRANS ("My voice sounds a bit harsh"), TRANS ("Less reverb"), TRANS ("My voice sounds thin") });
+    panel->setQuickPrompts (quickPrompts());
 
     reloadConnection();
+    i18n::addListener (this);
 }
 
 AssistantController::~AssistantController()
 {
+    i18n::removeListener (this);
     session.reset();
     cards.clear();
     setupCard = nullptr;
@@ -127,9 +145,12 @@ void AssistantController::reloadConnection()
     if (ready && setupCard != nullptr)
     {
         removeSetupCard();
-        panel->addMessage (Kind::note, TRANS ("Connected: %provider%, %model%. Describe the voice you want.")
-                                           .replace ("%provider%", client->provider().name)
-                                           .replace ("%model%", client->model()));
+        const auto connected = [name = client->provider().name, model = client->model()] {
+            return TRANS ("Connected: %provider%, %model%. Describe the voice you want.")
+                .replace ("%provider%", name)
+                .replace ("%model%", model);
+        };
+        panel->addMessage (Kind::note, connected(), connected);
     }
 }
 
@@ -138,8 +159,8 @@ void AssistantController::panelOpened()
     if (! welcomed)
     {
         welcomed = true;
-        panel->addMessage (Kind::note, TRANS ("The assistant only reads Mirel's settings. Sound changes are always shown first for you to approve."));
-        panel->addAssistantMessage (TRANS ("Hello. Describe the voice you want or what you do not like yet, and I will suggest how to set Mirel."));
+        panel->addMessage (Kind::note, welcomeNote(), welcomeNote);
+        panel->addAssistantMessage (greeting(), greeting);
         juce::String missing;
         if (! isReady (missing))
             showSetupCard();
@@ -159,6 +180,14 @@ bool AssistantController::isReady (juce::String& missingField) const
     return check.kind == ProviderErrorKind::none;
 }
 
+void AssistantController::languageChanged()
+{
+    panel->setQuickPrompts (quickPrompts());
+    panel->retranslate();
+    if (setupCard != nullptr)
+        showSetupCard();
+}
+
 void AssistantController::showSetupCard()
 {
     removeSetupCard();
@@ -166,7 +195,7 @@ void AssistantController::showSetupCard()
     c.kind = CardContent::Kind::setup;
     c.title = TRANS ("Connect an AI provider first");
     c.notes.add (TRANS ("Choose a provider (Gemini has a free tier), paste your API key and pick a model. The key stays on this computer."));
-    c.actionLabel = TRANS ("Open Settings > Mirel Assistant");
+    c.actionLabel = TRANS ("Open Settings > AI Assistant");
     setupCard = &panel->addCard (std::move (c));
     setupCard->onAction = [this] {
         if (callbacks.openAssistantSettings)
@@ -221,6 +250,15 @@ void AssistantController::sendMessage (const juce::String& text)
     });
 }
 
+void AssistantController::stopTurn()
+{
+    if (session == nullptr || ! panel->isBusy())
+        return;
+    session->cancelTurn();
+    panel->setBusy (false);
+    panel->addMessage (Kind::note, TRANS ("Stopped. Nothing was changed."));
+}
+
 juce::String AssistantController::presetLabel (const juce::String& name) const
 {
     return callbacks.studioPresetLabel ? callbacks.studioPresetLabel (name) : TRANS (name);
@@ -246,7 +284,8 @@ void AssistantController::onTurnOutcome (const TurnOutcome& outcome, const AppSt
         return;
     if (outcome.error.kind != ProviderErrorKind::none)
     {
-        panel->addMessage (Kind::error, providerErrorText (outcome.error, providerName()));
+        panel->addMessage (Kind::error, providerErrorText (outcome.error, providerName(),
+                                                           client != nullptr ? client->provider().baseUrl : juce::String()));
         return;
     }
 
@@ -327,10 +366,21 @@ void AssistantController::addSoundCard (const TurnOutcome& outcome, const AppSta
             c.notes.add (TRANS ("Values in amber were kept smaller than asked, so the change stays safe."));
         if (! patch.rejected.empty())
         {
+            // Named as the window names them; an ID Mirel has no control for is never shown.
             juce::StringArray names;
+            bool unknown = false;
             for (const auto& r : patch.rejected)
-                names.add (parameterDisplayName (r.field));
-            c.notes.add (TRANS ("Not changed (the assistant may not touch these): %names%").replace ("%names%", names.joinIntoString (", ")));
+            {
+                const auto name = parameterDisplayName (r.field);
+                if (name != r.field)
+                    names.addIfNotAlreadyThere (name);
+                else
+                    unknown = true;
+            }
+            if (! names.isEmpty())
+                c.notes.add (TRANS ("Not changed (the assistant may not touch these): %names%").replace ("%names%", names.joinIntoString (", ")));
+            if (unknown)
+                c.notes.add (TRANS ("Some changes named controls Mirel does not have; they were left out."));
         }
     }
     if (outcome.hasPreset)
@@ -344,7 +394,7 @@ void AssistantController::addSoundCard (const TurnOutcome& outcome, const AppSta
                    : settings.mode == ApplyMode::automatic ? (snapshot.live ? 1 : 0)
                                                            : 1;
     if (decision == 2)
-        c.notes.add (TRANS ("Suggestion only: change the mode in Settings > Mirel Assistant to apply it from here."));
+        c.notes.add (TRANS ("Suggestion only: change the mode in Settings > AI Assistant to apply it from here."));
     else
         c.canApply = c.canListen = c.canUndo = c.canSave = true;
     if (outcome.decisionRaised)

@@ -5,6 +5,7 @@
 #include "assistant/AssistantTools.h"
 #include "assistant/AssistantTurn.h"
 #include "assistant/UiHost.h"
+#include "I18n.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -28,7 +29,7 @@ class PatchCard;
 
 // Ties the assistant to the main window: turns the user's text into a turn, and a finished turn
 // into chat messages and cards. Message thread only.
-class AssistantController
+class AssistantController : private i18n::Listener
 {
 public:
     // The hooks through which the assistant reads the application and acts on the window; any may
@@ -61,7 +62,7 @@ public:
     AssistantController (ModernLookAndFeel& lookAndFeel, juce::AudioProcessorValueTreeState& parameters,
                          juce::StringArray soundParameterIds, juce::StringArray studioPresetNames,
                          juce::StringArray themeKeys, Callbacks callbacks, UiHost* host);
-    ~AssistantController();
+    ~AssistantController() override;
 
     // The chat panel; the window adds it as a hidden child and places it.
     ui::AssistantPanel& getPanel();
@@ -71,6 +72,8 @@ public:
     // The panel became visible.
     void panelOpened();
     void sendMessage (const juce::String& text);
+    // Ends the running turn; nothing of it is delivered.
+    void stopTurn();
     bool isReady (juce::String& missingField) const;
     void onTurnOutcome (const TurnOutcome& outcome, const AppState& snapshot);
 
@@ -93,6 +96,7 @@ public:
     static constexpr int panelWidth = 360;
 
 private:
+    void languageChanged() override;
     void showSetupCard();
     void removeSetupCard();
     void addSoundCard (const TurnOutcome& outcome, const AppState& snapshot);

@@ -40,13 +40,26 @@ void AssistantPanel::ChatList::removeThinking()
                  items.end());
 }
 
-void AssistantPanel::ChatList::addMessage (ItemKind kind, const juce::String& text)
+void AssistantPanel::ChatList::addMessage (ItemKind kind, const juce::String& text, std::function<juce::String()> textOf)
 {
     removeThinking();
     Item item;
     item.kind = kind;
     item.text = kind == ItemKind::thinking ? juce::String() : text;
+    item.textOf = std::move (textOf);
     items.push_back (std::move (item));
+    layoutItems (laidOutWidth);
+    repaint();
+}
+
+void AssistantPanel::ChatList::retranslate()
+{
+    for (auto& item : items)
+        if (item.textOf)
+        {
+            item.text = item.textOf();
+            item.measuredWidth = -1;
+        }
     layoutItems (laidOutWidth);
     repaint();
 }
@@ -287,18 +300,26 @@ void AssistantPanel::setBusy (bool b)
     repaint (bottom);
 }
 
-void AssistantPanel::addMessage (ItemKind kind, const juce::String& text)
+void AssistantPanel::addMessage (ItemKind kind, const juce::String& text, std::function<juce::String()> textOf)
 {
-    list.addMessage (kind, text);
+    list.addMessage (kind, text, std::move (textOf));
     layoutList();
     scrollToEndSoon();
 }
 
-void AssistantPanel::addAssistantMessage (const juce::String& text)
+void AssistantPanel::addAssistantMessage (const juce::String& text, std::function<juce::String()> textOf)
 {
     const auto trimmed = text.trim();
     if (trimmed.isNotEmpty())
-        addMessage (ItemKind::assistant, trimmed);
+        addMessage (ItemKind::assistant, trimmed, std::move (textOf));
+}
+
+void AssistantPanel::retranslate()
+{
+    list.retranslate();
+    layoutList();
+    resized();
+    repaint();
 }
 
 PatchCard& AssistantPanel::addCard (CardContent content)
@@ -462,7 +483,13 @@ void AssistantPanel::paint (juce::Graphics& g)
     }
 
     const auto send = sendButton.toFloat();
-    if (canSend())
+    if (busy)
+    {
+        fillOutlined (g, send, 8.0f, hoveredButton == sendHover ? p.controlHover : fieldFill (p), p.comboBorder);
+        g.setColour (hoveredButton == sendHover ? p.textPrimary : p.textSecondary);
+        g.fillRoundedRectangle (send.withSizeKeepingCentre (12.0f, 12.0f), 2.0f);
+    }
+    else if (canSend())
     {
         g.setColour (hoveredButton == sendHover ? p.accentBlue.brighter (0.08f) : p.accentBlue);
         g.fillRoundedRectangle (send, 8.0f);
@@ -515,7 +542,9 @@ void AssistantPanel::hoverAt (juce::Point<int> pos)
     {
         case settingsHover: setTooltip (TRANS ("Set up the Mirel Assistant (provider, key, model)")); break;
         case closeHover: setTooltip (TRANS ("Hide the Mirel Assistant")); break;
-        case sendHover: setTooltip (TRANS ("Send (Enter). Shift + Enter for a new line")); break;
+        case sendHover:
+            setTooltip (busy ? TRANS ("Stop: nothing of this answer is changed") : TRANS ("Send (Enter). Shift + Enter for a new line"));
+            break;
         default: setTooltip ({}); break;
     }
     repaint();
@@ -539,7 +568,12 @@ void AssistantPanel::mouseUp (const juce::MouseEvent& e)
             onClose();
     }
     else if (sendButton.contains (pos))
-        send();
+    {
+        if (! busy)
+            send();
+        else if (onStop)
+            onStop();
+    }
     else
         for (size_t i = 0; i < chips.size(); ++i)
             if (chips[i].contains (pos) && ! busy && onSend)

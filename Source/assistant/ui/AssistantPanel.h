@@ -15,7 +15,7 @@ namespace assistant::ui
 class PatchCard;
 
 // The chat side panel: header with the connection, the chat list, quick prompt chips, the
-// input box and the send button. It shows and collects; its owner decides.
+// input box and the send button (Stop while a turn runs). It shows and collects; its owner decides.
 class AssistantPanel : public juce::Component,
                        public juce::SettableTooltipClient,
                        private juce::Timer,
@@ -39,7 +39,9 @@ public:
         explicit ChatList (ModernLookAndFeel&);
         ~ChatList() override;
 
-        void addMessage (ItemKind kind, const juce::String& text);
+        // textOf, when given, makes the text again after a change of language.
+        void addMessage (ItemKind kind, const juce::String& text, std::function<juce::String()> textOf = {});
+        void retranslate();
         PatchCard& addCard (CardContent content);
         void removeCard (PatchCard& card);
         void removeThinking();
@@ -66,6 +68,7 @@ public:
         {
             ItemKind kind;
             juce::String text;
+            std::function<juce::String()> textOf;
             std::unique_ptr<PatchCard> card;
             juce::Rectangle<int> bounds;
             int measuredWidth = -1; // list width the bubble was measured for
@@ -98,12 +101,15 @@ public:
     ~AssistantPanel() override;
 
     std::function<void (const juce::String&)> onSend;
-    std::function<void()> onClose, onSettings;
+    // The send button is a Stop button while busy.
+    std::function<void()> onClose, onSettings, onStop;
 
     void setConnection (const juce::String& label, bool ready);
     void setBusy (bool busy);
-    void addMessage (ItemKind kind, const juce::String& text);
-    void addAssistantMessage (const juce::String& text);
+    void addMessage (ItemKind kind, const juce::String& text, std::function<juce::String()> textOf = {});
+    void addAssistantMessage (const juce::String& text, std::function<juce::String()> textOf = {});
+    // The messages made with a textOf are made again in the current language.
+    void retranslate();
     PatchCard& addCard (CardContent content);
     void removeCard (PatchCard& card);
     void setQuickPrompts (const juce::StringArray& prompts);
@@ -120,6 +126,7 @@ public:
     juce::Rectangle<int> getSettingsBounds() const { return settingsButton; }
     juce::Rectangle<int> getCloseBounds() const { return closeButton; }
     const std::vector<juce::Rectangle<int>>& getChipBounds() const { return chips; }
+    const juce::StringArray& getQuickPrompts() const { return quickPrompts; }
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -10,6 +10,7 @@
 #include "assistant/ProviderErrorText.h"
 #include "platform/JobQueue.h"
 #include "platform/Process.h"
+#include "platform/SecretStore.h"
 #include "services/JsonFields.h"
 #include "ui/Icons.h"
 
@@ -109,7 +110,9 @@ void styleEditor (juce::TextEditor& e, const ThemePalette& p, bool mono, const j
 const char* const AssistantSettingsPage::exampleBaseUrl = "https://api.example.com/v1";
 
 AssistantSettingsPage::AssistantSettingsPage (ModernLookAndFeel& paletteOwner)
-    : lookAndFeel (paletteOwner), jobs (std::make_unique<mirel::platform::JobQueue> ("Assistant page"))
+    : lookAndFeel (paletteOwner),
+      jobs (std::make_unique<mirel::platform::JobQueue> ("Assistant page")),
+      keyringJobs (std::make_unique<mirel::platform::JobQueue> ("Assistant keyring"))
 {
     makeTransport = [] { return std::make_shared<JuceHttpTransport>(); };
 
@@ -177,6 +180,7 @@ AssistantSettingsPage::~AssistantSettingsPage()
         if (auto client = weak.lock())
             client->cancel();
     jobs->shutdown (jobWaitMs);
+    keyringJobs->shutdown (jobWaitMs);
 }
 
 const ProviderInfo* AssistantSettingsPage::currentProvider() const
@@ -190,15 +194,48 @@ const ProviderInfo* AssistantSettingsPage::currentProvider() const
 void AssistantSettingsPage::readKeyState()
 {
     const auto* provider = currentProvider();
-    const auto key = provider != nullptr ? getKey (provider->id) : juce::String();
+    auto how = KeyRead::noFile;
+    const auto key = provider != nullptr ? getKey (provider->id, &how) : juce::String();
     keySaved = key.isNotEmpty();
+    keyringLocked = how == KeyRead::keyringUnavailable;
     maskedKey = keySaved ? maskKey (key) : juce::String();
+}
+
+// A failed save: the keyring's own text when it was the cause, and once per save a request that
+// the keyring unlock itself (its own prompt), after which the key is saved again.
+void AssistantSettingsPage::keyNotSaved (KeySave outcome, bool askToUnlock)
+{
+    if (outcome != KeySave::keyringUnavailable)
+    {
+        setStatus (StatusKind::error, TRANS ("Could not save the key. Check that Mirel can write to its settings folder."));
+        return;
+    }
+    keyringLocked = ! keySaved;
+    setStatus (StatusKind::error, TRANS ("The system keyring is locked or not running: unlock it and try again"));
+    if (! askToUnlock || unlockPending)
+        return;
+    unlockPending = true;
+    juce::Component::SafePointer<AssistantSettingsPage> page (this);
+    keyringJobs->post ([page, flag = alive] (mirel::platform::JobQueue::Control& control) {
+        const bool unlocked = mirel::platform::unlockDefaultCollection (control.cancelled);
+        juce::MessageManager::callAsync ([page, flag, unlocked] {
+            if (! flag->load() || page == nullptr)
+                return;
+            page->unlockPending = false;
+            page->readKeyState();
+            page->refresh();
+            if (unlocked && page->keyEditor.getText().trim().isNotEmpty())
+                page->saveKey();
+        });
+    });
 }
 
 juce::String AssistantSettingsPage::keyLineText() const
 {
     if (keySaved)
         return TRANS ("Saved: %key%").replace ("%key%", maskedKey);
+    if (keyringLocked)
+        return TRANS ("Keyring locked or off"); // the whole sentence is the status of a save
     const auto* provider = currentProvider();
     return provider != nullptr && provider->needsKey ? TRANS ("No key yet") : TRANS ("No key needed");
 }
@@ -247,7 +284,8 @@ void AssistantSettingsPage::saveKey()
     const auto* provider = currentProvider();
     if (key.isEmpty() || provider == nullptr)
         return;
-    if (setKey (provider->id, key))
+    const auto outcome = storeKey (provider->id, key);
+    if (outcome == KeySave::saved)
     {
         keyEditor.clear();
         readKeyState();
@@ -257,7 +295,7 @@ void AssistantSettingsPage::saveKey()
     }
     else
     {
-        setStatus (StatusKind::error, TRANS ("Could not save the key. Check that Mirel can write to its settings folder."));
+        keyNotSaved (outcome, true);
     }
     refresh();
 }
@@ -293,7 +331,10 @@ void AssistantSettingsPage::commitModel()
 std::shared_ptr<ProviderClient> AssistantSettingsPage::makeClient (const ProviderInfo& provider)
 {
     forgetFinishedClients();
-    auto client = ProviderClient::make (provider, modelFor (settings, provider), getKey (provider.id), makeTransport());
+    // A key typed but not saved yet is the one tried.
+    const auto typed = keyEditor.getText().trim();
+    auto client = ProviderClient::make (provider, modelFor (settings, provider), typed.isNotEmpty() ? typed : getKey (provider.id),
+                                        makeTransport());
     clients.push_back (client);
     return client;
 }
@@ -318,13 +359,15 @@ void AssistantSettingsPage::fetchModelList()
     const auto* provider = currentProvider();
     if (provider == nullptr)
         return;
-    setStatus (StatusKind::busy, TRANS ("Loading the model list..."));
     auto client = makeClient (*provider);
+    if (const auto check = client->checkSettings(); check.kind == ProviderErrorKind::missingSetting && check.message == "apiKey")
+        return setStatus (StatusKind::warning, TRANS ("No key yet"));
+    setStatus (StatusKind::busy, TRANS ("Loading the model list..."));
     juce::Component::SafePointer<AssistantSettingsPage> page (this);
-    jobs->post ([client, page, flag = alive, name = provider->name] (mirel::platform::JobQueue::Control& control) {
+    jobs->post ([client, page, flag = alive, name = provider->name, url = provider->baseUrl] (mirel::platform::JobQueue::Control& control) {
         ProviderError error;
-        auto names = control.cancelled ? juce::StringArray() : client->listModels (error);
-        juce::MessageManager::callAsync ([page, flag, names, error, name] {
+        auto names = control.cancelled ? juce::StringArray() : client->listModels (error, &control.cancelled);
+        juce::MessageManager::callAsync ([page, flag, names, error, name, url] {
             if (! flag->load() || page == nullptr)
                 return;
             auto& self = *page.getComponent();
@@ -342,7 +385,7 @@ void AssistantSettingsPage::fetchModelList()
             }
             else if (error.kind != ProviderErrorKind::none)
                 self.setStatus (StatusKind::warning,
-                                providerErrorText (error, name) + " " + TRANS ("You can still type the model name."));
+                                providerErrorText (error, name, url) + " " + TRANS ("You can still type the model name."));
             else
                 self.setStatus (StatusKind::warning, TRANS ("This provider gave no model list. Type the model name."));
         });
@@ -359,7 +402,7 @@ void AssistantSettingsPage::testConnection()
     const auto check = client->checkSettings();
     if (check.kind != ProviderErrorKind::none)
     {
-        setStatus (StatusKind::error, providerErrorText (check, provider->name));
+        setStatus (StatusKind::error, check.message == "apiKey" ? TRANS ("No key yet") : providerErrorText (check, provider->name));
         return;
     }
     setStatus (StatusKind::busy, TRANS ("Testing..."));
@@ -379,9 +422,9 @@ void AssistantSettingsPage::testConnection()
     request.useExtraBody = true;
 
     juce::Component::SafePointer<AssistantSettingsPage> page (this);
-    jobs->post ([client, request, page, flag = alive, name = provider->name] (mirel::platform::JobQueue::Control& control) {
+    jobs->post ([client, request, page, flag = alive, name = provider->name, url = provider->baseUrl] (mirel::platform::JobQueue::Control& control) {
         auto reply = client->chat (request, &control.cancelled);
-        juce::MessageManager::callAsync ([page, flag, reply, name] {
+        juce::MessageManager::callAsync ([page, flag, reply, name, url] {
             if (! flag->load() || page == nullptr)
                 return;
             auto& self = *page.getComponent();
@@ -391,7 +434,7 @@ void AssistantSettingsPage::testConnection()
                 self.commitModel();
             }
             if (reply.error.kind != ProviderErrorKind::none)
-                self.setStatus (StatusKind::error, providerErrorText (reply.error, name));
+                self.setStatus (StatusKind::error, providerErrorText (reply.error, name, url));
             else if (reply.toolCalls.empty() || reply.usedTextTools)
                 self.setStatus (StatusKind::warning,
                                 TRANS ("Connected, but this model does not call tools: Mirel will use its fallback mode. A model with tool calling works better."));
@@ -452,14 +495,14 @@ void AssistantSettingsPage::saveCustomProvider()
         return fail (TRANS ("Enter the model name."));
 
     const auto key = formKeyEditor.getText().trim();
-    bool keyFailed = false;
+    auto keyOutcome = KeySave::saved;
     if (form == FormMode::adding)
     {
         auto provider = makeCustomProvider (formNameEditor.getText(), address, model);
         settings.customProviders.push_back (provider);
         settings.provider = provider.id;
         if (key.isNotEmpty())
-            keyFailed = ! setKey (provider.id, key);
+            keyOutcome = storeKey (provider.id, key);
     }
     else if (form == FormMode::editing)
     {
@@ -473,7 +516,7 @@ void AssistantSettingsPage::saveCustomProvider()
             p.defaultModel = model;
             settings.models[p.id] = model;
             if (key.isNotEmpty())
-                keyFailed = ! setKey (p.id, key);
+                keyOutcome = storeKey (p.id, key);
         }
     }
     formKeyEditor.clear();
@@ -484,8 +527,8 @@ void AssistantSettingsPage::saveCustomProvider()
         modelEditor.setText (modelFor (settings, *provider), juce::dontSendNotification);
     keyEditor.clear();
     readKeyState();
-    if (keyFailed)
-        setStatus (StatusKind::error, TRANS ("Could not save the key. Check that Mirel can write to its settings folder."));
+    if (keyOutcome != KeySave::saved)
+        keyNotSaved (keyOutcome, false);
     else if (check == BaseUrlStatus::localHttp)
         setStatus (StatusKind::warning, TRANS ("Unencrypted connection: fine on this computer or a trusted local network."));
     else

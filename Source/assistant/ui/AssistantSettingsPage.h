@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/AssistantSettings.h"
+#include "assistant/KeyStore.h"
 #include "assistant/ProviderInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -124,6 +125,7 @@ public:
 private:
     const ProviderInfo* currentProvider() const;
     void readKeyState();
+    void keyNotSaved (KeySave outcome, bool askToUnlock);
     void saveAndNotify();
     void refresh();
     int layOut (int width);
@@ -144,8 +146,9 @@ private:
     juce::String statusMessage, formErrorText;
 
     // The key of the current provider as far as the page shows it.
-    bool keySaved = false;
+    bool keySaved = false, keyringLocked = false;
     juce::String maskedKey;
+    bool unlockPending = false;
 
     std::vector<HitRegion> regions;
     int hovered = -1;
@@ -156,6 +159,7 @@ private:
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     std::vector<std::weak_ptr<ProviderClient>> clients; // of the jobs started, cancelled at destruction
     std::unique_ptr<mirel::platform::JobQueue> jobs;
+    std::unique_ptr<mirel::platform::JobQueue> keyringJobs; // the unlock prompt's wait, apart from the requests
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AssistantSettingsPage)
 };

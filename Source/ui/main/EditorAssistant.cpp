@@ -18,6 +18,7 @@ namespace
 using SafeEditor = juce::Component::SafePointer<LarimonAudioProcessorEditor>;
 
 constexpr int panelWidth = assistant::AssistantController::panelWidth;
+constexpr int minimumContentWidth = 760; // the narrowest the window lays out its controls in
 
 const char* const textSizeKeys[] = { "normal", "large", "extraLarge" };
 
@@ -142,7 +143,7 @@ void LarimonAudioProcessorEditor::createAssistant()
     };
     hooks.loadStudioPreset = [safe] (int index) {
         if (safe != nullptr && index >= 0 && index < numBuiltinStudioPresets)
-            safe->presetCombo.setSelectedId (index + 1, juce::sendNotificationSync);
+            safe->choosePreset (index + 1); // the combo sends no change for the preset it shows
     };
     hooks.savePreset = [safe] {
         if (safe != nullptr)
@@ -225,20 +226,27 @@ void LarimonAudioProcessorEditor::showAssistantPanel (bool show)
         if (peer != nullptr && (peer->isMinimised() || peer->isFullScreen()))
             return showAssistantWithoutWidening();
 
+        // Widened by the panel; on a screen too narrow for that, as wide as the screen with the
+        // content narrower (never under its smallest width), and moved left as far as needed.
         const auto screen = top->getScreenBounds();
         const auto area = displayUserAreaFor (screen);
-        const int overshoot = juce::jmax (0, screen.getRight() + panelWidth - area.getRight());
-        if (overshoot > 0 && screen.getX() - overshoot < area.getX())
+        const int frame = screen.getWidth() - getWidth();
+        const int width = juce::jmin (getWidth() + panelWidth, area.getWidth() - frame);
+        if (width - panelWidth < minimumContentWidth)
             return showAssistantWithoutWidening();
+        const int left = juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - width - frame), screen.getX());
+        const int overshoot = juce::jmax (0, screen.getX() - left);
 
         pages.assistantShift = overshoot;
+        pages.assistantWidthBefore = getWidth();
         inputs.assistantVisible = true;
         inputs.assistantWidened = true;
         contentHeight = computeContentHeight();
         updateSizeLimits();
         top->setTopLeftPosition (top->getX() - overshoot, top->getY());
         pages.assistantWindowPosition = top->getPosition();
-        setSize (getWidth() + panelWidth, getHeight());
+        setSize (width, getHeight());
+        pages.assistantWidthOpened = getWidth();
         assistantController->panelOpened();
         requestRepaint();
         return;
@@ -253,7 +261,9 @@ void LarimonAudioProcessorEditor::showAssistantPanel (bool show)
     updateSizeLimits();
     if (widened)
     {
-        setSize (juce::jlimit (760, 1440, getWidth() - panelWidth), getHeight());
+        // The width it had, unless the window was resized meanwhile.
+        const int before = getWidth() == pages.assistantWidthOpened ? pages.assistantWidthBefore : getWidth() - panelWidth;
+        setSize (juce::jlimit (760, 1440, before), getHeight());
         auto* top = getTopLevelComponent();
         if (pages.assistantShift != 0 && top->getPosition() == pages.assistantWindowPosition)
             top->setTopLeftPosition (top->getX() + pages.assistantShift, top->getY());

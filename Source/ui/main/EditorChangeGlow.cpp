@@ -1,6 +1,7 @@
 // The glow over the controls of the parameters the assistant changed.
 #include "ui/main/PluginEditor.h"
 
+#include "assistant/ui/AssistantController.h"
 #include "dsp/ParamIDs.h"
 #include "quick/ui/QuickControlsPanel.h"
 
@@ -67,6 +68,12 @@ LarimonAudioProcessorEditor::glowAreasForParameters (const juce::StringArray& pa
             addArea (layout.eqButton);
         if (id == STUDIO_PRESET)
             addArea (layout.presetCell);
+    }
+    // Controls under a panel drawn over the content get no glow.
+    if (inputs.assistantVisible && ! inputs.assistantWidened)
+    {
+        const int panelLeft = getWidth() - assistant::AssistantController::panelWidth;
+        areas.removeIf ([panelLeft] (const juce::Rectangle<int>& r) { return r.getRight() > panelLeft; });
     }
     return areas;
 }

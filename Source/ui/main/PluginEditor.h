@@ -517,6 +517,7 @@ public:
     {
         int assistantShift = 0;                    // how far the top-level window moved left for the panel
         juce::Point<int> assistantWindowPosition;  // where it stood right after that move
+        int assistantWidthBefore = 0, assistantWidthOpened = 0; // the window's width before and after the panel opened
         juce::String lastUpdateKey;                // update state last passed to the centre
         int bellRepaints = 0, headerRelayouts = 0; // for tests
         std::function<void (const NotificationCenter::Item&)> onNotificationToast; // each toast shown, for tests

@@ -301,8 +301,8 @@ TEST_F (AssistantPanelTest, CardButtonsFollowTheCardsState)
         { "undone", true, false, true, true, false, true, "", { "Apply again" }, "Undone" },
         { "explain only", false, false, false, false, false, true, "", {}, "" },
         { "appearance", false, true, true, false, false, true, "", { "Undo" }, "Changes applied" },
-        { "setup", false, false, false, false, false, true, "Open Settings > Mirel Assistant",
-          { "Open Settings > Mirel Assistant" }, "" },
+        { "setup", false, false, false, false, false, true, "Open Settings > AI Assistant",
+          { "Open Settings > AI Assistant" }, "" },
     };
     for (const auto& row : rows)
     {

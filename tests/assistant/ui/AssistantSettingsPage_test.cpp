@@ -279,15 +279,84 @@ TEST_F (AssistantSettingsPageTest, TheConnectionTestReportsToolCallsTextAnswersA
     }
 }
 
+// A keyring locked through the Secret Service, or none running: the page names the keyring, not the
+// settings folder; a save asks the keyring to unlock (its own prompt) and the key file stays as it was.
+TEST_F (AssistantSettingsPageTest, ALockedOrAbsentKeyringIsNamedAndAskedToUnlock)
+{
+    const juce::String keyringText = "The system keyring is locked or not running: unlock it and try again";
+    const auto provider = assistant::builtInProviders().front().id;
+    ASSERT_TRUE (assistant::setKey (provider, "k-saved-0123456789"));
+    const auto kept = assistant::keyFile().loadFileAsString();
+    ASSERT_TRUE (keyring.lockDefaultCollection());
+
+    const auto expectNamed = [&] (const char* how, bool prompts) {
+        SCOPED_TRACE (how);
+        const int lingering = mirel::platform::JobQueue::lingeringThreads();
+        auto page = makePage();
+        EXPECT_EQ (page->keyLineText(), "Keyring locked or off");
+        editor (*page, "key").setText ("k-typed-0123456789", juce::dontSendNotification);
+        page->saveKey();
+        EXPECT_EQ (page->statusKind(), Status::error);
+        EXPECT_EQ (page->statusText(), keyringText);
+        if (prompts)
+            EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return mireltest::promptRunsOn (keyring.busAddress()); }, 10000));
+        EXPECT_EQ (assistant::keyFile().loadFileAsString(), kept);
+        EXPECT_EQ (notified, 0);
+        page.reset(); // ends the unanswered prompt's wait
+        EXPECT_EQ (mirel::platform::JobQueue::lingeringThreads(), lingering);
+        EXPECT_EQ (assistant::keyFile().loadFileAsString(), kept);
+    };
+    expectNamed ("locked", true);
+    {
+        const mireltest::ClosedBus closed;
+        expectNamed ("not running", false);
+    }
+}
+
 TEST_F (AssistantSettingsPageTest, ATestWithoutANeededKeyFailsBeforeAnyRequest)
 {
     auto page = makePage(); // the first built-in provider needs a key; none is saved
     ASSERT_TRUE (assistant::getKey (page->currentSettings().provider).isEmpty());
     page->testConnection();
     EXPECT_EQ (page->statusKind(), Status::error);
-    EXPECT_TRUE (page->statusText().isNotEmpty());
+    EXPECT_EQ (page->statusText(), "No key yet");
     mireltest::runMessageLoopFor (100);
     EXPECT_EQ (page->statusKind(), Status::error);
+    page->fetchModelList();
+    EXPECT_EQ (page->statusKind(), Status::warning);
+    EXPECT_EQ (page->statusText(), "No key yet");
+    mireltest::runMessageLoopFor (100);
+    EXPECT_EQ (page->statusText(), "No key yet");
+}
+
+// A key typed but not saved is the one the connection test and the model list send.
+TEST_F (AssistantSettingsPageTest, TheTestAndTheModelListUseATypedKey)
+{
+    ChatPeer peer (ChatPeer::Dialect::openai, TestWebServer::Kind::https);
+    const auto& pointed = builtIn ("openai");
+    ChatPeer::Expected expected;
+    expected.apiKey = "sk-typed-0123456789";
+    expected.providerHeaders = pointed.headers;
+    expected.extraBody = pointed.extraBody;
+    peer.expect (expected);
+    peer.script (chatreply::openAiToolCall ("ping", R"({"ok": "true"})"));
+    peer.scriptModels (chatreply::modelData ({ "gpt-9" }));
+    auto s = assistant::loadSettings();
+    s.provider = pointed.id;
+    assistant::saveSettings (s);
+
+    auto page = makePage();
+    page->makeTransport = [from = pointed.baseUrl, to = peer.baseUrl()] { return std::make_shared<PointedTransport> (from, to); };
+    editor (*page, "key").setText ("  sk-typed-0123456789 ", juce::dontSendNotification);
+    page->testConnection();
+    ASSERT_TRUE (waitForStatus (*page));
+    EXPECT_EQ (page->statusText(), "Connected. The model can call tools.");
+    page->fetchModelList();
+    ASSERT_TRUE (waitForStatus (*page));
+    EXPECT_EQ (peer.server().requestCount (peer.modelsPath()), 1u);
+    EXPECT_TRUE (peer.violations().isEmpty()) << peer.violations().joinIntoString ("\n");
+    EXPECT_TRUE (assistant::getKey (pointed.id).isEmpty()); // tried, not saved
+    juce::PopupMenu::dismissAllActiveMenus();
 }
 
 TEST_F (AssistantSettingsPageTest, APageDestroyedDuringAHangingTestEndsItsJobAndTouchesNothing)
@@ -305,6 +374,19 @@ TEST_F (AssistantSettingsPageTest, APageDestroyedDuringAHangingTestEndsItsJobAnd
     mireltest::runMessageLoopFor (300);
     EXPECT_EQ (juce::JSON::toString (assistant::settingsToJson (assistant::loadSettings())), juce::JSON::toString (before));
     EXPECT_EQ (notified, 0);
+}
+
+TEST_F (AssistantSettingsPageTest, APageDestroyedDuringAHangingModelListEndsItsJob)
+{
+    ChatPeer peer (ChatPeer::Dialect::openai, TestWebServer::Kind::https);
+    peer.scriptModels (chatreply::hang());
+    chooseCustom (peer.baseUrl());
+    const int lingering = mirel::platform::JobQueue::lingeringThreads();
+    auto page = makePage();
+    page->fetchModelList();
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return peer.server().requestCount (peer.modelsPath()) == 1; }, 10000));
+    page.reset();
+    EXPECT_EQ (mirel::platform::JobQueue::lingeringThreads(), lingering);
 }
 
 TEST_F (AssistantSettingsPageTest, TheProviderFormChecksItsInputAndSavesCustomProviders)

@@ -11,6 +11,7 @@
 #include "PrivateKeyring.h"
 #include "XServerWithWindowManager.h"
 #include "TempFolder.h"
+#include "SyntheticMouse.h"
 #include "assistant/AssistantSession.h"
 #include "assistant/AssistantSettings.h"
 #include "assistant/KeyStore.h"
@@ -21,6 +22,10 @@
 #include "assistant/ui/AssistantPanel.h"
 #include "assistant/ui/PatchCard.h"
 #include "presets/BuiltinStudioPresets.h"
+#include "presets/StudioPresets.h"
+#include "PresetParameterLists.h"
+#include "ProcessorHarness.h"
+#include "dsp/ParamIDs.h"
 #include "ui/StudioModal.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +138,8 @@ TEST_F (AssistantTurnsTest, AWholeExchangeAndTheSoundCardButtons)
     eq5->setValueNotifyingHost (eq5->convertTo0to1 (2.5f));
     const auto before = valuesOf ({ "EQ5_GAIN", "DEESS_AMOUNT" });
 
-    peer.script (chatreply::openAiToolCall ("propose_patch", patchJson ({ { "EQ5_GAIN", -3.0 }, { "DEESS_AMOUNT", 55.0 }, { "GAIN", 6.0 } })));
+    peer.script (chatreply::openAiToolCall ("propose_patch", patchJson ({ { "EQ5_GAIN", -3.0 }, { "DEESS_AMOUNT", 55.0 }, { "GAIN", 6.0 },
+                                                                          { "KEY", 2.0 }, { "SPARKLE", 1.0 } })));
     peer.script (chatreply::openAiText ("I took a little brightness off."));
     ASSERT_TRUE (send (c, "My voice sounds a bit harsh"));
 
@@ -153,7 +159,10 @@ TEST_F (AssistantTurnsTest, AWholeExchangeAndTheSoundCardButtons)
     const auto& data = c.getCards()[0];
     auto& card = *data.card;
     EXPECT_EQ (card.getContent().rows.size(), 2u);
-    EXPECT_TRUE (card.getContent().notes.joinIntoString ("\n").contains ("Not changed (the assistant may not touch these): GAIN"))
+    // Refused controls by the names the window gives them; an invented ID is never shown.
+    EXPECT_TRUE (card.getContent().notes.contains ("Some changes named controls Mirel does not have; they were left out."));
+    EXPECT_FALSE (card.getContent().notes.joinIntoString ("\n").contains ("SPARKLE"));
+    EXPECT_TRUE (card.getContent().notes.joinIntoString ("\n").contains ("Not changed (the assistant may not touch these): Output, Key for Tune"))
         << card.getContent().notes.joinIntoString ("\n");
     EXPECT_TRUE (card.isButtonShown (PatchCard::applyButton));
     EXPECT_FALSE (card.isApplied());
@@ -235,7 +244,7 @@ TEST_F (AssistantTurnsTest, DecisionTable)
         EXPECT_EQ (card.isApplied(), k.appliedAtOnce);
         EXPECT_EQ (card.statusText(), k.appliedAtOnce ? "Changes applied" : "");
         EXPECT_EQ (card.getContent().notes.contains (
-                       "Suggestion only: change the mode in Settings > Mirel Assistant to apply it from here."),
+                       "Suggestion only: change the mode in Settings > AI Assistant to apply it from here."),
                    ! k.buttons);
         EXPECT_EQ (card.getContent().chip, k.live ? "Live, smooth change" : "Sound");
         EXPECT_EQ (card.getContent().chipWarning, k.live);
@@ -299,6 +308,64 @@ TEST_F (AssistantTurnsTest, PresetAppliedAtOnceUndoesEveryDescribedParameter)
         EXPECT_NEAR (value (id.toRawUTF8()), v, 1.0e-3f) << id;
 }
 
+// A preset card loads its preset even when the window already shows it (the fresh start's, then
+// tweaked), and Apply again after Undo loads it once more.
+TEST_F (AssistantTurnsTest, APresetCardLoadsThePresetTheWindowShows)
+{
+    configure (ApplyMode::automatic);
+    auto& c = open();
+    const auto& ids = studioPresetParameterIds();
+    // The values a preset sets, read from a processor that loaded it.
+    const auto presetValues = [this] (int row) {
+        auto reference = ProcessorHarness::make();
+        studiopresets::applyPresetByIndex (*reference, row + 1, {});
+        std::map<juce::String, float> out;
+        for (const auto& entry : studioPresetParameters (processor->getStudioPreset (row)))
+            if (auto* v = reference->parameters.getRawParameterValue (entry.id))
+                out[entry.id] = v->load();
+        return out;
+    };
+    const auto expectPreset = [&] (int row, const char* how) {
+        SCOPED_TRACE (how);
+        c.getApplier().finishAll();
+        EXPECT_EQ ((int) value ("STUDIO_PRESET"), row);
+        for (const auto& [id, v] : presetValues (row))
+            EXPECT_NEAR (value (id.toRawUTF8()), v, 1.0e-3f) << id;
+    };
+    const auto tweak = [&] {
+        for (const auto& id : ids)
+            if (auto* p = processor->parameters.getParameter (id); p != nullptr && id != ParamIDs::STUDIO_PRESET)
+                p->setValueNotifyingHost (p->getValue() < 0.5f ? 0.8f : 0.2f);
+    };
+    const auto presetOutcome = [] (int row) {
+        TurnOutcome o;
+        o.hasPreset = true;
+        o.preset.kind = ToolResult::loadStudioPreset;
+        o.preset.ok = true;
+        o.preset.name = builtinStudioPresets[(size_t) row].name;
+        return o;
+    };
+    ASSERT_EQ (editor->getPresetCombo().getSelectedId(), 1);
+    ASSERT_GE (presetValues (0).size(), 12u);
+    tweak();
+    assistant::AppState snapshot;
+    snapshot.studio = builtinStudioPresets[0].name;
+    c.onTurnOutcome (presetOutcome (0), snapshot);
+    ASSERT_EQ (c.getCards().size(), 1u);
+    EXPECT_TRUE (c.getCards()[0].card->isApplied());
+    expectPreset (0, "the preset shown");
+
+    c.onTurnOutcome (presetOutcome (5), snapshot);
+    ASSERT_EQ (c.getCards().size(), 2u);
+    auto& card = *c.getCards()[1].card;
+    expectPreset (5, "another preset");
+    card.onUndo();
+    c.getApplier().finishAll();
+    tweak();
+    card.onApply();
+    expectPreset (5, "apply again after undo");
+}
+
 // A card with a preset, a speaker profile and changes of the preset's own parameters: Undo
 // takes back the changes, the profile and the preset, and every described value is as before.
 TEST_F (AssistantTurnsTest, UndoOfPresetProfileAndChangesTogether)
@@ -343,6 +410,32 @@ TEST_F (AssistantTurnsTest, UndoOfPresetProfileAndChangesTogether)
     EXPECT_TRUE (data.card->isUndone());
     for (const auto& [id, v] : before)
         EXPECT_NEAR (value (id.toRawUTF8()), v, 1.0e-3f) << id;
+}
+
+// The chips, the note and the greeting follow a change of language at once, and back.
+TEST_F (AssistantTurnsTest, TheWelcomeFollowsTheLanguage)
+{
+    i18n::setLanguage (false);
+    auto& c = open();
+    const auto texts = [&c] {
+        auto all = c.getPanel().getQuickPrompts();
+        all.addArray (itemsOf (c, Kind::note));
+        all.addArray (itemsOf (c, Kind::assistant));
+        return all;
+    };
+    const juce::StringArray english { "My voice sounds a bit harsh", "Less reverb", "My voice sounds thin",
+                                      "The assistant only reads Mirel's settings. Sound changes are always shown first for you to approve.",
+                                      "Hello. Describe the voice you want or what you do not like yet, and I will suggest how to set Mirel." };
+    juce::StringArray vietnamese;
+    for (const auto& t : english)
+        vietnamese.add (TRANS (t));
+    ASSERT_NE (vietnamese, english);
+    EXPECT_EQ (texts(), vietnamese);
+    i18n::setLanguage (true);
+    EXPECT_EQ (texts(), english);
+    i18n::setLanguage (false);
+    EXPECT_EQ (texts(), vietnamese);
+    i18n::setLanguage (true);
 }
 
 TEST_F (AssistantTurnsTest, OtherToolResults)
@@ -390,7 +483,7 @@ TEST_F (AssistantTurnsTest, ErrorsAndSettings)
     auto& c = open();
     peer.script (chatreply::openAiError (401, "bad key"));
     ASSERT_TRUE (send (c, "Hello"));
-    EXPECT_TRUE (itemsOf (c, Kind::error).contains ("The API key was refused. Check it in Settings > Mirel Assistant."));
+    EXPECT_TRUE (itemsOf (c, Kind::error).contains ("The API key was refused. Check it in Settings > AI Assistant."));
 
     // Two quick sends: one turn, one text.
     peer.script (chatreply::delayed (chatreply::openAiText ("One."), 300));
@@ -433,6 +526,36 @@ TEST_F (AssistantTurnsTest, ErrorsAndSettings)
     EXPECT_EQ (saved.models.at (c.getClient()->provider().id), "m-2");
 }
 
+// A server that never answers: the send button is a Stop button, which ends the request at once
+// and says nothing changed; a message typed meanwhile stays in the box.
+TEST_F (AssistantTurnsTest, StopEndsATurnTheServerNeverAnswers)
+{
+    configure (ApplyMode::automatic);
+    auto& c = open();
+    auto& panel = c.getPanel();
+    const auto before = valuesOf ({ "EQ5_GAIN" });
+    peer.script (chatreply::hang());
+    c.sendMessage ("Brighter please");
+    ASSERT_TRUE (mireltest::pumpUntil ([this] { return peer.chatRequests() == 1; }, 5000));
+    ASSERT_TRUE (panel.isBusy());
+    panel.getInputBox().setText ("and less reverb", false);
+    const auto started = juce::Time::getMillisecondCounter();
+    panel.mouseUp (mireltest::mouseEventAt (panel, panel.getSendBounds().getCentre().toFloat()));
+    EXPECT_FALSE (panel.isBusy());
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
+    EXPECT_FALSE (c.getSession()->isBusy());
+    EXPECT_TRUE (itemsOf (c, Kind::note).contains ("Stopped. Nothing was changed."));
+    EXPECT_EQ (panel.getInputBox().getText(), "and less reverb");
+    mireltest::pumpFor (200);
+    EXPECT_TRUE (c.getCards().empty());
+    EXPECT_EQ (valuesOf ({ "EQ5_GAIN" }), before);
+
+    // The next message goes out as usual.
+    peer.script (chatreply::openAiText ("Here."));
+    ASSERT_TRUE (send (c, "again"));
+    EXPECT_TRUE (itemsOf (c, Kind::assistant).contains ("Here."));
+}
+
 TEST_F (AssistantTurnsTest, WithoutAKeyTheSetupCardAndNothingSent)
 {
     assistant::Settings s; // a provider that needs a key, and none stored
@@ -440,7 +563,7 @@ TEST_F (AssistantTurnsTest, WithoutAKeyTheSetupCardAndNothingSent)
     auto& c = open();
     ASSERT_NE (c.getSetupCard(), nullptr);
     c.sendMessage ("Hello");
-    EXPECT_TRUE (itemsOf (c, Kind::error).contains ("Add your API key in Settings > Mirel Assistant."));
+    EXPECT_TRUE (itemsOf (c, Kind::error).contains ("Add your API key in Settings > AI Assistant."));
     ASSERT_NE (c.getSetupCard(), nullptr);
     int setupCards = 0;
     auto& list = c.getPanel().getChatList();

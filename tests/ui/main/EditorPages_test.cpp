@@ -204,15 +204,27 @@ TEST_F (PagesTest, AssistantDockMovesByTheOvershootAndBack)
 
 TEST_F (PagesTest, AssistantTooWideToMoveCoversTheContent)
 {
-    auto& e = open (true, { 0, 0, 1200, 1080 });
+    // A screen of 1200: the window grows to it, its content 840 px wide.
+    {
+        auto& wide = open (true, { 0, 0, 1200, 1080 });
+        wide.addToDesktop (0);
+        wide.setVisible (true);
+        wide.setBounds (0, 0, 1100, wide.getHeight());
+        wide.showAssistantPanel (true);
+        EXPECT_TRUE (wide.layoutInputs().assistantWidened);
+        EXPECT_EQ (wide.getWidth(), 1200);
+        EXPECT_EQ (wide.getAssistantController()->getPanel().getX(), 1200 - 360);
+    }
+    // A screen of 1100, narrower than the content's smallest width and the panel: over the content.
+    auto& e = open (true, { 0, 0, 1100, 1080 });
     e.addToDesktop (0);
     e.setVisible (true);
-    e.setBounds (0, 0, 1100, e.getHeight());
+    e.setBounds (0, 0, 1000, e.getHeight());
     e.showAssistantPanel (true);
     EXPECT_TRUE (e.isAssistantVisible());
     EXPECT_FALSE (e.layoutInputs().assistantWidened);
-    EXPECT_EQ (e.getWidth(), 1100);
-    EXPECT_EQ (e.getAssistantController()->getPanel().getX(), 1100 - 360);
+    EXPECT_EQ (e.getWidth(), 1000);
+    EXPECT_EQ (e.getAssistantController()->getPanel().getX(), 1000 - 360);
 
     // The page switch closes it; the plug-in has none.
     makeLivePage = &makeTestPage;

@@ -229,3 +229,50 @@ TEST_F (TabsAndDockTest, HidingKeepsTheWidthBetween760And1440)
         EXPECT_FALSE (e.getAssistantController()->getPanel().isVisible());
     }
 }
+
+// A 1280 x 800 screen too narrow to widen by the panel: the window grows to the screen's width,
+// moving left, with the content narrower; on 1920 x 1080 it widens where it stands. Either way no
+// control the assistant changes, and no key box, lies under the panel, and hiding it gives the
+// window its width and place back. The window is a holder of the editor's size (no window manager
+// moves it).
+TEST_F (TabsAndDockTest, OnANarrowScreenNoControlTheAssistantChangesIsHidden)
+{
+    struct Case
+    {
+        int screenWidth, screenHeight, x, width;
+        bool moves;
+    };
+    for (const auto& c : { Case { 1280, 800, 90, 1100, true }, Case { 1920, 1080, 200, 1100, false } })
+    {
+        SCOPED_TRACE (c.screenWidth);
+        const juce::Rectangle<int> screen (0, 0, c.screenWidth, c.screenHeight);
+        auto& e = open (true);
+        e.pagesState().userAreaOverride = [screen] (juce::Rectangle<int>) { return screen; };
+        e.setSize (c.width, e.getHeight());
+        juce::Component window;
+        window.setBounds (c.x, 20, c.width, e.getHeight());
+        window.addAndMakeVisible (e);
+        e.setTopLeftPosition (0, 0);
+
+        e.showAssistantPanel (true);
+        ASSERT_TRUE (e.layoutInputs().assistantWidened);
+        EXPECT_EQ (e.getWidth(), c.moves ? c.screenWidth : c.width + 360);
+        EXPECT_EQ (window.getX(), c.moves ? 0 : c.x);
+        EXPECT_LE (window.getX() + e.getWidth(), screen.getRight());
+
+        const int panelLeft = e.getAssistantController()->getPanel().getX();
+        EXPECT_EQ (panelLeft, e.getWidth() - 360);
+        const auto areas = e.glowAreasForParameters ({ "REVERB_MIX", "REVERB_SHORT_MIX", "ECHO_MIX", "ECHO_ON", "HARMONY_MIX",
+                                                       "HARMONY_ON", "TUNE_ON", "AUTOTUNE_AMOUNT", "DEESS_AMOUNT", "STUDIO_PRESET" });
+        EXPECT_GE (areas.size(), 8);
+        for (const auto& r : areas)
+            EXPECT_LE (r.getRight(), panelLeft) << r.toString();
+        EXPECT_LE (e.getLayout().keyCell.getRight(), panelLeft);
+        EXPECT_LE (e.getLayout().musicKeyCell.getRight(), panelLeft);
+
+        e.showAssistantPanel (false);
+        EXPECT_EQ (e.getWidth(), c.width);
+        EXPECT_EQ (window.getX(), c.x);
+        window.removeChildComponent (&e);
+    }
+}
