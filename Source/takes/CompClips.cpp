@@ -32,7 +32,7 @@ std::atomic<CompClipClock> clipClock { &localClock };
 // until one is free. The empty file when none could be made.
 juce::File reserveClipFile (const juce::File& folder, bool punch)
 {
-    if (! folder.createDirectory())
+    if (! mirel::platform::makeFolderInExistingParent (folder))
         return {};
     const auto stamp = clipClock.load()().formatted ("%Y%m%d-%H%M%S");
     for (int draw = 0; draw < maxNameDraws; ++draw)
@@ -152,7 +152,7 @@ double findQuietCut (const std::vector<float>& a, const std::vector<float>& b, j
 
 bool writeWavAtomically (const juce::File& file, const float* samples, int count, double sampleRate)
 {
-    if (file == juce::File() || count < 0 || (samples == nullptr && count > 0) || ! file.getParentDirectory().createDirectory())
+    if (file == juce::File() || count < 0 || (samples == nullptr && count > 0) || ! mirel::platform::makeFolderInExistingParent (file.getParentDirectory()))
         return false;
     const auto temporary = file.getSiblingFile (file.getFileNameWithoutExtension() + ".tmp.wav");
     if (temporary.exists() && ! temporary.deleteFile())
