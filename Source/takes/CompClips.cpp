@@ -152,7 +152,7 @@ double findQuietCut (const std::vector<float>& a, const std::vector<float>& b, j
 
 bool writeWavAtomically (const juce::File& file, const float* samples, int count, double sampleRate)
 {
-    if (file == juce::File() || count < 0 || (samples == nullptr && count > 0) || ! mirel::platform::makeFolderInExistingParent (file.getParentDirectory()))
+    if (file == juce::File() || count < 0 || (samples == nullptr && count > 0) || ! file.getParentDirectory().createDirectory())
         return false;
     const auto temporary = file.getSiblingFile (file.getFileNameWithoutExtension() + ".tmp.wav");
     if (temporary.exists() && ! temporary.deleteFile())
@@ -338,9 +338,11 @@ juce::File renderComp (const juce::File& take, const TakeEdit& document, juce::S
     }
     if (! applyComps (take, document, vocal.data(), (int) vocal.size(), rate, error))
         return {};
-    // Without its key a half-made or stale vocal never counts as current.
+    // Without its key a half-made or stale vocal never counts as current. A take deleted meanwhile
+    // gets no folder again.
     json.deleteFile();
-    if (! writeWavAtomically (target, vocal.data(), (int) vocal.size(), rate))
+    if (! mirel::platform::makeFolderInExistingParent (analysis)
+        || ! writeWavAtomically (target, vocal.data(), (int) vocal.size(), rate))
     {
         error = NEEDS_TRANS ("Can't write the comped vocal");
         return {};

@@ -1,5 +1,4 @@
 #include "takes/TakeFiles.h"
-#include "I18n.h"
 #include "dsp/OpenedFileInputStream.h"
 #include "takes/MusicEdit.h"
 #include "dsp/CheckedAudioReader.h"

@@ -8,7 +8,9 @@
 #include "takes/TakeEdit.h"
 #include "takes/TakeFiles.h"
 #include "takes/analysis/Beats.h"
+#include "takes/CompClips.h"
 #include "takes/analysis/CleanupJob.h"
+#include "takes/analysis/EditedVocalRender.h"
 #include "takes/analysis/PitchAnalysisFiles.h"
 
 #include <gtest/gtest.h>
@@ -212,4 +214,23 @@ TEST (TakeFilesCrafted, FifosWhereTheJsonFilesBelongReturnAtOnce)
                 ::close (fd);
     ASSERT_TRUE (returned) << "a reader waited on a FIFO";
     EXPECT_EQ (reads.get(), (int) std::size (fifos) + 5);
+}
+
+// Jobs that end after their take folder was deleted (the user removed the take meanwhile) write
+// their results nowhere: the folder and its "analysis" are not made again.
+TEST (TakeFilesCrafted, AJobEndingAfterItsTakeWasDeletedWritesNothing)
+{
+    mireltest::ScopedTempFolder root ("take-gone");
+    const auto take = root.folder.getChildFile ("Take gone");
+    juce::AudioBuffer<float> voice (2, 4800);
+    voice.clear();
+    pitchanalysis::Result pitch;
+    pitch.sampleRate = 48000.0;
+    juce::String error;
+    EXPECT_FALSE (pitchanalysis::writePitchAnalysis (take, pitch, juce::String::repeatedString ("0", 32)));
+    EXPECT_FALSE (editedvocal::writeEditedVocal (take, voice, 48000.0, "{\"render\":1}", error));
+    EXPECT_FALSE (take.exists());
+    // With the take there, they write as before.
+    ASSERT_TRUE (take.createDirectory().wasOk());
+    EXPECT_TRUE (editedvocal::writeEditedVocal (take, voice, 48000.0, "{\"render\":1}", error)) << error;
 }
