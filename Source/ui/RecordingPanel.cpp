@@ -6,6 +6,7 @@
 #include "takes/FormatDuration.h"
 #include "takes/TakeFolders.h"
 
+#include <cerrno>
 #include <cmath>
 
 namespace
@@ -139,7 +140,7 @@ RecordingPanel::Texts RecordingPanel::texts (bool recording) const
             t.link = true;
             break;
         case writeFailed:
-            t.title = { SessionRecorder::writeFailureText (recorder.getLastTake()), palette.accentRed, true };
+            t.title = { errorText, palette.accentRed, true };
             t.link = true;
             break;
         case cantStart:
@@ -433,6 +434,11 @@ void RecordingPanel::timerCallback()
         toggleTimeMs = now;
         lastRecording = false;
         status = writeFailed;
+        // The short form of the recorder's text, for the width of line 1.
+        const auto take = recorder.getLastTake();
+        errorText = (take.writeError == ENOSPC || take.writeError == EDQUOT ? TRANS ("Stopped at %time%: disk full")
+                                                                            : TRANS ("Stopped at %time%: can't write"))
+                        .replace ("%time%", formatDuration (take.seconds, false));
         statusUntilMs = now + 18000.0;
     }
     else if (rec && (juce::uint64) freeBytes < stopBelowBytes)

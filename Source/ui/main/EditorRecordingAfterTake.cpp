@@ -133,15 +133,14 @@ std::pair<juce::String, juce::String> LarimonAudioProcessorEditor::savedTakeRepo
 {
     const auto files = takes::countTakeFiles (folder);
     auto title = TRANS ("Saved %duration%").replace ("%duration%", formatDuration (seconds));
-    const auto sizes = TRANS ("%n% files, %size%")
-                           .replace ("%n%", juce::String (files.count))
-                           .replace ("%size%", juce::File::descriptionOfSizeInBytes (files.bytes));
-    // A take cut short by a failed write says where it ends and what its files hold.
+    // A take cut short by a failed write says where it ends: what was kept.
     const auto failure = SessionRecorder::writeFailureText (processor.recorder.getLastTake());
-    auto message = failure.isNotEmpty() ? failure + " - " + sizes
+    auto message = failure.isNotEmpty() ? failure
                    : processor.recorder.slowDiskSamples.load() > 0
                        ? TRANS ("Saved, but the disk was too slow: a few moments are missing")
-                       : sizes;
+                       : TRANS ("%n% files, %size%")
+                             .replace ("%n%", juce::String (files.count))
+                             .replace ("%size%", juce::File::descriptionOfSizeInBytes (files.bytes));
     return { title, message };
 }
 
