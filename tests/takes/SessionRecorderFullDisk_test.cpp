@@ -2,7 +2,6 @@
 // where the take stopped, it is not taken for a slow disk, what the stems hold stays readable,
 // and "recording.json" is finished, with "writeFailed", as soon as there is room for it.
 #include "ScopedTmpfs.h"
-#include "TempFolder.h"
 #include "takes/FormatDuration.h"
 #include "takes/SessionRecorder.h"
 
@@ -19,21 +18,11 @@ juce::var readJson (const juce::File& f)
     return v;
 }
 
-// Writes zeros into the file until the disk takes no more.
-void fillUp (const juce::File& file)
-{
-    juce::FileOutputStream out (file);
-    juce::HeapBlock<char> zeros (4096, true);
-    for (int i = 0; i < 1 << 16 && out.write (zeros, 4096); ++i)
-        out.flush();
-    out.flush();
-}
 } // namespace
 
 TEST (SessionRecorderFullDisk, AFullDiskStopsTheTakeWithItsTimeAndFinishesTheRecordLater)
 {
-    mireltest::ScopedTempFolder temp ("rec-full");
-    mireltest::ScopedTmpfs disk (temp.folder.getChildFile ("disk"), 3 << 20);
+    mireltest::ScopedTmpfs disk ("rec-full", 3 << 20);
     if (! disk.mounted)
         GTEST_SKIP() << disk.error;
     const auto filler = disk.folder.getChildFile ("filler");
@@ -62,7 +51,7 @@ TEST (SessionRecorderFullDisk, AFullDiskStopsTheTakeWithItsTimeAndFinishesTheRec
     EXPECT_EQ (rec.slowDiskSamples.load(), 0) << "a full disk is no slow disk";
 
     // Not a byte left for the finished record either.
-    fillUp (disk.folder.getChildFile ("top-up"));
+    const auto topUp = disk.fillUp ("top-up");
     const auto take = rec.getCurrentTake();
     rec.stop();
     const auto last = rec.getLastTake();
@@ -73,7 +62,7 @@ TEST (SessionRecorderFullDisk, AFullDiskStopsTheTakeWithItsTimeAndFinishesTheRec
     EXPECT_FALSE (rec.retryPendingRecord());
 
     ASSERT_TRUE (filler.deleteFile());
-    disk.folder.getChildFile ("top-up").deleteFile();
+    topUp.deleteFile();
     EXPECT_TRUE (rec.retryPendingRecord());
     const auto doc = readJson (take.folder.getChildFile ("recording.json"));
     EXPECT_TRUE ((bool) doc["finished"]);

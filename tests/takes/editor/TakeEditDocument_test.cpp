@@ -163,8 +163,7 @@ TEST (TakeEditDocument, SameAsComparesTheTakeJsonText)
 // and the save works once the disk does. Old temporary files of saves cut off go at opening.
 TEST (TakeEditDocument, AReadOnlyOrFullDiskSaysWhyAndKeepsTheEdits)
 {
-    mireltest::ScopedTempFolder temp ("mirel-doc-disk");
-    mireltest::ScopedTmpfs disk (temp.folder.getChildFile ("disk"), 1 << 20);
+    mireltest::ScopedTmpfs disk ("mirel-doc-disk", 1 << 20);
     if (! disk.mounted)
         GTEST_SKIP() << disk.error;
     const auto take = disk.folder.getChildFile ("Take 1");
@@ -198,17 +197,12 @@ TEST (TakeEditDocument, AReadOnlyOrFullDiskSaysWhyAndKeepsTheEdits)
     EXPECT_DOUBLE_EQ (loadTakeEdit (take).in, 0.0) << "the saved document as it was";
 
     ASSERT_TRUE (disk.setReadOnly (false));
-    {
-        juce::FileOutputStream filler (disk.folder.getChildFile ("filler"));
-        juce::HeapBlock<char> zeros (4096, true);
-        while (filler.write (zeros, 4096) && filler.getStatus().wasOk())
-            filler.flush();
-    }
+    const auto filler = disk.fillUp ("filler");
     EXPECT_FALSE (doc.saveNow());
     EXPECT_EQ (doc.saveError(), "No space left on device");
     EXPECT_EQ (temporaries(), 0) << "the failed save's temporary file is removed";
 
-    ASSERT_TRUE (disk.folder.getChildFile ("filler").deleteFile());
+    ASSERT_TRUE (filler.deleteFile());
     EXPECT_TRUE (doc.saveNow());
     EXPECT_TRUE (doc.saveError().isEmpty());
     EXPECT_DOUBLE_EQ (loadTakeEdit (take).in, 1.75);

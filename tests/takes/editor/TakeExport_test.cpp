@@ -341,11 +341,10 @@ TEST (TakeExport, TheFileLoudnessIsTheTargetOnlyUnderASongColour)
 // before, byte for byte, and leaves no part file.
 TEST (TakeExport, AFailedExportKeepsTheOlderFile)
 {
-    mireltest::ScopedTempFolder temp ("export-full");
-    mireltest::ScopedTmpfs disk (temp.folder.getChildFile ("disk"), 256 << 10);
+    mireltest::ScopedTmpfs disk ("export-full", 256 << 10);
     if (! disk.mounted)
         GTEST_SKIP() << disk.error;
-    const auto take = temp.folder.getChildFile ("Take");
+    const auto take = disk.temp.folder.getChildFile ("Take");
     juce::AudioBuffer<float> mix (2, (int) rate * 4);
     for (int i = 0; i < mix.getNumSamples(); ++i)
         mix.setSample (0, i, 0.25f * std::sin ((float) i * 0.05f)), mix.setSample (1, i, mix.getSample (0, i));
@@ -358,12 +357,7 @@ TEST (TakeExport, AFailedExportKeepsTheOlderFile)
 
     const auto older = disk.folder.getChildFile ("Take.wav");
     ASSERT_TRUE (older.replaceWithText ("the export of yesterday"));
-    {
-        juce::FileOutputStream filler (disk.folder.getChildFile ("filler"));
-        juce::HeapBlock<char> zeros (4096, true);
-        while (filler.write (zeros, 4096) && filler.getStatus().wasOk())
-            filler.flush();
-    }
+    disk.fillUp ("filler");
     ExportRequest request;
     request.files = files;
     request.audio = audio;
