@@ -75,7 +75,8 @@ void TakeEditDocument::removeStaleSaveFiles (const juce::File& folder, juce::Tim
     if (folder == juce::File() || ! folder.isDirectory())
         return;
     const auto dayAgo = now - juce::RelativeTime::days (1.0);
-    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, ".take.json.tmp-*"))
-        if (f.getLastModificationTime() < dayAgo)
-            f.deleteFile();
+    for (const auto& place : { folder, folder.getChildFile ("analysis") })
+        for (const auto& f : place.findChildFiles (juce::File::findFiles, false, ".*.json.tmp-*"))
+            if (f.getLastModificationTime() < dayAgo)
+                f.deleteFile();
 }

@@ -54,7 +54,8 @@ public:
     // failures worth saying: the first after a save that worked, and each one of a new change.
     const juce::String& saveError() const { return lastSaveError; }
     int failedSaves() const { return saveFailures; }
-    // Old temporary files of saves cut off (".take.json.tmp-*" over a day old) are removed.
+    // Old temporary files of JSON saves cut off (".take.json.tmp-*" and the like, in the take folder
+    // and its "analysis", over a day old) are removed.
     static void removeStaleSaveFiles (const juce::File& takeFolder, juce::Time now);
 
 private:

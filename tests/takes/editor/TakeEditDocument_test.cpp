@@ -172,9 +172,13 @@ TEST (TakeEditDocument, AReadOnlyOrFullDiskSaysWhyAndKeepsTheEdits)
     const auto stale = take.getChildFile (".take.json.tmp-0123456789abcdef");
     const auto recent = take.getChildFile (".take.json.tmp-fedcba9876543210");
     ASSERT_TRUE (stale.replaceWithText ("{") && recent.replaceWithText ("{"));
-    ASSERT_TRUE (stale.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (25)));
+    const auto staleNotes = take.getChildFile ("analysis/.notes.json.tmp-0123456789abcdef");
+    ASSERT_TRUE (staleNotes.create().wasOk());
+    for (const auto& f : { stale, staleNotes })
+        ASSERT_TRUE (f.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (25)));
     TakeEditDocument doc (take);
     EXPECT_FALSE (stale.exists()) << "a day old: removed at opening";
+    EXPECT_FALSE (staleNotes.exists());
     EXPECT_TRUE (recent.exists()) << "maybe another editor's save under way";
     recent.deleteFile();
     const auto temporaries = [&] { return take.findChildFiles (juce::File::findFiles, false, ".take.json.tmp-*").size(); };
