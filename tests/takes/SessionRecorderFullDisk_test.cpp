@@ -1,6 +1,7 @@
 // A take on a disk that fills (a small tmpfs of the test's own): the write failure is said with
 // where the take stopped, it is not taken for a slow disk, what the stems hold stays readable,
 // and "recording.json" is finished, with "writeFailed", as soon as there is room for it.
+#include "ParsedJson.h"
 #include "ScopedTmpfs.h"
 #include "takes/FormatDuration.h"
 #include "takes/SessionRecorder.h"
@@ -8,17 +9,6 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <thread>
-
-namespace
-{
-juce::var readJson (const juce::File& f)
-{
-    juce::var v;
-    EXPECT_TRUE (juce::JSON::parse (f.loadFileAsString(), v).wasOk()) << f.getFullPathName();
-    return v;
-}
-
-} // namespace
 
 TEST (SessionRecorderFullDisk, AFullDiskStopsTheTakeWithItsTimeAndFinishesTheRecordLater)
 {
@@ -58,13 +48,13 @@ TEST (SessionRecorderFullDisk, AFullDiskStopsTheTakeWithItsTimeAndFinishesTheRec
     EXPECT_GT (last.seconds, 0.0);
     EXPECT_EQ (SessionRecorder::writeFailureText (last),
                "The disk is full: the take stopped at " + formatDuration (last.seconds));
-    EXPECT_FALSE ((bool) readJson (take.folder.getChildFile ("recording.json"))["finished"]) << "the start's copy stays";
+    EXPECT_FALSE ((bool) mireltest::parsedJson (take.folder.getChildFile ("recording.json").loadFileAsString())["finished"]) << "the start's copy stays";
     EXPECT_FALSE (rec.retryPendingRecord());
 
     ASSERT_TRUE (filler.deleteFile());
     topUp.deleteFile();
     EXPECT_TRUE (rec.retryPendingRecord());
-    const auto doc = readJson (take.folder.getChildFile ("recording.json"));
+    const auto doc = mireltest::parsedJson (take.folder.getChildFile ("recording.json").loadFileAsString());
     EXPECT_TRUE ((bool) doc["finished"]);
     EXPECT_TRUE ((bool) doc["writeFailed"]);
     EXPECT_DOUBLE_EQ ((double) doc["seconds"], last.seconds);
