@@ -35,6 +35,56 @@ juce::int64 framesTheStreamCanHold (const juce::AudioFormatReader& reader)
     return juce::jmax ((juce::int64) 0, total - smallestHeader) / bytesPerFrame;
 }
 
+// The most frames a compressed stream of this many bytes can decode to: a FLAC frame (at most
+// 65535 frames) takes at least 8 bytes and one more per channel after the 42 bytes of "fLaC" and
+// its stream info; an Ogg Vorbis packet (at most 4096 frames) one byte and its lacing byte; an
+// MPEG audio frame at least one byte per 64 frames. Their headers' lengths are not trusted further.
+juce::int64 framesTheCompressedStreamCanHold (const juce::AudioFormatReader& reader)
+{
+    const auto total = reader.input != nullptr ? reader.input->getTotalLength() : -1;
+    if (total < 0)
+        return 0;
+    constexpr auto most = std::numeric_limits<juce::int64>::max() / 65536;
+    const auto bytes = juce::jmin (total, most);
+    const auto& name = reader.getFormatName();
+    if (name == juce::FlacAudioFormat().getFormatName())
+        return juce::jmax ((juce::int64) 0, bytes - 42) / (8 + (juce::int64) reader.numChannels) * 65535;
+    if (name == juce::OggVorbisAudioFormat().getFormatName())
+        return bytes / 2 * 4096;
+    return bytes * 64;
+}
+
+// The one format a stream's first bytes name: WAV, AIFF, FLAC and Ogg by their heads, MPEG audio
+// by an ID3 tag or a frame sync word. Nothing for other bytes, and a stream one reader refuses is
+// never offered to another (libmpg123 would find frames in almost any bytes).
+juce::AudioFormat* formatNamedByHead (juce::AudioFormatManager& formats, juce::InputStream& in)
+{
+    const auto start = in.getPosition();
+    unsigned char head[12] = {};
+    const auto got = in.read (head, sizeof (head));
+    in.setPosition (start);
+    if (got < 4)
+        return nullptr;
+    const auto is = [&head, got] (int at, const char* text) {
+        return got >= at + 4 && memcmp (head + at, text, 4) == 0;
+    };
+    juce::String name;
+    if ((is (0, "RIFF") || is (0, "RF64")) && is (8, "WAVE"))
+        name = juce::WavAudioFormat().getFormatName();
+    else if (is (0, "FORM") && (is (8, "AIFF") || is (8, "AIFC")))
+        name = juce::AiffAudioFormat().getFormatName();
+    else if (is (0, "fLaC"))
+        name = juce::FlacAudioFormat().getFormatName();
+    else if (is (0, "OggS"))
+        name = juce::OggVorbisAudioFormat().getFormatName();
+    else if (memcmp (head, "ID3", 3) == 0 || (head[0] == 0xff && (head[1] & 0xe0) == 0xe0))
+        name = Mpg123AudioFormat().getFormatName();
+    for (int i = 0; name.isNotEmpty() && i < formats.getNumKnownFormats(); ++i)
+        if (formats.getKnownFormat (i)->getFormatName() == name)
+            return formats.getKnownFormat (i);
+    return nullptr;
+}
+
 // Walks the chunks after a 12-byte RIFF or FORM head; false as soon as `fits` refuses one.
 template <typename Fits>
 bool chunksFit (juce::InputStream& in, bool bigEndian, Fits&& fits)
@@ -201,7 +251,10 @@ CheckedAudioReader openCheckedAudioReader (juce::AudioFormatManager& formats, st
     if (auto places = wavXmlChunkPlaces (*input); ! places.empty())
         input = std::make_unique<HiddenChunksInputStream> (std::move (input), std::move (places));
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (input)));
+    auto* format = formatNamedByHead (formats, *input);
+    if (format == nullptr)
+        return result;
+    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (input.release(), true));
     if (reader == nullptr)
         return result;
 
@@ -219,8 +272,13 @@ CheckedAudioReader openCheckedAudioReader (juce::AudioFormatManager& formats, st
             return result;
         frames = juce::jmin (frames, framesTheStreamCanHold (*reader));
     }
+    else
+        frames = juce::jmin (frames, framesTheCompressedStreamCanHold (*reader));
     if (frames < 1)
+    {
+        result.damaged = true;
         return result;
+    }
 
     result.reader = std::move (reader);
     result.frames = frames;

@@ -16,11 +16,16 @@ constexpr double maxReadableRate = 384000.0;
 
 // A reader whose header was checked: 1 to 8 channels, a rate from 8000 to 384000 Hz, a sample
 // size the reader knows, and at least one frame. `frames` is the header's length bounded (in
-// 64 bits) by what the stream can hold, for the formats whose length comes from a header.
+// 64 bits) by what the stream's bytes can hold. The format is the one the stream's first bytes
+// name (WAV, AIFF, FLAC, Ogg, or MPEG audio by an ID3 tag or a frame sync): a stream that reader
+// refuses is refused.
 struct CheckedAudioReader
 {
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::int64 frames = 0;
+    // No reader because the header's length is more than the stream can hold at all (a damaged
+    // or crafted file rather than no sound file).
+    bool damaged = false;
 };
 
 // Null reader when the stream is no readable sound file or its header is refused.

@@ -41,33 +41,9 @@ public:
         static const int initialised = mpg123_init();
         juce::ignoreUnused (initialised);
 
-        handle = mpg123_new (nullptr, nullptr);
-        if (handle == nullptr)
-            return;
-
-        mpg123_param (handle, MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT, 0.0);
-        mpg123_format_none (handle);
-        const long* rates = nullptr;
-        size_t numRates = 0;
-        mpg123_rates (&rates, &numRates);
-        for (size_t i = 0; i < numRates; ++i)
-            mpg123_format (handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-
-        if (mpg123_replace_reader_handle (handle, readFromStream, seekInStream, nullptr) != MPG123_OK
-            || mpg123_open_handle (handle, in) != MPG123_OK)
-            return;
-
         long rate = 0;
-        int channels = 0, encoding = 0;
-        if (mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK
-            || encoding != MPG123_ENC_FLOAT_32 || channels < 1 || channels > 2 || rate <= 0)
-            return;
-
-        // One output format for the whole stream; frames of another rate or layout end it.
-        mpg123_format_none (handle);
-        mpg123_format (handle, rate, channels, MPG123_ENC_FLOAT_32);
-
-        if (mpg123_scan (handle) != MPG123_OK)
+        int channels = 0;
+        if (! openHandle (rate, channels) || mpg123_scan (handle) != MPG123_OK)
             return;
         const auto length = mpg123_length (handle);
         if (length <= 0 || mpg123_seek (handle, 0, SEEK_SET) < 0)
@@ -81,14 +57,7 @@ public:
         opened = true;
     }
 
-    ~Mpg123Reader() override
-    {
-        if (handle != nullptr)
-        {
-            mpg123_close (handle);
-            mpg123_delete (handle);
-        }
-    }
+    ~Mpg123Reader() override { closeHandle(); }
 
     bool isOpen() const noexcept { return opened; }
 
@@ -104,8 +73,15 @@ public:
         {
             decoded.clear();
             decodedStart = 0;
-            if (mpg123_seek (handle, (off_t) startSampleInFile, SEEK_SET) < 0)
+            // libmpg123 1.31 can write past its own buffers when a handle that has decoded is read
+            // again after a seek: each seek goes to a new handle, which has decoded nothing.
+            long rate = 0;
+            int channels = 0;
+            position = -1;
+            if (! openHandle (rate, channels) || (double) rate != sampleRate || (unsigned int) channels != numChannels
+                || mpg123_seek (handle, (off_t) startSampleInFile, SEEK_SET) < 0)
             {
+                closeHandle();
                 clear (destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
                 return false;
             }
@@ -117,7 +93,9 @@ public:
         {
             if (decodedStart >= decoded.size() && ! decodeMore())
             {
+                // Past the last frame: silence, and the next read goes on from here without a seek.
                 clear (destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
+                position += numSamples;
                 return true;
             }
 
@@ -141,8 +119,53 @@ public:
     }
 
 private:
+    // A new handle on the stream from its start, its one output format that of the first frame.
+    bool openHandle (long& rate, int& channels)
+    {
+        closeHandle();
+        if (! input->setPosition (0))
+            return false;
+        handle = mpg123_new (nullptr, nullptr);
+        if (handle == nullptr)
+            return false;
+
+        mpg123_param (handle, MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT, 0.0);
+        mpg123_format_none (handle);
+        const long* rates = nullptr;
+        size_t numRates = 0;
+        mpg123_rates (&rates, &numRates);
+        for (size_t i = 0; i < numRates; ++i)
+            mpg123_format (handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+
+        int encoding = 0;
+        if (mpg123_replace_reader_handle (handle, readFromStream, seekInStream, nullptr) != MPG123_OK
+            || mpg123_open_handle (handle, input) != MPG123_OK
+            || mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK
+            || encoding != MPG123_ENC_FLOAT_32 || channels < 1 || channels > 2 || rate <= 0)
+        {
+            closeHandle();
+            return false;
+        }
+        // One output format for the whole stream; frames of another rate or layout end it.
+        mpg123_format_none (handle);
+        mpg123_format (handle, rate, channels, MPG123_ENC_FLOAT_32);
+        return true;
+    }
+
+    void closeHandle()
+    {
+        if (handle != nullptr)
+        {
+            mpg123_close (handle);
+            mpg123_delete (handle);
+            handle = nullptr;
+        }
+    }
+
     bool decodeMore()
     {
+        if (handle == nullptr)
+            return false;
         decoded.resize (4096 * (size_t) numChannels);
         decodedStart = 0;
         for (int attempt = 0; attempt < 4; ++attempt)

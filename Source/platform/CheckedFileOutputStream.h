@@ -20,6 +20,8 @@ public:
     bool openedOk() const { return writer.isOpen(); }
     // Nothing failed so far.
     bool ok() const { return writer.ok(); }
+    // The errno of the first failure (ENOSPC for a full disk); 0 while ok.
+    int error() const { return writer.error(); }
     // Writes what is buffered and closes the file; true when every byte reached it.
     bool close() { return writer.close(); }
 

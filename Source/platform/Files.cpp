@@ -26,18 +26,34 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
     while (done < size)
     {
         const auto n = ::write (fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
         {
+            if (n == 0)
+                errno = ENOSPC;
             ok = false;
             break;
         }
         done += (size_t) n;
     }
     ok = ok && ::fsync (fd) == 0;
-    ok = (::close (fd) == 0) && ok;
-    ok = ok && replaceFileAtomically (tmp, target);
+    int error = ok ? 0 : errno != 0 ? errno : ENOSPC;
+    if (::close (fd) != 0 && ok)
+    {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ! replaceFileAtomically (tmp, target))
+    {
+        ok = false;
+        error = errno;
+    }
     if (! ok)
+    {
         tmp.deleteFile();
+        errno = error; // the reason, for callers that say it
+    }
     return ok;
 }
 
@@ -142,6 +158,15 @@ juce::File keepBrokenFileAside (const juce::File& file)
     for (int i = 2; aside.exists(); ++i)
         aside = file.getSiblingFile (file.getFileName() + ".broken-" + stamp + "-" + juce::String (i));
     return file.moveFileTo (aside) ? aside : juce::File();
+}
+
+bool makeFolderInExistingParent (const juce::File& folder)
+{
+    if (folder == juce::File() || folder.isDirectory())
+        return folder != juce::File();
+    if (! folder.getParentDirectory().isDirectory())
+        return false;
+    return ::mkdir (folder.getFullPathName().toRawUTF8(), 0755) == 0 || folder.isDirectory();
 }
 
 bool isRegularFile (const juce::File& file)

@@ -10,6 +10,7 @@ namespace mirel::platform
 // Writes the whole file through a hidden temporary file beside it and a rename, so a reader never
 // sees half a file and a failed write leaves the old one. Creates the parent folder. The temporary
 // file is opened with the mode (less the umask), so the file has it from its first byte.
+// On failure errno holds the reason (ENOSPC, EROFS, ...) and the temporary file is gone.
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size, int mode = 0644);
 bool writeFileAtomically (const juce::File& target, const juce::String& text, int mode = 0644);
 
@@ -37,6 +38,10 @@ bool copyFileContents (const juce::File& source, const juce::File& target,
 // Moves a broken file aside as "<name>.broken-<timestamp>" so that it is not overwritten.
 // Returns the new location (or a non-existent file when the move failed).
 juce::File keepBrokenFileAside (const juce::File& file);
+
+// Makes the folder when missing, but only inside a parent that exists (never its missing parents):
+// a job that ends after the folder around it was deleted makes nothing. True when it is a folder.
+bool makeFolderInExistingParent (const juce::File& folder);
 
 // A regular file (no folder, FIFO or device), symbolic links followed.
 bool isRegularFile (const juce::File& file);

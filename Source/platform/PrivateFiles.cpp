@@ -1,5 +1,6 @@
 #include "platform/PrivateFiles.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,6 +51,13 @@ BufferedFdWriter::BufferedFdWriter (int descriptor, size_t bufferSize)
     failed = fd < 0;
 }
 
+void BufferedFdWriter::fail (int error)
+{
+    if (errorCode == 0)
+        errorCode = error != 0 ? error : EIO;
+    failed = true;
+}
+
 BufferedFdWriter::~BufferedFdWriter() { close(); }
 
 bool BufferedFdWriter::flush()
@@ -60,8 +68,10 @@ bool BufferedFdWriter::flush()
         const auto n = ::write (fd, buffer.get() + done, used - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            failed = true;
+        if (n < 0)
+            fail (errno);
+        else if (n == 0)
+            fail (ENOSPC);
         else
             done += (size_t) n;
     }
@@ -87,8 +97,10 @@ bool BufferedFdWriter::write (const void* data, size_t size)
 
 bool BufferedFdWriter::seek (juce::int64 position)
 {
-    if (! flush() || ::lseek (fd, (off_t) position, SEEK_SET) != (off_t) position)
-        failed = true;
+    if (! flush())
+        return false;
+    if (::lseek (fd, (off_t) position, SEEK_SET) != (off_t) position)
+        fail (errno);
     return ! failed;
 }
 
@@ -98,7 +110,7 @@ bool BufferedFdWriter::close()
         return ! failed;
     flush();
     if (::close (fd) != 0)
-        failed = true;
+        fail (errno);
     fd = -1;
     return ! failed;
 }

@@ -31,12 +31,16 @@ public:
     bool close(); // flushes and closes; false when anything failed on the way
     bool isOpen() const { return fd >= 0; }
     bool ok() const { return fd >= 0 && ! failed; }
+    // The errno of the first failed call (ENOSPC for a disk that took only part of a write); 0 while ok.
+    int error() const { return errorCode; }
 
 private:
     int fd;
     juce::HeapBlock<char> buffer;
     size_t capacity, used = 0;
     bool failed = false;
+    int errorCode = 0;
+    void fail (int error);
 
     JUCE_DECLARE_NON_COPYABLE (BufferedFdWriter)
 };

@@ -1,4 +1,5 @@
 #include "services/JsonFields.h"
+#include "platform/Files.h"
 #include "platform/NumberText.h"
 
 #include <nlohmann/json.hpp>
@@ -319,10 +320,13 @@ juce::Result parseJsonFile (const juce::File& file, juce::var& result, juce::int
     result = juce::var();
     if (! file.existsAsFile())
         return juce::Result::fail ("the file is missing");
+    // A FIFO or a device in the file's place would hold a blocking open or read for ever.
+    if (! mirel::platform::isRegularFile (file))
+        return juce::Result::fail ("the file is not a regular file");
     if (file.getSize() > maxBytes)
         return juce::Result::fail ("the file is too large");
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    const auto bytes = mirel::platform::readSmallRegularFile (file, maxBytes);
+    if (! bytes)
         return juce::Result::fail ("the file cannot be read");
-    return parseJsonSafely (bytes, result, maxDepth);
+    return parseJsonSafely (*bytes, result, maxDepth);
 }

@@ -42,6 +42,7 @@ juce::Result parseJsonSafely (const juce::MemoryBlock& bytes, juce::var& result,
 // through the overloads above.
 juce::Result parseJsonSafely (const juce::String& text, juce::var& result, int maxDepth = 64);
 
-// A whole file through the same reader; files over maxBytes (and unreadable ones) are refused.
+// A whole file through the same reader; files over maxBytes, unreadable ones and anything but a
+// regular file (a FIFO, a device) are refused at once, never waited on.
 juce::Result parseJsonFile (const juce::File& file, juce::var& result, juce::int64 maxBytes = 16 * 1024 * 1024,
                             int maxDepth = 64);

@@ -32,7 +32,7 @@ std::atomic<CompClipClock> clipClock { &localClock };
 // until one is free. The empty file when none could be made.
 juce::File reserveClipFile (const juce::File& folder, bool punch)
 {
-    if (! folder.createDirectory())
+    if (! mirel::platform::makeFolderInExistingParent (folder))
         return {};
     const auto stamp = clipClock.load()().formatted ("%Y%m%d-%H%M%S");
     for (int draw = 0; draw < maxNameDraws; ++draw)
@@ -338,9 +338,11 @@ juce::File renderComp (const juce::File& take, const TakeEdit& document, juce::S
     }
     if (! applyComps (take, document, vocal.data(), (int) vocal.size(), rate, error))
         return {};
-    // Without its key a half-made or stale vocal never counts as current.
+    // Without its key a half-made or stale vocal never counts as current. A take deleted meanwhile
+    // gets no folder again.
     json.deleteFile();
-    if (! writeWavAtomically (target, vocal.data(), (int) vocal.size(), rate))
+    if (! mirel::platform::makeFolderInExistingParent (analysis)
+        || ! writeWavAtomically (target, vocal.data(), (int) vocal.size(), rate))
     {
         error = NEEDS_TRANS ("Can't write the comped vocal");
         return {};

@@ -353,7 +353,7 @@ bool renderBackingEdit (const juce::File& takeFolder, const juce::var& music, ju
         error = TRANS ("Can't write the file");
         return false;
     };
-    if (! analysis.createDirectory() || (temporary.exists() && ! temporary.deleteFile()))
+    if (! mirel::platform::makeFolderInExistingParent (analysis) || (temporary.exists() && ! temporary.deleteFile()))
         return cantWrite();
     {
         auto stream = std::make_unique<mirel::platform::CheckedFileOutputStream> (temporary, 32768);

@@ -7,7 +7,10 @@
 #include "platform/SoundServerRing.h"
 #include "services/JsonWriter.h"
 #include "I18n.h"
+#include "takes/FormatDuration.h"
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -44,6 +47,7 @@ struct SessionRecorder::DiskState
     std::mutex lock;              // held while a take's files are written
     std::shared_ptr<Take> take;   // the take the loop drains
     std::atomic<bool> writeFailed { false };
+    std::atomic<int> writeError { 0 }; // the errno of the first failure
     std::atomic<int> stallMs { 0 };
     std::atomic<bool> stalled { false };
 };
@@ -62,8 +66,15 @@ bool writeStem (StemFile& stem, SessionRecorder::Take& take, int n)
     return stem.writer->writeFromFloatArrays (planar.getArrayOfReadPointers(), stem.channels, n) && stem.file->ok();
 }
 
+void noteFailure (SessionRecorder::DiskState& disk, const StemFile& stem)
+{
+    int none = 0;
+    disk.writeError.compare_exchange_strong (none, stem.file->error() != 0 ? stem.file->error() : EIO);
+    disk.writeFailed.store (true);
+}
+
 // Moves what the queues hold into the files, flushing each one every flushInterval frames.
-void drain (SessionRecorder::Take& take, std::atomic<bool>& writeFailed)
+void drain (SessionRecorder::Take& take, SessionRecorder::DiskState& disk)
 {
     for (auto& stem : take.stems)
     {
@@ -80,7 +91,7 @@ void drain (SessionRecorder::Take& take, std::atomic<bool>& writeFailed)
             if (! writeStem (*stem, take, n))
             {
                 stem->failed = true;
-                writeFailed.store (true);
+                noteFailure (disk, *stem);
                 continue;
             }
             stem->written += n;
@@ -95,7 +106,7 @@ void drain (SessionRecorder::Take& take, std::atomic<bool>& writeFailed)
                 else
                 {
                     stem->failed = true;
-                    writeFailed.store (true);
+                    noteFailure (disk, *stem);
                 }
             }
         }
@@ -103,13 +114,13 @@ void drain (SessionRecorder::Take& take, std::atomic<bool>& writeFailed)
 }
 
 // Writes the header and closes the file; the frames it counts are known only when that worked.
-void closeStem (StemFile& stem, std::atomic<bool>& writeFailed)
+void closeStem (StemFile& stem, SessionRecorder::DiskState& disk)
 {
     stem.writer.reset();
     if (stem.file->close() && ! stem.failed)
         stem.confirmed = stem.written;
     else
-        writeFailed.store (true);
+        noteFailure (disk, stem);
 }
 } // namespace
 
@@ -121,6 +132,7 @@ SessionRecorder::SessionRecorder() : disk (std::make_shared<DiskState>())
 SessionRecorder::~SessionRecorder()
 {
     stop();
+    retryPendingRecord();
     if (diskThread != nullptr)
         diskThread->shutdown (2000); // a loop held by a stuck disk ends on its own thread later
     lifecycle::note ("SessionRecorder deleted");
@@ -198,6 +210,7 @@ bool SessionRecorder::openStem (Take& take, Stem stem, const juce::File& file, i
 bool SessionRecorder::start (double rate, const juce::File& root, juce::String& error, int stemMask)
 {
     stop();
+    retryPendingRecord();
     error.clear();
     const int mask = (stemMask & 14) | 1;
     sampleRate.store (rate > 8000.0 ? rate : 48000.0);
@@ -265,7 +278,7 @@ bool SessionRecorder::start (double rate, const juce::File& root, juce::String& 
                 {
                     const std::lock_guard<std::mutex> sl (d->lock);
                     if (d->take != nullptr)
-                        drain (*d->take, d->writeFailed);
+                        drain (*d->take, *d);
                 }
                 std::this_thread::sleep_for (std::chrono::milliseconds (diskPollMs));
             }
@@ -280,7 +293,9 @@ bool SessionRecorder::start (double rate, const juce::File& root, juce::String& 
     }
     samplesWritten.store (0);
     droppedSamples.store (0);
+    slowDiskSamples.store (0);
     disk->writeFailed.store (false);
+    disk->writeError.store (0);
     startTimeMs = now().toMilliseconds();
     startSettings = provider ? provider() : juce::var();
     writeRecordingJson (info, false);
@@ -301,6 +316,7 @@ bool SessionRecorder::start (double rate, const juce::File& root, juce::String& 
 
 void SessionRecorder::stop()
 {
+    retryPendingRecord();
     {
         const juce::SpinLock::ScopedLockType sl (writerLock);
         if (! recording.load())
@@ -317,11 +333,11 @@ void SessionRecorder::stop()
     juce::int64 frames = -1;
     if (take != nullptr)
     {
-        drain (*take, disk->writeFailed);
+        drain (*take, *disk);
         for (auto& stem : take->stems)
             if (stem != nullptr)
             {
-                closeStem (*stem, disk->writeFailed);
+                closeStem (*stem, *disk);
                 frames = frames < 0 ? stem->confirmed : juce::jmin (frames, stem->confirmed);
             }
         take.reset();
@@ -332,6 +348,7 @@ void SessionRecorder::stop()
         const juce::ScopedLock sl (infoLock);
         lastTake = currentTake;
         lastTake.seconds = (double) juce::jmax ((juce::int64) 0, frames) / sampleRate.load();
+        lastTake.writeError = ! disk->writeFailed.load() ? 0 : disk->writeError.load() != 0 ? disk->writeError.load() : EIO;
         currentTake = {};
         finished = lastTake;
     }
@@ -349,12 +366,15 @@ void SessionRecorder::writeBlock (int numSamples, const float* const* mix, const
         return; // a start or stop is swapping the take: the slice goes nowhere, uncounted
 
     auto& take = *live;
-    bool room = ! disk->writeFailed.load (std::memory_order_relaxed);
+    const bool failed = disk->writeFailed.load (std::memory_order_relaxed);
+    bool room = ! failed;
     for (auto& stem : take.stems)
         room = room && (stem == nullptr || stem->queue.writable() >= numSamples);
     if (! room)
     {
         droppedSamples.fetch_add (numSamples);
+        if (! failed)
+            slowDiskSamples.fetch_add (numSamples);
         return;
     }
 
@@ -378,10 +398,10 @@ void SessionRecorder::writeBlock (int numSamples, const float* const* mix, const
     samplesWritten.fetch_add (numSamples);
 }
 
-void SessionRecorder::writeRecordingJson (const TakeInfo& take, bool finished)
+bool SessionRecorder::writeRecordingJson (const TakeInfo& take, bool finished)
 {
     if (take.folder == juce::File() || ! take.folder.isDirectory())
-        return;
+        return true;
 
     const auto rate = sampleRate.load();
     auto* root = new juce::DynamicObject();
@@ -408,11 +428,49 @@ void SessionRecorder::writeRecordingJson (const TakeInfo& take, bool finished)
         root->setProperty ("droppedSamples", droppedSamples.load());
         const auto end = provider ? provider() : juce::var();
         root->setProperty ("end", end.isObject() ? end : juce::var());
-        if (disk->writeFailed.load())
+        if (take.writeError != 0)
             root->setProperty ("writeFailed", true);
     }
-    mirel::platform::writeFileAtomically (take.folder.getChildFile ("recording.json"),
-                                          writeJson (doc, JsonLayout::multiLine, jsonExactDecimals, JsonLineEnd::crlf));
+    const auto file = take.folder.getChildFile ("recording.json");
+    const auto text = writeJson (doc, JsonLayout::multiLine, jsonExactDecimals, JsonLineEnd::crlf);
+    if (mirel::platform::writeFileAtomically (file, text))
+        return true;
+    if (finished)
+    {
+        // The stems are closed and counted; only this file is missing its end. Written later.
+        const std::lock_guard<std::mutex> sl (pendingLock);
+        pendingRecord = file;
+        pendingRecordText = text;
+    }
+    return false;
+}
+
+bool SessionRecorder::retryPendingRecord()
+{
+    const std::lock_guard<std::mutex> sl (pendingLock);
+    if (pendingRecord == juce::File())
+        return true;
+    // A take folder removed since has nothing left to finish.
+    if (! pendingRecord.getParentDirectory().isDirectory()
+        || mirel::platform::writeFileAtomically (pendingRecord, pendingRecordText))
+    {
+        pendingRecord = juce::File();
+        pendingRecordText.clear();
+        return true;
+    }
+    return false;
+}
+
+juce::String SessionRecorder::writeFailureText (const TakeInfo& take)
+{
+    if (take.writeError == 0)
+        return {};
+    const auto time = formatDuration (take.seconds, false);
+    if (take.writeError == ENOSPC || take.writeError == EDQUOT)
+        return TRANS ("The disk is full: the take stopped at %time%").replace ("%time%", time);
+    return TRANS ("Can't write the take (%error%): it stopped at %time%")
+        .replace ("%error%", juce::String (std::strerror (take.writeError)))
+        .replace ("%time%", time);
 }
 
 juce::File getRecordingsFolder()

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // The take recorder: the audio thread hands every slice to one lock-free queue per stem, which
 // the disk thread drains into the WAV files.
@@ -30,6 +31,7 @@ public:
     {
         juce::File folder, mix, vocalProcessed, vocalDry, backing;
         double seconds = 0.0; // set when the take stops
+        int writeError = 0;   // set when the take stops: the errno of a failed stem write, 0 when none failed
     };
 
     // Starts a take in a new folder "Take <date time>" inside root, with the stems of the mask
@@ -54,14 +56,22 @@ public:
     std::atomic<bool> recording { false };
     std::atomic<juce::int64> samplesWritten { 0 };  // frames every open stem accepted
     std::atomic<juce::int64> droppedSamples { 0 };  // frames refused
+    std::atomic<juce::int64> slowDiskSamples { 0 }; // frames refused while every file could be written: a full queue
     std::atomic<double> sampleRate { 48000.0 };
 
     // Free bytes of a folder's volume; the system's when empty (message thread).
     std::function<juce::int64 (const juce::File&)> freeBytesOverride;
     // The local time that names take folders; the system clock when empty.
     std::function<juce::Time()> clock;
-    // A stem's write or flush failed in this take: from then on every slice is refused.
+    // A stem's write or flush failed in this take: from then on every slice is refused (counted as
+    // dropped, but not as a slow disk's). The take should be stopped.
     bool hasWriteFailed() const noexcept;
+    // What a take whose write failed kept: "The disk is full: the take stopped at %time%", or the
+    // system's reason; empty for a take whose writes all worked.
+    static juce::String writeFailureText (const TakeInfo& take);
+    // A finished "recording.json" that could not be written (a full disk) is kept and written by
+    // this call, by the next start or stop and at destruction; true when none is left waiting.
+    bool retryPendingRecord();
 
     // Test seams: the n-th stem open of a start fails (1 the mix); the disk thread sleeps once.
     int failStemOpen = 0;
@@ -73,7 +83,7 @@ public:
 
 private:
     bool openStem (Take& take, Stem stem, const juce::File& file, int channels, int bits, juce::String& error);
-    void writeRecordingJson (const TakeInfo& take, bool finished);
+    bool writeRecordingJson (const TakeInfo& take, bool finished);
     juce::Time now() const;
 
     std::shared_ptr<DiskState> disk;      // shared with the disk thread's loop
@@ -86,6 +96,9 @@ private:
     TakeInfo currentTake, lastTake;
     juce::var startSettings;       // message thread
     juce::int64 startTimeMs = 0;   // message thread
+    std::mutex pendingLock;        // guards the finished recording.json still to write, and its text
+    juce::File pendingRecord;
+    juce::String pendingRecordText;
 
     JUCE_DECLARE_NON_COPYABLE (SessionRecorder)
 };

@@ -93,13 +93,13 @@ bool loadTakeAudio (TakeAudio& out, const TakeFiles& files, juce::String& error,
     std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
     for (const auto& f : lineFiles)
     {
-        auto reader = takeAudioFormats (f);
-        if (reader == nullptr)
+        auto sound = openTakeSound (f);
+        if (sound.reader == nullptr)
         {
-            error = TRANS ("Can't read %path%").replace ("%path%", f.getFullPathName());
+            error = sound.damaged ? damagedTakeFileText (f) : TRANS ("Can't read %path%").replace ("%path%", f.getFullPathName());
             return false;
         }
-        readers.push_back (std::move (reader));
+        readers.push_back (std::move (sound.reader));
     }
 
     const int lines = (int) readers.size();

@@ -1,7 +1,5 @@
 #include "takes/TakeFiles.h"
 #include "dsp/OpenedFileInputStream.h"
-
-#include <limits>
 #include "takes/MusicEdit.h"
 #include "dsp/CheckedAudioReader.h"
 #include "platform/Files.h"
@@ -130,31 +128,94 @@ bool isBackingEditCurrent (const juce::File& takeFolder, const juce::var& musicE
            && storedKey (analysis.getChildFile ("music.json")) == key;
 }
 
-std::unique_ptr<juce::AudioFormatReader> takeAudioFormats (const juce::File& file)
+TakeSound openTakeSound (const juce::File& file)
 {
+    TakeSound sound;
     // A FIFO or device would hold the open.
     if (! mirel::platform::isRegularFile (file))
-        return nullptr;
+        return sound;
     auto stream = std::make_unique<mirel::audio::OpenedFileInputStream> (file);
     if (! stream->openedOk())
-        return nullptr;
+        return sound;
     auto checked = mirel::audio::openCheckedAudioReader (sharedFormats(), std::move (stream));
+    sound.damaged = checked.damaged;
     if (checked.reader != nullptr)
-        checked.reader->lengthInSamples = checked.frames;
-    return std::move (checked.reader);
+    {
+        checked.reader->lengthInSamples = juce::jmin (checked.frames, longestTakeFrames);
+        sound.reader = std::move (checked.reader);
+    }
+    return sound;
+}
+
+std::unique_ptr<juce::AudioFormatReader> takeAudioFormats (const juce::File& file)
+{
+    return openTakeSound (file).reader;
+}
+
+juce::String damagedTakeFileText (const juce::File& file)
+{
+    return TRANS ("Can't read %file%: it is damaged or too long").replace ("%file%", file.getFileName());
+}
+
+bool readWholeTakeFile (const juce::File& file, int channels, juce::AudioBuffer<float>& buffer, double& sampleRate,
+                        juce::String& error)
+{
+    error.clear();
+    auto sound = openTakeSound (file);
+    auto& reader = sound.reader;
+    if (reader == nullptr)
+    {
+        if (sound.damaged)
+            error = damagedTakeFileText (file);
+        return false;
+    }
+    channels = juce::jlimit (1, (int) reader->numChannels, channels);
+    const auto frames = reader->lengthInSamples;
+    if (frames < 1 || frames > ((juce::int64) 1 << 31) / channels)
+    {
+        error = damagedTakeFileText (file);
+        return false;
+    }
+    constexpr int chunk = 1 << 16;
+    try
+    {
+        buffer.setSize (channels, 0);
+        juce::int64 done = 0;
+        while (done < frames)
+        {
+            const int n = (int) juce::jmin ((juce::int64) chunk, frames - done);
+            if (done + n > buffer.getNumSamples())
+            {
+                // Twice what was read so far, so that the copies stay few; never past the length.
+                const auto grown = juce::jmin (frames, juce::jmax (done + n, 2 * done));
+                buffer.setSize (channels, (int) grown, true, false, true);
+            }
+            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), channels, (int) done, n);
+            if (! reader->read (&part, 0, n, done, true, channels > 1))
+                return false;
+            done += n;
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        buffer.setSize (channels, 0);
+        error = damagedTakeFileText (file);
+        return false;
+    }
+    sampleRate = reader->sampleRate;
+    return true;
+}
+
+bool readVoiceFirstChannel (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate,
+                            juce::String& error)
+{
+    return readWholeTakeFile (file, 1, buffer, sampleRate, error);
 }
 
 bool readVoiceFirstChannel (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate)
 {
-    auto reader = takeAudioFormats (file);
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max())
-        return false;
-    const int length = (int) reader->lengthInSamples;
-    buffer.setSize (1, length, false, false, true);
-    if (! reader->read (&buffer, 0, length, 0, true, false))
-        return false;
-    sampleRate = reader->sampleRate;
-    return true;
+    juce::String error;
+    return readVoiceFirstChannel (file, buffer, sampleRate, error);
 }
 
 bool readTakeChunk (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, juce::int64 start, int n)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "takes/TakeEdit.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -45,12 +47,30 @@ juce::File existingTakeFile (const juce::File& folder, const juce::String& name)
 // "analysis/Backing (edited).wav" is the current render of the music edit.
 bool isBackingEditCurrent (const juce::File& takeFolder, const juce::var& musicEdit);
 
+// The longest take read: every take reader counts its frames in an int.
+constexpr juce::int64 longestTakeFrames = std::numeric_limits<int>::max();
 // A checked reader of a take's audio file (the shared folder's headers are outside input), its
-// length bounded by what the file holds; none when the file can't be opened or is refused.
+// length bounded by what the file holds and by longestTakeFrames; none when the file can't be
+// opened or is refused. `damaged` tells a header that claims more than the file can hold.
+struct TakeSound
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    bool damaged = false;
+};
+TakeSound openTakeSound (const juce::File& file);
 std::unique_ptr<juce::AudioFormatReader> takeAudioFormats (const juce::File& file);
-
+// "Can't read %file%: it is damaged or too long", translated, with the file's name.
+juce::String damagedTakeFileText (const juce::File& file);
+// Reads the whole file, its first `channels` channels (a mono file gives one), in chunks into a
+// buffer that grows with what was read. False when it can't: with the damaged text in error for
+// a damaged header, a length past what a read may hold (2^31 samples) or an allocation that
+// fails; with error empty for a missing or unreadable file (each caller says that its own way).
+bool readWholeTakeFile (const juce::File& file, int channels, juce::AudioBuffer<float>& buffer, double& sampleRate,
+                        juce::String& error);
 // A voice file's first channel (readable, 1 to 2^31 - 1 frames), with its rate; false when not.
 bool readVoiceFirstChannel (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate);
+bool readVoiceFirstChannel (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate,
+                            juce::String& error);
 
 // Reads n samples from start into the two channels of buffer (cleared first; past the end stays
 // silent); a mono file feeds both. False when the reader fails.

@@ -6,6 +6,7 @@
 #include "takes/FormatDuration.h"
 #include "takes/TakeFolders.h"
 
+#include <cerrno>
 #include <cmath>
 
 namespace
@@ -119,7 +120,7 @@ RecordingPanel::Texts RecordingPanel::texts (bool recording) const
         const double elapsed = rate > 0.0 ? (double) recorder.samplesWritten.load() / rate : 0.0;
         t.title = { TRANS ("Recording"), palette.accentRed, true };
         t.elapsed = { formatDuration (elapsed, true), palette.textPrimary, true };
-        if (recorder.droppedSamples.load() >= 1)
+        if (recorder.slowDiskSamples.load() >= 1)
             t.detail = { TRANS ("Disk too slow - some audio was lost"), palette.accentAmber, true };
         else if (normalSpace)
             t.detail = { withFreeSpace (TRANS ("%size% free - about %time% left")), palette.textSecondary, false };
@@ -136,6 +137,10 @@ RecordingPanel::Texts RecordingPanel::texts (bool recording) const
             break;
         case diskFull:
             t.title = { TRANS ("Stopped: disk almost full"), palette.accentAmber, true };
+            t.link = true;
+            break;
+        case writeFailed:
+            t.title = { errorText, palette.accentRed, true };
             t.link = true;
             break;
         case cantStart:
@@ -421,7 +426,22 @@ void RecordingPanel::timerCallback()
     const bool shown = isShowing();
     if ((shown || rec) && now - lastDiskCheckMs > 1000.0)
         refreshFreeSpace();
-    if (rec && (juce::uint64) freeBytes < stopBelowBytes)
+    // A file that takes no more (a full disk the free-space check missed, a file system that
+    // turned read-only): the take ends with what the files hold.
+    if (rec && recorder.hasWriteFailed())
+    {
+        recorder.stop();
+        toggleTimeMs = now;
+        lastRecording = false;
+        status = writeFailed;
+        // The short form of the recorder's text, for the width of line 1.
+        const auto take = recorder.getLastTake();
+        errorText = (take.writeError == ENOSPC || take.writeError == EDQUOT ? TRANS ("Stopped at %time%: disk full")
+                                                                            : TRANS ("Stopped at %time%: can't write"))
+                        .replace ("%time%", formatDuration (take.seconds, false));
+        statusUntilMs = now + 18000.0;
+    }
+    else if (rec && (juce::uint64) freeBytes < stopBelowBytes)
     {
         recorder.stop();
         toggleTimeMs = now;
@@ -431,6 +451,12 @@ void RecordingPanel::timerCallback()
     }
     if (status != ready && now > statusUntilMs && ! rec)
         status = ready;
+    if (! rec && now - lastRecordRetryMs > 5000.0)
+    {
+        // A finished take whose recording.json found the disk full: written once there is room.
+        lastRecordRetryMs = now;
+        recorder.retryPendingRecord();
+    }
     if (const int wanted = shown || rec ? 33 : 1000; isTimerRunning() && getTimerInterval() != wanted)
         startTimer (wanted);
     if (shown)

@@ -35,7 +35,8 @@ public:
         ready = 0,
         saved = 1,
         cantStart = 2,
-        diskFull = 3
+        diskFull = 3,
+        writeFailed = 4
     };
 
     // What the text area says: the title of line 1 (and the elapsed time while recording), and
@@ -70,6 +71,7 @@ public:
     bool lastRecording = false;
     juce::int64 freeBytes = -1;
     double lastDiskCheckMs = 0.0;
+    double lastRecordRetryMs = 0.0;
     std::vector<float> meterValues;
 
 private:

@@ -1,5 +1,6 @@
 // Gallery pages of the recording panel: ready, recording (plenty of space, low space, lost
-// audio), saved with its link hovered, can't start, and stopped for a full disk.
+// audio), saved with its link hovered, can't start, stopped for a full disk, and stopped by a
+// write that failed.
 
 #include "Gallery.h"
 
@@ -24,7 +25,8 @@ public:
             recording,
             saved,
             cantStart,
-            diskFull
+            diskFull,
+            writeFailed
         } kind = ready;
         juce::int64 freeBytes = 120 * gigabyte;
         bool lostAudio = false;
@@ -67,6 +69,7 @@ public:
             recorder.recording.store (true);
             recorder.samplesWritten.store ((juce::int64) (48000.0 * 754.0));
             recorder.droppedSamples.store (s.lostAudio ? 512 : 0);
+            recorder.slowDiskSamples.store (s.lostAudio ? 512 : 0);
         }
         else if (s.kind == Setup::cantStart)
         {
@@ -76,6 +79,11 @@ public:
         else if (s.kind == Setup::diskFull)
         {
             panel->status = RecordingPanel::diskFull;
+        }
+        else if (s.kind == Setup::writeFailed)
+        {
+            panel->status = RecordingPanel::writeFailed;
+            panel->errorText = TRANS ("Stopped at %time%: disk full").replace ("%time%", "12:34");
         }
         panel->hover = s.hover;
         addAndMakeVisible (*panel);
@@ -125,4 +133,5 @@ MIREL_GALLERY_PAGE ("recording-panel/recording-lost-audio", 720, 64) { return pa
 MIREL_GALLERY_PAGE ("recording-panel/saved-link-hovered", 720, 64) { return panelPage (ctx, { K::saved, 120 * gigabyte, false, 3 }); }
 MIREL_GALLERY_PAGE ("recording-panel/cant-start", 720, 64) { return panelPage (ctx, { K::cantStart, 120 * gigabyte, false, 2 }); }
 MIREL_GALLERY_PAGE ("recording-panel/disk-almost-full", 720, 64) { return panelPage (ctx, { K::diskFull, 120LL << 20, false, 0 }); }
+MIREL_GALLERY_PAGE ("recording-panel/write-failed", 720, 64) { return panelPage (ctx, { K::writeFailed, 120LL << 20, false, 3 }); }
 MIREL_GALLERY_PAGE ("recording-panel/narrow", 220, 64) { return panelPage (ctx, { K::ready, 120 * gigabyte, false, 0 }); }

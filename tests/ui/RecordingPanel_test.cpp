@@ -229,8 +229,12 @@ TEST (RecordingPanel, FreeSpaceWordingAndTheEstimate)
     // Lost audio: said for the rest of the take, whatever the space.
     rig.panel->freeBytes = plenty;
     rig.processor->recorder.droppedSamples = 1;
+    rig.processor->recorder.slowDiskSamples = 1;
     EXPECT_EQ (rig.panel->texts (true).detail.text, "Disk too slow - some audio was lost");
     EXPECT_EQ (rig.panel->texts (true).detail.colour, palette.accentAmber);
+    // Slices refused after a failed write (a full disk) are no slow disk's.
+    rig.processor->recorder.slowDiskSamples = 0;
+    EXPECT_NE (rig.panel->texts (true).detail.text, "Disk too slow - some audio was lost");
     rig.processor->recorder.droppedSamples = 0;
 }
 

@@ -1,4 +1,5 @@
 #include "takes/analysis/Beats.h"
+#include "dsp/CheckedAudioReader.h"
 
 #include "dsp/BeatTracker.h"
 #include "platform/Files.h"
@@ -176,24 +177,27 @@ Beats analyseBeats (const juce::File& takeFolder)
     if (readStored (readJsonObject (cache), key, stored))
         return stored;
 
-    auto reader = takeAudioFormats (backing);
-    if (reader == nullptr || reader->lengthInSamples < 1 || reader->lengthInSamples > 2147483647)
+    juce::AudioBuffer<float> buffer;
+    double rate = 0.0;
+    juce::String error;
+    if (! readWholeTakeFile (backing, (int) mirel::audio::maxReadableChannels, buffer, rate, error))
         return {};
-    const int channels = std::max (1, (int) reader->numChannels);
-    const int length = (int) reader->lengthInSamples;
-    juce::AudioBuffer<float> buffer (channels, length);
-    reader->read (&buffer, 0, length, 0, true, true);
-    std::vector<float> mono ((size_t) length, 0.0f);
-    for (int c = 0; c < channels; ++c)
+    // Mixed down in place into the first channel.
+    const int channels = buffer.getNumChannels();
+    const int length = buffer.getNumSamples();
+    float* mono = buffer.getWritePointer (0);
+    for (int i = 0; i < length; ++i)
+        mono[i] /= (float) channels;
+    for (int c = 1; c < channels; ++c)
     {
         const float* x = buffer.getReadPointer (c);
         for (int i = 0; i < length; ++i)
-            mono[(size_t) i] += x[i] / (float) channels;
+            mono[i] += x[i] / (float) channels;
     }
 
-    auto beats = detectBeats (mono.data(), length, reader->sampleRate);
+    auto beats = detectBeats (mono, length, rate);
     for (auto& t : beats.times)
-        t -= dryLead / reader->sampleRate;
+        t -= dryLead / rate;
 
     auto* root = new juce::DynamicObject();
     root->setProperty ("key", key);
@@ -203,7 +207,7 @@ Beats analyseBeats (const juce::File& takeFolder)
     root->setProperty ("times", times);
     root->setProperty ("period", beats.period);
     root->setProperty ("confidence", (double) beats.confidence);
-    if (cache.getParentDirectory().createDirectory())
+    if (mirel::platform::makeFolderInExistingParent (cache.getParentDirectory()))
         mirel::platform::writeFileAtomically (cache, writeJson (juce::var (root), JsonLayout::multiLine, 15));
     return beats;
 }

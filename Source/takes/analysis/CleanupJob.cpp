@@ -51,6 +51,9 @@ void measureFloorDirectly (const float* x, int count, double sampleRate, Cleanup
 // The byte count the RIFF or RF64 header of a WAV file gives for the whole file; -1 when unreadable.
 juce::int64 headerFileSize (const juce::File& file)
 {
+    // A FIFO would hold the open.
+    if (! mirel::platform::isRegularFile (file))
+        return -1;
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return -1;
@@ -175,9 +178,10 @@ bool cleanupJob (const juce::File& takeFolder, const CleanupSettings& settings, 
 
     // The key of the file as it is read, so a change while cleaning leaves the cache stale.
     const auto key = makeCleanKey (source, settings);
-    if (! readVoiceFirstChannel (source, buffer, sampleRate))
+    if (juce::String readError; ! readVoiceFirstChannel (source, buffer, sampleRate, readError))
     {
-        error = NEEDS_TRANS ("This take has no readable Vocal (dry).wav"); // shown translated by the caller
+        // Shown translated by the caller; the damaged-file text is translated already.
+        error = readError.isNotEmpty() ? readError : juce::String (NEEDS_TRANS ("This take has no readable Vocal (dry).wav"));
         return false;
     }
 
@@ -198,7 +202,7 @@ bool cleanupJob (const juce::File& takeFolder, const CleanupSettings& settings, 
     stats = measured;
 
     const auto temporary = analysis.getChildFile ("Vocal (clean).tmp.wav");
-    if (! analysis.createDirectory() || (temporary.exists() && ! temporary.deleteFile()))
+    if (! mirel::platform::makeFolderInExistingParent (analysis) || (temporary.exists() && ! temporary.deleteFile()))
         return true;
     if (! writeVoice (temporary, buffer.getReadPointer (0), buffer.getNumSamples(), sampleRate))
     {

@@ -51,6 +51,8 @@ void setPath (RenderReport* report, RenderReport::Path path)
 // another format or has no whole "fmt " chunk before a "data" chunk.
 bool readStemLayout (const juce::File& file, double sampleRate, StemLayout& layout)
 {
+    if (! mirel::platform::isRegularFile (file))
+        return false;
     juce::FileInputStream in (file);
     char id[4];
     if (! in.openedOk() || in.read (id, 4) != 4 || std::memcmp (id, "RIFF", 4) != 0)
@@ -250,7 +252,8 @@ bool writeEditedVocal (const juce::File& takeFolder, const juce::AudioBuffer<flo
 {
     const auto analysis = takeFolder.getChildFile ("analysis");
     const auto temporary = analysis.getChildFile ("Vocal (edited).tmp.wav");
-    if (buffer.getNumChannels() != 2 || ! analysis.createDirectory() || (temporary.exists() && ! temporary.deleteFile())
+    if (buffer.getNumChannels() != 2 || ! mirel::platform::makeFolderInExistingParent (analysis)
+        || (temporary.exists() && ! temporary.deleteFile())
         || ! writeTemporaryStem (temporary, buffer, sampleRate))
     {
         error = cantWrite;

@@ -86,7 +86,8 @@ bool plausible (const Result& r)
 
 juce::String hashDryVocal (const juce::File& voiceFile)
 {
-    if (voiceFile.getFullPathName().isEmpty() || ! voiceFile.exists() || voiceFile.isDirectory())
+    // A FIFO or device would hold the open.
+    if (voiceFile.getFullPathName().isEmpty() || ! mirel::platform::isRegularFile (voiceFile))
         return {};
     juce::FileInputStream in (voiceFile);
     if (! in.openedOk())
@@ -112,7 +113,7 @@ juce::String hashDryVocal (const juce::File& voiceFile)
 bool writePitchAnalysis (const juce::File& takeFolder, const Result& result, const juce::String& dryHash)
 {
     const auto folder = analysisFolder (takeFolder);
-    if (! folder.isDirectory() && ! folder.createDirectory())
+    if (! mirel::platform::makeFolderInExistingParent (folder))
         return false;
 
     juce::MemoryOutputStream bin;
@@ -220,16 +221,16 @@ Result analysePitchJob (const juce::File& takeFolder, const juce::File& voiceFil
     if (readPitchAnalysis (takeFolder, hash, stored))
         return stored;
 
-    auto reader = takeAudioFormats (voiceFile);
-    if (reader == nullptr || reader->lengthInSamples < 1 || reader->lengthInSamples > 2147483647)
+    // The first channel only.
+    juce::AudioBuffer<float> buffer;
+    double rate = 0.0;
+    if (! readVoiceFirstChannel (voiceFile, buffer, rate, error))
     {
-        error = TRANS ("Vocal (dry).wav can't be read");
+        if (error.isEmpty())
+            error = TRANS ("Vocal (dry).wav can't be read");
         return {};
     }
-    // The first channel only.
-    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
-    const auto result = analysePitch (buffer.getReadPointer (0), buffer.getNumSamples(), reader->sampleRate, cancelled);
+    const auto result = analysePitch (buffer.getReadPointer (0), buffer.getNumSamples(), rate, cancelled);
     if (result.sampleRate > 0.0)
     {
         writePitchAnalysis (takeFolder, result, hash);

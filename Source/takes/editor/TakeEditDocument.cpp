@@ -1,8 +1,12 @@
 #include "takes/editor/TakeEditDocument.h"
 
+#include <cerrno>
+#include <cstring>
+
 TakeEditDocument::TakeEditDocument (const juce::File& folder)
     : takeFolder (folder), working (loadTakeEdit (folder)), savedEdit (working)
 {
+    removeStaleSaveFiles (folder, juce::Time::getCurrentTime());
 }
 
 void TakeEditDocument::pushUndo()
@@ -34,22 +38,45 @@ bool TakeEditDocument::redo()
     return stepHistory (working, redoStack, undoStack);
 }
 
+bool TakeEditDocument::save (double nowMs)
+{
+    errno = 0;
+    if (working.save (takeFolder))
+    {
+        savedEdit = working;
+        lastSaveError.clear();
+        failedEditMs = -1.0;
+        return true;
+    }
+    const int error = errno != 0 ? errno : ENOENT;
+    if (lastSaveError.isEmpty() || failedEditMs != lastEditMs)
+        ++saveFailures;
+    lastSaveError = takeFolder.isDirectory() ? juce::String (std::strerror (error)) : juce::String (std::strerror (ENOENT));
+    failedEditMs = lastEditMs;
+    failedAtMs = nowMs;
+    return false;
+}
+
 bool TakeEditDocument::saveIfDue (double nowMs, bool dragging)
 {
-    if (dragging || nowMs - lastEditMs <= saveDelayMs || ! isModified())
+    if (dragging || nowMs - lastEditMs <= saveDelayMs || ! isModified()
+        || (lastEditMs == failedEditMs && nowMs - failedAtMs < saveRetryMs))
         return false;
-    if (! working.save (takeFolder))
-        return false;
-    savedEdit = working;
-    return true;
+    return save (nowMs);
 }
 
 bool TakeEditDocument::saveNow()
 {
-    if (! isModified())
-        return true;
-    if (! working.save (takeFolder))
-        return false;
-    savedEdit = working;
-    return true;
+    return ! isModified() || save (failedAtMs);
+}
+
+void TakeEditDocument::removeStaleSaveFiles (const juce::File& folder, juce::Time now)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        return;
+    const auto dayAgo = now - juce::RelativeTime::days (1.0);
+    for (const auto& place : { folder, folder.getChildFile ("analysis") })
+        for (const auto& f : place.findChildFiles (juce::File::findFiles, false, ".*.json.tmp-*"))
+            if (f.getLastModificationTime() < dayAgo)
+                f.deleteFile();
 }

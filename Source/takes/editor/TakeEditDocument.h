@@ -15,6 +15,7 @@ class TakeEditDocument
 public:
     static constexpr int maxUndoSteps = 100;
     static constexpr double saveDelayMs = 600.0;
+    static constexpr double saveRetryMs = 2000.0;
 
     // take.json of the folder, or the defaults when it is missing or broken.
     explicit TakeEditDocument (const juce::File& takeFolder);
@@ -44,14 +45,27 @@ public:
     bool isModified() const { return ! working.sameAs (savedEdit); }
 
     // The automatic save: the edit differs from the saved one, the last edit is more than 600 ms
-    // old and no drag runs. True when it was written; a failure is tried again on a later call.
+    // old and no drag runs. True when it was written. After a failure the edit stays in memory and
+    // is tried again after the next change, or 2 s after the last try (the disk may have room again).
     bool saveIfDue (double nowMs, bool dragging);
     // Writes a modified edit now (before a punch-in, an export, a video and on closing).
     bool saveNow();
+    // The system's reason the last save failed; empty once a save worked. failedSaves counts the
+    // failures worth saying: the first after a save that worked, and each one of a new change.
+    const juce::String& saveError() const { return lastSaveError; }
+    int failedSaves() const { return saveFailures; }
+    // Old temporary files of JSON saves cut off (".take.json.tmp-*" and the like, in the take folder
+    // and its "analysis", over a day old) are removed.
+    static void removeStaleSaveFiles (const juce::File& takeFolder, juce::Time now);
 
 private:
     juce::File takeFolder;
     TakeEdit working, savedEdit;
     std::vector<TakeEdit> undoStack, redoStack;
     double lastEditMs = 0.0;
+    double failedEditMs = -1.0; // lastEditMs when a save failed, and when it was tried
+    double failedAtMs = 0.0;
+    juce::String lastSaveError;
+    int saveFailures = 0;
+    bool save (double nowMs);
 };

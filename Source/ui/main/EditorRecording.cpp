@@ -299,7 +299,9 @@ void LarimonAudioProcessorEditor::openRecordings (const juce::File& takeToSelect
     if (justSaved)
     {
         const auto last = processor.recorder.getLastTake();
-        subtitle = processor.recorder.droppedSamples.load() > 0
+        const auto failure = SessionRecorder::writeFailureText (last);
+        subtitle = failure.isNotEmpty() ? failure
+                   : processor.recorder.slowDiskSamples.load() > 0
                        ? TRANS ("Saved, but the disk was too slow: a few moments are missing")
                        : TRANS ("Saved %duration% - listen back before you post it")
                              .replace ("%duration%", formatDuration (last.seconds));

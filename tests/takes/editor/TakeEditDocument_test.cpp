@@ -1,5 +1,6 @@
 #include "takes/editor/TakeEditDocument.h"
 
+#include "support/ScopedTmpfs.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -155,4 +156,59 @@ TEST (TakeEditDocument, SameAsComparesTheTakeJsonText)
     EXPECT_FALSE (a.sameAs (b));
     a.chain = objectWith ("gain", 1.0);
     EXPECT_TRUE (a.sameAs (b)) << "equal content in other objects";
+}
+
+// take.json on a disk of the test's own: read-only (root ignores file modes, not a read-only
+// mount), then full. The reason is said, the edits stay, a failed write leaves no temporary file,
+// and the save works once the disk does. Old temporary files of saves cut off go at opening.
+TEST (TakeEditDocument, AReadOnlyOrFullDiskSaysWhyAndKeepsTheEdits)
+{
+    mireltest::ScopedTmpfs disk ("mirel-doc-disk", 1 << 20);
+    if (! disk.mounted)
+        GTEST_SKIP() << disk.error;
+    const auto take = disk.folder.getChildFile ("Take 1");
+    ASSERT_TRUE (take.createDirectory().wasOk());
+    ASSERT_TRUE (TakeEdit().save (take));
+    const auto stale = take.getChildFile (".take.json.tmp-0123456789abcdef");
+    const auto recent = take.getChildFile (".take.json.tmp-fedcba9876543210");
+    ASSERT_TRUE (stale.replaceWithText ("{") && recent.replaceWithText ("{"));
+    const auto staleNotes = take.getChildFile ("analysis/.notes.json.tmp-0123456789abcdef");
+    ASSERT_TRUE (staleNotes.create().wasOk());
+    for (const auto& f : { stale, staleNotes })
+        ASSERT_TRUE (f.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (25)));
+    TakeEditDocument doc (take);
+    EXPECT_FALSE (stale.exists()) << "a day old: removed at opening";
+    EXPECT_FALSE (staleNotes.exists());
+    EXPECT_TRUE (recent.exists()) << "maybe another editor's save under way";
+    recent.deleteFile();
+    const auto temporaries = [&] { return take.findChildFiles (juce::File::findFiles, false, ".take.json.tmp-*").size(); };
+
+    ASSERT_TRUE (disk.setReadOnly (true));
+    doc.pushUndo();
+    doc.edit().in = 1.5;
+    doc.edited (0.0);
+    EXPECT_FALSE (doc.saveIfDue (1000.0, false));
+    EXPECT_EQ (doc.saveError(), "Read-only file system");
+    EXPECT_EQ (doc.failedSaves(), 1);
+    EXPECT_FALSE (doc.saveIfDue (3500.0, false)) << "tried again later, still read-only";
+    EXPECT_EQ (doc.failedSaves(), 1) << "the same change is said once";
+    doc.edit().in = 1.75;
+    doc.edited (4000.0);
+    EXPECT_FALSE (doc.saveIfDue (4700.0, false));
+    EXPECT_EQ (doc.failedSaves(), 2) << "a new change that can't be saved is said again";
+    EXPECT_FALSE (doc.saveNow());
+    EXPECT_DOUBLE_EQ (doc.edit().in, 1.75);
+    EXPECT_DOUBLE_EQ (loadTakeEdit (take).in, 0.0) << "the saved document as it was";
+
+    ASSERT_TRUE (disk.setReadOnly (false));
+    const auto filler = disk.fillUp ("filler");
+    EXPECT_FALSE (doc.saveNow());
+    EXPECT_EQ (doc.saveError(), "No space left on device");
+    EXPECT_EQ (temporaries(), 0) << "the failed save's temporary file is removed";
+
+    ASSERT_TRUE (filler.deleteFile());
+    EXPECT_TRUE (doc.saveNow());
+    EXPECT_TRUE (doc.saveError().isEmpty());
+    EXPECT_DOUBLE_EQ (loadTakeEdit (take).in, 1.75);
+    EXPECT_EQ (temporaries(), 0);
 }

@@ -12,6 +12,7 @@
 #include "support/PrivateHome.h"
 #include "support/ProgramOutput.h"
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/ScopedTmpfs.h"
 #include "support/SungVoice.h"
 #include "support/TempFolder.h"
 #include "support/WavFiles.h"
@@ -334,4 +335,38 @@ TEST (TakeExport, TheFileLoudnessIsTheTargetOnlyUnderASongColour)
 
     edit.lineMuted[0] = true;
     EXPECT_EQ (fileLoudnessText (fileLoudness (edit, audio)), TRANS ("silent"));
+}
+
+// An export whose writes fail (the destination's disk is full) keeps the file exported there
+// before, byte for byte, and leaves no part file.
+TEST (TakeExport, AFailedExportKeepsTheOlderFile)
+{
+    mireltest::ScopedTmpfs disk ("export-full", 256 << 10);
+    if (! disk.mounted)
+        GTEST_SKIP() << disk.error;
+    const auto take = disk.temp.folder.getChildFile ("Take");
+    juce::AudioBuffer<float> mix (2, (int) rate * 4);
+    for (int i = 0; i < mix.getNumSamples(); ++i)
+        mix.setSample (0, i, 0.25f * std::sin ((float) i * 0.05f)), mix.setSample (1, i, mix.getSample (0, i));
+    take.createDirectory();
+    mireltest::saveWav (take.getChildFile ("Mix.wav"), mix, rate, 24);
+    juce::String error;
+    const auto files = resolveTakeFiles (take);
+    auto audio = std::make_shared<TakeAudio>();
+    ASSERT_TRUE (loadTakeAudio (*audio, files, error, {}, {})) << error;
+
+    const auto older = disk.folder.getChildFile ("Take.wav");
+    ASSERT_TRUE (older.replaceWithText ("the export of yesterday"));
+    disk.fillUp ("filler");
+    ExportRequest request;
+    request.files = files;
+    request.audio = audio;
+    request.format = 3;
+    request.destination = older;
+    request.cancelFlag = std::make_shared<std::atomic<bool>> (false);
+    const auto result = runExport (request);
+    EXPECT_FALSE (result.ok);
+    EXPECT_FALSE (result.error.isEmpty());
+    EXPECT_EQ (older.loadFileAsString(), "the export of yesterday");
+    EXPECT_FALSE (partFileFor (older).exists());
 }

@@ -2,6 +2,8 @@
 
 #include "I18n.h"
 #include "PluginProcessor.h"
+#include "platform/Files.h"
+#include "services/JsonWriter.h"
 #include "takes/SessionRecorder.h"
 #include "takes/TakeMixer.h"
 #include "takes/analysis/Beats.h"
@@ -150,7 +152,38 @@ TakeEditor::~TakeEditor()
         t->removeChangeListener (this);
     // A page that took the player over since (the recordings list) keeps what it loaded.
     processor.takePlayer.unloadIfLatest (ownLoad);
-    document.saveNow();
+    if (! document.saveNow() && unsavedAtClose)
+        unsavedAtClose (document.saveError(), takeName,
+                        writeJson (edit().toVar(), JsonLayout::multiLine, 15, JsonLineEnd::crlf));
+}
+
+void TakeEditor::offerCopyOfEdits (const juce::String& reason, const juce::String& takeName, const juce::String& json)
+{
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::WarningIcon)
+                       .withTitle (TRANS ("Can't save your edits: %reason%").replace ("%reason%", reason))
+                       .withMessage (TRANS ("Save a copy of them somewhere else? Put it in the take's folder as "
+                                            "take.json to get them back."))
+                       .withButton (TRANS ("Save a copy..."))
+                       .withButton (TRANS ("Discard"));
+    juce::AlertWindow::showAsync (options, [takeName, json] (int button) {
+        if (button != 1)
+            return;
+        // Kept alive by its own callback until the user has chosen.
+        auto chooser = std::make_shared<juce::FileChooser> (
+            TRANS ("Save a copy"),
+            juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (takeName + " take.json"),
+            "*.json");
+        chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [chooser, json] (const juce::FileChooser& fc) {
+                                  const auto chosen = fc.getResult();
+                                  if (chosen != juce::File() && ! mirel::platform::writeFileAtomically (chosen, json))
+                                      StudioToast::show (StudioToast::failure, TRANS ("Save a copy"),
+                                                         TRANS ("Can't write %path%").replace ("%path%", chosen.getFullPathName()),
+                                                         5000, nullptr);
+                              });
+    });
 }
 
 //==============================================================================
@@ -286,9 +319,18 @@ void TakeEditor::loadPreview (bool resume)
     pool->post ([files, flag, shown, deliver, resume, generation] (mirel::platform::JobQueue::Control& control) {
         auto audio = std::make_shared<TakeAudio>();
         juce::String error;
-        const bool ok = loadTakeAudio (
-            *audio, files, error, [&] { return flag->load() || control.cancelled.load(); },
-            [&] (double f) { shown->store ((float) f); });
+        bool ok = false;
+        try
+        {
+            ok = loadTakeAudio (
+                *audio, files, error, [&] { return flag->load() || control.cancelled.load(); },
+                [&] (double f) { shown->store ((float) f); });
+        }
+        catch (const std::bad_alloc&)
+        {
+            audio = std::make_shared<TakeAudio>();
+            error = damagedTakeFileText (files.lineFile (0));
+        }
         deliver ([ok, error, resume, audio, files, generation] (TakeEditor& e) {
             e.previewLoaded (ok, error, resume, audio, files, generation);
         });
@@ -563,6 +605,15 @@ void TakeEditor::timerCallback()
         repaint();
     wasPlaying = playing;
     document.saveIfDue (now(), dragZone != 0);
+    if (document.failedSaves() != shownSaveFailures)
+    {
+        // Said once per failure; the edits stay here and the next change tries again.
+        shownSaveFailures = document.failedSaves();
+        StudioToast::show (StudioToast::failure,
+                           TRANS ("Can't save your edits: %reason%").replace ("%reason%", document.saveError()),
+                           TRANS ("They stay in the editor: saving is tried again at your next change and when you close it."),
+                           8000, this);
+    }
 }
 
 void TakeEditor::changeListenerCallback (juce::ChangeBroadcaster*)

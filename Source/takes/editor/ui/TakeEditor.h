@@ -245,6 +245,10 @@ public:
 
     // A millisecond clock for the automatic save; JUCE's high-resolution counter when empty.
     std::function<double()> clock;
+    // Edits that could not be saved at closing: (the reason, the take's name, the take.json text).
+    // Asks whether to save a copy elsewhere (offerCopyOfEdits) unless replaced.
+    std::function<void (const juce::String&, const juce::String&, const juce::String&)> unsavedAtClose = offerCopyOfEdits;
+    static void offerCopyOfEdits (const juce::String& reason, const juce::String& takeName, const juce::String& json);
 
     // Song colour and backing music: the master panel and the backing re-render on the music queue.
     MasterPanel* getMasterPanel() const { return masterPanel.get(); }
@@ -384,6 +388,7 @@ private:
     // The export's save dialog and the question before a corrected name replaces a file.
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::Component::SafePointer<OverlayDialog> replaceDialog;
+    int shownSaveFailures = 0;
     void exportChosen (const juce::File& chosen, int format);
     bool refuseTakeFile (const juce::File& destination);
     void renderNotice (bool video);

@@ -106,8 +106,16 @@ void TakeEditor::updateColourAndMusic()
             const Delivery deliver (*this);
             musicPool->post ([folder, music, key, cancel, deliver] (mirel::platform::JobQueue::Control& control) {
                 juce::String error;
-                const bool ok = renderBackingEdit (folder, music, error,
-                                                   [&] { return cancel->load() || control.cancelled.load(); });
+                bool ok = false;
+                try
+                {
+                    ok = renderBackingEdit (folder, music, error,
+                                            [&] { return cancel->load() || control.cancelled.load(); });
+                }
+                catch (const std::bad_alloc&)
+                {
+                    error = damagedTakeFileText (folder.getChildFile ("Backing.wav"));
+                }
                 if (cancel->load())
                     return;
                 deliver ([key, ok, error, music] (TakeEditor& e) { e.backingRendered (key, ok, error, music); });

@@ -43,14 +43,22 @@ void TakeEditor::startPitchReading()
     renderPool->post ([folder, doc, cancel, deliver] (mirel::platform::JobQueue::Control& control) {
         auto reading = std::make_shared<PitchReading>();
         auto result = std::make_shared<pitchanalysis::Result>();
-        const auto source = renderComp (folder, doc, reading->error);
-        if (source != juce::File())
-            *result = pitchanalysis::analysePitchJob (folder, source, reading->error, [&] (int) {
-                return cancel->load() || control.cancelled.load();
-            });
+        try
+        {
+            const auto source = renderComp (folder, doc, reading->error);
+            if (source != juce::File())
+                *result = pitchanalysis::analysePitchJob (folder, source, reading->error, [&] (int) {
+                    return cancel->load() || control.cancelled.load();
+                });
+            reading->settings = readOfflineChainSettings (folder, doc);
+            reading->beats = std::make_shared<timestretch::Beats> (timestretch::analyseBeats (folder));
+        }
+        catch (const std::bad_alloc&)
+        {
+            *result = {};
+            reading->error = damagedTakeFileText (folder.getChildFile ("Vocal (dry).wav"));
+        }
         reading->result = result;
-        reading->settings = readOfflineChainSettings (folder, doc);
-        reading->beats = std::make_shared<timestretch::Beats> (timestretch::analyseBeats (folder));
         reading->comps = doc.comps;
         deliver ([reading] (TakeEditor& e) { e.pitchRead (*reading); });
     });
@@ -136,9 +144,17 @@ void TakeEditor::startRender (const juce::String& key)
     const Delivery deliver (*this);
     renderPool->post ([folder, next, previous, key, cancel, shown, deliver] (mirel::platform::JobQueue::Control& control) {
         juce::String error;
-        const bool ok = editedvocal::renderEditedVocalJob (
-            folder, previous, next, error, [&] { return cancel->load() || control.cancelled.load(); },
-            [&] (double f) { shown->store ((float) f); });
+        bool ok = false;
+        try
+        {
+            ok = editedvocal::renderEditedVocalJob (
+                folder, previous, next, error, [&] { return cancel->load() || control.cancelled.load(); },
+                [&] (double f) { shown->store ((float) f); });
+        }
+        catch (const std::bad_alloc&)
+        {
+            error = damagedTakeFileText (folder.getChildFile ("Vocal (dry).wav"));
+        }
         if (cancel->load())
             return;
         deliver ([folder, next, key, ok, error] (TakeEditor& e) { e.renderTakenOver (folder, next, key, ok, error); });

@@ -8,6 +8,7 @@
 #include "ui/OnAirStrip.h"
 #include "ui/StudioModal.h"
 
+#include "support/ScopedTmpfs.h"
 #include "support/TakeEditorRig.h"
 #include "support/MessagePump.h"
 #include "support/ToastState.h"
@@ -209,6 +210,47 @@ TEST_F (TakeEditorTest, EditsAreSavedWhenTheyRestAfterADragAndOnClosing)
     editor.reset();
     EXPECT_DOUBLE_EQ (loadTakeEdit (take).out, 7.0);
     EXPECT_FALSE (player().hasTake()) << "closing unloads the preview";
+}
+
+// A take on a disk that turns read-only under the editor (root ignores file modes, not a
+// read-only mount): the failure is said once with its reason, the edits stay, and closing hands
+// them over to be saved elsewhere.
+TEST_F (TakeEditorTest, EditsThatCannotBeSavedAreSaidAndOfferedAtClosing)
+{
+    mireltest::ScopedTmpfs disk ("editor-read-only", 4 << 20);
+    if (! disk.mounted)
+        GTEST_SKIP() << disk.error;
+    const auto take = disk.folder.getChildFile ("Song");
+    ASSERT_TRUE (take.createDirectory().wasOk());
+    mireltest::writeNoiseStem (take.getChildFile ("Mix.wav"), 2.0);
+    auto& e = open (take);
+    ASSERT_TRUE (disk.setReadOnly (true));
+    e.pushUndo();
+    e.edit().in = 1.25;
+    e.editsChanged();
+    clockMs += 2000.0;
+    e.timerCallback();
+    EXPECT_EQ (mireltest::toastText(), "Can't save your edits: Read-only file system | They stay in the editor: saving is "
+                                       "tried again at your next change and when you close it.");
+    mireltest::clearToast();
+    clockMs += 100.0;
+    e.timerCallback();
+    EXPECT_EQ (mireltest::toastText(), " | ") << "said once for the same change";
+    EXPECT_DOUBLE_EQ (e.edit().in, 1.25);
+
+    juce::String reason, name, text;
+    e.unsavedAtClose = [&] (const juce::String& r, const juce::String& n, const juce::String& t) {
+        reason = r;
+        name = n;
+        text = t;
+    };
+    editor.reset();
+    EXPECT_EQ (reason, "Read-only file system");
+    EXPECT_EQ (name, "Song");
+    juce::var parsed;
+    ASSERT_TRUE (juce::JSON::parse (text, parsed).wasOk());
+    EXPECT_DOUBLE_EQ ((double) parsed["in"], 1.25) << "the whole document, as take.json holds it";
+    EXPECT_FALSE (take.getChildFile ("take.json").exists());
 }
 
 TEST_F (TakeEditorTest, ASlowJobOutlivesTheEditorWithoutBeingKilledAndItsResultIsDropped)
