@@ -4,6 +4,7 @@
 #include "support/FfmpegDecode.h"
 #include "support/FfmpegVideo.h"
 #include "support/TempFolder.h"
+#include "platform/PixelConvert.h"
 #include "video/Mp4Writer.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,17 @@ std::vector<juce::uint8> solidNv12 (int w, int h, juce::uint8 y, juce::uint8 u, 
     for (size_t i = (size_t) w * (size_t) h; i + 1 < frame.size(); i += 2)
         frame[i] = u, frame[i + 1] = v;
     return frame;
+}
+
+// A solid BGRA frame converted to NV12 as the render job converts its frames.
+std::vector<juce::uint8> solidFromBgra (int w, int h, juce::uint8 r, juce::uint8 g, juce::uint8 b)
+{
+    std::vector<juce::uint8> bgra ((size_t) w * (size_t) h * 4);
+    for (size_t i = 0; i < bgra.size(); i += 4)
+        bgra[i] = b, bgra[i + 1] = g, bgra[i + 2] = r, bgra[i + 3] = 255;
+    std::vector<juce::uint8> nv12 ((size_t) w * (size_t) h * 3 / 2);
+    EXPECT_TRUE (mirel::platform::convertBgraToNv12 (bgra.data(), w * 4, w, h, nv12.data()));
+    return nv12;
 }
 
 using FrameMaker = std::function<std::vector<juce::uint8> (juce::int64)>;
@@ -130,6 +142,32 @@ TEST (Mp4Writer, BadSettingsTouchNoFile)
     EXPECT_EQ (hresultText ("MP4 writer", -5), "MP4 writer (0xfffffffb)");
 }
 
+TEST (Mp4Writer, FramesConvertByBlocksOfFour)
+{
+    // Four different pixels of one block: their own lumas, the truncated averages' chroma.
+    const juce::uint8 block[] = { 10, 20, 30, 255, 200, 100, 50, 255, 0, 255, 7, 255, 91, 33, 250, 255 };
+    std::vector<juce::uint8> nv12 (6);
+    ASSERT_TRUE (mirel::platform::convertBgraToNv12 (block, 8, 2, 2, nv12.data()));
+    const auto luma = [] (int b, int g, int r) { return ((47 * r + 157 * g + 16 * b + 128) >> 8) + 16; };
+    EXPECT_EQ (nv12[0], luma (10, 20, 30));
+    EXPECT_EQ (nv12[1], luma (200, 100, 50));
+    EXPECT_EQ (nv12[2], luma (0, 255, 7));
+    EXPECT_EQ (nv12[3], luma (91, 33, 250));
+    const int b = (10 + 200 + 0 + 91) >> 2, g = (20 + 100 + 255 + 33) >> 2, r = (30 + 50 + 7 + 250) >> 2;
+    EXPECT_EQ (nv12[4], juce::jlimit (16, 240, (112 * b - 87 * g - 26 * r + 128) / 256 + 128));
+    EXPECT_EQ (nv12[5], juce::jlimit (16, 240, (112 * r - 102 * g - 10 * b + 128) / 256 + 128));
+
+    // A 4 x 2 picture: one chroma row, the left block's pair before the right one's.
+    std::vector<juce::uint8> picture (4 * 2 * 4, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 2; x < 4; ++x)
+            picture[(size_t) (y * 16 + x * 4 + 2)] = 255, picture[(size_t) (y * 16 + x * 4 + 3)] = 255; // red on the right
+    std::vector<juce::uint8> out (12);
+    ASSERT_TRUE (mirel::platform::convertBgraToNv12 (picture.data(), 16, 4, 2, out.data()));
+    const std::vector<juce::uint8> expected { 16, 16, 63, 63, 16, 16, 63, 63, 128, 128, 103, 240 };
+    EXPECT_EQ (out, expected);
+}
+
 TEST (Mp4Writer, DitherStaysWithinOneStep)
 {
     Mp4Writer writer;
@@ -212,8 +250,8 @@ TEST (Mp4Writer, RoundTripsThroughAnIndependentDecoder)
     {
         SCOPED_TRACE (juce::String (row.w) + "x" + juce::String (row.h) + " at " + juce::String (row.rate));
         const auto file = temp.folder.getChildFile ("clip-" + juce::String (row.w) + ".mp4");
-        // A grey frame, then a frame of another colour every second.
-        const auto grey = solidNv12 (row.w, row.h, 120, 100, 160), other = solidNv12 (row.w, row.h, 60, 180, 90);
+        // A warm frame, then a frame of another colour every second, converted from BGRA.
+        const auto grey = solidFromBgra (row.w, row.h, 200, 120, 60), other = solidFromBgra (row.w, row.h, 40, 90, 220);
         const auto clip = writeClip (file, settingsOf (row.w, row.h, row.rate), 10.0,
                                      [&] (juce::int64 k) { return k % 30 == 15 ? other : grey; },
                                      [&] (int c, juce::int64 n) { return 0.3f * std::sin ((float) n * (c == 0 ? 0.05f : 0.07f)); });
