@@ -395,3 +395,29 @@ MIREL_GALLERY_PAGE ("sfx/library-download-running", 640, 430)
     });
     return page;
 }
+
+// A group of one sound with a pack under 0.1 MB ("1 sound", the size in kB), and a group whose
+// pack the catalogue lists too large: damaged on the server, no download button.
+MIREL_GALLERY_PAGE ("sfx/library-small-and-damaged", 640, 430)
+{
+    return libraryPage (ctx.lookAndFeel, [] (SoundEffectsPanel& panel) {
+        auto* page = panel.findParentComponentOfClass<WindowPage>();
+        if (page == nullptr)
+            return;
+        auto& library = page->library();
+        library.parseCatalog (juce::JSON::parse (juce::String::fromUTF8 (
+            "{\"version\":1792661390,\"baseUrl\":\"http://127.0.0.1:9/m/\",\"groups\":["
+            "{\"id\":\"music\",\"name\":\"PK music\"},{\"id\":\"meme\",\"name\":\"Memes & quotes\"},"
+            "{\"id\":\"sfx\",\"name\":\"Sound effects\",\"embedded\":true}],"
+            "\"packs\":[{\"id\":\"p\",\"group\":\"music\",\"key\":\"k.zip\",\"sha256\":\"00\",\"bytes\":45000,\"items\":[\"auxima\"]},"
+            "{\"id\":\"q\",\"group\":\"meme\",\"key\":\"q.zip\",\"sha256\":\"00\",\"bytes\":900000000000,\"items\":[\"yeah\",\"lalala\"]}],"
+            "\"items\":[{\"id\":\"auxima\",\"name\":\"AUXIMA\",\"group\":\"music\",\"pack\":\"p\",\"sha256\":\"00\",\"seconds\":12},"
+            "{\"id\":\"yeah\",\"name\":\"YEAH\",\"group\":\"meme\",\"pack\":\"q\",\"sha256\":\"00\",\"seconds\":3},"
+            "{\"id\":\"lalala\",\"name\":\"LALALA\",\"group\":\"meme\",\"pack\":\"q\",\"sha256\":\"00\",\"seconds\":4},"
+            "{\"id\":\"vo-tay\",\"name\":\"V\u1ede TAY\",\"group\":\"sfx\",\"seconds\":2}]}")));
+        library.downloadGroup ("meme");
+        for (int i = 0; i < 250 && library.isDownloading ("meme"); ++i)
+            gallery::runMessageLoopFor (20);
+        panel.updateLayout();
+    });
+}
