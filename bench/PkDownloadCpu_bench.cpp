@@ -1,12 +1,13 @@
 // The program's processor time while the sound pads window shows a pack downloading at a fixed
 // rate, beside curl fetching the same pack at the same rate. A python3 child serves the pack on
-// 127.0.0.1 at 1 MiB/s (64 KiB every 62.5 ms); the window (640 x 430, Library tab, on the display
-// of xvfb-run) is measured idle for as long as a download takes, then during one. Counters, in
+// 127.0.0.1 at 1 MiB/s (64 KiB every 62.5 ms); the window (640 x 430 and 1200 x 760, Library tab,
+// on the display of xvfb-run) is measured idle for as long as a download takes, then during one. Counters, in
 // percent of one core: idle_pct, download_pct (this process: every thread), curl_pct (the curl
 // child). Run: xvfb-run -a build/bench/mirel_core_bench --benchmark_filter=PkDownloadCpu
 //              --benchmark_repetitions=3
 #include "ModernLookAndFeel.h"
 #include "PluginProcessor.h"
+#include "platform/X11ErrorGuard.h"
 #include "quick/QuickActions.h"
 #include "sfx/PkLibrary.h"
 #include "sfx/ui/SoundEffectsPanel.h"
@@ -75,6 +76,7 @@ struct Rig
     juce::ChildProcess server;
     int port = 0;
     ModernLookAndFeel lookAndFeel;
+    std::unique_ptr<juce::SharedResourcePointer<mirel::platform::X11ErrorGuard>> errorGuard; // no window manager
     std::unique_ptr<LarimonAudioProcessor> processor;
     std::unique_ptr<StudioModal> modal;
     std::unique_ptr<SoundEffectsWindow> window;
@@ -113,9 +115,11 @@ struct Rig
             problem = "python3 did not start";
             return;
         }
-        char line[32] = {};
-        server.readProcessOutput (line, (int) sizeof (line) - 1);
-        port = juce::String (line).trim().getIntValue();
+        // The port line, a byte at a time (a longer read waits for more than the line).
+        juce::String line;
+        for (char c = 0; server.readProcessOutput (&c, 1) == 1 && c != '\n';)
+            line += c;
+        port = line.trim().getIntValue();
         if (port <= 0)
         {
             problem = "the pack server gave no port";
@@ -132,6 +136,7 @@ struct Rig
             "\"pack\":\"p\",\"sha256\":\"x\",\"seconds\":3}]}");
         PkLibrary::setCatalogAddressForTest ("http://127.0.0.1:9/api/v1/public/pk-library");
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        errorGuard = std::make_unique<juce::SharedResourcePointer<mirel::platform::X11ErrorGuard>>();
         processor = std::make_unique<LarimonAudioProcessor>();
         processor->quickActions->globalHotkeys = false;
         processor->quickActions->fxTab = SoundEffectsPanel::libraryTab;
@@ -147,6 +152,7 @@ struct Rig
         window.reset();
         modal.reset();
         processor.reset();
+        errorGuard.reset();
         server.kill();
         home.deleteRecursively();
     }
@@ -160,6 +166,7 @@ static void BM_PkDownloadCpu (benchmark::State& state)
     static Rig rig;
     if (rig.problem.isNotEmpty())
         return state.SkipWithError (rig.problem.toRawUTF8());
+    rig.window->setSize ((int) state.range (0), (int) state.range (1));
     const double seconds = (double) packBytes / (1024.0 * 1024.0);
     double idle = 0.0, download = 0.0, curl = 0.0;
     for (auto _ : state)
@@ -197,4 +204,5 @@ static void BM_PkDownloadCpu (benchmark::State& state)
     state.counters["download_pct"] = download * 100.0;
     state.counters["curl_pct"] = curl * 100.0;
 }
-BENCHMARK (BM_PkDownloadCpu)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+// The window at its opening size and at a large one.
+BENCHMARK (BM_PkDownloadCpu)->Args ({ 640, 430 })->Args ({ 1200, 760 })->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
