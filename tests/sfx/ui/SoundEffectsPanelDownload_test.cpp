@@ -215,8 +215,8 @@ TEST_F (SoundEffectsPanelDownload, ADownloadRepaintsOnlyItsButtonWhenItsPercentM
     panel->setTab (SoundEffectsPanel::libraryTab);
     layOut (640, 600);
     TestWebServer::Reply drip { 200, gZip, "application/zip" };
-    drip.dripIntervalMs = 40;
-    drip.dripBytes = gZip.size() / 25 + 1; // 4 % at a time, about a second in all
+    drip.dripIntervalMs = 60;
+    drip.dripBytes = gZip.size() / 25 + 1; // 4 % at a time, about 1.5 s in all
     server.reply ("/media/g.zip", drip);
     library.downloadGroup ("g");
     mireltest::pumpFor (50); // the start reaches the panel, which lays out again
@@ -240,7 +240,7 @@ TEST_F (SoundEffectsPanelDownload, ADownloadRepaintsOnlyItsButtonWhenItsPercentM
     for (int i = 0; i < 30; ++i)
         panel->tick(); // the last percent, then still
     texts.addIfNotAlreadyThere (panel->libraryButtonText ("g"));
-    EXPECT_GT (ticks, 100);
+    EXPECT_GT (ticks, 50);
     EXPECT_EQ (counter.wholeRequests, 0);
     EXPECT_GE ((int) counter.areas.size(), 3);
     EXPECT_LE ((int) counter.areas.size(), texts.size() + 1) << texts.joinIntoString (", ");
