@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/XmlReader.h"
+#include "sfx/SoundDataFolders.h"
 
 namespace
 {
@@ -42,6 +43,7 @@ juce::String QuickActions::migratePadSource (const juce::String& source)
 void QuickActions::load()
 {
     setDefaultKeys();
+    sfxfolders::moveFromConfigFolder();
     const auto file = quickControlsFile();
     std::unique_ptr<juce::XmlElement> root;
     if (file.existsAsFile())
@@ -88,6 +90,7 @@ void QuickActions::load()
 
     pads.clear();
     samples.clear();
+    bool sourcesMoved = false;
     for (auto* child : root->getChildWithTagNameIterator ("Pad"))
     {
         if ((int) pads.size() >= maxPads)
@@ -95,6 +98,8 @@ void QuickActions::load()
         Pad pad;
         pad.name = child->getStringAttribute ("name");
         pad.source = migratePadSource (child->getStringAttribute ("source"));
+        if (const auto moved = sfxfolders::movedPadSource (pad.source); moved != pad.source)
+            pad.source = moved, sourcesMoved = true;
         pad.key = keyFromText (child->getStringAttribute ("key"));
         const double gain = mirel::platform::numberAttribute (*child, "gain", 1.0);
         pad.gain = std::isfinite (gain) ? (float) juce::jlimit (0.0, 2.0, gain) : 1.0f;
@@ -130,6 +135,8 @@ void QuickActions::load()
         talkKey = {};
 
     publishSamples();
+    if (sourcesMoved)
+        save();
 }
 
 void QuickActions::save()

@@ -1,6 +1,7 @@
 #include "quick/QuickActions.h"
 
 #include "sfx/PkLibrary.h"
+#include "sfx/SoundDataFolders.h"
 
 namespace
 {
@@ -34,7 +35,7 @@ juce::File freeChild (const juce::File& folder, const juce::String& stem, const 
 
 juce::File QuickActions::soundsFolder()
 {
-    return quickControlsFile().getParentDirectory().getChildFile ("Sounds");
+    return sfxfolders::padSoundsFolder();
 }
 
 juce::File copySoundIntoSoundsFolder (const juce::File& file)

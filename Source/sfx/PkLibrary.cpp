@@ -10,6 +10,7 @@
 #include "platform/SafePaths.h"
 #include "platform/XmlReader.h"
 #include "services/JsonFields.h"
+#include "sfx/SoundDataFolders.h"
 
 #include <algorithm>
 #include <charconv>
@@ -137,7 +138,7 @@ PkLibrary::Pack packFrom (const juce::var& object)
 
 juce::File pkLibraryFolder()
 {
-    return mirel::platform::appDataFolder().getChildFile ("PkLibrary");
+    return mirel::platform::localAppDataProductFolder().getChildFile ("PkLibrary");
 }
 
 bool isUsablePkId (const juce::String& id)
@@ -155,6 +156,7 @@ juce::File pkSoundFile (const juce::String& id)
 
 PkLibrary::PkLibrary()
 {
+    sfxfolders::moveFromConfigFolder();
     loadState();
     registerBuiltInSounds();
     parseCatalog (builtInCatalog());
@@ -255,14 +257,21 @@ std::vector<const PkLibrary::Pack*> PkLibrary::packsToDownload (const juce::Stri
     std::vector<const Pack*> needed;
     for (const auto* item : listItems (group, false))
     {
-        if (item->pack.isEmpty() || isUpToDate (*item))
+        // A sound whose id names no file could never be installed.
+        if (item->pack.isEmpty() || ! isUsablePkId (item->id) || isUpToDate (*item))
             continue;
         for (const auto& pack : packs)
-            if (pack.id == item->pack && isUsablePkId (pack.id)
+            if (pack.id == item->pack && isUsablePkId (pack.id) && ! isPackDamaged (pack)
                 && std::find (needed.begin(), needed.end(), &pack) == needed.end())
                 needed.push_back (&pack);
     }
     return needed;
+}
+
+bool PkLibrary::isPackDamaged (const Pack& pack) const
+{
+    const auto entry = packDigestFailures.find (damageKey (pack));
+    return entry != packDigestFailures.end() && entry->second >= 2;
 }
 
 void PkLibrary::hide (const juce::String& id)
@@ -382,6 +391,7 @@ bool PkLibrary::parseCatalog (const juce::var& catalog)
         return false;
 
     catalogVersion = version;
+    packDigestFailures.clear();
     baseUrl = jsonString (catalog, "baseUrl", {});
     groups.clear();
     packs.clear();

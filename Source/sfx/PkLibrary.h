@@ -2,6 +2,7 @@
 
 #include "dsp/SfxEngine.h"
 #include "platform/JobQueue.h"
+#include "sfx/PkPackUnpack.h"
 
 #include <juce_events/juce_events.h>
 
@@ -37,6 +38,10 @@ public:
         double seconds = 0.0;
     };
 
+    // The largest pack a catalogue may list: what unpacks within the pack limit, with room for
+    // the zip's own records. A pack listed larger is refused without a request.
+    static constexpr juce::int64 maxPackDownloadBytes = pkunpack::maxPackBytes + 16LL * 1024 * 1024;
+
     PkLibrary();
     ~PkLibrary() override;
 
@@ -58,8 +63,12 @@ public:
     juce::String downloadError (const juce::String& group) const;
     // The catalogue's version of the sound is here (built in or downloaded).
     bool isUpToDate (const Item& item) const;
-    // The packs that bring the group's visible sounds that are not up to date, each once.
+    // The packs that bring the group's visible sounds that are not up to date, each once; sounds
+    // whose id names no file and packs found damaged on the server are left out.
     std::vector<const Pack*> packsToDownload (const juce::String& group) const;
+    // The pack's zip failed its digest check twice with the catalogue in force (or the catalogue
+    // lists it too large): it is not offered again until a newer catalogue comes.
+    bool isPackDamaged (const Pack& pack) const;
 
     void hide (const juce::String& id);
     void unhideGroup (const juce::String& group);
@@ -128,6 +137,10 @@ private:
     void notify() { sendChangeMessage(); }
     void handleAsyncUpdate() override;
     void installDownloaded (const Download& download);
+    // Counts a digest failure of the finished download's pack; true when the pack now counts as
+    // damaged.
+    bool noteDamage (const Download& download);
+    static juce::String damageKey (const Pack& pack) { return pack.id + "\n" + pack.key + "\n" + pack.sha256; }
     // Posts the asynchronous update from a worker, unless the library is gone.
     static void updateLater (juce::WeakReference<PkLibrary> library);
     void decodeOnQueue (std::function<SfxEngine::SamplePtr()> decode, std::function<void (SfxEngine::SamplePtr)> callback);
@@ -143,6 +156,7 @@ private:
     juce::StringArray hidden, pinned, newIds;
     std::map<juce::String, juce::StringArray> order;
     std::map<juce::String, juce::String> downloadErrors;
+    std::map<juce::String, int> packDigestFailures; // by pack id, key and digest; cleared by a new catalogue
     std::map<juce::String, std::unique_ptr<Download>> downloads;
     std::unique_ptr<CatalogFetch> catalogFetch;
     bool catalogFetchStarted = false;
@@ -152,7 +166,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (PkLibrary)
 };
 
-// "PkLibrary" in the program's data folder, beside the pads' "Sounds" folder.
+// "PkLibrary" in the program's data folder ($XDG_DATA_HOME/Mirel Studio), beside the pads'
+// "Sounds" folder.
 juce::File pkLibraryFolder();
 
 // The downloaded file of a sound in the library's "items" folder; the empty file for an id that

@@ -87,7 +87,7 @@ PkLibrary::Download::Download (juce::WeakReference<PkLibrary> library, const juc
     work->base = base;
     work->staging = mirel::platform::safeChildFile (pkLibraryFolder(), "staging-" + group);
     for (const auto& pack : work->packs)
-        work->total += juce::jmax ((juce::int64) 0, pack.bytes);
+        work->total += juce::jlimit ((juce::int64) 0, maxPackDownloadBytes, pack.bytes);
     if (const auto [connectMs, totalMs] = packTimeoutsOverride(); connectMs > 0 && totalMs > 0)
         work->connectTimeoutMs = connectMs, work->totalTimeoutMs = totalMs;
     queue->post ([work = work, library] (mirel::platform::JobQueue::Control&) {
@@ -116,6 +116,12 @@ juce::String unreachable() { return TRANS ("Could not reach the Mirel server - c
 juce::String interrupted() { return TRANS ("The download was interrupted - try again"); }
 juce::String cannotWrite() { return TRANS ("Could not write to the Mirel folder"); }
 juce::String cancelled() { return TRANS ("Download cancelled"); }
+} // namespace
+
+juce::String damagedOnServer() { return TRANS ("This pack is damaged on the server. Try again later."); }
+
+namespace
+{
 
 juce::String digestOf (const juce::File& file, const HttpClient::CancelToken& cancel)
 {
@@ -131,6 +137,11 @@ juce::String digestOf (const juce::File& file, const HttpClient::CancelToken& ca
 juce::String fetchPack (PkLibrary::Download::Work& work, const PkLibrary::Pack& pack, const juce::File& zip,
                         juce::int64& written)
 {
+    if (pack.bytes > PkLibrary::maxPackDownloadBytes)
+    {
+        work.damagedPack = pack.id, work.damagedForSure = true;
+        return damagedOnServer();
+    }
     std::unique_ptr<mirel::platform::BufferedFdWriter> out;
     juce::String sinkError;
     juce::int64 packBytes = 0;
@@ -181,8 +192,16 @@ juce::String fetchPack (PkLibrary::Download::Work& work, const PkLibrary::Pack& 
         return unreachable();
     if (out == nullptr && ! mirel::platform::writeFileAtomically (zip, juce::String(), 0600))
         return cannotWrite();
-    if (zip.getSize() != pack.bytes || digestOf (zip, *work.cancel) != pack.sha256)
-        return work.cancel->isCancelled() ? cancelled() : interrupted();
+    if (zip.getSize() != pack.bytes)
+        return interrupted();
+    if (digestOf (zip, *work.cancel) != pack.sha256)
+    {
+        if (work.cancel->isCancelled())
+            return cancelled();
+        // All of it came, as long as the catalogue says, and it is not the pack it lists.
+        work.damagedPack = pack.id;
+        return interrupted();
+    }
     return {};
 }
 } // namespace
@@ -285,7 +304,7 @@ void PkLibrary::handleAsyncUpdate()
             continue;
         }
         if (work.error.isNotEmpty())
-            downloadErrors[entry->first] = work.error;
+            downloadErrors[entry->first] = noteDamage (*entry->second) ? pktransfer::damagedOnServer() : work.error;
         else
             installDownloaded (*entry->second);
         entry = downloads.erase (entry);
@@ -293,6 +312,19 @@ void PkLibrary::handleAsyncUpdate()
     }
     if (changed)
         notify();
+}
+
+bool PkLibrary::noteDamage (const Download& download)
+{
+    const auto& work = *download.work;
+    for (const auto& pack : work.packs)
+        if (pack.id == work.damagedPack)
+        {
+            auto& failures = packDigestFailures[damageKey (pack)];
+            failures += work.damagedForSure ? 2 : 1;
+            return isPackDamaged (pack);
+        }
+    return false;
 }
 
 void PkLibrary::installDownloaded (const Download& download)

@@ -37,6 +37,10 @@ struct PkLibrary::Download
         std::shared_ptr<HttpClient::CancelToken> cancel = std::make_shared<HttpClient::CancelToken>();
         std::atomic<float> progress { 0.0f };
         juce::String error; // written before finished
+        // The pack whose whole zip came with another digest (or that is listed too large, then
+        // damagedForSure); written before finished.
+        juce::String damagedPack;
+        bool damagedForSure = false;
         std::atomic<bool> finished { false };
     };
 
@@ -53,4 +57,7 @@ namespace pktransfer
 {
 // The error text of a download (empty on success); deletes nothing.
 juce::String downloadPacks (PkLibrary::Download::Work& work);
+
+// The text for a pack found damaged on the server.
+juce::String damagedOnServer();
 } // namespace pktransfer

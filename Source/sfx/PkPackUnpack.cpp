@@ -16,7 +16,7 @@ bool isLink (const juce::ZipFile::ZipEntry& entry)
 
 // The entry's bytes into a new regular file; false past a limit or on a failed read or write.
 bool writeEntry (juce::InputStream& in, const juce::File& target, juce::int64& packBytes,
-                 const std::function<bool()>& shouldStop)
+                 const std::function<bool()>& shouldStop, const Limits& limits)
 {
     // A later entry of the same name replaces the earlier one.
     if (target.existsAsFile() && ! target.deleteFile())
@@ -37,20 +37,37 @@ bool writeEntry (juce::InputStream& in, const juce::File& target, juce::int64& p
             break;
         entryBytes += got;
         packBytes += got;
-        if (entryBytes > maxEntryBytes || packBytes > maxPackBytes || ! out.write (block, (size_t) got))
+        if (entryBytes > limits.entryBytes || packBytes > limits.packBytes || ! out.write (block, (size_t) got))
             return false;
     }
     return out.close();
 }
+
+// What the entries declare fits the limits (a zip may understate, never overstate, its sizes).
+bool declaredSizesFit (const juce::ZipFile& archive, const Limits& limits)
+{
+    juce::int64 total = 0;
+    for (int i = 0; i < archive.getNumEntries(); ++i)
+    {
+        const auto* entry = archive.getEntry (i);
+        if (entry == nullptr || entry->uncompressedSize < 0 || entry->uncompressedSize > limits.entryBytes)
+            return false;
+        total += entry->uncompressedSize;
+        if (total > limits.packBytes)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
-bool unpackPack (const juce::File& zip, const juce::File& folder, const std::function<bool()>& shouldStop)
+bool unpackPack (const juce::File& zip, const juce::File& folder, const std::function<bool()>& shouldStop,
+                 const Limits& limits)
 {
     if (! folder.createDirectory())
         return false;
     juce::ZipFile archive (zip);
     const int count = archive.getNumEntries();
-    if (count <= 0 || count > maxEntries)
+    if (count <= 0 || count > limits.entries || ! declaredSizesFit (archive, limits))
         return false;
     juce::int64 packBytes = 0;
     for (int i = 0; i < count; ++i)
@@ -77,7 +94,7 @@ bool unpackPack (const juce::File& zip, const juce::File& folder, const std::fun
         if (isFolder)
             continue;
         std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (i));
-        if (in == nullptr || ! writeEntry (*in, target, packBytes, shouldStop))
+        if (in == nullptr || ! writeEntry (*in, target, packBytes, shouldStop, limits))
             return false;
     }
     return true;

@@ -208,6 +208,20 @@ void noFilePads (LarimonAudioProcessor& processor)
     auto& quick = *processor.quickActions;
     quick.pads.resize (3);
 }
+
+// The panel's library takes the catalogue (UTF-8 JSON), then a download of the group runs to its end.
+void downloadToTheEnd (SoundEffectsPanel& panel, const char* catalogue, const char* group)
+{
+    auto* page = panel.findParentComponentOfClass<WindowPage>();
+    if (page == nullptr)
+        return;
+    auto& library = page->library();
+    library.parseCatalog (juce::JSON::parse (juce::String::fromUTF8 (catalogue)));
+    library.downloadGroup (group);
+    for (int i = 0; i < 250 && library.isDownloading (group); ++i)
+        gallery::runMessageLoopFor (20);
+    panel.updateLayout();
+}
 } // namespace
 
 MIREL_GALLERY_PAGE ("sfx/window", 640, 430)
@@ -349,22 +363,14 @@ MIREL_GALLERY_PAGE ("sfx/library-downloads", 640, 430)
 MIREL_GALLERY_PAGE ("sfx/library-download-error", 640, 430)
 {
     return libraryPage (ctx.lookAndFeel, [] (SoundEffectsPanel& panel) {
-        auto* page = panel.findParentComponentOfClass<WindowPage>();
-        if (page == nullptr)
-            return;
-        auto& library = page->library();
-        library.parseCatalog (juce::JSON::parse (juce::String::fromUTF8 (
+        downloadToTheEnd (panel,
             "{\"version\":1792661390,\"baseUrl\":\"http://127.0.0.1:9/m/\",\"groups\":["
             "{\"id\":\"music\",\"name\":\"PK music\"},{\"id\":\"sfx\",\"name\":\"Sound effects\",\"embedded\":true}],"
             "\"packs\":[{\"id\":\"p\",\"group\":\"music\",\"key\":\"k.zip\",\"sha256\":\"00\",\"bytes\":2400000,"
             "\"items\":[\"auxima\",\"drama\"]}],"
             "\"items\":[{\"id\":\"auxima\",\"name\":\"AUXIMA\",\"group\":\"music\",\"pack\":\"p\",\"sha256\":\"00\",\"seconds\":12},"
             "{\"id\":\"drama\",\"name\":\"DRAMA\",\"group\":\"music\",\"pack\":\"p\",\"sha256\":\"00\",\"seconds\":7},"
-            "{\"id\":\"vo-tay\",\"name\":\"V\u1ede TAY\",\"group\":\"sfx\",\"seconds\":2}]}")));
-        library.downloadGroup ("music");
-        for (int i = 0; i < 250 && library.isDownloading ("music"); ++i)
-            gallery::runMessageLoopFor (20);
-        panel.updateLayout();
+            "{\"id\":\"vo-tay\",\"name\":\"V\u1ede TAY\",\"group\":\"sfx\",\"seconds\":2}]}", "music");
     });
 }
 
@@ -394,4 +400,22 @@ MIREL_GALLERY_PAGE ("sfx/library-download-running", 640, 430)
         panel.updateLayout();
     });
     return page;
+}
+
+// A group of one sound with a pack under 0.1 MB ("1 sound", the size in kB), and a group whose
+// pack the catalogue lists too large: damaged on the server, no download button.
+MIREL_GALLERY_PAGE ("sfx/library-small-and-damaged", 640, 430)
+{
+    return libraryPage (ctx.lookAndFeel, [] (SoundEffectsPanel& panel) {
+        downloadToTheEnd (panel,
+            "{\"version\":1792661390,\"baseUrl\":\"http://127.0.0.1:9/m/\",\"groups\":["
+            "{\"id\":\"music\",\"name\":\"PK music\"},{\"id\":\"meme\",\"name\":\"Memes & quotes\"},"
+            "{\"id\":\"sfx\",\"name\":\"Sound effects\",\"embedded\":true}],"
+            "\"packs\":[{\"id\":\"p\",\"group\":\"music\",\"key\":\"k.zip\",\"sha256\":\"00\",\"bytes\":45000,\"items\":[\"auxima\"]},"
+            "{\"id\":\"q\",\"group\":\"meme\",\"key\":\"q.zip\",\"sha256\":\"00\",\"bytes\":900000000000,\"items\":[\"yeah\",\"lalala\"]}],"
+            "\"items\":[{\"id\":\"auxima\",\"name\":\"AUXIMA\",\"group\":\"music\",\"pack\":\"p\",\"sha256\":\"00\",\"seconds\":12},"
+            "{\"id\":\"yeah\",\"name\":\"YEAH\",\"group\":\"meme\",\"pack\":\"q\",\"sha256\":\"00\",\"seconds\":3},"
+            "{\"id\":\"lalala\",\"name\":\"LALALA\",\"group\":\"meme\",\"pack\":\"q\",\"sha256\":\"00\",\"seconds\":4},"
+            "{\"id\":\"vo-tay\",\"name\":\"V\u1ede TAY\",\"group\":\"sfx\",\"seconds\":2}]}", "meme");
+    });
 }

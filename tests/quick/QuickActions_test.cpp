@@ -719,3 +719,33 @@ TEST_F (QuickActionsTest, APadWhoseSoundIsAFifoIsMissingAndTheNextPadStillLoads)
     ASSERT_NE (q.samples[1], nullptr);
     EXPECT_EQ (processor->sfxEngine.getSample (1), q.samples[1]);
 }
+
+// An earlier version kept the pads' copies in the config folder: they move to the data folder,
+// the pads play them from there, and the quick controls (settings) stay in the config folder.
+TEST_F (QuickActionsTest, PadCopiesOfAnEarlierVersionMoveToTheDataFolder)
+{
+    processor.reset();
+    const auto legacy = mirel::platform::appDataFolder().getChildFile ("Sounds");
+    const auto old = writeSound (legacy.getChildFile ("clap.wav"), 0.5);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (old.loadFileAsData (bytes));
+    const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuickControls globalHotkeys=\"0\"><Pad name=\"\" source=\""
+                      + old.getFullPathName() + "\" key=\"\" gain=\"1\"/><Pad name=\"\" source=\"lib:wow\" key=\"\" gain=\"1\"/></QuickControls>";
+    reopen (text.toRawUTF8());
+
+    const auto moved = QuickActions::soundsFolder().getChildFile ("clap.wav");
+    EXPECT_TRUE (moved.isAChildOf (mirel::platform::localAppDataProductFolder())) << moved.getFullPathName();
+    EXPECT_FALSE (legacy.exists());
+    juce::MemoryBlock movedBytes;
+    ASSERT_TRUE (moved.loadFileAsData (movedBytes));
+    EXPECT_TRUE (movedBytes == bytes);
+    ASSERT_EQ (quick().pads.size(), 2u);
+    EXPECT_EQ (quick().pads[0].source, moved.getFullPathName());
+    EXPECT_EQ (quick().pads[1].source, "lib:wow");
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return ! quick().pads[0].loading; }, 10000));
+    EXPECT_FALSE (quick().pads[0].missing);
+    EXPECT_EQ (QuickActions::quickControlsFile().getParentDirectory(), mirel::platform::appDataFolder());
+    const auto stored = QuickActions::quickControlsFile().loadFileAsString();
+    EXPECT_TRUE (stored.contains (moved.getFullPathName())) << stored;
+    EXPECT_FALSE (stored.contains (old.getFullPathName())) << stored;
+}

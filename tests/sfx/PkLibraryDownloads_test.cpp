@@ -426,3 +426,63 @@ TEST_F (PkLibraryDownloads, BadPackInstallsNothing)
         EXPECT_EQ (listing(), before);
     }
 }
+
+// A pack that comes whole but with another digest is "interrupted" once; the second time it is
+// damaged on the server and is not offered again until a newer catalogue. One listed larger than
+// any pack can be is refused without a request.
+TEST_F (PkLibraryDownloads, DamagedPacksAreNotRetriedForEver)
+{
+    const PackEntry pack { "p1", "packs/p1.zip", makePack ({ "s1" }), { "s1" } };
+    const PackEntry huge { "p2", "packs/p2.zip", makePack ({ "s2" }), { "s2" } };
+    auto catalog = catalogJson (1, { pack });
+    ASSERT_TRUE (folder().getChildFile ("catalog.json").replaceWithText (catalog));
+    auto other = pack.file.bytes;
+    other.back() = (char) (other.back() ^ 1); // as long, but not the listed pack
+    serve (pack, zipReply (other));
+    PkLibrary library;
+    const auto interrupted = TRANS ("The download was interrupted - try again");
+    const auto damaged = TRANS ("This pack is damaged on the server. Try again later.");
+    EXPECT_EQ (downloadToTheEnd (library), interrupted);
+    EXPECT_EQ (library.packsToDownload ("g").size(), 1u);
+    EXPECT_EQ (downloadToTheEnd (library), damaged);
+    EXPECT_TRUE (library.packsToDownload ("g").empty());
+    library.downloadGroup ("g"); // not offered: nothing starts, the text stays
+    EXPECT_FALSE (library.isDownloading ("g"));
+    EXPECT_EQ (library.downloadError ("g"), damaged);
+    EXPECT_EQ (server.requestCount ("/media/packs/p1.zip"), 2u);
+
+    // A newer catalogue offers it again, and the good pack installs.
+    serve (pack, zipReply (pack.file.bytes));
+    ASSERT_TRUE (library.parseCatalog (mireltest::parsedJson (catalogJson (2, { pack }))));
+    EXPECT_EQ (downloadToTheEnd (library), "");
+    EXPECT_TRUE (pkSoundFile ("s1").existsAsFile());
+
+    // Listed at 9 EB.
+    serve (huge, zipReply (huge.file.bytes));
+    const auto listed = juce::String ((juce::int64) huge.file.bytes.size());
+    auto tooLarge = catalogJson (3, { pack, huge }).replace ("\"bytes\":" + listed, "\"bytes\":9000000000000000000");
+    ASSERT_TRUE (library.parseCatalog (mireltest::parsedJson (tooLarge)));
+    EXPECT_EQ (downloadToTheEnd (library), damaged);
+    EXPECT_EQ (server.requestCount ("/media/packs/p2.zip"), 0u);
+    EXPECT_TRUE (library.packsToDownload ("g").empty());
+}
+
+// Sounds whose id names no file can never be installed: no pack is fetched for them.
+TEST_F (PkLibraryDownloads, ItemsWhoseIdIsNoFileNameAreNotFetched)
+{
+    const PackEntry pack { "p1", "packs/p1.zip", makePack ({ "ok" }), { "ok" } };
+    const auto bad = [&] (const char* id) {
+        return "{\"id\":\"" + juce::String (id) + "\",\"name\":\"x\",\"group\":\"h\",\"pack\":\"p1\",\"sha256\":\"00\"}";
+    };
+    auto catalog = catalogJson (1, { pack }, bad ("../up") + "," + bad ("a/b") + "," + bad ("~x"));
+    catalog = catalog.replace ("{\"id\":\"g\",\"name\":\"G\"}", "{\"id\":\"g\",\"name\":\"G\"},{\"id\":\"h\",\"name\":\"H\"}");
+    ASSERT_TRUE (folder().getChildFile ("catalog.json").replaceWithText (catalog));
+    serve (pack, zipReply (pack.file.bytes));
+    PkLibrary library;
+    ASSERT_EQ (library.listItems ("h", false).size(), 3u);
+    EXPECT_TRUE (library.packsToDownload ("h").empty());
+    library.downloadGroup ("h");
+    EXPECT_FALSE (library.isDownloading ("h"));
+    EXPECT_EQ (library.packsToDownload ("g").size(), 1u);
+    EXPECT_EQ (server.requestCount ("/media/packs/p1.zip"), 0u);
+}

@@ -59,6 +59,7 @@ TEST (PkPackUnpack, BadArchivesAreRefused)
         { "65 MiB from a few KiB", R"([{"name": "big.ogg", "zeros": 68157440, "deflate": true}])" },
         { "1,001 entries", "[" + many.joinIntoString (",") + "]" },
         { "size understated", R"([{"name": "u.ogg", "zeros": 68157440, "deflate": true, "statedSize": 16}])" },
+        { "a link to a sound of the pack", R"([{"name": "a.ogg", "text": "x"}, {"name": "b.ogg", "link": "a.ogg"}])" },
         { "not a zip", {} },
     };
     for (const auto& c : cases)
@@ -90,4 +91,43 @@ TEST (PkPackUnpack, BadArchivesAreRefused)
             EXPECT_LE (f.getSize(), pkunpack::maxEntryBytes) << f.getFullPathName();
         }
     }
+}
+
+namespace
+{
+juce::int64 bytesUnder (const juce::File& folder)
+{
+    juce::int64 total = 0;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*"))
+        total += f.getSize();
+    return total;
+}
+} // namespace
+
+// Entries each within the entry limit but together past the pack limit: refused from the sizes
+// they declare before anything is written, and by the bytes inflated when they understate them.
+TEST (PkPackUnpack, APacksTotalSizeIsLimited)
+{
+    mireltest::ScopedTempFolder temp ("pk-unpack");
+    juce::StringArray nine;
+    for (int i = 0; i < 9; ++i)
+        nine.add ("{\"name\": \"s" + juce::String (i) + ".ogg\", \"zeros\": 62914560, \"deflate\": true}");
+    const auto declared = mireltest::makeZip (temp.folder.getChildFile ("nine.zip"), "[" + nine.joinIntoString (",") + "]");
+    ASSERT_LT (declared.getSize(), 1024 * 1024);
+    const auto out = temp.folder.getChildFile ("nine");
+    EXPECT_FALSE (pkunpack::unpackPack (declared, out, {}));
+    EXPECT_EQ (bytesUnder (out), 0);
+
+    // Three 1 MiB entries that claim 16 bytes each, against a 2 MiB pack limit.
+    const auto understated = mireltest::makeZip (temp.folder.getChildFile ("three.zip"),
+        R"([{"name": "a.ogg", "zeros": 1048576, "deflate": true, "statedSize": 16},
+            {"name": "b.ogg", "zeros": 1048576, "deflate": true, "statedSize": 16},
+            {"name": "c.ogg", "zeros": 1048576, "deflate": true, "statedSize": 16}])");
+    const pkunpack::Limits small { 1000, 2 * 1024 * 1024, 2 * 1024 * 1024 };
+    const auto stopped = temp.folder.getChildFile ("three");
+    EXPECT_FALSE (pkunpack::unpackPack (understated, stopped, {}, small));
+    EXPECT_LE (bytesUnder (stopped), small.packBytes);
+    // Within the limits the same zip unpacks whole.
+    EXPECT_TRUE (pkunpack::unpackPack (understated, temp.folder.getChildFile ("whole"), {}, { 1000, 2 * 1024 * 1024, 4 * 1024 * 1024 }));
+    EXPECT_EQ (bytesUnder (temp.folder.getChildFile ("whole")), 3 * 1048576);
 }

@@ -39,11 +39,18 @@ class RepaintCounter : public juce::CachedComponentImage
 {
 public:
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++requests; return false; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++requests; return false; }
+    bool invalidateAll() override { ++requests; ++wholeRequests; return false; }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        ++requests;
+        areas.push_back (area);
+        return false;
+    }
     void releaseResources() override {}
 
     int requests = 0;
+    int wholeRequests = 0;                     // of them, for the whole component
+    std::vector<juce::Rectangle<int>> areas;   // the others' areas, in the component's coordinates
 };
 
 inline RepaintCounter& watchRepaints (juce::Component& component)

@@ -77,10 +77,18 @@ juce::String formatSeconds (double seconds)
 
 juce::String formatMegabytes (juce::int64 bytes)
 {
+    // Below 0.1 MB, which would read "0.0 MB", in whole kB (at least 1 for a size above 0).
+    if (bytes < 100000)
+        return juce::String (bytes <= 0 ? 0 : juce::jmax ((juce::int64) 1, (bytes + 500) / 1000)) + " kB";
     const double x = (double) bytes / 1000000.0;
     if (x < 10.0)
         return juce::String (x, 1) + " MB";
-    return juce::String (juce::roundToInt (x)) + " MB";
+    return juce::String (std::llround (x)) + " MB";
+}
+
+juce::String soundCountText (int count)
+{
+    return (count == 1 ? TRANS ("%count% sound") : TRANS ("%count% sounds")).replace ("%count%", juce::String (count));
 }
 
 juce::Colour SoundEffectsPanel::padColour (int padIndex) const

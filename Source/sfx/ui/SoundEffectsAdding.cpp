@@ -7,6 +7,7 @@
 #include "ModernLookAndFeel.h"
 #include "PluginProcessor.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
 #include "quick/QuickActions.h"
 #include "ui/QuickDialogs.h"
 #include "ui/ShortcutCapture.h"
@@ -95,9 +96,16 @@ void SoundEffectsPanel::scrollToEnd()
     repaint();
 }
 
+juce::File SoundEffectsPanel::soundChooserFolder()
+{
+    if (const auto music = mirel::platform::musicFolder(); music.isDirectory())
+        return music;
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
 void SoundEffectsPanel::chooseSoundFile (int padIndex)
 {
-    fileChooser = std::make_unique<juce::FileChooser> (TRANS ("Choose a sound"), juce::File(),
+    fileChooser = std::make_unique<juce::FileChooser> (TRANS ("Choose a sound"), soundChooserFolder(),
                                                        "*.wav;*.mp3;*.flac;*.ogg;*.aif;*.aiff", true);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [receive = soundFileReceiver (padIndex)] (const juce::FileChooser& chooser) {

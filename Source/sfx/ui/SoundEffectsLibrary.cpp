@@ -12,6 +12,7 @@
 #include "sfx/PkLibrary.h"
 #include "ui/Icons.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -72,19 +73,22 @@ juce::String SoundEffectsPanel::libraryButtonText (const juce::String& groupId) 
     const auto& library = quickActions.getLibrary();
     if (library.isDownloading (groupId))
         return TRANS ("Cancel") + " " + juce::String (juce::roundToInt (library.downloadProgress (groupId) * 100.0f)) + "%";
+    const auto packs = library.packsToDownload (groupId);
     int toFetch = 0;
     bool anyAvailable = false;
     for (const auto* item : library.listItems (groupId, false))
     {
-        if (! library.isUpToDate (*item) && item->pack.isNotEmpty())
+        // Only sounds that a download can bring count: a usable id and a pack that is offered.
+        const bool offered = std::any_of (packs.begin(), packs.end(), [item] (const PkLibrary::Pack* p) { return p->id == item->pack; });
+        if (offered && isUsablePkId (item->id) && ! library.isUpToDate (*item))
             ++toFetch;
         anyAvailable = anyAvailable || library.isAvailable (item->id);
     }
     if (toFetch == 0)
         return {};
     juce::int64 bytes = 0;
-    for (const auto* pack : library.packsToDownload (groupId))
-        bytes += pack->bytes;
+    for (const auto* pack : packs)
+        bytes += juce::jlimit ((juce::int64) 0, PkLibrary::maxPackDownloadBytes, pack->bytes);
     const auto start = anyAvailable ? TRANS ("Get %count% new").replace ("%count%", juce::String (toFetch)) : TRANS ("Download");
     return start + " - " + formatMegabytes (bytes);
 }
@@ -113,7 +117,7 @@ void SoundEffectsPanel::paintLibraryGroup (juce::Graphics& g, const LibraryGroup
                              : ! layout.menuButton.isEmpty() ? layout.menuButton.getX()
                                                              : h.getRight()) - 6;
     const auto second = group->embedded ? TRANS ("Comes with Mirel")
-                                        : TRANS ("%count% sounds").replace ("%count%", juce::String ((int) library.listItems (group->id, false).size()));
+                                        : soundCountText ((int) library.listItems (group->id, false).size());
     g.setColour (p.textMuted);
     g.setFont (juce::Font (11.0f));
     g.drawText (second, secondX, y, juce::jmax (0, secondRight - secondX), 30, juce::Justification::centredLeft, true);

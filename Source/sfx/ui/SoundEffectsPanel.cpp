@@ -307,24 +307,35 @@ int SoundEffectsPanel::stateHashNow() const
 
 void SoundEffectsPanel::timerCallback()
 {
-    bool busy = anySlotPlaying();
-    if (! busy)
-    {
-        const auto& library = quickActions.getLibrary();
-        for (const auto& group : library.getGroups())
-            if (library.isDownloading (group.id))
-            {
-                busy = true;
-                break;
-            }
-    }
     const int hash = stateHashNow();
     const bool keys = numberKeysActive();
-    if (! busy && hash == stateHash && keys == numberKeysShown)
+    if (anySlotPlaying() || hash != stateHash || keys != numberKeysShown)
+    {
+        stateHash = hash;
+        numberKeysShown = keys;
+        repaint();
         return;
-    stateHash = hash;
-    numberKeysShown = keys;
-    repaint();
+    }
+    repaintChangedDownloadButtons();
+}
+
+void SoundEffectsPanel::repaintChangedDownloadButtons()
+{
+    const auto& library = quickActions.getLibrary();
+    std::map<juce::String, juce::String> shown;
+    for (const auto& group : libraryGroups)
+    {
+        if (! library.isDownloading (group.groupId) || group.downloadButton.isEmpty())
+            continue;
+        // Only the button's text and bar move; they change with the whole percent.
+        auto text = libraryButtonText (group.groupId);
+        const auto before = downloadButtonTexts.find (group.groupId);
+        if (before == downloadButtonTexts.end() || before->second != text)
+            repaint (group.downloadButton.translated (contentArea.getX(), contentArea.getY() - scrollY)
+                         .getIntersection (contentArea));
+        shown[group.groupId] = std::move (text);
+    }
+    downloadButtonTexts = std::move (shown);
 }
 
 void SoundEffectsPanel::changeListenerCallback (juce::ChangeBroadcaster*) { updateLayout(); }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -22,8 +23,10 @@ juce::Colour groupColour (const juce::String& groupId, const ThemePalette& palet
 int soundIconFor (const juce::String& soundId, const juce::String& groupId);
 // "m:ss", at least one second.
 juce::String formatSeconds (double seconds);
-// "3.5 MB", "13 MB".
+// "45 kB", "3.5 MB", "13 MB".
 juce::String formatMegabytes (juce::int64 bytes);
+// "1 sound", "12 sounds".
+juce::String soundCountText (int count);
 
 // The sound pads: tabs Pads, Library, My sounds and Manage above a scrolling content area, and a
 // bottom bar with the pad volume and "Stop all". Message thread only.
@@ -108,13 +111,16 @@ public:
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-    // The timer's step, callable from tests: repaints when something changed or plays.
+    // The timer's step, callable from tests: repaints when something changed or plays, and a
+    // download button when its shown progress changed.
     void tick() { timerCallback(); }
     // The repaint timer's period in ms, 0 when stopped.
     int timerPeriod() const { return isTimerRunning() ? getTimerInterval() : 0; }
 
     // Adding sounds and the pad dialogs. Pad index -1 stands for a new pad.
     void chooseSoundFile (int padIndex);
+    // Where the chooser opens: the user's Music folder, else the home folder.
+    static juce::File soundChooserFolder();
     void onSoundFileChosen (int padIndex, const juce::File& file);
     // Where the open dialog's answer goes: onSoundFileChosen, only while the panel exists.
     std::function<void (const juce::File&)> soundFileReceiver (int padIndex);
@@ -171,6 +177,8 @@ public:
 
 private:
     void timerCallback() override;
+    // Repaints the download buttons whose text (the whole percent) changed since the last tick.
+    void repaintChangedDownloadButtons();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     void paintTabs (juce::Graphics&) const;
@@ -216,6 +224,7 @@ private:
     int dropTarget = -2;
     int stateHash = 0;
     bool numberKeysShown = false;
+    std::map<juce::String, juce::String> downloadButtonTexts; // group id -> text last repainted
 
     JUCE_DECLARE_NON_COPYABLE (SoundEffectsPanel)
 };

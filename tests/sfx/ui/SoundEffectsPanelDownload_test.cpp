@@ -65,8 +65,8 @@ protected:
         juce::MemoryBlock data;
         zip.loadFileAsData (data);
         const auto zipDigest = sha256Hex (data.getData(), data.getSize());
-        server.reply ("/media/g.zip", { 200, std::string (static_cast<const char*> (data.getData()), data.getSize()),
-                                        "application/zip" });
+        gZip = std::string (static_cast<const char*> (data.getData()), data.getSize());
+        server.reply ("/media/g.zip", { 200, gZip, "application/zip" });
         server.reply ("/media/h.zip", { 404, "gone", "text/plain" });
         const auto item = [] (const char* id, const char* group, const char* pack, const juce::String& digest) {
             return juce::String ("{\"id\":\"") + id + "\",\"name\":\"" + juce::String (id).toUpperCase() + "\",\"group\":\"" + group
@@ -99,6 +99,7 @@ protected:
     }
 
     TestWebServer server { TestWebServer::Kind::https };
+    std::string gZip; // the pack of group "g"
 };
 } // namespace
 
@@ -203,4 +204,69 @@ TEST_F (SoundEffectsPanelDownload, RemovingDownloadedSoundsKeepsThePadsThatPlayT
     EXPECT_EQ (removeChoice(), std::optional<bool> (false));
     EXPECT_TRUE (panel->libraryButtonText ("g").startsWith ("Download - ")) << panel->libraryButtonText ("g");
     EXPECT_TRUE (library.isAvailable ("vo-tay")); // the built-in group is untouched
+}
+
+// While a download runs (and nothing plays) the timer repaints the group's button alone, and only
+// when its shown percent moves: not 30 times a second.
+TEST_F (SoundEffectsPanelDownload, ADownloadRepaintsOnlyItsButtonWhenItsPercentMoves)
+{
+    auto& library = quick().getLibrary();
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return library.findItem ("a") != nullptr; }, 20000));
+    panel->setTab (SoundEffectsPanel::libraryTab);
+    layOut (640, 600);
+    TestWebServer::Reply drip { 200, gZip, "application/zip" };
+    drip.dripIntervalMs = 60;
+    drip.dripBytes = gZip.size() / 25 + 1; // 4 % at a time, about 1.5 s in all
+    server.reply ("/media/g.zip", drip);
+    library.downloadGroup ("g");
+    mireltest::pumpFor (50); // the start reaches the panel, which lays out again
+    ASSERT_TRUE (library.isDownloading ("g"));
+    const auto& group = panel->getLibraryGroups()[(size_t) groupIndex ("g")];
+    const auto button = group.downloadButton.translated (panel->getContentArea().getX(),
+                                                         panel->getContentArea().getY() - panel->getScrollY());
+    auto& counter = mireltest::watchRepaints (*panel);
+    counter.areas.clear();
+    counter.wholeRequests = 0;
+    // No message is handled here, so the end of the download cannot lay the panel out meanwhile.
+    juce::StringArray texts;
+    int ticks = 0;
+    while (library.downloadProgress ("g") < 0.99f && ticks < 4000)
+    {
+        panel->tick();
+        texts.addIfNotAlreadyThere (panel->libraryButtonText ("g"));
+        ++ticks;
+        juce::Thread::sleep (2);
+    }
+    for (int i = 0; i < 30; ++i)
+        panel->tick(); // the last percent, then still
+    texts.addIfNotAlreadyThere (panel->libraryButtonText ("g"));
+    EXPECT_GT (ticks, 50);
+    EXPECT_EQ (counter.wholeRequests, 0);
+    EXPECT_GE ((int) counter.areas.size(), 3);
+    EXPECT_LE ((int) counter.areas.size(), texts.size() + 1) << texts.joinIntoString (", ");
+    for (const auto& area : counter.areas)
+        EXPECT_EQ (area, button);
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return ! library.isDownloading ("g"); }, 20000));
+    EXPECT_TRUE (library.isAvailable ("a")) << library.downloadError ("g");
+}
+
+// Sounds a download cannot bring (an id that names no file) leave the button: a group of only
+// such sounds has none; another counts only its fetchable sounds, its small pack in kB.
+TEST_F (SoundEffectsPanelDownload, TheButtonCountsOnlySoundsADownloadCanBring)
+{
+    auto& library = quick().getLibrary();
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return library.findItem ("a") != nullptr; }, 20000));
+    ASSERT_TRUE (library.parseCatalog (juce::JSON::parse (
+        "{\"version\":1792661390,\"baseUrl\":\"" + server.baseUrl() + "/media/\",\"groups\":["
+        "{\"id\":\"bad\",\"name\":\"Bad\"},{\"id\":\"mixed\",\"name\":\"Mixed\"}],"
+        "\"packs\":[{\"id\":\"pb\",\"group\":\"bad\",\"key\":\"b.zip\",\"sha256\":\"00\",\"bytes\":900000,\"items\":[\"../x\"]},"
+        "{\"id\":\"pm\",\"group\":\"mixed\",\"key\":\"m.zip\",\"sha256\":\"00\",\"bytes\":45000,\"items\":[\"m1\",\"a/b\"]}],"
+        "\"items\":[{\"id\":\"../x\",\"name\":\"X\",\"group\":\"bad\",\"pack\":\"pb\",\"sha256\":\"00\"},"
+        "{\"id\":\"m1\",\"name\":\"M1\",\"group\":\"mixed\",\"pack\":\"pm\",\"sha256\":\"00\"},"
+        "{\"id\":\"a/b\",\"name\":\"AB\",\"group\":\"mixed\",\"pack\":\"pm\",\"sha256\":\"00\"}]}")));
+    panel->setTab (SoundEffectsPanel::libraryTab);
+    layOut (640, 600);
+    EXPECT_EQ (panel->libraryButtonText ("bad"), "");
+    EXPECT_TRUE (panel->getLibraryGroups()[(size_t) groupIndex ("bad")].downloadButton.isEmpty());
+    EXPECT_EQ (panel->libraryButtonText ("mixed"), "Download - 45 kB");
 }

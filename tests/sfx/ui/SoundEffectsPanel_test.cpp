@@ -4,6 +4,8 @@
 
 #include "SoundEffectsPanelFixture.h"
 
+#include "ScopedEnvironmentVariable.h"
+
 #include "GlobalHotkeys.h"
 
 
@@ -426,9 +428,18 @@ TEST (SoundTileRules, SecondsAndMegabytes)
                                          { 61.0, "1:01" }, { 59.6, "1:00" }, { 600.0, "10:00" }, { -3.0, "0:01" } })
         EXPECT_EQ (formatSeconds (seconds), text) << seconds;
     for (const auto& [bytes, text] : { std::pair<juce::int64, const char*> { 3450000, "3.5 MB" }, { 12700000, "13 MB" },
-                                       { 0, "0.0 MB" }, { 9940000, "9.9 MB" }, { 10000000, "10 MB" },
-                                       { 1500000000, "1500 MB" } })
+                                       { 0, "0 kB" }, { 9940000, "9.9 MB" }, { 10000000, "10 MB" },
+                                       { 1500000000, "1500 MB" }, { 300, "1 kB" }, { 45000, "45 kB" },
+                                       { 99400, "99 kB" }, { 100000, "0.1 MB" }, { 549000000000000LL, "549000000 MB" } })
         EXPECT_EQ (formatMegabytes (bytes), text) << bytes;
+    for (const bool english : { true, false })
+    {
+        i18n::applyTranslation (english);
+        EXPECT_EQ (soundCountText (1), english ? "1 sound" : juce::String::fromUTF8 ("1 âm thanh"));
+        EXPECT_EQ (soundCountText (12), english ? "12 sounds" : juce::String::fromUTF8 ("12 âm thanh"));
+        EXPECT_EQ (soundCountText (0), english ? "0 sounds" : juce::String::fromUTF8 ("0 âm thanh"));
+    }
+    i18n::applyTranslation (true);
     auto p = ModernLookAndFeel().palette;
     EXPECT_EQ (groupColour ("music", p), p.catMusic);
     EXPECT_EQ (groupColour ("meme", p), p.catHarmony);
@@ -480,4 +491,16 @@ TEST_F (SoundEffectsPanelTest, TileAndRowTexts)
             panel->paint (g);
         }
     processor->sfxEngine.slotProgress[1].store (-1.0f);
+}
+
+// The sound file chooser opens in the user's Music folder, else in the home folder.
+TEST (SoundTileRules, TheChooserOpensInTheMusicFolder)
+{
+    mireltest::ScopedTempFolder home ("chooser-home");
+    const auto music = home.folder.getChildFile ("Tunes");
+    mireltest::ScopedEnvironmentVariable homeVariable ("HOME", home.folder.getFullPathName());
+    mireltest::ScopedEnvironmentVariable musicVariable ("XDG_MUSIC_DIR", music.getFullPathName());
+    EXPECT_EQ (SoundEffectsPanel::soundChooserFolder(), home.folder); // no such folder yet
+    ASSERT_TRUE (music.createDirectory());
+    EXPECT_EQ (SoundEffectsPanel::soundChooserFolder(), music);
 }
