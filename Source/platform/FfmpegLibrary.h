@@ -64,8 +64,10 @@ extern "C"
     X (avio_closep)                                                                                                    \
     X (avio_open)                                                                                                      \
     X (sws_freeContext)                                                                                                \
+    X (sws_getCoefficients)                                                                                            \
     X (sws_getContext)                                                                                                 \
-    X (sws_scale)
+    X (sws_scale)                                                                                                      \
+    X (sws_setColorspaceDetails)
 
 namespace mirel::platform
 {
