@@ -3,6 +3,7 @@
 #include "I18n.h"
 #include "PluginProcessor.h"
 #include "platform/FileManager.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Process.h"
 #include "platform/SafePaths.h"
@@ -619,9 +620,11 @@ void RecordingsBrowser::saveCopyChosen (const juce::File& chosen, const juce::Fi
     auto target = chosen;
     if (! target.hasFileExtension ("wav"))
         target = target.withFileExtension (".wav");
-    if (target == source)
+    // Through a linked folder the chosen file can be the source under another path.
+    const auto realTarget = mirel::platform::realPathOf (target);
+    if (target == source || (realTarget != juce::File() && realTarget == mirel::platform::realPathOf (source)))
         return;
-    if (source.copyFileTo (target))
+    if (mirel::platform::copyFileAtomically (source, target))
         toast (StudioToast::done, TRANS ("Saved a copy"), target.getFullPathName());
     else
         toast (StudioToast::failure, TRANS ("Download"),

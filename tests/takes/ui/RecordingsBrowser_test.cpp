@@ -342,6 +342,43 @@ TEST_F (RecordingsBrowserTest, ACopyIsAWavBesideTheChosenName)
     EXPECT_TRUE (mireltest::toastText().startsWith ("Download | Can't save "));
 }
 
+TEST_F (RecordingsBrowserTest, ACopyNeverHarmsTheSourceOrTheFileItReplaces)
+{
+    const auto take = makeTake ("Song", { "Mix.wav" });
+    auto& b = open();
+    const auto mix = take.getChildFile ("Mix.wav");
+    juce::MemoryBlock original;
+    ASSERT_TRUE (mix.loadFileAsData (original));
+    ASSERT_GT (original.getSize(), 44u);
+
+    // The take's folder reached through a linked folder is the source under another path.
+    mireltest::ScopedTempFolder out ("mirel-browser-copy-link");
+    const auto linked = out.folder.getChildFile ("linked");
+    ASSERT_TRUE (linked.createSymbolicLink (take, false));
+    mireltest::clearToast();
+    b.saveCopyChosen (linked.getChildFile ("Mix.wav"), mix);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (mix.loadFileAsData (after));
+    EXPECT_TRUE (after == original) << "the stem is untouched";
+    EXPECT_EQ (mireltest::toastText(), " | ") << "nothing to say: the source itself";
+
+    // A copy that fails leaves the file it would replace as it was, and no temporary file.
+    const auto kept = out.folder.getChildFile ("kept.wav");
+    ASSERT_TRUE (kept.replaceWithText ("earlier export"));
+    const auto unreadable = take.getChildFile ("Gone.wav");
+    b.saveCopyChosen (kept, unreadable);
+    EXPECT_EQ (mireltest::toastKind(), StudioToast::failure);
+    EXPECT_EQ (kept.loadFileAsString(), "earlier export");
+    EXPECT_EQ (out.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 2)
+        << "kept.wav and the link only";
+    EXPECT_EQ (out.folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no temporary file left";
+
+    b.saveCopyChosen (kept, mix);
+    ASSERT_TRUE (kept.loadFileAsData (after));
+    EXPECT_TRUE (after == original);
+    EXPECT_EQ (mireltest::toastText(), "Saved a copy | " + kept.getFullPathName());
+}
+
 TEST_F (RecordingsBrowserTest, LayoutNumbersAndTheTextHelpers)
 {
     makeTake ("Take 2026-03-14 20-30-00", { "Mix.wav", "Vocal (processed).wav", "Backing.wav", "Vocal (dry).wav" });
