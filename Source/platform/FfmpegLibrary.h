@@ -8,6 +8,7 @@ extern "C"
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/error.h>
 }
 
@@ -21,6 +22,7 @@ extern "C"
     X (av_audio_fifo_write)                                                                                            \
     X (av_channel_layout_copy)                                                                                         \
     X (av_channel_layout_default)                                                                                      \
+    X (av_dict_set)                                                                                                    \
     X (av_frame_alloc)                                                                                                 \
     X (av_frame_free)                                                                                                  \
     X (av_frame_get_buffer)                                                                                            \
