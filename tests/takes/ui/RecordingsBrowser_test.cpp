@@ -354,7 +354,7 @@ TEST_F (RecordingsBrowserTest, ACopyNeverHarmsTheSourceOrTheFileItReplaces)
     // The take's folder reached through a linked folder is the source under another path.
     mireltest::ScopedTempFolder out ("mirel-browser-copy-link");
     const auto linked = out.folder.getChildFile ("linked");
-    ASSERT_TRUE (linked.createSymbolicLink (take, false));
+    ASSERT_TRUE (take.createSymbolicLink (linked, false));
     mireltest::clearToast();
     b.saveCopyChosen (linked.getChildFile ("Mix.wav"), mix);
     juce::MemoryBlock after;
@@ -374,8 +374,9 @@ TEST_F (RecordingsBrowserTest, ACopyNeverHarmsTheSourceOrTheFileItReplaces)
     EXPECT_EQ (out.folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no temporary file left";
 
     b.saveCopyChosen (kept, mix);
-    ASSERT_TRUE (kept.loadFileAsData (after));
-    EXPECT_TRUE (after == original);
+    juce::MemoryBlock copied;
+    ASSERT_TRUE (kept.loadFileAsData (copied));
+    EXPECT_TRUE (copied == original);
     EXPECT_EQ (mireltest::toastText(), "Saved a copy | " + kept.getFullPathName());
 }
 
