@@ -301,9 +301,15 @@ void TakeEditor::previewLoaded (bool ok, const juce::String& error, bool resume,
     loadsDelivered = generation;
     readFileFacts();
     const auto waitingExport = loadsDelivered == loadsPosted ? std::exchange (exportWhenLoaded, {}) : juce::File();
+    // An export that waited for this read says why it cannot start.
+    const auto refuseWaitingExport = [this, &waitingExport] {
+        if (waitingExport != juce::File())
+            StudioToast::show (StudioToast::failure, TRANS ("Export"), statusText, 5000, this);
+    };
     if (! ok)
     {
         statusText = error;
+        refuseWaitingExport();
         repaint();
         return;
     }
@@ -319,6 +325,7 @@ void TakeEditor::previewLoaded (bool ok, const juce::String& error, bool resume,
     if (! playable)
     {
         statusText = TRANS ("Can't play this file");
+        refuseWaitingExport();
         repaint();
         return;
     }

@@ -378,6 +378,24 @@ TEST_F (TakeEditorExportTest, AFullDiskLeavesTheOldFileAndSaysSo)
     EXPECT_FALSE (takeexport::partFileFor (destination).exists());
 }
 
+TEST_F (TakeEditorExportTest, AnExportWaitingForAReadThatFailsSaysWhy)
+{
+    mireltest::ScopedTempFolder out ("export-waiting");
+    const auto take = makeTake ("Waiting", { "Vocal (processed).wav", "Backing.wav" }, 4.0);
+    auto& e = open (take);
+    ASSERT_TRUE (e.isLoaded());
+    // The files are read again (as after a vocal switch) and the backing has gone meanwhile.
+    ASSERT_TRUE (take.getChildFile ("Backing.wav").replaceWithText ("not a sound"));
+    e.loadPreview (true);
+    exportTo (out.folder.getChildFile ("waiting"), wav16);
+    EXPECT_EQ (dialogs, 1);
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return e.getStatusText().isNotEmpty(); }, 60000));
+    mireltest::pumpFor (20);
+    EXPECT_EQ (mireltest::toastKind(), StudioToast::failure);
+    EXPECT_EQ (mireltest::toastText(), "Export | " + e.getStatusText());
+    EXPECT_FALSE (out.folder.getChildFile ("waiting.wav").exists());
+}
+
 TEST_F (TakeEditorExportTest, MakeAVideoHidesTheWindowUntilTheMakerCloses)
 {
     const auto take = makeTake ("Video", { "Vocal (processed).wav", "Backing.wav" }, 4.0);
