@@ -177,6 +177,8 @@ public:
 
     // Layout and hit zones.
     const TakeEditorLayout& getLayout() const { return layout; }
+    // The take's time under x on the overview bar.
+    double overviewTime (int x) const;
     int hitTestZone (juce::Point<int> p) const;
     int getHoverZone() const { return hoverZone; }
     int dragZone = 0;
@@ -379,7 +381,6 @@ private:
     void colourMeasured (const juce::String& key, bool ok, float trimDb);
     juce::Component::SafePointer<juce::CallOutBox> regionBox;
     bool overWave (juce::Point<int> p) const;
-    double overviewTime (int x) const;
     bool wasPlaying = false;
     // The export's save dialog and the question before a corrected name replaces a file.
     std::unique_ptr<juce::FileChooser> fileChooser;

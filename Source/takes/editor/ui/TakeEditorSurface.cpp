@@ -74,7 +74,13 @@ void TakeEditor::resized()
         s.setVisible (mode == waveformMode && i < lineCount() && ! layout.lineSliders[i].isEmpty());
     }
     if (pitchPanel != nullptr)
+    {
         pitchPanel->setBounds (modeChild (pitchMode).getLocalBounds());
+        // The overview bar spans the roll, so that its marks and clicks meet the notes' times.
+        if (mode == pitchMode)
+            layout = TakeEditorLayout::make (getWidth(), getHeight(), mode, lineCount(), chipWidths(),
+                                             getLocalArea (pitchPanel.get(), pitchPanel->rollArea()));
+    }
     voiceStatusLabel.setBounds (modeChild (voiceMode).getLocalBounds().reduced (12));
     previewVolume.setBounds (layout.volumeSlider);
     onAirStrip->setBounds (layout.strip);

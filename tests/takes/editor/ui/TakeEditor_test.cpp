@@ -125,6 +125,35 @@ TEST_F (TakeEditorTest, PitchModeGivesThePitchViewTheKeys)
     window.clearContentComponent();
 }
 
+TEST_F (TakeEditorTest, InPitchModeTheOverviewBarSpansThePianoRoll)
+{
+    auto& e = open (makeTake ("Apart", { "Vocal (processed).wav", "Backing.wav" }));
+    ASSERT_TRUE (e.isLoaded());
+    juce::DocumentWindow window ("Mirel Studio", juce::Colours::black, 0);
+    window.setContentNonOwned (&e, true);
+    window.setVisible (true);
+    e.setMode (TakeEditor::pitchMode);
+    for (int width : { 830, 1100 })
+    {
+        e.setSize (width, e.getHeight());
+        auto& view = e.pitchEditor();
+        const auto roll = e.getLocalArea (&view, view.rollArea());
+        const auto bar = e.getLayout().overview;
+        ASSERT_FALSE (roll.isEmpty());
+        EXPECT_EQ (bar.getX(), roll.getX()) << width;
+        EXPECT_EQ (bar.getWidth(), roll.getWidth()) << width;
+        // Over the whole take, a time on the bar lies where the roll draws it.
+        for (double t : { 0.0, 2.5, 7.5 })
+        {
+            const auto rollX = (float) e.getLocalPoint (&view, juce::Point<float> (view.timeToX (t), 0.0f)).x;
+            EXPECT_NEAR (e.overviewTime (juce::roundToInt (rollX)), t, e.takeLength() / bar.getWidth()) << width << " at " << t;
+        }
+    }
+    e.setMode (TakeEditor::waveformMode);
+    EXPECT_EQ (e.getLayout().overview.getX(), 0) << "the full width elsewhere";
+    window.clearContentComponent();
+}
+
 TEST_F (TakeEditorTest, PlayStartsInTheKeptRangeAndNotWhileRecording)
 {
     const auto other = makeTake ("Other", { "Mix.wav" });
