@@ -104,6 +104,13 @@ TakeEditor::TakeEditor (LarimonAudioProcessor& p, ModernLookAndFeel& lf, const j
     for (auto& c : modeChildren)
         addChildComponent (c);
     modeChildren[1].addAndMakeVisible (voiceStatusLabel);
+    for (size_t i = 0; i < panelScrollers.size(); ++i)
+    {
+        auto& scroller = panelScrollers[i];
+        scroller.setScrollBarsShown (true, false);
+        scroller.setScrollBarThickness (10);
+        modeChildren[i + 1].addAndMakeVisible (scroller);
+    }
     voiceStatusLabel.setJustificationType (juce::Justification::centred);
 
     PitchEditorView::Callbacks hooks;
@@ -197,8 +204,8 @@ std::pair<int, int> TakeEditor::minimumContentSize() const
     switch (mode)
     {
         case pitchMode: return { width, h - 210 };
-        case voiceMode: return { juce::jmax (width, TakeVoicePanel::preferredWidth()), h };
-        case masterMode: return { width, h };
+        case voiceMode: return { juce::jmax (width, TakeVoicePanel::preferredWidth()), h - (TakeEditorLayout::voicePanelHeight - 260) };
+        case masterMode: return { width, h - (TakeEditorLayout::masterPanelHeight - 260) };
         default: return { width, h - (lineCount() == 2 ? 90 : 40) };
     }
 }

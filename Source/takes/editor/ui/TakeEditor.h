@@ -331,6 +331,9 @@ private:
     int mode = waveformMode;
     // The mode panels' places: Pitch (holding the pitch view), Voice, Song colour & music.
     std::array<juce::Component, 3> modeChildren;
+    // The Voice and Song colour panels, each in a scroller filling its mode's place.
+    std::array<juce::Viewport, 2> panelScrollers;
+    void placeInScroller (juce::Viewport& scroller, juce::Component& panel, int panelHeight);
     std::unique_ptr<PitchEditorView> pitchPanel;
     juce::var recordedParams;
     juce::String renderedKey, renderingKey, failedKey;

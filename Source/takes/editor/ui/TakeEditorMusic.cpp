@@ -31,7 +31,7 @@ void TakeEditor::createMasterPanel()
         document.setMusic (value);
         editsChanged();
     };
-    modeChild (masterMode).addAndMakeVisible (*masterPanel);
+    panelScrollers[1].setViewedComponent (masterPanel.get(), false);
     backingKey = takeFiles.backingEdited ? makeMusicKey (edit().music) : juce::String();
     backingStatus = backingStatusText (takeFiles.folder, edit().music);
     refreshMasterPanel();

@@ -64,9 +64,9 @@ void TakeEditor::resized()
         child.setVisible (mode == m);
     }
     if (masterPanel != nullptr)
-        masterPanel->setBounds (modeChild (masterMode).getLocalBounds());
+        placeInScroller (panelScrollers[1], *masterPanel, TakeEditorLayout::masterPanelHeight);
     if (takeVoicePanel != nullptr)
-        takeVoicePanel->setBounds (modeChild (voiceMode).getLocalBounds());
+        placeInScroller (panelScrollers[0], *takeVoicePanel, TakeEditorLayout::voicePanelHeight);
     for (int i = 0; i < 2; ++i)
     {
         auto& s = lineGainSliders[(size_t) i];
@@ -84,6 +84,16 @@ void TakeEditor::resized()
     voiceStatusLabel.setBounds (modeChild (voiceMode).getLocalBounds().reduced (12));
     previewVolume.setBounds (layout.volumeSlider);
     onAirStrip->setBounds (layout.strip);
+}
+
+void TakeEditor::placeInScroller (juce::Viewport& scroller, juce::Component& panel, int panelHeight)
+{
+    const auto area = scroller.getParentComponent() != nullptr ? scroller.getParentComponent()->getLocalBounds()
+                                                                  : juce::Rectangle<int>();
+    scroller.setBounds (area);
+    const bool scrolls = area.getHeight() < panelHeight;
+    panel.setSize (juce::jmax (0, area.getWidth() - (scrolls ? scroller.getScrollBarThickness() : 0)),
+                   juce::jmax (area.getHeight(), panelHeight));
 }
 
 TakeEditorLayout::Marks TakeEditor::hitMarks() const

@@ -80,8 +80,8 @@ TEST_F (TakeEditorTest, ModesHaveTheirSizesKeysAndChildren)
         int height, minimumHeight;
     };
     for (const auto& c : { Case { TakeEditor::pitchMode, "takeEditor.pitch", 698, 488 },
-                           Case { TakeEditor::voiceMode, "takeEditor.voice", 824, 824 },
-                           Case { TakeEditor::masterMode, "takeEditor.master", 728, 728 },
+                           Case { TakeEditor::voiceMode, "takeEditor.voice", 824, 488 },
+                           Case { TakeEditor::masterMode, "takeEditor.master", 728, 488 },
                            Case { TakeEditor::waveformMode, "takeEditor.wave", 558, 468 } })
     {
         e.setSelection (1.0, 2.0);
@@ -261,6 +261,50 @@ TEST_F (TakeEditorTest, ASlowJobOutlivesTheEditorWithoutBeingKilledAndItsResultI
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return finished->load(); }, 10000)) << "the job ran on";
     mireltest::pumpFor (100);
     EXPECT_FALSE (delivered->load()) << "its result found no editor";
+}
+
+TEST_F (TakeEditorTest, OnA1280By800ScreenThePlayButtonAndTheExportRowStayInView)
+{
+    const auto take = makeTake ("Song", { "Vocal (processed).wav", "Backing.wav", "Vocal (dry).wav" });
+    StudioModal modal (lf);
+    // 1280 x 800 less a 40-pixel panel, at the 112 % text size.
+    modal.workAreaAt = [] (juce::Point<int>) { return juce::Rectangle<int> (0, 0, 1143, 678); };
+    modal.prepare ("Edit & export", "", 2, 860);
+    auto page = std::make_unique<TakeEditor> (*processor, lf, take);
+    juce::Component::SafePointer<TakeEditor> safe (page.get());
+    modal.open (std::move (page));
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return safe->isLoaded(); }));
+    auto& e = *safe;
+    for (int mode : { TakeEditor::pitchMode, TakeEditor::voiceMode, TakeEditor::masterMode, TakeEditor::waveformMode })
+    {
+        SCOPED_TRACE (mode);
+        e.setMode (mode);
+        mireltest::pumpFor (20);
+        auto& view = modal.getCard().viewport;
+        EXPECT_LE (e.getHeight(), view.getHeight()) << "no scrolling in the modal";
+        EXPECT_LE (modal.getHeight(), 678);
+        const auto& l = e.getLayout();
+        for (const auto& r : { l.play, l.timeText, l.exportArea, l.video, l.fileType })
+        {
+            EXPECT_FALSE (r.isEmpty());
+            EXPECT_TRUE (view.getViewArea().contains (r)) << r.toString() << " in " << view.getViewArea().toString();
+        }
+        if (mode != TakeEditor::waveformMode)
+        {
+            EXPECT_GE (l.content.getHeight(), 260);
+        }
+    }
+    // The Voice panel keeps its height and scrolls in its place.
+    e.setMode (TakeEditor::voiceMode);
+    auto* panelScroller = e.modeChild (TakeEditor::voiceMode).getChildComponent (1);
+    if (auto* scroller = dynamic_cast<juce::Viewport*> (panelScroller); scroller != nullptr && scroller->getViewedComponent() != nullptr)
+    {
+        EXPECT_EQ (scroller->getViewedComponent()->getHeight(), TakeEditorLayout::voicePanelHeight);
+        EXPECT_LT (scroller->getHeight(), TakeEditorLayout::voicePanelHeight);
+    }
+    else
+        ADD_FAILURE() << "the Voice panel lies in a scroller";
+    modal.close();
 }
 
 TEST_F (TakeEditorTest, RecordingsChipGoesBackToTheListInTheSameModal)
