@@ -548,6 +548,25 @@ TEST_F (RecordingsBrowserTest, AClosingPageKeepsThePreviewOfThePageAfterIt)
     EXPECT_EQ (juce::File (player().loadedPath), listed.getChildFile ("Mix.wav"));
 }
 
+TEST_F (RecordingsBrowserTest, OnA1280By800ScreenTheFooterShowsWhole)
+{
+    makeTake ("Song", { "Mix.wav" });
+    StudioModal modal (lf);
+    // 1280 x 800 less a 40-pixel panel, at the 112 % text size.
+    modal.workAreaAt = [] (juce::Point<int>) { return juce::Rectangle<int> (0, 0, 1143, 678); };
+    modal.prepare ("Recordings", "", 2, 840);
+    auto page = std::make_unique<RecordingsBrowser> (*processor, lf, juce::File());
+    auto* b = page.get();
+    modal.open (std::move (page));
+    mireltest::pumpFor (20);
+    auto& view = modal.getCard().viewport;
+    EXPECT_LE (b->getHeight(), view.getHeight()) << "no scrolling in the modal";
+    EXPECT_TRUE (view.getViewArea().contains (b->getLayout().footer)) << b->getLayout().footer.toString();
+    EXPECT_GE (b->getLayout().list.getHeight(), 46) << "a row of the list shows";
+    modal.close();
+    mireltest::pumpFor (50);
+}
+
 TEST_F (RecordingsBrowserTest, MakeAVideoHidesTheWindowHoldingThePageUntilTheMakerCloses)
 {
     const auto take = makeTake ("Song", { "Mix.wav" });
