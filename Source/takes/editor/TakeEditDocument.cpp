@@ -1,8 +1,28 @@
 #include "takes/editor/TakeEditDocument.h"
 
+#include "services/JsonWriter.h"
+
 TakeEditDocument::TakeEditDocument (const juce::File& folder)
     : takeFolder (folder), working (loadTakeEdit (folder)), savedEdit (working)
 {
+    keepAsSaved();
+}
+
+const juce::String& TakeEditDocument::text() const
+{
+    // The form TakeEdit::sameAs compares.
+    if (textRevision != changes)
+    {
+        workingText = writeJson (working.toVar(), JsonLayout::compact, 15);
+        textRevision = changes;
+    }
+    return workingText;
+}
+
+void TakeEditDocument::keepAsSaved()
+{
+    savedEdit = working;
+    savedText = text();
 }
 
 void TakeEditDocument::pushUndo()
@@ -26,11 +46,13 @@ static bool stepHistory (TakeEdit& current, std::vector<TakeEdit>& from, std::ve
 
 bool TakeEditDocument::undo()
 {
+    ++changes;
     return stepHistory (working, undoStack, redoStack);
 }
 
 bool TakeEditDocument::redo()
 {
+    ++changes;
     return stepHistory (working, redoStack, undoStack);
 }
 
@@ -40,7 +62,7 @@ bool TakeEditDocument::saveIfDue (double nowMs, bool dragging)
         return false;
     if (! working.save (takeFolder))
         return false;
-    savedEdit = working;
+    keepAsSaved();
     return true;
 }
 
@@ -50,6 +72,6 @@ bool TakeEditDocument::saveNow()
         return true;
     if (! working.save (takeFolder))
         return false;
-    savedEdit = working;
+    keepAsSaved();
     return true;
 }

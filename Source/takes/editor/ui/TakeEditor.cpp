@@ -341,7 +341,7 @@ void TakeEditor::previewLoaded (bool ok, const juce::String& error, bool resume,
     player.setPosition (juce::jlimit (0.0, takeLength(), edit().in));
     if (resume)
         player.setPosition (remembered);
-    if (playWhenRendered && makeRenderKey (edit()) == renderedKey)
+    if (playWhenRendered && currentRenderKey() == renderedKey)
     {
         playWhenRendered = false;
         player.play();
@@ -384,9 +384,19 @@ void TakeEditor::pushMixPlan()
         processor.takePlayer.setMixPlan (buildTakeMixPlan (edit(), *takeAudio, loudnessTrimDb));
 }
 
+const juce::String& TakeEditor::currentRenderKey() const
+{
+    if (renderKeyRevision != document.revision())
+    {
+        cachedRenderKey = makeRenderKey (document.edit());
+        renderKeyRevision = document.revision();
+    }
+    return cachedRenderKey;
+}
+
 bool TakeEditor::needsRender() const
 {
-    return (hasDryVoice() && voicerender::needsRender (makeRenderKey (document.edit()), renderKeys())) || needsBackingRender();
+    return (hasDryVoice() && voicerender::needsRender (currentRenderKey(), renderKeys())) || needsBackingRender();
 }
 
 void TakeEditor::togglePlay()
@@ -560,10 +570,10 @@ void TakeEditor::timerCallback()
                 player.setPosition (timeView.selectionStart);
             }
         }
-        else if (at >= edit().effectiveOut (L))
+        else if (at >= currentEdit().effectiveOut (L))
         {
             player.transport.stop();
-            player.setPosition (juce::jlimit (0.0, L, edit().in));
+            player.setPosition (juce::jlimit (0.0, L, currentEdit().in));
         }
         const double shown = timeView.viewLength();
         if (shown > 0.0 && dragZone == 0 && (at < timeView.viewStart() || at > timeView.viewStart() + shown))
@@ -573,10 +583,47 @@ void TakeEditor::timerCallback()
         playSelectionOnly = false;
     updateVoiceRender();
     updateColourAndMusic();
-    if (playing || wasPlaying || exporting || takeAudio == nullptr || pitchReading || renderingKey.isNotEmpty())
+    if (playing != wasPlaying || exporting || takeAudio == nullptr || pitchReading || renderingKey.isNotEmpty())
         repaint();
+    else if (playing)
+        repaintPlayheads();
     wasPlaying = playing;
     document.saveIfDue (now(), dragZone != 0);
+}
+
+std::array<juce::Rectangle<int>, 3> TakeEditor::playheadStrips() const
+{
+    const double L = takeLength();
+    const double at = processor.takePlayer.getPosition();
+    std::array<juce::Rectangle<int>, 3> strips {};
+    const auto around = [] (float x, juce::Rectangle<int> area) {
+        return juce::Rectangle<int> (juce::roundToInt (x) - 3, area.getY(), 6, area.getHeight()).getIntersection (area);
+    };
+    if (mode == waveformMode)
+        strips[0] = around (timeToX (at), layout.content);
+    else if (mode == pitchMode && pitchPanel != nullptr)
+    {
+        const auto& view = *pitchPanel;
+        const auto roll = getLocalArea (&view, view.getLocalBounds());
+        strips[0] = around ((float) roll.getX() + view.timeToX (editorSeconds (processor.takePlayer)), roll);
+    }
+    const auto& bar = layout.overview;
+    if (L > 0.0)
+        strips[1] = around ((float) bar.getX() + (float) (at / L) * (float) bar.getWidth(), bar);
+    strips[2] = layout.timeText;
+    return strips;
+}
+
+void TakeEditor::repaintPlayheads()
+{
+    // Only where the playhead was and is, and the time: a whole paint each frame cost more than the
+    // sound's own playing.
+    const auto now = playheadStrips();
+    for (size_t i = 0; i < now.size(); ++i)
+    {
+        repaint (shownPlayheads[i].getUnion (now[i]));
+        shownPlayheads[i] = now[i];
+    }
 }
 
 void TakeEditor::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -121,14 +121,14 @@ void TakeEditor::updateColourAndMusic()
     if (mode == masterMode && masterPanel != nullptr)
     {
         juce::String colourLine;
-        if (hasColour (edit().master))
+        if (hasColour (currentEdit().master))
         {
             if (measuringColourKey.isNotEmpty() || colourLoudnessKey() != measuredColourKey)
                 colourLine = TRANS ("Measuring the loudness with this colour...");
-            else if (edit().normalize)
+            else if (currentEdit().normalize)
                 colourLine = TRANS ("The preview and the export land on %1 LUFS")
                                  .replace ("%1", juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92"))
-                                                     + juce::String ((int) std::lround (-edit().targetLufs)));
+                                                     + juce::String ((int) std::lround (-currentEdit().targetLufs)));
             else
                 colourLine = TRANS ("The preview and the export keep the mix's loudness (Even out the loudness is off)");
         }
@@ -161,12 +161,12 @@ void TakeEditor::backingRendered (const juce::String& key, bool ok, const juce::
 
 juce::String TakeEditor::colourLoudnessKey() const
 {
-    return ::colourLoudnessKey (takeAudioLoads, document.edit(), takeFiles);
+    return ::colourLoudnessKey (takeAudioLoads, document.text(), takeFiles);
 }
 
 void TakeEditor::updateColour (bool paused)
 {
-    if (! hasColour (edit().master))
+    if (! hasColour (currentEdit().master))
     {
         colourCancel->store (true);
         measuringColourKey = {};

@@ -152,7 +152,7 @@ void TakeEditor::paintWave (juce::Graphics& g, const ThemePalette& pal)
     const auto area = layout.content;
     if (area.isEmpty())
         return;
-    const auto& e = document.edit();
+    const auto& e = currentEdit();
     const double L = takeLength();
     const auto [start, end] = takegestures::keptRange (e, L);
     const float top = (float) area.getY() + 2.0f, bottom = (float) area.getBottom() - 2.0f;
@@ -433,7 +433,7 @@ void TakeEditor::paintOverview (juce::Graphics& g, const ThemePalette& pal)
     const auto bar = layout.overview;
     if (! bar.isEmpty() && L > 0.0)
     {
-        const auto& e = document.edit();
+        const auto& e = currentEdit();
         const auto toX = [&] (double t) { return (float) bar.getX() + (float) (t / L) * (float) bar.getWidth(); };
         const float y = (float) bar.getY(), h = (float) bar.getHeight();
         g.setColour (pal.comboBg);
@@ -510,7 +510,7 @@ void TakeEditor::paintTransport (juce::Graphics& g, const ThemePalette& pal)
                                pal.onAccent, 2.0f);
     }
     const double L = takeLength();
-    const auto& e = document.edit();
+    const auto& e = currentEdit();
     const auto [start, end] = takegestures::keptRange (e, L);
     const double at = processor.takePlayer.hasTake() ? processor.takePlayer.getPosition() : start;
     g.setColour (pal.textPrimary);
@@ -571,7 +571,7 @@ void TakeEditor::paintTransport (juce::Graphics& g, const ThemePalette& pal)
 void TakeEditor::paintLineRows (juce::Graphics& g, const ThemePalette& pal)
 {
     using Z = TakeEditorLayout;
-    const auto& e = document.edit();
+    const auto& e = currentEdit();
     const int lines = lineCount();
     for (int i = 0; i < juce::jmin (2, lines); ++i)
     {

@@ -102,7 +102,7 @@ TakeEditorLayout::Marks TakeEditor::hitMarks() const
     const double L = takeLength();
     m.takeLength = L;
     m.exporting = exporting;
-    const auto& e = document.edit();
+    const auto& e = currentEdit();
     const double start = juce::jlimit (0.0, L, e.in);
     const double end = e.effectiveOut (L);
     m.inX = timeToX (start);
@@ -157,7 +157,7 @@ void TakeEditor::mouseExit (const juce::MouseEvent&)
 void TakeEditor::paintExportBar (juce::Graphics& g, const ThemePalette& pal)
 {
     using Z = TakeEditorLayout;
-    const auto& e = document.edit();
+    const auto& e = currentEdit();
     const auto hot = [&] (int zone) { return hoverZone == zone && ! exporting; };
     const auto comboBox = [&] (juce::Rectangle<int> area, bool hovered) {
         g.setColour (hovered ? pal.controlHover : pal.comboBg);

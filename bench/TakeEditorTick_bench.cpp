@@ -1,0 +1,64 @@
+// One tick of the take editor's 33 ms timer while its preview plays, on a 4-minute take
+// (MIREL_BENCH_TAKE_MINUTES=4) with 0 or 1,200 note edits (the argument), and the part of the
+// window each tick repaints. The tick's work must not grow with the document: the render key,
+// the colour key and the automatic save's comparison are made once per change of it.
+
+#include "BenchTake.h"
+
+#include "I18n.h"
+#include "PluginProcessor.h"
+#include "takes/editor/ui/TakeEditor.h"
+#include "ModernLookAndFeel.h"
+
+#include "../tests/support/MessagePump.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+void BM_TakeEditorTick (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    i18n::setLanguage (true);
+    benchsupport::BenchTake take;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    auto processor = std::make_unique<LarimonAudioProcessor>();
+    processor->takePlayer.prepare (48000.0, 512);
+    ModernLookAndFeel lf;
+    auto editor = std::make_unique<TakeEditor> (*processor, lf, take.folder);
+    editor->stopTimer();
+    mireltest::pumpUntil ([&] { return editor->isLoaded() || editor->getStatusText().isNotEmpty(); }, 120000);
+    if (! editor->isLoaded())
+    {
+        state.SkipWithError ("the take did not load");
+        return;
+    }
+    editor->setSize (1280, 720);
+    for (int id = 0; id < (int) state.range (0); ++id)
+    {
+        TakeEdit::NoteEdit n;
+        n.id = id;
+        n.pitchShiftCents = (float) (id % 7) * 10.0f;
+        n.gainDb = -1.5f;
+        editor->edit().setNoteEdit (n);
+    }
+    editor->editsChanged();
+    editor->getDocument().saveNow();
+    processor->takePlayer.play();
+    // The first tick after an edit works out the keys; every later one reads them.
+    editor->timerCallback();
+    double area = 0.0;
+    for (auto _ : state)
+    {
+        editor->timerCallback();
+        area = 0.0;
+        for (const auto& r : editor->playheadStrips())
+            area += (double) r.getWidth() * r.getHeight();
+    }
+    state.counters["repainted_share"] = area / (1280.0 * 720.0);
+    processor->takePlayer.transport.stop();
+    editor.reset();
+    processor.reset();
+}
+BENCHMARK (BM_TakeEditorTick)->Arg (0)->Arg (1200)->Unit (benchmark::kMicrosecond);
+} // namespace
