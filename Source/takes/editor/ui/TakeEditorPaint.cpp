@@ -525,14 +525,14 @@ void TakeEditor::paintTransport (juce::Graphics& g, const ThemePalette& pal)
                         .replace ("%to%", formatTakeTime (end, true))
                         .replace ("%length%", formatTakeTime (end - start, false));
         if (e.fadeIn > 0.0 || e.fadeOut > 0.0)
-            line << "   " << keepValuesTogether (TRANS ("fade %in% s / %out% s")).replace ("%in%", juce::String (e.fadeIn, 1)).replace ("%out%", juce::String (e.fadeOut, 1));
+            line << "   " << keepValuesTogether (TRANS ("fade %in% s / %out% s")).replace ("%in%", takegestures::formatSeconds (e.fadeIn)).replace ("%out%", takegestures::formatSeconds (e.fadeOut));
         juce::String second;
         const bool selected = timeView.hasSelection();
         if (selected)
             second = keepValuesTogether (TRANS ("Selected %from% - %to% (%length% s)   Space: play it, M: silence, Esc: clear"))
                          .replace ("%from%", formatTakeTime (timeView.selectionStart, true))
                          .replace ("%to%", formatTakeTime (timeView.selectionEnd, true))
-                         .replace ("%length%", juce::String (timeView.selectionEnd - timeView.selectionStart, 1));
+                         .replace ("%length%", takegestures::formatSeconds (timeView.selectionEnd - timeView.selectionStart));
         else if (mode == waveformMode)
             second = TRANS ("Drag on the waveform to select. I / O: start / end at the playhead");
         if (second.isNotEmpty())
