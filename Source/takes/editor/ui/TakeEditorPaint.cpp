@@ -340,7 +340,9 @@ void TakeEditor::paintWave (juce::Graphics& g, const ThemePalette& pal)
             const float w = hoverZone == zone || dragZone == zone ? 3.0f : 2.0f;
             g.setColour (pal.accentBlue);
             g.fillRoundedRectangle (juce::Rectangle<float> (x - w / 2.0f, top, w, bottom - top), w / 2.0f);
-            const juce::Rectangle<float> box (x - 15.0f, bottom - 18.0f, 30.0f, 16.0f);
+            // The tag stays inside the wave area where the line lies on its edge (an untrimmed take).
+            const float boxX = juce::jlimit ((float) area.getX(), juce::jmax ((float) area.getX(), (float) area.getRight() - 30.0f), x - 15.0f);
+            const juce::Rectangle<float> box (boxX, bottom - 18.0f, 30.0f, 16.0f);
             g.fillRoundedRectangle (box, 4.0f);
             g.setColour (pal.onAccent);
             g.setFont (paintFont (9.5f));

@@ -307,6 +307,25 @@ TEST_F (TakeEditorTest, OnA1280By800ScreenThePlayButtonAndTheExportRowStayInView
     modal.close();
 }
 
+TEST_F (TakeEditorTest, TheInAndOutTagsOfAnUntrimmedTakeLieInsideTheWave)
+{
+    auto& e = open (makeTake ("Untrimmed", { "Mix.wav" }));
+    ASSERT_TRUE (e.isLoaded());
+    e.edit().in = 0.0;
+    e.edit().out = 0.0;
+    e.editsChanged();
+    const auto wave = e.getLayout().content;
+    const auto picture = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+    const auto blue = lf.palette.accentBlue;
+    const auto near = [&blue] (juce::Colour c) {
+        return std::abs (c.getFloatRed() - blue.getFloatRed()) + std::abs (c.getFloatGreen() - blue.getFloatGreen())
+                   + std::abs (c.getFloatBlue() - blue.getFloatBlue()) < 0.15f;
+    };
+    const int y = wave.getBottom() - 2 - 4;
+    EXPECT_TRUE (near (picture.getPixelAt (wave.getX() + 27, y))) << "the IN tag's right end, 30 wide from the wave's left";
+    EXPECT_TRUE (near (picture.getPixelAt (wave.getRight() - 27, y))) << "the OUT tag's left end";
+}
+
 TEST_F (TakeEditorTest, RecordingsChipGoesBackToTheListInTheSameModal)
 {
     const auto take = makeTake ("Song", { "Mix.wav" });
