@@ -43,6 +43,19 @@ protected:
         return i >= 0 ? browser->getTakes()[(size_t) i].name : juce::String ("<none>");
     }
 
+    // Answers the question before a copy replaces "kept.wav".
+    static void answerReplace (RecordingsBrowser& b, bool replace)
+    {
+        auto* overlay = b.getReplaceDialog().getComponent();
+        ASSERT_NE (overlay, nullptr);
+        auto* confirm = dynamic_cast<ConfirmDialog*> (overlay->getContent());
+        ASSERT_NE (confirm, nullptr);
+        EXPECT_EQ (confirm->getOptions().title, "Replace kept.wav?");
+        const auto at = (replace ? confirm->getConfirmBounds() : confirm->getCancelBounds()).getCentre();
+        confirm->mouseUp (mireltest::mouseEventAt (*confirm, at.toFloat()));
+        mireltest::pumpFor (20);
+    }
+
     std::unique_ptr<RecordingsBrowser> browser;
     juce::Array<juce::File> revealed, opened;
 };
@@ -367,13 +380,21 @@ TEST_F (RecordingsBrowserTest, ACopyNeverHarmsTheSourceOrTheFileItReplaces)
     ASSERT_TRUE (kept.replaceWithText ("earlier export"));
     const auto unreadable = take.getChildFile ("Gone.wav");
     b.saveCopyChosen (kept, unreadable);
+    answerReplace (b, true);
     EXPECT_EQ (mireltest::toastKind(), StudioToast::failure);
     EXPECT_EQ (kept.loadFileAsString(), "earlier export");
     EXPECT_EQ (out.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 2)
         << "kept.wav and the link only";
     EXPECT_EQ (out.folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no temporary file left";
 
+    // Asked first in the program's own dialog: declined, nothing changes.
+    mireltest::clearToast();
     b.saveCopyChosen (kept, mix);
+    answerReplace (b, false);
+    EXPECT_EQ (kept.loadFileAsString(), "earlier export");
+    EXPECT_EQ (mireltest::toastText(), " | ");
+    b.saveCopyChosen (kept, mix);
+    answerReplace (b, true);
     juce::MemoryBlock copied;
     ASSERT_TRUE (kept.loadFileAsData (copied));
     EXPECT_TRUE (copied == original);
