@@ -4,13 +4,9 @@
 // the colour key and the automatic save's comparison are made once per change of it.
 
 #include "BenchTake.h"
+#include "BenchTakeEditor.h"
 
 #include "I18n.h"
-#include "PluginProcessor.h"
-#include "takes/editor/ui/TakeEditor.h"
-#include "ModernLookAndFeel.h"
-
-#include "../tests/support/MessagePump.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,13 +17,9 @@ void BM_TakeEditorTick (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI gui;
     i18n::setLanguage (true);
     benchsupport::BenchTake take;
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    auto processor = std::make_unique<LarimonAudioProcessor>();
-    processor->takePlayer.prepare (48000.0, 512);
-    ModernLookAndFeel lf;
-    auto editor = std::make_unique<TakeEditor> (*processor, lf, take.folder);
-    editor->stopTimer();
-    mireltest::pumpUntil ([&] { return editor->isLoaded() || editor->getStatusText().isNotEmpty(); }, 120000);
+    benchsupport::BenchTakeEditor open (take.folder);
+    auto& editor = open.editor;
+    auto& processor = open.processor;
     if (! editor->isLoaded())
     {
         state.SkipWithError ("the take did not load");
@@ -57,8 +49,6 @@ void BM_TakeEditorTick (benchmark::State& state)
     }
     state.counters["repainted_share"] = area / (1280.0 * 720.0);
     processor->takePlayer.transport.stop();
-    editor.reset();
-    processor.reset();
 }
 BENCHMARK (BM_TakeEditorTick)->Arg (0)->Arg (1200)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -12,11 +12,10 @@
 #include "support/InstalledLookAndFeel.h"
 #include "support/MessagePump.h"
 #include "support/XServerWithoutWindowManager.h"
+#include "support/WindowShape.h"
 #include "support/XWindowState.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/extensions/shape.h>
 
 namespace
 {
@@ -66,19 +65,6 @@ std::vector<std::pair<const char*, juce::Rectangle<int>>> partsOf (const Floatin
     const auto& l = f.layout;
     return { { "logo", l.logoButton }, { "record pill", l.recordPill }, { "tracks chip", l.tracksChip }, { "status", l.status },
              { "time", l.time }, { "stop", l.stopButton }, { "open take", l.openTakeButton } };
-}
-
-// The window's visible shape (no compositing manager here) holds the point, in window pixels.
-bool inWindowShape (::Display* display, ::Window window, juce::Point<int> p)
-{
-    int count = 0, ordering = 0;
-    auto* rects = XShapeGetRectangles (display, window, ShapeBounding, &count, &ordering);
-    bool inside = false;
-    for (int i = 0; i < count; ++i)
-        inside = inside || juce::Rectangle<int> (rects[i].x, rects[i].y, rects[i].width, rects[i].height).contains (p);
-    if (rects != nullptr)
-        XFree (rects);
-    return inside;
 }
 } // namespace
 
@@ -189,10 +175,10 @@ TEST_F (FloatingRecorderLayoutTest, TheWindowShapeHoldsTheWholeCardAtEveryTextSi
                 if (! r.isEmpty())
                 {
                     for (const auto p : { r.toFloat().getCentre(), juce::Point<float> ((float) r.getRight() - 2.0f, r.toFloat().getCentreY()) })
-                        EXPECT_TRUE (inWindowShape (xserver.connection(), window, (p * pixels).roundToInt())) << name;
+                        EXPECT_TRUE (mireltest::windowShapeHolds (xserver.connection(), window, (p * pixels).roundToInt())) << name;
                 }
             const auto card = f.layout.content.toFloat();
-            EXPECT_FALSE (inWindowShape (xserver.connection(), window,
+            EXPECT_FALSE (mireltest::windowShapeHolds (xserver.connection(), window,
                                          (juce::Point<float> (card.getRight() + 3.0f, card.getCentreY()) * pixels).roundToInt()))
                 << "the margin past the card";
         }
