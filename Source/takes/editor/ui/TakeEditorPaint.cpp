@@ -12,7 +12,9 @@
 #include "ui/OnAirStrip.h"
 #include "ui/TextMeasure.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -169,6 +171,12 @@ void TakeEditor::paintWave (juce::Graphics& g, const ThemePalette& pal)
     // 2. Lanes.
     const int lanes = fileFacts.kind;
     const auto chip = silenceChipBounds();
+    // What is drawn over the lanes' names: a name under one of them is left out.
+    const bool hovering = hoverZone == Z::wave && hoverX >= 0;
+    const juce::Rectangle<float> hoverBox ((float) (hoverX + 64 > area.getRight() ? hoverX - 64 : hoverX + 6),
+                                           (float) area.getY() + 4.0f, 58.0f, 18.0f);
+    const juce::Rectangle<int> covers[] = { chip, regionChipBounds(), otherTakesChipBounds(),
+                                            hovering ? hoverBox.getSmallestIntegerContainer() : juce::Rectangle<int>() };
     juce::Rectangle<int> firstLane;
     for (int i = 0; i < lanes; ++i)
     {
@@ -235,7 +243,10 @@ void TakeEditor::paintWave (juce::Graphics& g, const ThemePalette& pal)
         const auto labelArea = lane.withHeight (14 + 6).reduced (10, 0).withTrimmedTop (6);
         const auto labelFont = paintFont (11.0f);
         const auto labelBox = labelArea.withLeft (juce::jmax (labelArea.getX(), labelArea.getRight() - textmeasure::width (name, labelFont)));
-        if (chip.isEmpty() || ! labelBox.expanded (4).intersects (chip))
+        const bool covered = std::any_of (std::begin (covers), std::end (covers), [&labelBox] (juce::Rectangle<int> r) {
+            return ! r.isEmpty() && labelBox.expanded (4).intersects (r);
+        });
+        if (! covered)
         {
             g.setColour (pal.textSecondary);
             g.setFont (labelFont);
@@ -351,12 +362,11 @@ void TakeEditor::paintWave (juce::Graphics& g, const ThemePalette& pal)
     }
 
     // 11. Hover time.
-    if (hoverZone == Z::wave && hoverX >= 0)
+    if (hovering)
     {
         g.setColour (pal.textSecondary.withMultipliedAlpha (0.5f));
         g.fillRect (juce::Rectangle<float> ((float) hoverX, top + 1.0f, 1.0f, bottom - top - 2.0f));
-        const int bx = hoverX + 64 > area.getRight() ? hoverX - 64 : hoverX + 6;
-        const juce::Rectangle<float> box ((float) bx, (float) area.getY() + 4.0f, 58.0f, 18.0f);
+        const auto& box = hoverBox;
         g.setColour (pal.popupBg.withMultipliedAlpha (0.92f));
         g.fillRoundedRectangle (box, 4.0f);
         g.setColour (pal.textPrimary);
