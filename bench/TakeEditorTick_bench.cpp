@@ -1,7 +1,9 @@
 // One tick of the take editor's 33 ms timer while its preview plays, on a 4-minute take
-// (MIREL_BENCH_TAKE_MINUTES=4) with 0 or 1,200 note edits (the argument), and the part of the
-// window each tick repaints. The tick's work must not grow with the document: the render key,
-// the colour key and the automatic save's comparison are made once per change of it.
+// (MIREL_BENCH_TAKE_MINUTES=4) with 0 or 1,200 note edits (the first argument), and the part of
+// the window each tick repaints. The tick's work must not grow with the document: the render key,
+// the colour key and the automatic save's comparison are made once per change of it. With the
+// second argument 1 each iteration also paints what the tick repaints, into a software image of
+// the window (a frame of the preview).
 
 #include "BenchTake.h"
 #include "BenchTakeEditor.h"
@@ -40,15 +42,27 @@ void BM_TakeEditorTick (benchmark::State& state)
     // The first tick after an edit works out the keys; every later one reads them.
     editor->timerCallback();
     double area = 0.0;
+    const bool painting = state.range (1) != 0;
+    juce::Image image (juce::Image::ARGB, 1280, 720, true, juce::SoftwareImageType());
     for (auto _ : state)
     {
         editor->timerCallback();
         area = 0.0;
+        juce::RectangleList<int> repainted;
         for (const auto& r : editor->playheadStrips())
+        {
             area += (double) r.getWidth() * r.getHeight();
+            repainted.add (r);
+        }
+        if (painting)
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (repainted);
+            editor->paintEntireComponent (g, true);
+        }
     }
     state.counters["repainted_share"] = area / (1280.0 * 720.0);
     processor->takePlayer.transport.stop();
 }
-BENCHMARK (BM_TakeEditorTick)->Arg (0)->Arg (1200)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_TakeEditorTick)->Args ({ 0, 0 })->Args ({ 1200, 0 })->Args ({ 1200, 1 })->Unit (benchmark::kMicrosecond);
 } // namespace
