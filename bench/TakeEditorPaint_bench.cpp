@@ -5,15 +5,11 @@
 // a playing take; 1 the view moved, so the waveforms are drawn again).
 
 #include "BenchTake.h"
+#include "BenchTakeEditor.h"
 #include "MainWindowPaint.h"
 
 #include "I18n.h"
-#include "PluginProcessor.h"
-#include "takes/editor/ui/TakeEditor.h"
-#include "ModernLookAndFeel.h"
 #include "ui/Theme.h"
-
-#include "../tests/support/MessagePump.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,13 +23,8 @@ void BM_TakeEditorPaint (benchmark::State& state)
     i18n::setLanguage (true);
     theme::setCurrent (themeIdForKey (themeKey));
     benchsupport::BenchTake take;
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    auto processor = std::make_unique<LarimonAudioProcessor>();
-    processor->takePlayer.prepare (48000.0, 512);
-    ModernLookAndFeel lf;
-    auto editor = std::make_unique<TakeEditor> (*processor, lf, take.folder);
-    editor->stopTimer();
-    mireltest::pumpUntil ([&] { return editor->isLoaded() || editor->getStatusText().isNotEmpty(); }, 120000);
+    benchsupport::BenchTakeEditor open (take.folder);
+    auto& editor = open.editor;
     if (! editor->isLoaded())
     {
         state.SkipWithError ("the take did not load");
@@ -68,8 +59,6 @@ void BM_TakeEditorPaint (benchmark::State& state)
         juce::Graphics g (image);
         editor->paint (g);
     });
-    editor.reset();
-    processor.reset();
 }
 BENCHMARK (BM_TakeEditorPaint)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -52,7 +52,8 @@ juce::String encoderError (int result)
 }
 } // namespace
 
-AacSink openAacSinkWriter (const char* utf8Path, double sampleRate, int bitRate, juce::String& error)
+AacSink openAacSinkWriter (const char* utf8Path, double sampleRate, int bitRate, const juce::StringPairArray& tags,
+                           juce::String& error)
 {
     if (sampleRate != 44100.0 && sampleRate != 48000.0)
     {
@@ -81,6 +82,10 @@ AacSink openAacSinkWriter (const char* utf8Path, double sampleRate, int bitRate,
 
     if ((r = ff().avio_open (&s.format->pb, utf8Path, AVIO_FLAG_WRITE)) < 0)
         return fail (r);
+    for (const auto* key : { "title", "artist", "comment" })
+        if (const auto value = tags.getValue (key, {}); value.isNotEmpty())
+            if ((r = ff().av_dict_set (&s.format->metadata, key, value.toRawUTF8(), 0)) < 0)
+                return fail (r);
     if ((r = ff().avformat_write_header (s.format, nullptr)) < 0)
         return fail (r);
     s.headerWritten = true;

@@ -8,6 +8,7 @@ extern "C"
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -24,6 +25,7 @@ extern "C"
     X (av_channel_layout_copy)                                                                                         \
     X (av_channel_layout_default)                                                                                      \
     X (av_find_best_stream)                                                                                            \
+    X (av_dict_set)                                                                                                    \
     X (av_frame_alloc)                                                                                                 \
     X (av_frame_free)                                                                                                  \
     X (av_frame_get_buffer)                                                                                            \

@@ -10,12 +10,32 @@
 
 namespace mirel::platform
 {
+namespace
+{
+juce::File temporarySibling (const juce::File& target)
+{
+    return target.getSiblingFile ("." + target.getFileName() + ".tmp-"
+                                  + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+}
+
+// Syncs the file or folder at path; a folder's sync that the file system does not offer counts as done.
+bool syncPath (const juce::String& path, bool folder, const FileReplaceCalls& calls)
+{
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool ok = calls.sync (fd) == 0 || (folder && (errno == EINVAL || errno == ENOTSUP));
+    ::close (fd);
+    return ok;
+}
+} // namespace
+
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size, int mode)
 {
     if (! target.getParentDirectory().createDirectory())
         return false;
 
-    const auto tmp = target.getSiblingFile ("." + target.getFileName() + ".tmp-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    const auto tmp = temporarySibling (target);
     const int fd = ::open (tmp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, (mode_t) mode);
     if (fd < 0)
         return false;
@@ -63,11 +83,33 @@ bool writeFileAtomically (const juce::File& target, const juce::String& text, in
     return writeFileAtomically (target, utf8.getAddress(), utf8.sizeInBytes() - 1, mode);
 }
 
-bool replaceFileAtomically (const juce::File& temporary, const juce::File& target)
+const FileReplaceCalls& systemFileReplaceCalls()
+{
+    static const FileReplaceCalls calls { [] (int fd) { return ::fsync (fd); },
+                                          [] (const char* from, const char* to) { return std::rename (from, to); } };
+    return calls;
+}
+
+bool replaceFileAtomically (const juce::File& temporary, const juce::File& target, const FileReplaceCalls& calls)
 {
     if (temporary == juce::File() || target == juce::File())
         return false;
-    return std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    if (! syncPath (temporary.getFullPathName(), false, calls))
+        return false;
+    if (calls.rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return false;
+    return syncPath (target.getParentDirectory().getFullPathName(), true, calls);
+}
+
+bool copyFileAtomically (const juce::File& source, const juce::File& target)
+{
+    if (source == juce::File() || target == juce::File())
+        return false;
+    const auto temporary = temporarySibling (target);
+    if (copyFileContents (source, temporary) && replaceFileAtomically (temporary, target))
+        return true;
+    temporary.deleteFile();
+    return false;
 }
 
 const FileCopyCalls& systemFileCopyCalls()

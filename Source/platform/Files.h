@@ -14,10 +14,24 @@ namespace mirel::platform
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size, int mode = 0644);
 bool writeFileAtomically (const juce::File& target, const juce::String& text, int mode = 0644);
 
+// The system calls a replacement is made with; tests put in ones that record or refuse.
+struct FileReplaceCalls
+{
+    int (*sync) (int fd);
+    int (*rename) (const char* from, const char* to);
+};
+const FileReplaceCalls& systemFileReplaceCalls();
+
 // Renames the temporary file over the target in one step (juce::File::moveFileTo deletes the
-// target first, which leaves no file at all when the move then fails). False, and both as they
-// were, when the rename fails.
-bool replaceFileAtomically (const juce::File& temporary, const juce::File& target);
+// target first, which leaves no file at all when the move then fails). The temporary file's data
+// reach the disk before the rename and the folder's entry after it, so a power cut leaves the old
+// file or the whole new one. False, and both as they were, when the sync or the rename fails.
+bool replaceFileAtomically (const juce::File& temporary, const juce::File& target,
+                            const FileReplaceCalls& calls = systemFileReplaceCalls());
+
+// Makes target a copy of the regular file source through a temporary file beside it and
+// replaceFileAtomically: the target stays as it was, and the temporary file goes, when anything fails.
+bool copyFileAtomically (const juce::File& source, const juce::File& target);
 
 // The system calls a copy is made with, each returning what the call does (-1 with errno on
 // failure); tests put in ones that refuse or stop early.

@@ -1,7 +1,7 @@
 #include "takes/CompClips.h"
 
 #include "dsp/CheckedAudioReader.h"
-#include "platform/BorrowedStream.h"
+#include "dsp/WavFileWriter.h"
 #include "platform/CheckedFileOutputStream.h"
 #include "platform/Files.h"
 #include "platform/SafePaths.h"
@@ -162,12 +162,9 @@ bool writeWavAtomically (const juce::File& file, const float* samples, int count
         mirel::platform::CheckedFileOutputStream stream (temporary, 32768);
         if (stream.openedOk())
         {
-            auto borrowed = std::make_unique<mirel::platform::BorrowedStream> (stream);
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                juce::WavAudioFormat().createWriterFor (borrowed.get(), sampleRate, 1, 32, {}, 0));
+            auto writer = mirel::dsp::createWavWriter (stream, sampleRate, 1, 32);
             if (writer != nullptr)
             {
-                borrowed.release();
                 const float* channels[] = { samples };
                 written = writer->writeFromFloatArrays (channels, 1, count) && stream.ok();
                 writer.reset(); // the final header

@@ -106,30 +106,44 @@ void applyGain (float* samples, size_t count, float gain)
         samples[i] *= gain;
 }
 
-// The byte range of the "data" chunk of a WAV file this program wrote.
+} // namespace
+
 bool findWavData (int fd, juce::int64& offset, juce::int64& size)
 {
-    char header[12];
-    if (::pread (fd, header, 12, 0) != 12 || std::memcmp (header, "RIFF", 4) != 0 || std::memcmp (header + 8, "WAVE", 4) != 0)
+    unsigned char header[12];
+    if (::pread (fd, header, 12, 0) != 12 || std::memcmp (header + 8, "WAVE", 4) != 0)
         return false;
-    juce::int64 position = 12;
+    const bool rf64 = std::memcmp (header, "RF64", 4) == 0;
+    if (! rf64 && std::memcmp (header, "RIFF", 4) != 0)
+        return false;
+    juce::int64 position = 12, rf64DataSize = -1;
     for (int chunks = 0; chunks < 64; ++chunks)
     {
         unsigned char chunk[8];
         if (::pread (fd, chunk, 8, (off_t) position) != 8)
             return false;
         const juce::int64 length = (juce::int64) juce::ByteOrder::littleEndianInt (chunk + 4);
+        if (rf64 && chunks == 0)
+        {
+            // An RF64 file's first chunk holds the 64-bit sizes: the file's, then the data's.
+            unsigned char sizes[16];
+            if (std::memcmp (chunk, "ds64", 4) != 0 || length < 16 || ::pread (fd, sizes, 16, (off_t) position + 8) != 16)
+                return false;
+            rf64DataSize = (juce::int64) juce::ByteOrder::littleEndianInt64 (sizes + 8);
+        }
         if (std::memcmp (chunk, "data", 4) == 0)
         {
             offset = position + 8;
-            size = length;
-            return true;
+            size = rf64 && length == 0xffffffffLL ? rf64DataSize : length;
+            return size >= 0;
         }
         position += 8 + length + (length & 1);
     }
     return false;
 }
 
+namespace
+{
 // Reads or writes all the bytes at the offset, through interruptions and partial transfers.
 template <typename Transfer, typename Byte>
 bool transferFully (Transfer transfer, int fd, Byte* data, size_t bytes, juce::int64 at)

@@ -43,6 +43,10 @@ struct BackingResult
 // The whole edit over two channels in place.
 BackingResult processBacking (float* left, float* right, int numSamples, double sampleRate, const MusicEdit& edit);
 
+// The byte range of the "data" chunk of a WAV file on the descriptor: RIFF, or RF64 (the form the
+// framework writes past 4 GiB) with the length from its "ds64" chunk. False for anything else.
+bool findWavData (int fd, juce::int64& offset, juce::int64& size);
+
 // Renders "Backing.wav" with the music edit into "analysis/Backing (edited).wav" and
 // "analysis/music.json", unless that pair is current already. The file is processed in passes of
 // blocks, never held whole. False with a translated error; the cancel check may be empty.

@@ -1,6 +1,6 @@
 #include "takes/SessionRecorder.h"
 #include "LifecycleTrace.h"
-#include "platform/BorrowedStream.h"
+#include "dsp/WavFileWriter.h"
 #include "platform/CheckedFileOutputStream.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -193,14 +193,12 @@ bool SessionRecorder::openStem (Take& take, Stem stem, const juce::File& file, i
         return false;
     }
     const double rate = sampleRate.load();
-    auto borrowed = std::make_unique<mirel::platform::BorrowedStream> (*s->file);
-    s->writer.reset (juce::WavAudioFormat().createWriterFor (borrowed.get(), rate, (unsigned int) channels, bits, {}, 0));
+    s->writer = mirel::dsp::createWavWriter (*s->file, rate, channels, bits);
     if (s->writer == nullptr)
     {
         error = "WAV writer rejected " + juce::String (juce::roundToInt (rate)) + " Hz / " + juce::String (channels) + " ch";
         return false;
     }
-    borrowed.release(); // the writer deletes it
     s->channels = channels;
     s->queue.setSize (channels, queueFrames);
     take.stems[stem] = std::move (s);

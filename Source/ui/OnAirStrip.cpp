@@ -2,6 +2,8 @@
 
 #include "PluginProcessor.h"
 #include "ui/Icons.h"
+#include "ui/KitText.h"
+#include "ui/TextMeasure.h"
 
 namespace
 {
@@ -87,9 +89,41 @@ void OnAirStrip::paint (juce::Graphics& g)
         x = lead + juce::jmin (b - lead, 6);
         b -= x;
     }
+    const auto font = notice.bold ? juce::Font (12.0f, juce::Font::bold) : juce::Font (11.5f);
+    const auto shown = fittedNotice (notice.text, font, b);
+    cutNotice = shown == notice.text ? juce::String() : notice.text;
+    if (hover == 0 && getTooltip() != cutNotice)
+        setTooltip (cutNotice);
+    // Wrapped word by word: the framework's fitted text splits into lines of equal length and
+    // cuts the last one short where a plain wrap fits.
+    if (textmeasure::lineCount (shown, font, b) <= 2)
+    {
+        mrlive::kit::drawText (g, shown, font, notice.colour, juce::Rectangle<int> (x, 0, b, h).toFloat(),
+                               juce::Justification::centredLeft);
+        return;
+    }
     g.setColour (notice.colour);
-    g.setFont (notice.bold ? juce::Font (12.0f, juce::Font::bold) : juce::Font (11.5f));
-    g.drawFittedText (notice.text, x, 0, b, h, juce::Justification::centredLeft, 2, 1.0f);
+    g.setFont (font);
+    g.drawFittedText (shown, x, 0, b, h, juce::Justification::centredLeft, 2, 1.0f);
+}
+
+juce::String OnAirStrip::fittedNotice (const juce::String& text, const juce::Font& font, int width)
+{
+    const auto fits = [&] (const juce::String& t) { return textmeasure::lineCount (t, font, width) <= 2; };
+    if (fits (text))
+        return text;
+    const int lastStop = text.trimEnd().trimCharactersAtEnd (".").lastIndexOf (". ");
+    if (lastStop <= 0)
+        return text;
+    const auto instruction = text.substring (lastStop + 2).trim();
+    const auto state = text.upToFirstOccurrenceOf (":", false, false).trim();
+    if (state.length() < lastStop)
+    {
+        const auto withState = state + ": " + instruction;
+        if (fits (withState))
+            return withState;
+    }
+    return instruction;
 }
 
 void OnAirStrip::drawChip (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& label, const ChipLook& look,
@@ -129,7 +163,7 @@ void OnAirStrip::setHover (int target)
     else if (target == 2)
         setTooltip (TRANS ("Music on / off (the same as the Music switch)"));
     else
-        setTooltip ({});
+        setTooltip (cutNotice);
     repaint();
 }
 

@@ -38,6 +38,9 @@ public:
     static ChipLook chipLook (bool mic, bool on, const ThemePalette& palette);
     static NoticeLook noticeLook (bool recording, bool onAir, const ThemePalette& palette);
     static int chipWidth (const juce::String& label);
+    // The notice as it fits on two lines of the width: whole; else its state (the text before the
+    // first colon) with its last sentence, the instruction; else that sentence alone.
+    static juce::String fittedNotice (const juce::String& text, const juce::Font& font, int width);
 
     int hitTest (juce::Point<int> point) const;
     void setHover (int target);
@@ -50,6 +53,8 @@ public:
     bool micOn = true;
     bool musicOn = true;
     bool recording = false;
+    // The whole notice while the strip shows a shorter one (its tooltip then), else empty.
+    juce::String cutNotice;
 
 private:
     void drawChip (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& label, const ChipLook& look,

@@ -409,7 +409,12 @@ void StudioModal::updateLayout (bool centre)
                 content->removeComponentListener (this);
                 if (content->getWidth() != W - 40)
                     content->setSize (W - 40, juce::jmax (1, content->getHeight()));
-                if (content->getHeight() > hMax)
+                // A resizable page that can be as low as the room there is takes it, whole in view;
+                // anything else scrolls.
+                const auto* resizable = resizableContent();
+                if (content->getHeight() > hMax && resizable != nullptr && resizable->minimumContentSize().second <= hMax)
+                    content->setSize (W - 40, hMax);
+                else if (content->getHeight() > hMax)
                     content->setSize (W - 40 - scrollNarrowing, content->getHeight());
                 contentH = content->getHeight();
                 content->addComponentListener (this);

@@ -1,6 +1,9 @@
-// Gallery pages of the floating recorder: each state at the four sizes, and a tip.
+// Gallery pages of the floating recorder: each state at the four sizes and the three text sizes
+// (the desktop's scale), each clipped to the window's visible outline, and a tip.
 
 #include "Gallery.h"
+
+#include <array>
 
 #include "PluginProcessor.h"
 #include "takes/ui/FloatingRecorder.h"
@@ -16,22 +19,22 @@ struct Look
     bool muted = false, silent = false;
 };
 
-// The recorder at the four sizes, one above the other, painted from recorders whose own windows
-// never show (mode "never").
+// The recorder at the four sizes, one above the other, in a column per text size (100, 112 and
+// 125 %), painted from recorders whose own windows never show (mode "never").
 class RecorderSizes : public juce::Component
 {
 public:
     RecorderSizes (ModernLookAndFeel& lf, const Look& look, bool withTip = false)
     {
         // A processor of its own for each, since a recorder reads its size from its processor.
-        for (int step = 0; step < (withTip ? 1 : 4); ++step)
+        for (int step = 0; step < (withTip ? 1 : 4 * (int) textScales.size()); ++step)
         {
             juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
             auto& processor = *processors.emplace_back (std::make_unique<LarimonAudioProcessor>());
             processor.stopTimer();
             auto& state = processor.parameters.state;
             state.setProperty ("floatingRecorder", 2, nullptr);
-            state.setProperty ("floatingRecorderSize", withTip ? 1 : step, nullptr);
+            state.setProperty ("floatingRecorderSize", withTip ? 1 : step % 4, nullptr);
             processor.controls.micMuted = look.muted;
             processor.blockStatus.voiceSignalPresent = ! look.silent && ! look.muted;
             processor.meters.micMeter = 0.27f;
@@ -68,17 +71,31 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        int y = tip != nullptr ? tip->getBottom() + 4 : 8;
-        for (auto& r : recorders)
+        const int top = tip != nullptr ? tip->getBottom() + 4 : 8;
+        float x = 12.0f, y = (float) top, columnWidth = 0.0f;
+        for (size_t i = 0; i < recorders.size(); ++i)
         {
-            juce::Graphics::ScopedSaveState saved (g);
-            g.setOrigin (12, y);
-            r->paint (g);
-            y += r->getHeight() + 6;
+            auto& r = *recorders[i];
+            const float textScale = tip != nullptr ? 1.0f : textScales[i / 4];
+            {
+                juce::Graphics::ScopedSaveState saved (g);
+                g.addTransform (juce::AffineTransform::scale (textScale).translated (x, y));
+                g.reduceClipRegion (r.visibleOutline(), juce::AffineTransform::scale (r.scale));
+                r.paint (g);
+            }
+            y += (float) r.getHeight() * textScale + 6.0f;
+            columnWidth = juce::jmax (columnWidth, (float) r.getWidth() * textScale);
+            if (i % 4 == 3)
+            {
+                x += columnWidth + 16.0f;
+                y = (float) top;
+                columnWidth = 0.0f;
+            }
         }
     }
 
 private:
+    static constexpr std::array<float, 3> textScales { 1.0f, 1.12f, 1.25f };
     std::vector<std::unique_ptr<LarimonAudioProcessor>> processors;
     std::vector<std::unique_ptr<FloatingRecorder>> recorders;
     std::unique_ptr<TipBubble> tip;
@@ -87,37 +104,37 @@ private:
 using Area = FloatingRecorder::Area;
 } // namespace
 
-MIREL_GALLERY_PAGE ("recorder/idle", 400, 300)
+MIREL_GALLERY_PAGE ("recorder/idle", 1220, 380)
 {
     return std::make_unique<RecorderSizes> (ctx.lookAndFeel, Look {});
 }
 
-MIREL_GALLERY_PAGE ("recorder/idle-hovered", 400, 300)
+MIREL_GALLERY_PAGE ("recorder/idle-hovered", 1220, 380)
 {
     return std::make_unique<RecorderSizes> (ctx.lookAndFeel, Look { FloatingRecorder::idle, true, Area::record });
 }
 
-MIREL_GALLERY_PAGE_NEUTRAL ("recorder/recording", 400, 300)
+MIREL_GALLERY_PAGE_NEUTRAL ("recorder/recording", 1220, 380)
 {
     return std::make_unique<RecorderSizes> (ctx.lookAndFeel, Look { FloatingRecorder::recording, false, Area::none, 83.0 });
 }
 
-MIREL_GALLERY_PAGE ("recorder/mic-off", 460, 300)
+MIREL_GALLERY_PAGE ("recorder/mic-off", 1440, 380)
 {
     return std::make_unique<RecorderSizes> (ctx.lookAndFeel, Look { FloatingRecorder::recording, true, Area::stop, 83.0, true });
 }
 
-MIREL_GALLERY_PAGE ("recorder/mic-silent", 460, 300)
+MIREL_GALLERY_PAGE ("recorder/mic-silent", 1440, 380)
 {
     return std::make_unique<RecorderSizes> (ctx.lookAndFeel, Look { FloatingRecorder::recording, false, Area::none, 83.0, false, true });
 }
 
-MIREL_GALLERY_PAGE_NEUTRAL ("recorder/past-an-hour", 400, 300)
+MIREL_GALLERY_PAGE_NEUTRAL ("recorder/past-an-hour", 1220, 380)
 {
     return std::make_unique<RecorderSizes> (ctx.lookAndFeel, Look { FloatingRecorder::recording, false, Area::none, 3725.0 });
 }
 
-MIREL_GALLERY_PAGE ("recorder/saved", 540, 300)
+MIREL_GALLERY_PAGE ("recorder/saved", 1600, 380)
 {
     return std::make_unique<RecorderSizes> (ctx.lookAndFeel, Look { FloatingRecorder::saved, true, Area::openTake, 83.0 });
 }

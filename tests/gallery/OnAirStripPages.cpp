@@ -94,3 +94,5 @@ MIREL_GALLERY_PAGE ("onair/recording", 640, 60) { return stripPage (ctx, { true,
 MIREL_GALLERY_PAGE ("onair/mic-off", 640, 60) { return stripPage (ctx, { true, false, true, false, 0 }); }
 MIREL_GALLERY_PAGE ("onair/music-off-hovered", 640, 60) { return stripPage (ctx, { true, false, false, true, 2 }); }
 MIREL_GALLERY_PAGE ("onair/narrow", 320, 60) { return stripPage (ctx, { true, false, false, false, 0 }); }
+// The width the recordings list gives the strip in a modal on a 1280 x 800 screen.
+MIREL_GALLERY_PAGE ("onair/playing-list-width", 388, 60) { return stripPage (ctx, { true, false, false, false, 0 }); }

@@ -143,6 +143,8 @@ gallery::Page browserPage (const gallery::Context& ctx, Scene scene, bool atMini
 MIREL_GALLERY_PAGE ("recordings/empty", 800, 590) { return browserPage (ctx, Scene::empty); }
 MIREL_GALLERY_PAGE ("recordings/one-take", 800, 590) { return browserPage (ctx, Scene::one); }
 MIREL_GALLERY_PAGE ("recordings/many-playing", 800, 590) { return browserPage (ctx, Scene::manyPlaying); }
+// The height a modal gives the list on a 1280 x 800 screen at the 112 % text size.
+MIREL_GALLERY_PAGE ("recordings/many-playing-1280x800", 820, 544) { return browserPage (ctx, Scene::manyPlaying); }
 MIREL_GALLERY_PAGE ("recordings/renaming", 800, 590) { return browserPage (ctx, Scene::renaming); }
 MIREL_GALLERY_PAGE ("recordings/delete-dialog", 800, 590) { return browserPage (ctx, Scene::deleting); }
 // The smallest page the modal allows: 765 x 480 in English, 728 wide in Vietnamese.

@@ -228,6 +228,29 @@ MIREL_GALLERY_PAGE ("takes/editor-voice-status", 860, 824)
 {
     return editorPage (ctx, fixtureTake ("Trống Cơm (live)", apartLines), [] (TakeEditor& e) { showMode (e, TakeEditor::voiceMode); });
 }
+// The height a modal gives the editor on a 1280 x 800 screen at the 112 % text size: the
+// transport and the export row stay in view, the Voice and Song colour panels scroll.
+void showModeAt1280By800 (TakeEditor& e, int mode)
+{
+    showMode (e, mode);
+    e.setBounds (0, 0, 820, 544);
+}
+
+MIREL_GALLERY_PAGE ("takes/editor-pitch-1280x800", 820, 544)
+{
+    return editorPage (ctx, fixtureTake ("Trống Cơm (live)", apartLines), [] (TakeEditor& e) { showModeAt1280By800 (e, TakeEditor::pitchMode); });
+}
+
+MIREL_GALLERY_PAGE ("takes/editor-voice-1280x800", 820, 544)
+{
+    return editorPage (ctx, fixtureTake ("Trống Cơm (live)", apartLines), [] (TakeEditor& e) { showModeAt1280By800 (e, TakeEditor::voiceMode); });
+}
+
+MIREL_GALLERY_PAGE ("takes/editor-master-1280x800", 820, 544)
+{
+    return editorPage (ctx, fixtureTake ("Trống Cơm (live)", apartLines), [] (TakeEditor& e) { showModeAt1280By800 (e, TakeEditor::masterMode); });
+}
+
 MIREL_GALLERY_PAGE ("takes/editor-export-idle", 860, 558)
 {
     return editorPage (ctx, fixtureTake ("Trống Cơm (live)", apartLines), [] (TakeEditor& e) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 #include <unistd.h>
 
 using namespace mirel::platform;
@@ -119,4 +121,76 @@ TEST (Files, ACopyIsWholeOrFails)
     EXPECT_FALSE (copyFileContents (temp.folder, temp.folder.getChildFile ("copy")));
     EXPECT_FALSE (temp.folder.getChildFile ("copy").exists());
     EXPECT_FALSE (copyFileContents (source, temp.folder.getChildFile ("no folder").getChildFile ("copy")));
+}
+
+namespace
+{
+// What the replacement did, in order: "file" and "folder" for syncs, "rename" for the rename.
+std::vector<std::string> replaceSteps;
+bool refuseFileSync = false;
+
+int recordSync (int fd)
+{
+    struct stat info {};
+    ::fstat (fd, &info);
+    replaceSteps.push_back (S_ISDIR (info.st_mode) ? "folder" : "file");
+    if (refuseFileSync && ! S_ISDIR (info.st_mode))
+    {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync (fd);
+}
+
+int recordRename (const char* from, const char* to)
+{
+    replaceSteps.push_back ("rename");
+    return std::rename (from, to);
+}
+} // namespace
+
+TEST (Files, AReplacementSyncsTheFileBeforeTheRenameAndTheFolderAfter)
+{
+    mireltest::ScopedTempFolder temp ("files-replace");
+    const auto target = temp.folder.getChildFile ("Song.m4a");
+    const auto part = temp.folder.getChildFile (".Song.m4a.part");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    const FileReplaceCalls recording { recordSync, recordRename };
+
+    replaceSteps.clear();
+    ASSERT_TRUE (part.replaceWithText ("new"));
+    EXPECT_TRUE (replaceFileAtomically (part, target, recording));
+    EXPECT_EQ (replaceSteps, (std::vector<std::string> { "file", "rename", "folder" }));
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    EXPECT_FALSE (part.exists());
+
+    // Data that cannot reach the disk are not renamed over the old file.
+    replaceSteps.clear();
+    refuseFileSync = true;
+    ASSERT_TRUE (part.replaceWithText ("newer"));
+    EXPECT_FALSE (replaceFileAtomically (part, target, recording));
+    refuseFileSync = false;
+    EXPECT_EQ (replaceSteps, (std::vector<std::string> { "file" }));
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    EXPECT_TRUE (part.exists());
+
+    EXPECT_FALSE (replaceFileAtomically (temp.folder.getChildFile ("missing"), target));
+    EXPECT_EQ (target.loadFileAsString(), "new");
+}
+
+TEST (Files, AnAtomicCopyReplacesWholeOrNotAtAll)
+{
+    mireltest::ScopedTempFolder temp ("files-copy-atomic");
+    const auto source = temp.folder.getChildFile ("Mix.wav");
+    const auto target = temp.folder.getChildFile ("copy.wav");
+    ASSERT_TRUE (source.replaceWithText ("the take"));
+    ASSERT_TRUE (target.replaceWithText ("an older copy"));
+
+    EXPECT_FALSE (copyFileAtomically (temp.folder.getChildFile ("missing.wav"), target));
+    EXPECT_FALSE (copyFileAtomically (temp.folder, target)) << "a folder is no source";
+    EXPECT_EQ (target.loadFileAsString(), "an older copy");
+    EXPECT_TRUE (copyFileAtomically (source, target));
+    EXPECT_EQ (target.loadFileAsString(), "the take");
+    EXPECT_EQ (source.loadFileAsString(), "the take");
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no temporary file left";
 }

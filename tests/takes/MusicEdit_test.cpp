@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -384,3 +385,65 @@ TEST_F (TakeFixture, ReadOnlyAnalysisFolderIsReported)
     ::chmod (analysis.getFullPathName().toRawUTF8(), 0755);
 }
 } // namespace
+
+namespace
+{
+// A WAV of the given container with a "fmt " chunk and 1000 mono float frames, sized as the
+// framework writes it past 4 GiB: "RF64" and the data chunk say 0xffffffff, "ds64" holds the sizes.
+juce::MemoryBlock wavBytes (const char* container, const char* firstChunk)
+{
+    constexpr juce::uint32 dataBytes = 4000;
+    const bool rf64 = juce::String (container) == "RF64";
+    juce::MemoryOutputStream out;
+    out.write (container, 4);
+    out.writeInt (rf64 ? -1 : (int) (4 + 36 + 24 + 8 + dataBytes));
+    out.write ("WAVE", 4);
+    out.write (firstChunk, 4);
+    out.writeInt (28);
+    out.writeInt64 (4 + 36 + 24 + 8 + dataBytes);
+    out.writeInt64 (dataBytes);
+    out.writeInt64 (dataBytes / 4);
+    out.writeInt (0);
+    out.write ("fmt ", 4);
+    out.writeInt (16);
+    out.writeShort (3);
+    out.writeShort (1);
+    out.writeInt (48000);
+    out.writeInt (48000 * 4);
+    out.writeShort (4);
+    out.writeShort (32);
+    out.write ("data", 4);
+    out.writeInt (rf64 ? -1 : (int) dataBytes);
+    out.writeRepeatedByte (0, dataBytes);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST (MusicEdit, TheLevellingPassFindsTheDataOfRiffAndRf64Files)
+{
+    mireltest::ScopedTempFolder temp ("music-edit-rf64");
+    struct Case
+    {
+        const char* container;
+        const char* firstChunk;
+        bool found;
+    };
+    const Case cases[] = { { "RIFF", "JUNK", true }, { "RF64", "ds64", true }, { "RF64", "JUNK", false }, { "RIFX", "JUNK", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.container) + " " + c.firstChunk);
+        const auto file = temp.folder.getChildFile ("Backing (edited).tmp.wav");
+        const auto bytes = wavBytes (c.container, c.firstChunk);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
+        ASSERT_GE (fd, 0);
+        juce::int64 offset = -1, size = -1;
+        EXPECT_EQ (findWavData (fd, offset, size), c.found);
+        ::close (fd);
+        if (c.found)
+        {
+            EXPECT_EQ (offset, 12 + 36 + 24 + 8);
+            EXPECT_EQ (size, 4000) << "RF64's data length comes from ds64";
+        }
+    }
+}

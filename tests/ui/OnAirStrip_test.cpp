@@ -1,11 +1,13 @@
 #include "ui/OnAirStrip.h"
 
+#include "I18n.h"
 #include "PluginProcessor.h"
 #include "ProcessorHarness.h"
 #include "support/ScopedLookAndFeel.h"
 #include "support/SyntheticMouse.h"
 #include "support/TempFolder.h"
 #include "support/WavFiles.h"
+#include "ui/TextMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -191,4 +193,44 @@ TEST (OnAirStrip, TheTimerSeesChangesMadeElsewhere)
     rig.processor->recorder.recording.store (true);
     rig.strip->timerCallback();
     EXPECT_TRUE (rig.strip->recording);
+}
+
+TEST (OnAirStrip, ANarrowStripKeepsTheInstructionOfTheOnAirNotice)
+{
+    StripRig rig;
+    const juce::Font bold (12.0f, juce::Font::bold);
+    for (bool english : { true, false })
+    {
+        i18n::applyTranslation (english);
+        const auto notice = OnAirStrip::noticeLook (false, true, rig.look.lf.palette).text;
+        const auto instruction = notice.fromLastOccurrenceOf (". ", false, false);
+        ASSERT_TRUE (instruction.isNotEmpty());
+        struct Case
+        {
+            int width;
+            bool whole;
+        };
+        for (const auto& c : { Case { 2000, true }, Case { 400, true }, Case { 150, false }, Case { 110, false } })
+        {
+            SCOPED_TRACE (juce::String (english ? "en " : "vi ") + juce::String (c.width));
+            const auto shown = OnAirStrip::fittedNotice (notice, bold, c.width);
+            EXPECT_EQ (textmeasure::lineCount (notice, bold, c.width) <= 2, c.whole);
+            EXPECT_EQ (shown == notice, c.whole);
+            EXPECT_TRUE (shown.endsWith (instruction)) << shown;
+            if (c.width >= 150)
+            {
+                EXPECT_LE (textmeasure::lineCount (shown, bold, c.width), 2) << shown;
+            }
+        }
+    }
+    i18n::applyTranslation (true);
+
+    // A narrow strip shows the shorter notice and keeps the whole one as its tooltip.
+    rig.playPreview (true);
+    rig.paintAt (300);
+    EXPECT_EQ (rig.strip->cutNotice, OnAirStrip::noticeLook (false, true, rig.look.lf.palette).text);
+    EXPECT_EQ (rig.strip->getTooltip(), rig.strip->cutNotice);
+    rig.paintAt (2000);
+    EXPECT_TRUE (rig.strip->cutNotice.isEmpty());
+    EXPECT_TRUE (rig.strip->getTooltip().isEmpty());
 }

@@ -1,6 +1,6 @@
 #include "takes/analysis/CleanupJob.h"
 
-#include "platform/BorrowedStream.h"
+#include "dsp/WavFileWriter.h"
 #include "platform/CheckedFileOutputStream.h"
 #include "platform/Files.h"
 #include "services/JsonFields.h"
@@ -75,11 +75,9 @@ bool writeVoice (const juce::File& file, const float* samples, int count, double
     if (! stream.openedOk())
         return false;
     {
-        auto borrowed = std::make_unique<mirel::platform::BorrowedStream> (stream);
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (borrowed.get(), sampleRate, 1, 32, {}, 0));
+        auto writer = mirel::dsp::createWavWriter (stream, sampleRate, 1, 32);
         if (writer == nullptr)
             return false;
-        borrowed.release();
         const float* channels[] = { samples };
         if (! writer->writeFromFloatArrays (channels, 1, count) || ! stream.ok())
             return false;

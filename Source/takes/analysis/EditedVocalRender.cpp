@@ -1,6 +1,6 @@
 #include "takes/analysis/EditedVocalRender.h"
 
-#include "platform/BorrowedStream.h"
+#include "dsp/WavFileWriter.h"
 #include "platform/CheckedFileOutputStream.h"
 #include "platform/Files.h"
 #include "services/JsonWriter.h"
@@ -132,12 +132,9 @@ bool writeTemporaryStem (const juce::File& temporary, const juce::AudioBuffer<fl
         mirel::platform::CheckedFileOutputStream stream (temporary, 32768);
         if (stream.openedOk())
         {
-            auto borrowed = std::make_unique<mirel::platform::BorrowedStream> (stream);
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                juce::WavAudioFormat().createWriterFor (borrowed.get(), sampleRate, 2, 32, {}, 0));
+            auto writer = mirel::dsp::createWavWriter (stream, sampleRate, 2, 32);
             if (writer != nullptr)
             {
-                borrowed.release();
                 written = writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()) && stream.ok();
                 writer.reset(); // the final header
             }

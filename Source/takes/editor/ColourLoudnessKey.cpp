@@ -4,8 +4,12 @@
 
 juce::String colourLoudnessKey (juce::uint64 load, const TakeEdit& edit, const TakeFiles& files)
 {
-    auto key = juce::String::toHexString ((juce::int64) load).toLowerCase() + "|"
-               + juce::JSON::toString (edit.toVar(), true);
+    return colourLoudnessKey (load, juce::JSON::toString (edit.toVar(), true), files);
+}
+
+juce::String colourLoudnessKey (juce::uint64 load, const juce::String& editText, const TakeFiles& files)
+{
+    auto key = juce::String::toHexString ((juce::int64) load).toLowerCase() + "|" + editText;
     for (int i = 0; i < files.kind(); ++i)
     {
         const auto file = files.lineFile (i);

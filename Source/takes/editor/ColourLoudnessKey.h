@@ -10,3 +10,5 @@
 // whole document, and each line file's path with its stamp (nanoseconds, size, inode). Compared as
 // exact texts.
 juce::String colourLoudnessKey (juce::uint64 load, const TakeEdit& edit, const TakeFiles& files);
+// The same with the document given as a text that changes with it (the take editor keeps one).
+juce::String colourLoudnessKey (juce::uint64 load, const juce::String& editText, const TakeFiles& files);

@@ -2,11 +2,30 @@
 
 #include <cerrno>
 #include <cstring>
+#include "services/JsonWriter.h"
 
 TakeEditDocument::TakeEditDocument (const juce::File& folder)
     : takeFolder (folder), working (loadTakeEdit (folder)), savedEdit (working)
 {
     removeStaleSaveFiles (folder, juce::Time::getCurrentTime());
+    keepAsSaved();
+}
+
+const juce::String& TakeEditDocument::text() const
+{
+    // The form TakeEdit::sameAs compares.
+    if (textRevision != changes)
+    {
+        workingText = writeJson (working.toVar(), JsonLayout::compact, 15);
+        textRevision = changes;
+    }
+    return workingText;
+}
+
+void TakeEditDocument::keepAsSaved()
+{
+    savedEdit = working;
+    savedText = text();
 }
 
 void TakeEditDocument::pushUndo()
@@ -30,11 +49,13 @@ static bool stepHistory (TakeEdit& current, std::vector<TakeEdit>& from, std::ve
 
 bool TakeEditDocument::undo()
 {
+    ++changes;
     return stepHistory (working, undoStack, redoStack);
 }
 
 bool TakeEditDocument::redo()
 {
+    ++changes;
     return stepHistory (working, redoStack, undoStack);
 }
 
@@ -43,7 +64,7 @@ bool TakeEditDocument::save (double nowMs)
     errno = 0;
     if (working.save (takeFolder))
     {
-        savedEdit = working;
+        keepAsSaved();
         lastSaveError.clear();
         failedEditMs = -1.0;
         return true;

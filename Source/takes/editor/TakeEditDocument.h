@@ -21,7 +21,12 @@ public:
     explicit TakeEditDocument (const juce::File& takeFolder);
 
     const juce::File& folder() const { return takeFolder; }
-    TakeEdit& edit() { return working; }
+    // Access that can change the edit counts as a change (see revision).
+    TakeEdit& edit()
+    {
+        ++changes;
+        return working;
+    }
     const TakeEdit& edit() const { return working; }
     const TakeEdit& saved() const { return savedEdit; }
 
@@ -34,15 +39,25 @@ public:
     int redoSteps() const { return (int) redoStack.size(); }
 
     // Replaces one of the object values with a new object (the old one stays with the undo entries).
-    void setChain (const juce::var& value) { working.chain = value; }
-    void setCleanup (const juce::var& value) { working.cleanup = value; }
-    void setMaster (const juce::var& value) { working.master = value; }
-    void setMusic (const juce::var& value) { working.music = value; }
+    void setChain (const juce::var& value) { edit().chain = value; }
+    void setCleanup (const juce::var& value) { edit().cleanup = value; }
+    void setMaster (const juce::var& value) { edit().master = value; }
+    void setMusic (const juce::var& value) { edit().music = value; }
 
     // After every change of the edit, with a millisecond clock.
-    void edited (double nowMs) { lastEditMs = nowMs; }
+    void edited (double nowMs)
+    {
+        lastEditMs = nowMs;
+        ++changes;
+    }
     double lastEditTime() const { return lastEditMs; }
-    bool isModified() const { return ! working.sameAs (savedEdit); }
+    bool isModified() const { return text() != savedText; }
+
+    // A number that grows with every change of the edit, every access that can change it, and
+    // every step of the history: what is worked out from the edit is kept until it moves.
+    juce::uint64 revision() const { return changes; }
+    // The edit as compared with the saved one (its compact JSON), made once per revision.
+    const juce::String& text() const;
 
     // The automatic save: the edit differs from the saved one, the last edit is more than 600 ms
     // old and no drag runs. True when it was written. After a failure the edit stays in memory and
@@ -68,4 +83,9 @@ private:
     juce::String lastSaveError;
     int saveFailures = 0;
     bool save (double nowMs);
+    juce::uint64 changes = 0;
+    mutable juce::uint64 textRevision = ~(juce::uint64) 0;
+    mutable juce::String workingText;
+    juce::String savedText;
+    void keepAsSaved();
 };

@@ -20,6 +20,14 @@ juce::String formatTakeTime (double seconds, bool tenths)
     return text;
 }
 
+juce::String formatSeconds (double seconds)
+{
+    if (! (seconds > 0.0))
+        seconds = 0.0;
+    const auto count = (juce::int64) std::floor (std::min (seconds, 1.0e9) * 10.0 + 1.0e-6);
+    return juce::String (count / 10) + "." + juce::String ((int) (count % 10));
+}
+
 juce::String formatGainDb (double db)
 {
     const auto value = juce::String (db, 1);

@@ -12,6 +12,9 @@ namespace takegestures
 {
 // "mm:ss", from an hour "h:mm:ss"; with tenths ".t" follows. Below 0 counts as 0.
 juce::String formatTakeTime (double seconds, bool tenths);
+// Seconds with one decimal on the tenths grid of formatTakeTime (0.35 gives "0.3", as 00:00.3
+// does), for the lengths the range line and the toasts give beside those times. Below 0 is "0.0".
+juce::String formatSeconds (double seconds);
 // One decimal, "+" from 0.05, then " dB".
 juce::String formatGainDb (double db);
 // A text with placeholders whose values must not be split over two lines: the blanks of

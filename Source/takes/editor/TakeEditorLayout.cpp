@@ -109,8 +109,10 @@ TakeEditorLayout TakeEditorLayout::make (int W, int H, int mode, int lineCount, 
         switch (mode)
         {
             case pitchMode: h = juce::jmax (L + 470, 260); break;
-            case voiceMode: h = juce::jmax (L, 0) + 596; break;
-            case masterMode: h = juce::jmax (L, 0) + 500; break;
+            // Below their default heights the Voice and Song colour panels scroll in their place,
+            // so that the transport and the export row stay in view.
+            case voiceMode: h = juce::jmax (L + voicePanelHeight, 260); break;
+            case masterMode: h = juce::jmax (L + masterPanelHeight, 260); break;
             default: h = juce::jmax (L + 140 + (l.lineCount == 2 ? 50 : 0), 100); break;
         }
         l.content = layoutCutTop (rest, h);

@@ -40,6 +40,8 @@ struct TakeEditorLayout
     // The default height of a mode: 420 + 44 a line (+ 50 with two) in Waveform mode, 698, 824, 728.
     static int preferredHeight (int mode, int lineCount);
     static constexpr int defaultWidth = 830;
+    // The heights the Voice and Song colour panels are laid out at when their area is smaller.
+    static constexpr int voicePanelHeight = 596, masterPanelHeight = 500;
 
     // The layout pass. rollArea: the pitch view's roll (x and width) in Pitch mode, empty otherwise.
     static TakeEditorLayout make (int width, int height, int mode, int lineCount, const Widths& widths,

@@ -47,10 +47,15 @@ std::unique_ptr<AudioExporter::Writer> mp3Writer (const LameApi& lame, int forma
     return Mp3Writer::create (lame, std::move (stream), path, sampleRate, format == 0 ? 320 : 192, tags, error);
 }
 
-std::unique_ptr<AudioExporter::Writer> m4aWriter (const juce::File& path, double sampleRate, juce::String& error)
+std::unique_ptr<AudioExporter::Writer> m4aWriter (const juce::File& path, double sampleRate, const ExportTags& tags,
+                                                  juce::String& error)
 {
     juce::String why;
-    auto sink = mirel::platform::openAacSinkWriter (path.getFullPathName().toRawUTF8(), sampleRate, 192000, why);
+    juce::StringPairArray values;
+    values.set ("title", tags.title);
+    values.set ("artist", tags.artist);
+    values.set ("comment", tags.comment);
+    auto sink = mirel::platform::openAacSinkWriter (path.getFullPathName().toRawUTF8(), sampleRate, 192000, values, why);
     if (sink == nullptr)
     {
         error = TRANS ("Can't create %path%").replace ("%path%", path.getFullPathName()) + " - " + why;
@@ -89,7 +94,7 @@ std::unique_ptr<AudioExporter::Writer> createExportWriter (int format, const juc
     {
         case 0:
         case 1: return mp3Writer (lame, format, path, sampleRate, tags, error);
-        case 2: return m4aWriter (path, sampleRate, error);
+        case 2: return m4aWriter (path, sampleRate, tags, error);
         case 3:
         case 4: return wavWriter (format, path, sampleRate, tags, error);
         default:

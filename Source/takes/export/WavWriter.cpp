@@ -1,5 +1,5 @@
 #include "takes/export/WavWriter.h"
-#include "platform/BorrowedStream.h"
+#include "dsp/WavFileWriter.h"
 
 namespace
 {
@@ -20,10 +20,7 @@ WavWriter::WavWriter (std::unique_ptr<mirel::platform::CheckedFileOutputStream> 
                       const ExportTags& tags)
     : file (std::move (stream)), dither (bitsPerSample == 16)
 {
-    auto borrowed = std::make_unique<mirel::platform::BorrowedStream> (*file);
-    writer.reset (juce::WavAudioFormat().createWriterFor (borrowed.get(), sampleRate, 2, bitsPerSample, wavTags (tags), 0));
-    if (writer != nullptr)
-        borrowed.release();
+    writer = mirel::dsp::createWavWriter (*file, sampleRate, 2, bitsPerSample, wavTags (tags));
 }
 
 WavWriter::~WavWriter()

@@ -151,9 +151,11 @@ bool FloatingRecorder::isMicSilent (double now) const
     return silenceSinceMs >= 0.0 && now - silenceSinceMs >= 3000.0;
 }
 
-bool FloatingRecorder::warningShows() const
+int FloatingRecorder::warningKind() const
 {
-    return state == recording && (isMicSilent (clock()) || micMuted());
+    if (state != recording)
+        return 0;
+    return micMuted() ? 2 : isMicSilent (clock()) ? 1 : 0;
 }
 
 void FloatingRecorder::restorePosition()
@@ -253,7 +255,7 @@ void FloatingRecorder::tick()
         else if (silenceSinceMs < 0.0)
             silenceSinceMs = now;
         const bool warning = isMicSilent (now) || muted;
-        if (warning != warned)
+        if (warning != warned || (muted ? 2 : warning ? 1 : 0) != layout.warning)
             changed = true;
         warned = warning;
 
@@ -479,7 +481,7 @@ void FloatingRecorder::updateShape()
     auto* peer = getPeer();
     if (peer == nullptr)
         return;
-    const auto toPhysical = juce::AffineTransform::scale (scale * (float) peer->getPlatformScaleFactor());
+    const auto toPhysical = juce::AffineTransform::scale (unitsToPixels());
     const auto physical = [&toPhysical] (juce::Rectangle<int> units) {
         return units.toFloat().transformedBy (toPhysical).getSmallestIntegerContainer();
     };
@@ -489,15 +491,27 @@ void FloatingRecorder::updateShape()
     if (! mirel::platform::hasCompositingManager())
     {
         // Nothing blends the transparent margin with what lies below: only the card shows.
-        const auto shape = cardShape().toFloat();
-        juce::Path outline;
-        outline.addRoundedRectangle (shape, shape.getHeight() / 2.0f);
-        if (hovered && ! dragging)
-            outline.addEllipse (layout.hideButton.toFloat());
+        auto outline = visibleOutline();
         outline.applyTransform (toPhysical);
         mirel::platform::setVisibleArea (peer->getNativeHandle(), pixelsInside (outline));
     }
     inputAreaFramed = mirel::platform::setInputArea (peer->getNativeHandle(), area);
+}
+
+juce::Path FloatingRecorder::visibleOutline() const
+{
+    const auto shape = cardShape().toFloat();
+    juce::Path outline;
+    outline.addRoundedRectangle (shape, shape.getHeight() / 2.0f);
+    if (hovered && ! dragging)
+        outline.addEllipse (layout.hideButton.toFloat());
+    return outline;
+}
+
+float FloatingRecorder::unitsToPixels() const
+{
+    const auto* peer = getPeer();
+    return scale * getDesktopScaleFactor() * (peer != nullptr ? (float) peer->getPlatformScaleFactor() : 1.0f);
 }
 
 bool FloatingRecorder::hitTest (int x, int y)

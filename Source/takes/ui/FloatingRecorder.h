@@ -106,7 +106,15 @@ public:
     {
         juce::Rectangle<int> card, content, grip, logoButton, recordPill, tracksChip, status, time, stopButton,
             openTakeButton, hideButton;
+        int warning = 0; // the microphone warning laid out, and so drawn: 0 none, 1 silent, 2 off
     } layout;
+
+    // Design units to the native window's pixels: the size step's scale, the desktop's (the
+    // program's text size) and the display's.
+    float unitsToPixels() const;
+    // What shows of the window without a compositing manager, in design units: the card as drawn
+    // and, while hovered, the hide button.
+    juce::Path visibleOutline() const;
 
     // Milliseconds of a monotonic clock; tests may replace it.
     std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
@@ -115,12 +123,13 @@ private:
     void timerCallback() override { tick(); }
     void restorePosition();
     void updateOpacity();
-    bool warningShows() const;
+    // 0 without a microphone warning, 1 for "Mic is silent", 2 for "Mic is off".
+    int warningKind() const;
     bool micMuted() const;
     // The card as drawn: with its grip while hovered or dragged.
     juce::Rectangle<int> cardShape() const;
     void paintIdle (juce::Graphics& g);
-    void paintRecording (juce::Graphics& g, double now);
+    void paintRecording (juce::Graphics& g);
     void paintSaved (juce::Graphics& g);
     void applyAlpha();
     // The window takes the mouse only where hitTest does, so the margin passes clicks on; without

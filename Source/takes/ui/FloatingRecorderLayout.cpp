@@ -29,6 +29,11 @@ juce::String durationText (double seconds)
     return formatDuration (seconds, seconds >= 3600.0);
 }
 
+juce::String warningText (int warning)
+{
+    return warning == 2 ? TRANS ("Mic is off") : TRANS ("Mic is silent");
+}
+
 juce::Rectangle<int> box (int x, int y, int w, int h)
 {
     return { x, y, juce::jmax (0, w), juce::jmax (0, h) };
@@ -51,8 +56,8 @@ int FloatingRecorder::contentWidth() const
     switch (state)
     {
         case recording:
-            if (warningShows())
-                return textWidth (micMuted() ? TRANS ("Mic is off") : TRANS ("Mic is silent"), 12.0f) + t + 121;
+            if (const int warning = warningKind(); warning != 0)
+                return textWidth (warningText (warning), 12.0f) + t + 121;
             return t + 133;
         case saved:
             return textWidth (TRANS ("Saved") + textmeasure::separator() + durationText (elapsedSeconds), 13.0f)
@@ -74,6 +79,7 @@ void FloatingRecorder::updateLayout()
     }
 
     layout = {};
+    layout.warning = warningKind();
     layout.card = box (8, 8, c + 18, 42);
     layout.content = box (26, 8, c, 42);
     layout.grip = box (12, 8, 14, 42);
@@ -133,7 +139,7 @@ void FloatingRecorder::paint (juce::Graphics& g)
 
     const auto shape = cardShape().toFloat();
     const float radius = shape.getHeight() / 2.0f;
-    const bool warning = warningShows();
+    const bool warning = layout.warning != 0;
     if (state == recording)
         g.setColour (recordRed.interpolatedWith (pulseRed, (float) (0.6 * (0.5 + 0.5 * std::sin (juce::MathConstants<double>::pi * now / 1000.0)))));
     else
@@ -166,7 +172,7 @@ void FloatingRecorder::paint (juce::Graphics& g)
         const bool evenHalf = ((juce::int64) std::floor (now / 500.0)) % 2 == 0;
         g.setColour (juce::Colours::white.withAlpha (evenHalf ? (juce::uint8) 255 : (juce::uint8) 89));
         g.fillEllipse (logoArea.getRight() - 9.0f, logoArea.getBottom() - 9.0f, 10.0f, 10.0f);
-        paintRecording (g, now);
+        paintRecording (g);
     }
     else if (state == saved)
     {
@@ -207,17 +213,17 @@ void FloatingRecorder::paintIdle (juce::Graphics& g)
     g.drawText (tracksPerTakeText (processor.getRecordStems()), chip, juce::Justification::centred, false);
 }
 
-void FloatingRecorder::paintRecording (juce::Graphics& g, double now)
+void FloatingRecorder::paintRecording (juce::Graphics& g)
 {
     const auto status = layout.status.toFloat();
-    if (isMicSilent (now) || micMuted())
+    if (layout.warning != 0)
     {
         const float lead = juce::jmin (status.getWidth(), 16.0f);
         const auto iconBox = juce::Rectangle<float> (status.getX(), status.getY(), lead, status.getHeight());
-        StudioIcons::drawIcon (g, micMuted() ? 13 : 56, iconBox.withSizeKeepingCentre (15.0f, 15.0f), warningCream, 1.9f);
+        StudioIcons::drawIcon (g, layout.warning == 2 ? 13 : 56, iconBox.withSizeKeepingCentre (15.0f, 15.0f), warningCream, 1.9f);
         g.setColour (warningCream);
         g.setFont (juce::Font (12.0f, juce::Font::bold));
-        g.drawText (micMuted() ? TRANS ("Mic is off") : TRANS ("Mic is silent"),
+        g.drawText (warningText (layout.warning),
                     status.withTrimmedLeft (juce::jmin (status.getWidth(), lead + 5.0f)), juce::Justification::centredLeft, true);
     }
     else

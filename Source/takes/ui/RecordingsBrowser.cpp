@@ -3,6 +3,7 @@
 #include "I18n.h"
 #include "PluginProcessor.h"
 #include "platform/FileManager.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Process.h"
 #include "platform/SafePaths.h"
@@ -604,8 +605,8 @@ void RecordingsBrowser::saveCopy (const juce::File& source, const juce::String& 
     const auto initial = defaultCopyFile (suggestedName);
     chooser = std::make_unique<juce::FileChooser> (TRANS ("Save a copy"), initial, "*.wav");
     juce::Component::SafePointer<RecordingsBrowser> self (this);
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::warnAboutOverwriting,
+    // The question before an existing file is replaced is the program's own (saveCopyChosen).
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                           [self, source] (const juce::FileChooser& fc) {
                               if (auto* b = self.getComponent())
                                   b->saveCopyChosen (fc.getResult(), source);
@@ -619,9 +620,37 @@ void RecordingsBrowser::saveCopyChosen (const juce::File& chosen, const juce::Fi
     auto target = chosen;
     if (! target.hasFileExtension ("wav"))
         target = target.withFileExtension (".wav");
-    if (target == source)
+    // Through a linked folder the chosen file can be the source under another path.
+    const auto realTarget = mirel::platform::realPathOf (target);
+    if (target == source || (realTarget != juce::File() && realTarget == mirel::platform::realPathOf (source)))
         return;
-    if (source.copyFileTo (target))
+    if (! target.exists())
+    {
+        copyTo (target, source);
+        return;
+    }
+    // Destructive: Enter does not replace.
+    const ConfirmDialog::Options options { 1, 61, TRANS ("Replace %name%?").replace ("%name%", target.getFileName()),
+                                           TRANS ("A file with this name already exists in that folder."), {},
+                                           TRANS ("Replace it"), 61, TRANS ("Cancel") };
+    juce::Component::SafePointer<RecordingsBrowser> self (this);
+    const auto answer = [self, target, source] (bool replace) {
+        if (auto* b = self.getComponent())
+        {
+            if (auto* d = b->replaceDialog.getComponent())
+                d->dismiss();
+            if (replace)
+                b->copyTo (target, source);
+        }
+    };
+    auto dialog = std::make_unique<ConfirmDialog> (&lookAndFeel, options, [answer] { answer (true); },
+                                                   [answer] { answer (false); });
+    replaceDialog = OverlayDialog::show (*this, &lookAndFeel, TRANS ("Save a copy"), 61, std::move (dialog), 460, {});
+}
+
+void RecordingsBrowser::copyTo (const juce::File& target, const juce::File& source)
+{
+    if (mirel::platform::copyFileAtomically (source, target))
         toast (StudioToast::done, TRANS ("Saved a copy"), target.getFullPathName());
     else
         toast (StudioToast::failure, TRANS ("Download"),

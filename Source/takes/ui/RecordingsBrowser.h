@@ -60,6 +60,7 @@ public:
     juce::Slider& getVolumeSlider() { return volume; }
     OnAirStrip& getOnAirStrip() { return *onAir; }
     juce::Component::SafePointer<OverlayDialog> getDeleteDialog() const { return deleteDialog; }
+    juce::Component::SafePointer<OverlayDialog> getReplaceDialog() const { return replaceDialog; }
 
     void refresh (const juce::File& takeToSelect);
     // Lists these takes in place of a scan (pictures of fixed takes) and selects one.
@@ -83,6 +84,8 @@ public:
     // Where a copy is offered: the Downloads folder, else Documents, and the name with ".wav".
     static juce::File defaultCopyFile (const juce::String& suggestedName);
     void saveCopyChosen (const juce::File& chosen, const juce::File& source);
+    // The copy itself, once an existing file may be replaced.
+    void copyTo (const juce::File& target, const juce::File& source);
     void copyPreset();
     void openSelectedFolder();
     void openRecordingsFolder();
@@ -187,7 +190,7 @@ private:
     juce::Slider volume;
     std::unique_ptr<OnAirStrip> onAir;
     std::unique_ptr<juce::FileChooser> chooser;
-    juce::Component::SafePointer<OverlayDialog> deleteDialog;
+    juce::Component::SafePointer<OverlayDialog> deleteDialog, replaceDialog;
 
     int hoveredRow = -1, hoveredRowButton = -1;
     Layout layout;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <unistd.h>
 
 namespace
@@ -211,4 +212,37 @@ TEST (TakeEditDocument, AReadOnlyOrFullDiskSaysWhyAndKeepsTheEdits)
     EXPECT_TRUE (doc.saveError().isEmpty());
     EXPECT_DOUBLE_EQ (loadTakeEdit (take).in, 1.75);
     EXPECT_EQ (temporaries(), 0);
+TEST (TakeEditDocument, TheComparisonKeptPerRevisionSeesEveryWayOfChanging)
+{
+    mireltest::ScopedTempFolder temp ("take-edit-document-revision");
+    TakeEditDocument doc (temp.folder);
+    EXPECT_FALSE (doc.isModified());
+    const auto first = doc.revision();
+    EXPECT_FALSE (doc.isModified());
+    EXPECT_EQ (doc.revision(), first) << "reading changes nothing";
+    const auto& readOnly = std::as_const (doc).edit();
+    EXPECT_EQ (readOnly.in, 0.0);
+    EXPECT_EQ (doc.revision(), first);
+
+    // Changed through a reference taken earlier (as the pitch view holds one), then announced.
+    auto& held = doc.edit();
+    EXPECT_FALSE (doc.isModified());
+    held.in = 1.5;
+    doc.edited (1000.0);
+    EXPECT_TRUE (doc.isModified());
+    EXPECT_TRUE (doc.saveIfDue (2000.0, false));
+    EXPECT_FALSE (doc.isModified());
+
+    // Through the accessor, the object values and the history.
+    doc.pushUndo();
+    doc.edit().out = 3.0;
+    EXPECT_TRUE (doc.isModified());
+    EXPECT_TRUE (doc.undo());
+    EXPECT_FALSE (doc.isModified()) << "back to the saved edit";
+    EXPECT_TRUE (doc.redo());
+    EXPECT_TRUE (doc.isModified());
+    EXPECT_TRUE (doc.saveNow());
+    doc.setMaster (juce::JSON::parse (R"({"preset": 2})"));
+    EXPECT_TRUE (doc.isModified());
+    EXPECT_GT (doc.revision(), first);
 }

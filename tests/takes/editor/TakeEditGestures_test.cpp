@@ -18,6 +18,17 @@ TEST (TakeEditGestures, TimeAndGainTexts)
         EXPECT_EQ (formatTakeTime (t, tenths), expected) << t;
     EXPECT_EQ (formatTakeTime (std::nan (""), true), "00:00.0");
 
+    // Lengths beside those times fall on the same tenths: a 0.35 s cut is 0.3 s and 00:00.3.
+    const std::pair<double, const char*> lengths[] = {
+        { 0.35, "0.3" }, { 0.563, "0.5" }, { 6.1, "6.1" }, { 0.0, "0.0" }, { -2.0, "0.0" }, { 125.99, "125.9" },
+    };
+    for (const auto& [t, expected] : lengths)
+    {
+        EXPECT_EQ (formatSeconds (t), expected) << t;
+        EXPECT_TRUE (formatTakeTime (t, true).endsWith (juce::String (expected).fromLastOccurrenceOf (".", true, false))) << t;
+    }
+    EXPECT_EQ (formatSeconds (std::nan ("")), "0.0");
+
     const std::pair<double, const char*> gains[] = {
         { 0.0, "0.0 dB" }, { 0.049, "0.0 dB" }, { 0.05, "+0.1 dB" }, { 3.0, "+3.0 dB" },
         { -0.04, "0.0 dB" }, { -6.5, "-6.5 dB" }, { 12.0, "+12.0 dB" },

@@ -205,8 +205,6 @@ TEST (ExportWriters, RoundTripTable)
         for (double rate : { 44100.0, 48000.0 })
             for (bool withTags : { false, true })
             {
-                if (format == 2 && withTags)
-                    continue; // M4A files carry no tags
                 const auto what = juce::String (format) + " at " + juce::String (rate) + (withTags ? " with tags" : "");
                 SCOPED_TRACE (what.toStdString());
                 const auto mix = fixtureMix (rate, 10.0);
@@ -245,9 +243,9 @@ TEST (ExportWriters, RoundTripTable)
                 if (format == 2)
                 {
                     EXPECT_TRUE (probe.contains ("TAG:major_brand=M4A ")) << probe;
-                    continue;
                 }
-                // MP3: TIT2, TPE1 and COMM; WAV: INAM, IART and CMNT (which ffprobe names by itself).
+                // MP3: TIT2, TPE1 and COMM; M4A: the iTunes-style ©nam, ©ART and ©cmt; WAV: INAM, IART and
+                // CMNT (which ffprobe names by itself).
                 const juce::String expectedTags[] = { "TAG:title=" + tags.title, "TAG:artist=" + tags.artist,
                                                       (format >= 3 ? "TAG:CMNT=" : "TAG:comment=") + tags.comment };
                 for (const auto& tag : expectedTags)

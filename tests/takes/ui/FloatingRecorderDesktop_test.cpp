@@ -8,6 +8,7 @@
 #include "support/XServerWithWindowManager.h"
 #include "ProcessorHarness.h"
 #include "XWindowState.h"
+#include "support/WindowShape.h"
 #include "platform/RepaintTimerRest.h"
 #include "platform/WindowUtilities.h"
 
@@ -17,7 +18,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/shape.h>
 
 namespace
 {
@@ -199,15 +199,7 @@ TEST_F (FloatingRecorderDesktop, WithoutACompositorOnlyTheCardShows)
     ASSERT_TRUE (xserver.moveMouse (5, 5));
     auto& f = makeRecorder();
     const auto shown = [&] (float ux, float uy) {
-        int count = 0, ordering = 0;
-        auto* rects = XShapeGetRectangles (xdisplay(), mireltest::windowOf (f), ShapeBounding, &count, &ordering);
-        const auto p = (juce::Point<float> (ux, uy) * f.scale).roundToInt();
-        bool inside = false;
-        for (int i = 0; i < count; ++i)
-            inside = inside || juce::Rectangle<int> (rects[i].x, rects[i].y, rects[i].width, rects[i].height).contains (p);
-        if (rects != nullptr)
-            XFree (rects);
-        return inside;
+        return mireltest::windowShapeHolds (xdisplay(), mireltest::windowOf (f), (juce::Point<float> (ux, uy) * f.scale).roundToInt());
     };
     const auto hide = f.layout.hideButton.getCentre().toFloat();
     const float middle = (float) f.layout.content.getCentreX();

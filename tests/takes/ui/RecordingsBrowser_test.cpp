@@ -43,6 +43,19 @@ protected:
         return i >= 0 ? browser->getTakes()[(size_t) i].name : juce::String ("<none>");
     }
 
+    // Answers the question before a copy replaces "kept.wav".
+    static void answerReplace (RecordingsBrowser& b, bool replace)
+    {
+        auto* overlay = b.getReplaceDialog().getComponent();
+        ASSERT_NE (overlay, nullptr);
+        auto* confirm = dynamic_cast<ConfirmDialog*> (overlay->getContent());
+        ASSERT_NE (confirm, nullptr);
+        EXPECT_EQ (confirm->getOptions().title, "Replace kept.wav?");
+        const auto at = (replace ? confirm->getConfirmBounds() : confirm->getCancelBounds()).getCentre();
+        confirm->mouseUp (mireltest::mouseEventAt (*confirm, at.toFloat()));
+        mireltest::pumpFor (20);
+    }
+
     std::unique_ptr<RecordingsBrowser> browser;
     juce::Array<juce::File> revealed, opened;
 };
@@ -342,6 +355,52 @@ TEST_F (RecordingsBrowserTest, ACopyIsAWavBesideTheChosenName)
     EXPECT_TRUE (mireltest::toastText().startsWith ("Download | Can't save "));
 }
 
+TEST_F (RecordingsBrowserTest, ACopyNeverHarmsTheSourceOrTheFileItReplaces)
+{
+    const auto take = makeTake ("Song", { "Mix.wav" });
+    auto& b = open();
+    const auto mix = take.getChildFile ("Mix.wav");
+    juce::MemoryBlock original;
+    ASSERT_TRUE (mix.loadFileAsData (original));
+    ASSERT_GT (original.getSize(), 44u);
+
+    // The take's folder reached through a linked folder is the source under another path.
+    mireltest::ScopedTempFolder out ("mirel-browser-copy-link");
+    const auto linked = out.folder.getChildFile ("linked");
+    ASSERT_TRUE (take.createSymbolicLink (linked, false));
+    mireltest::clearToast();
+    b.saveCopyChosen (linked.getChildFile ("Mix.wav"), mix);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (mix.loadFileAsData (after));
+    EXPECT_TRUE (after == original) << "the stem is untouched";
+    EXPECT_EQ (mireltest::toastText(), " | ") << "nothing to say: the source itself";
+
+    // A copy that fails leaves the file it would replace as it was, and no temporary file.
+    const auto kept = out.folder.getChildFile ("kept.wav");
+    ASSERT_TRUE (kept.replaceWithText ("earlier export"));
+    const auto unreadable = take.getChildFile ("Gone.wav");
+    b.saveCopyChosen (kept, unreadable);
+    answerReplace (b, true);
+    EXPECT_EQ (mireltest::toastKind(), StudioToast::failure);
+    EXPECT_EQ (kept.loadFileAsString(), "earlier export");
+    EXPECT_EQ (out.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 2)
+        << "kept.wav and the link only";
+    EXPECT_EQ (out.folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no temporary file left";
+
+    // Asked first in the program's own dialog: declined, nothing changes.
+    mireltest::clearToast();
+    b.saveCopyChosen (kept, mix);
+    answerReplace (b, false);
+    EXPECT_EQ (kept.loadFileAsString(), "earlier export");
+    EXPECT_EQ (mireltest::toastText(), " | ");
+    b.saveCopyChosen (kept, mix);
+    answerReplace (b, true);
+    juce::MemoryBlock copied;
+    ASSERT_TRUE (kept.loadFileAsData (copied));
+    EXPECT_TRUE (copied == original);
+    EXPECT_EQ (mireltest::toastText(), "Saved a copy | " + kept.getFullPathName());
+}
+
 TEST_F (RecordingsBrowserTest, LayoutNumbersAndTheTextHelpers)
 {
     makeTake ("Take 2026-03-14 20-30-00", { "Mix.wav", "Vocal (processed).wav", "Backing.wav", "Vocal (dry).wav" });
@@ -508,6 +567,25 @@ TEST_F (RecordingsBrowserTest, AClosingPageKeepsThePreviewOfThePageAfterIt)
     open (listed);
     editor.reset();
     EXPECT_EQ (juce::File (player().loadedPath), listed.getChildFile ("Mix.wav"));
+}
+
+TEST_F (RecordingsBrowserTest, OnA1280By800ScreenTheFooterShowsWhole)
+{
+    makeTake ("Song", { "Mix.wav" });
+    StudioModal modal (lf);
+    // 1280 x 800 less a 40-pixel panel, at the 112 % text size.
+    modal.workAreaAt = [] (juce::Point<int>) { return juce::Rectangle<int> (0, 0, 1143, 678); };
+    modal.prepare ("Recordings", "", 2, 840);
+    auto page = std::make_unique<RecordingsBrowser> (*processor, lf, juce::File());
+    auto* b = page.get();
+    modal.open (std::move (page));
+    mireltest::pumpFor (20);
+    auto& view = modal.getCard().viewport;
+    EXPECT_LE (b->getHeight(), view.getHeight()) << "no scrolling in the modal";
+    EXPECT_TRUE (view.getViewArea().contains (b->getLayout().footer)) << b->getLayout().footer.toString();
+    EXPECT_GE (b->getLayout().list.getHeight(), 46) << "a row of the list shows";
+    modal.close();
+    mireltest::pumpFor (50);
 }
 
 TEST_F (RecordingsBrowserTest, MakeAVideoHidesTheWindowHoldingThePageUntilTheMakerCloses)

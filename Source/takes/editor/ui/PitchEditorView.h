@@ -87,6 +87,8 @@ public:
     void fitPitchRange();
     float timeToX (double t) const;
     double xToTime (float x) const;
+    // The roll in this view's coordinates: its left and width carry the time axis.
+    juce::Rectangle<int> rollArea() const { return roll; }
     float pitchToY (float pitch) const { return (float) roll.getY() + (topPitch - pitch) * pixelsPerSemitone; }
     float editedCentre (const pitchanalysis::Note& note) const;
     int noteAt (float x, float y) const;

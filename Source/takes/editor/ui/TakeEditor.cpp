@@ -106,6 +106,13 @@ TakeEditor::TakeEditor (LarimonAudioProcessor& p, ModernLookAndFeel& lf, const j
     for (auto& c : modeChildren)
         addChildComponent (c);
     modeChildren[1].addAndMakeVisible (voiceStatusLabel);
+    for (size_t i = 0; i < panelScrollers.size(); ++i)
+    {
+        auto& scroller = panelScrollers[i];
+        scroller.setScrollBarsShown (true, false);
+        scroller.setScrollBarThickness (10);
+        modeChildren[i + 1].addAndMakeVisible (scroller);
+    }
     voiceStatusLabel.setJustificationType (juce::Justification::centred);
 
     PitchEditorView::Callbacks hooks;
@@ -230,8 +237,8 @@ std::pair<int, int> TakeEditor::minimumContentSize() const
     switch (mode)
     {
         case pitchMode: return { width, h - 210 };
-        case voiceMode: return { juce::jmax (width, TakeVoicePanel::preferredWidth()), h };
-        case masterMode: return { width, h };
+        case voiceMode: return { juce::jmax (width, TakeVoicePanel::preferredWidth()), h - (TakeEditorLayout::voicePanelHeight - 260) };
+        case masterMode: return { width, h - (TakeEditorLayout::masterPanelHeight - 260) };
         default: return { width, h - (lineCount() == 2 ? 90 : 40) };
     }
 }
@@ -343,9 +350,15 @@ void TakeEditor::previewLoaded (bool ok, const juce::String& error, bool resume,
     loadsDelivered = generation;
     readFileFacts();
     const auto waitingExport = loadsDelivered == loadsPosted ? std::exchange (exportWhenLoaded, {}) : juce::File();
+    // An export that waited for this read says why it cannot start.
+    const auto refuseWaitingExport = [this, &waitingExport] {
+        if (waitingExport != juce::File())
+            StudioToast::show (StudioToast::failure, TRANS ("Export"), statusText, 5000, this);
+    };
     if (! ok)
     {
         statusText = error;
+        refuseWaitingExport();
         repaint();
         return;
     }
@@ -361,6 +374,7 @@ void TakeEditor::previewLoaded (bool ok, const juce::String& error, bool resume,
     if (! playable)
     {
         statusText = TRANS ("Can't play this file");
+        refuseWaitingExport();
         repaint();
         return;
     }
@@ -369,7 +383,7 @@ void TakeEditor::previewLoaded (bool ok, const juce::String& error, bool resume,
     player.setPosition (juce::jlimit (0.0, takeLength(), edit().in));
     if (resume)
         player.setPosition (remembered);
-    if (playWhenRendered && makeRenderKey (edit()) == renderedKey)
+    if (playWhenRendered && currentRenderKey() == renderedKey)
     {
         playWhenRendered = false;
         player.play();
@@ -412,9 +426,19 @@ void TakeEditor::pushMixPlan()
         processor.takePlayer.setMixPlan (buildTakeMixPlan (edit(), *takeAudio, loudnessTrimDb));
 }
 
+const juce::String& TakeEditor::currentRenderKey() const
+{
+    if (renderKeyRevision != document.revision())
+    {
+        cachedRenderKey = makeRenderKey (document.edit());
+        renderKeyRevision = document.revision();
+    }
+    return cachedRenderKey;
+}
+
 bool TakeEditor::needsRender() const
 {
-    return (hasDryVoice() && voicerender::needsRender (makeRenderKey (document.edit()), renderKeys())) || needsBackingRender();
+    return (hasDryVoice() && voicerender::needsRender (currentRenderKey(), renderKeys())) || needsBackingRender();
 }
 
 void TakeEditor::togglePlay()
@@ -588,10 +612,10 @@ void TakeEditor::timerCallback()
                 player.setPosition (timeView.selectionStart);
             }
         }
-        else if (at >= edit().effectiveOut (L))
+        else if (at >= currentEdit().effectiveOut (L))
         {
             player.transport.stop();
-            player.setPosition (juce::jlimit (0.0, L, edit().in));
+            player.setPosition (juce::jlimit (0.0, L, currentEdit().in));
         }
         const double shown = timeView.viewLength();
         if (shown > 0.0 && dragZone == 0 && (at < timeView.viewStart() || at > timeView.viewStart() + shown))
@@ -601,8 +625,10 @@ void TakeEditor::timerCallback()
         playSelectionOnly = false;
     updateVoiceRender();
     updateColourAndMusic();
-    if (playing || wasPlaying || exporting || takeAudio == nullptr || pitchReading || renderingKey.isNotEmpty())
+    if (playing != wasPlaying || exporting || takeAudio == nullptr || pitchReading || renderingKey.isNotEmpty())
         repaint();
+    else if (playing)
+        repaintPlayheads();
     wasPlaying = playing;
     document.saveIfDue (now(), dragZone != 0);
     if (document.failedSaves() != shownSaveFailures)
@@ -613,6 +639,41 @@ void TakeEditor::timerCallback()
                            TRANS ("Can't save your edits: %reason%").replace ("%reason%", document.saveError()),
                            TRANS ("They stay in the editor: saving is tried again at your next change and when you close it."),
                            8000, this);
+    }
+}
+
+std::array<juce::Rectangle<int>, 3> TakeEditor::playheadStrips() const
+{
+    const double L = takeLength();
+    const double at = processor.takePlayer.getPosition();
+    std::array<juce::Rectangle<int>, 3> strips {};
+    const auto around = [] (float x, juce::Rectangle<int> area) {
+        return juce::Rectangle<int> (juce::roundToInt (x) - 3, area.getY(), 6, area.getHeight()).getIntersection (area);
+    };
+    if (mode == waveformMode)
+        strips[0] = around (timeToX (at), layout.content);
+    else if (mode == pitchMode && pitchPanel != nullptr)
+    {
+        const auto& view = *pitchPanel;
+        const auto roll = getLocalArea (&view, view.getLocalBounds());
+        strips[0] = around ((float) roll.getX() + view.timeToX (editorSeconds (processor.takePlayer)), roll);
+    }
+    const auto& bar = layout.overview;
+    if (L > 0.0)
+        strips[1] = around ((float) bar.getX() + (float) (at / L) * (float) bar.getWidth(), bar);
+    strips[2] = layout.timeText;
+    return strips;
+}
+
+void TakeEditor::repaintPlayheads()
+{
+    // Only where the playhead was and is, and the time: a whole paint each frame cost more than the
+    // sound's own playing.
+    const auto now = playheadStrips();
+    for (size_t i = 0; i < now.size(); ++i)
+    {
+        repaint (shownPlayheads[i].getUnion (now[i]));
+        shownPlayheads[i] = now[i];
     }
 }
 

@@ -70,6 +70,10 @@ public:
 
     // Document.
     TakeEdit& edit() { return document.edit(); }
+    // The edit as the timer and the paint read it, which does not count as a change.
+    const TakeEdit& currentEdit() const { return document.edit(); }
+    // makeRenderKey of the edit, worked out once per document revision.
+    const juce::String& currentRenderKey() const;
     TakeEditDocument& getDocument() { return document; }
     void pushUndo();
     void undo();
@@ -177,6 +181,11 @@ public:
 
     // Layout and hit zones.
     const TakeEditorLayout& getLayout() const { return layout; }
+    // The take's time under x on the overview bar.
+    double overviewTime (int x) const;
+    // What a tick repaints while the preview plays: the playhead's strips of the wave or roll and
+    // of the overview bar, and the time text.
+    std::array<juce::Rectangle<int>, 3> playheadStrips() const;
     int hitTestZone (juce::Point<int> p) const;
     int getHoverZone() const { return hoverZone; }
     int dragZone = 0;
@@ -333,6 +342,13 @@ private:
     int mode = waveformMode;
     // The mode panels' places: Pitch (holding the pitch view), Voice, Song colour & music.
     std::array<juce::Component, 3> modeChildren;
+    // The Voice and Song colour panels, each in a scroller filling its mode's place.
+    std::array<juce::Viewport, 2> panelScrollers;
+    void repaintPlayheads();
+    std::array<juce::Rectangle<int>, 3> shownPlayheads {};
+    mutable juce::String cachedRenderKey;
+    mutable juce::uint64 renderKeyRevision = ~(juce::uint64) 0;
+    void placeInScroller (juce::Viewport& scroller, juce::Component& panel, int panelHeight);
     std::unique_ptr<PitchEditorView> pitchPanel;
     juce::var recordedParams;
     juce::String renderedKey, renderingKey, failedKey;
@@ -383,7 +399,6 @@ private:
     void colourMeasured (const juce::String& key, bool ok, float trimDb);
     juce::Component::SafePointer<juce::CallOutBox> regionBox;
     bool overWave (juce::Point<int> p) const;
-    double overviewTime (int x) const;
     bool wasPlaying = false;
     // The export's save dialog and the question before a corrected name replaces a file.
     std::unique_ptr<juce::FileChooser> fileChooser;

@@ -126,8 +126,8 @@ void TakeEditor::exportTake()
         return;
     }
     fileChooser = std::make_unique<juce::FileChooser> (TRANS ("Export"), initial, pattern);
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+    // The question before an existing file is replaced is the program's own (exportChosen).
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                               [chosen] (const juce::FileChooser& fc) { chosen (fc.getResult()); });
 }
 
@@ -142,11 +142,11 @@ bool TakeEditor::refuseTakeFile (const juce::File& destination)
 
 void TakeEditor::exportChosen (const juce::File& chosen, int format)
 {
-    // The dialog asked about the name as typed; a file under the corrected name is asked about here.
-    // The export is of the format the dialog was opened for.
+    // An existing file, under the name as typed or as corrected, is asked about here. The export
+    // is of the format the dialog was opened for.
     exportFormat = format;
     const auto target = takeexport::withFormatExtension (chosen, format);
-    if (target == chosen || ! target.exists() || takeexport::isPartOfTake (document.folder(), target))
+    if (! target.exists() || takeexport::isPartOfTake (document.folder(), target))
     {
         checkExportName (target);
         return;

@@ -270,8 +270,8 @@ void TakeEditor::autoTidy()
     seekPreview (juce::jlimit (0.0, D, ed.in));
     const auto kept = takegestures::keptRange (ed, D);
     const auto message = TRANS ("Cut %head% s of silence at the start and %tail% s at the end, added fades, loudness %lufs% LUFS")
-                             .replace ("%head%", juce::String (juce::jlimit (0.0, D, ed.in), 1))
-                             .replace ("%tail%", juce::String (juce::jmax (0.0, D - kept.second), 1))
+                             .replace ("%head%", takegestures::formatSeconds (juce::jlimit (0.0, D, ed.in)))
+                             .replace ("%tail%", takegestures::formatSeconds (D - kept.second))
                              .replace ("%lufs%", juce::String ((int) ed.targetLufs));
     StudioToast::show (StudioToast::done, TRANS ("Auto tidy"), message, 4000, this);
 }

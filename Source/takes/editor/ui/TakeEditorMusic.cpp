@@ -31,7 +31,7 @@ void TakeEditor::createMasterPanel()
         document.setMusic (value);
         editsChanged();
     };
-    modeChild (masterMode).addAndMakeVisible (*masterPanel);
+    panelScrollers[1].setViewedComponent (masterPanel.get(), false);
     backingKey = takeFiles.backingEdited ? makeMusicKey (edit().music) : juce::String();
     backingStatus = backingStatusText (takeFiles.folder, edit().music);
     refreshMasterPanel();
@@ -129,14 +129,14 @@ void TakeEditor::updateColourAndMusic()
     if (mode == masterMode && masterPanel != nullptr)
     {
         juce::String colourLine;
-        if (hasColour (edit().master))
+        if (hasColour (currentEdit().master))
         {
             if (measuringColourKey.isNotEmpty() || colourLoudnessKey() != measuredColourKey)
                 colourLine = TRANS ("Measuring the loudness with this colour...");
-            else if (edit().normalize)
+            else if (currentEdit().normalize)
                 colourLine = TRANS ("The preview and the export land on %1 LUFS")
                                  .replace ("%1", juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92"))
-                                                     + juce::String ((int) std::lround (-edit().targetLufs)));
+                                                     + juce::String ((int) std::lround (-currentEdit().targetLufs)));
             else
                 colourLine = TRANS ("The preview and the export keep the mix's loudness (Even out the loudness is off)");
         }
@@ -169,12 +169,12 @@ void TakeEditor::backingRendered (const juce::String& key, bool ok, const juce::
 
 juce::String TakeEditor::colourLoudnessKey() const
 {
-    return ::colourLoudnessKey (takeAudioLoads, document.edit(), takeFiles);
+    return ::colourLoudnessKey (takeAudioLoads, document.text(), takeFiles);
 }
 
 void TakeEditor::updateColour (bool paused)
 {
-    if (! hasColour (edit().master))
+    if (! hasColour (currentEdit().master))
     {
         colourCancel->store (true);
         measuringColourKey = {};

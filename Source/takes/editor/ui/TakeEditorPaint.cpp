@@ -12,7 +12,9 @@
 #include "ui/OnAirStrip.h"
 #include "ui/TextMeasure.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -152,7 +154,7 @@ void TakeEditor::paintWave (juce::Graphics& g, const ThemePalette& pal)
     const auto area = layout.content;
     if (area.isEmpty())
         return;
-    const auto& e = document.edit();
+    const auto& e = currentEdit();
     const double L = takeLength();
     const auto [start, end] = takegestures::keptRange (e, L);
     const float top = (float) area.getY() + 2.0f, bottom = (float) area.getBottom() - 2.0f;
@@ -169,6 +171,12 @@ void TakeEditor::paintWave (juce::Graphics& g, const ThemePalette& pal)
     // 2. Lanes.
     const int lanes = fileFacts.kind;
     const auto chip = silenceChipBounds();
+    // What is drawn over the lanes' names: a name under one of them is left out.
+    const bool hovering = hoverZone == Z::wave && hoverX >= 0;
+    const juce::Rectangle<float> hoverBox ((float) (hoverX + 64 > area.getRight() ? hoverX - 64 : hoverX + 6),
+                                           (float) area.getY() + 4.0f, 58.0f, 18.0f);
+    const juce::Rectangle<int> covers[] = { chip, regionChipBounds(), otherTakesChipBounds(),
+                                            hovering ? hoverBox.getSmallestIntegerContainer() : juce::Rectangle<int>() };
     juce::Rectangle<int> firstLane;
     for (int i = 0; i < lanes; ++i)
     {
@@ -235,7 +243,10 @@ void TakeEditor::paintWave (juce::Graphics& g, const ThemePalette& pal)
         const auto labelArea = lane.withHeight (14 + 6).reduced (10, 0).withTrimmedTop (6);
         const auto labelFont = paintFont (11.0f);
         const auto labelBox = labelArea.withLeft (juce::jmax (labelArea.getX(), labelArea.getRight() - textmeasure::width (name, labelFont)));
-        if (chip.isEmpty() || ! labelBox.expanded (4).intersects (chip))
+        const bool covered = std::any_of (std::begin (covers), std::end (covers), [&labelBox] (juce::Rectangle<int> r) {
+            return ! r.isEmpty() && labelBox.expanded (4).intersects (r);
+        });
+        if (! covered)
         {
             g.setColour (pal.textSecondary);
             g.setFont (labelFont);
@@ -340,7 +351,9 @@ void TakeEditor::paintWave (juce::Graphics& g, const ThemePalette& pal)
             const float w = hoverZone == zone || dragZone == zone ? 3.0f : 2.0f;
             g.setColour (pal.accentBlue);
             g.fillRoundedRectangle (juce::Rectangle<float> (x - w / 2.0f, top, w, bottom - top), w / 2.0f);
-            const juce::Rectangle<float> box (x - 15.0f, bottom - 18.0f, 30.0f, 16.0f);
+            // The tag stays inside the wave area where the line lies on its edge (an untrimmed take).
+            const float boxX = juce::jlimit ((float) area.getX(), juce::jmax ((float) area.getX(), (float) area.getRight() - 30.0f), x - 15.0f);
+            const juce::Rectangle<float> box (boxX, bottom - 18.0f, 30.0f, 16.0f);
             g.fillRoundedRectangle (box, 4.0f);
             g.setColour (pal.onAccent);
             g.setFont (paintFont (9.5f));
@@ -349,12 +362,11 @@ void TakeEditor::paintWave (juce::Graphics& g, const ThemePalette& pal)
     }
 
     // 11. Hover time.
-    if (hoverZone == Z::wave && hoverX >= 0)
+    if (hovering)
     {
         g.setColour (pal.textSecondary.withMultipliedAlpha (0.5f));
         g.fillRect (juce::Rectangle<float> ((float) hoverX, top + 1.0f, 1.0f, bottom - top - 2.0f));
-        const int bx = hoverX + 64 > area.getRight() ? hoverX - 64 : hoverX + 6;
-        const juce::Rectangle<float> box ((float) bx, (float) area.getY() + 4.0f, 58.0f, 18.0f);
+        const auto& box = hoverBox;
         g.setColour (pal.popupBg.withMultipliedAlpha (0.92f));
         g.fillRoundedRectangle (box, 4.0f);
         g.setColour (pal.textPrimary);
@@ -433,7 +445,7 @@ void TakeEditor::paintOverview (juce::Graphics& g, const ThemePalette& pal)
     const auto bar = layout.overview;
     if (! bar.isEmpty() && L > 0.0)
     {
-        const auto& e = document.edit();
+        const auto& e = currentEdit();
         const auto toX = [&] (double t) { return (float) bar.getX() + (float) (t / L) * (float) bar.getWidth(); };
         const float y = (float) bar.getY(), h = (float) bar.getHeight();
         g.setColour (pal.comboBg);
@@ -510,7 +522,7 @@ void TakeEditor::paintTransport (juce::Graphics& g, const ThemePalette& pal)
                                pal.onAccent, 2.0f);
     }
     const double L = takeLength();
-    const auto& e = document.edit();
+    const auto& e = currentEdit();
     const auto [start, end] = takegestures::keptRange (e, L);
     const double at = processor.takePlayer.hasTake() ? processor.takePlayer.getPosition() : start;
     g.setColour (pal.textPrimary);
@@ -525,14 +537,14 @@ void TakeEditor::paintTransport (juce::Graphics& g, const ThemePalette& pal)
                         .replace ("%to%", formatTakeTime (end, true))
                         .replace ("%length%", formatTakeTime (end - start, false));
         if (e.fadeIn > 0.0 || e.fadeOut > 0.0)
-            line << "   " << keepValuesTogether (TRANS ("fade %in% s / %out% s")).replace ("%in%", juce::String (e.fadeIn, 1)).replace ("%out%", juce::String (e.fadeOut, 1));
+            line << "   " << keepValuesTogether (TRANS ("fade %in% s / %out% s")).replace ("%in%", takegestures::formatSeconds (e.fadeIn)).replace ("%out%", takegestures::formatSeconds (e.fadeOut));
         juce::String second;
         const bool selected = timeView.hasSelection();
         if (selected)
             second = keepValuesTogether (TRANS ("Selected %from% - %to% (%length% s)   Space: play it, M: silence, Esc: clear"))
                          .replace ("%from%", formatTakeTime (timeView.selectionStart, true))
                          .replace ("%to%", formatTakeTime (timeView.selectionEnd, true))
-                         .replace ("%length%", juce::String (timeView.selectionEnd - timeView.selectionStart, 1));
+                         .replace ("%length%", takegestures::formatSeconds (timeView.selectionEnd - timeView.selectionStart));
         else if (mode == waveformMode)
             second = TRANS ("Drag on the waveform to select. I / O: start / end at the playhead");
         if (second.isNotEmpty())
@@ -571,7 +583,7 @@ void TakeEditor::paintTransport (juce::Graphics& g, const ThemePalette& pal)
 void TakeEditor::paintLineRows (juce::Graphics& g, const ThemePalette& pal)
 {
     using Z = TakeEditorLayout;
-    const auto& e = document.edit();
+    const auto& e = currentEdit();
     const int lines = lineCount();
     for (int i = 0; i < juce::jmin (2, lines); ++i)
     {

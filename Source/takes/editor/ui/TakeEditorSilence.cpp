@@ -91,7 +91,7 @@ void TakeEditor::cleanNoise()
     const auto undoKey = hotkeyDisplayText (juce::KeyPress ('Z', juce::ModifierKeys::ctrlModifier, 0));
     auto message = TRANS ("Silenced %n% noise-only stretches (%s% s). Double-click one to check it, %undo% to undo.")
                        .replace ("%n%", juce::String (outcome.added))
-                       .replace ("%s%", juce::String (outcome.addedSeconds, 1))
+                       .replace ("%s%", takegestures::formatSeconds (outcome.addedSeconds))
                        .replace ("%undo%", undoKey);
     if (outcome.refused > 0)
         StudioToast::show (StudioToast::headsUp, title, message + " " + silenceLimitMessage(), 6000, this);

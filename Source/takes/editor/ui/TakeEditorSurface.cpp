@@ -64,9 +64,9 @@ void TakeEditor::resized()
         child.setVisible (mode == m);
     }
     if (masterPanel != nullptr)
-        masterPanel->setBounds (modeChild (masterMode).getLocalBounds());
+        placeInScroller (panelScrollers[1], *masterPanel, TakeEditorLayout::masterPanelHeight);
     if (takeVoicePanel != nullptr)
-        takeVoicePanel->setBounds (modeChild (voiceMode).getLocalBounds());
+        placeInScroller (panelScrollers[0], *takeVoicePanel, TakeEditorLayout::voicePanelHeight);
     for (int i = 0; i < 2; ++i)
     {
         auto& s = lineGainSliders[(size_t) i];
@@ -74,10 +74,26 @@ void TakeEditor::resized()
         s.setVisible (mode == waveformMode && i < lineCount() && ! layout.lineSliders[i].isEmpty());
     }
     if (pitchPanel != nullptr)
+    {
         pitchPanel->setBounds (modeChild (pitchMode).getLocalBounds());
+        // The overview bar spans the roll, so that its marks and clicks meet the notes' times.
+        if (mode == pitchMode)
+            layout = TakeEditorLayout::make (getWidth(), getHeight(), mode, lineCount(), chipWidths(),
+                                             getLocalArea (pitchPanel.get(), pitchPanel->rollArea()));
+    }
     voiceStatusLabel.setBounds (modeChild (voiceMode).getLocalBounds().reduced (12));
     previewVolume.setBounds (layout.volumeSlider);
     onAirStrip->setBounds (layout.strip);
+}
+
+void TakeEditor::placeInScroller (juce::Viewport& scroller, juce::Component& panel, int panelHeight)
+{
+    const auto area = scroller.getParentComponent() != nullptr ? scroller.getParentComponent()->getLocalBounds()
+                                                                  : juce::Rectangle<int>();
+    scroller.setBounds (area);
+    const bool scrolls = area.getHeight() < panelHeight;
+    panel.setSize (juce::jmax (0, area.getWidth() - (scrolls ? scroller.getScrollBarThickness() : 0)),
+                   juce::jmax (area.getHeight(), panelHeight));
 }
 
 TakeEditorLayout::Marks TakeEditor::hitMarks() const
@@ -86,7 +102,7 @@ TakeEditorLayout::Marks TakeEditor::hitMarks() const
     const double L = takeLength();
     m.takeLength = L;
     m.exporting = exporting;
-    const auto& e = document.edit();
+    const auto& e = currentEdit();
     const double start = juce::jlimit (0.0, L, e.in);
     const double end = e.effectiveOut (L);
     m.inX = timeToX (start);
@@ -141,7 +157,7 @@ void TakeEditor::mouseExit (const juce::MouseEvent&)
 void TakeEditor::paintExportBar (juce::Graphics& g, const ThemePalette& pal)
 {
     using Z = TakeEditorLayout;
-    const auto& e = document.edit();
+    const auto& e = currentEdit();
     const auto hot = [&] (int zone) { return hoverZone == zone && ! exporting; };
     const auto comboBox = [&] (juce::Rectangle<int> area, bool hovered) {
         g.setColour (hovered ? pal.controlHover : pal.comboBg);

@@ -19,5 +19,5 @@ void TakeEditor::createVoicePanel()
     };
     // The panel draws its own status line.
     voiceStatusLabel.setVisible (false);
-    modeChild (voiceMode).addAndMakeVisible (*takeVoicePanel);
+    panelScrollers[0].setViewedComponent (takeVoicePanel.get(), false);
 }

@@ -95,12 +95,12 @@ void TakeEditor::updateVoiceRender()
 {
     if (! hasDryVoice())
         return;
-    if (pitchResult != nullptr && ! pitchReading && voicerender::compsDiffer (edit().comps, analysedComps))
+    if (pitchResult != nullptr && ! pitchReading && voicerender::compsDiffer (currentEdit().comps, analysedComps))
     {
         pitchResult = nullptr;
         startPitchReading();
     }
-    const auto key = makeRenderKey (edit());
+    const auto key = currentRenderKey();
     const bool due = renderNow || userPaused();
     switch (voicerender::nextStep (key, renderKeys(), due, takeAudio != nullptr, takeFiles.vocalEdited))
     {

@@ -63,14 +63,14 @@ protected:
     juce::Point<int> centreOf (juce::Rectangle<int> r) const { return r.getCentre(); }
     void press (juce::Point<int> at) { editor->mouseDown (mireltest::mouseEventAt (*editor, at.toFloat())); }
 
-    // Answers the question before a corrected name replaces a file.
-    void answer (bool replace)
+    // Answers the question before a file is replaced.
+    void answer (bool replace, const juce::String& name = "x.wav")
     {
         auto dialog = editor->getReplaceDialog();
         ASSERT_NE (dialog.getComponent(), nullptr);
         auto* confirm = dynamic_cast<ConfirmDialog*> (dialog->getContent());
         ASSERT_NE (confirm, nullptr);
-        EXPECT_EQ (confirm->getOptions().title, "Replace x.wav?");
+        EXPECT_EQ (confirm->getOptions().title, "Replace " + name + "?");
         EXPECT_EQ (confirm->getOptions().message, "A file with this name already exists in that folder.");
         const auto at = (replace ? confirm->getConfirmBounds() : confirm->getCancelBounds()).getCentre();
         confirm->mouseUp (mireltest::mouseEventAt (*confirm, at.toFloat()));
@@ -282,6 +282,12 @@ TEST_F (TakeEditorExportTest, TheTakesFilesAreRefusedAndACorrectedNameAsksFirst)
     EXPECT_EQ (wavLength (x), 4 * 8000);
     EXPECT_EQ (mireltest::toastText(), "Exported x.wav | " + out.folder.getFullPathName());
 
+    // An existing file under the name as typed is asked about too, in the program's own dialog.
+    exportTo (x, wav16);
+    answer (true);
+    waitForTheJob();
+    EXPECT_EQ (wavLength (x), 4 * 8000);
+
     // Without an existing file the corrected name needs no question.
     exportTo (out.folder.getChildFile ("y.txt"), wav16);
     EXPECT_EQ (e.getReplaceDialog().getComponent(), nullptr);
@@ -315,6 +321,8 @@ TEST_F (TakeEditorExportTest, ACancelledExportLeavesTheOldFileAndNoMessage)
     e.exportFormat = 0;
     nextChoice = destination;
     e.exportTake();
+    EXPECT_FALSE (e.exporting) << "asked first";
+    answer (true, "old.mp3");
     ASSERT_TRUE (e.exporting);
     EXPECT_EQ (e.hitTestZone (e.getLayout().exportArea.getCentre()), TakeEditorLayout::cancelButton);
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return e.exportProgress().load() >= 0.5f || ! e.exporting; }, 60000));
@@ -354,6 +362,8 @@ TEST_F (TakeEditorExportTest, ChildExportsUnderAFileSizeLimit)
     {
         mireltest::NoFileWrites limit (true, 64 * 1024);
         exportTo (destination, wav16);
+        answer (true, "old.wav");
+        waitForTheJob();
     }
     EXPECT_EQ (mireltest::toastText(), "Export | Can't write the file");
     EXPECT_EQ (mireltest::toastKind(), StudioToast::failure);
@@ -376,6 +386,24 @@ TEST_F (TakeEditorExportTest, AFullDiskLeavesTheOldFileAndSaysSo)
     EXPECT_TRUE (log.loadFileAsString().contains ("[  PASSED  ] 1 test")) << log.loadFileAsString();
     EXPECT_EQ (bytesOf (destination), old);
     EXPECT_FALSE (takeexport::partFileFor (destination).exists());
+}
+
+TEST_F (TakeEditorExportTest, AnExportWaitingForAReadThatFailsSaysWhy)
+{
+    mireltest::ScopedTempFolder out ("export-waiting");
+    const auto take = makeTake ("Waiting", { "Vocal (processed).wav", "Backing.wav" }, 4.0);
+    auto& e = open (take);
+    ASSERT_TRUE (e.isLoaded());
+    // The files are read again (as after a vocal switch) and the backing has gone meanwhile.
+    ASSERT_TRUE (take.getChildFile ("Backing.wav").replaceWithText ("not a sound"));
+    e.loadPreview (true);
+    exportTo (out.folder.getChildFile ("waiting"), wav16);
+    EXPECT_EQ (dialogs, 1);
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return e.getStatusText().isNotEmpty(); }, 60000));
+    mireltest::pumpFor (20);
+    EXPECT_EQ (mireltest::toastKind(), StudioToast::failure);
+    EXPECT_EQ (mireltest::toastText(), "Export | " + e.getStatusText());
+    EXPECT_FALSE (out.folder.getChildFile ("waiting.wav").exists());
 }
 
 TEST_F (TakeEditorExportTest, MakeAVideoHidesTheWindowUntilTheMakerCloses)

@@ -2,6 +2,7 @@
 
 #include "I18n.h"
 #include "PluginProcessor.h"
+#include "takes/editor/TakeEditGestures.h"
 
 #include "support/MessagePump.h"
 #include "support/SyntheticMouse.h"
@@ -330,7 +331,7 @@ TEST_F (TakeEditorInputTest, CleanNoiseSilencesTheNoiseBetweenThePhrases)
     }
     EXPECT_EQ (mireltest::toastKind(), StudioToast::done);
     EXPECT_EQ (mireltest::toastText(), "Clean noise | Silenced " + juce::String ((int) gaps.size()) + " noise-only stretches ("
-                                           + juce::String (total, 1) + " s). Double-click one to check it, Ctrl+Z to undo.");
+                                           + takegestures::formatSeconds (total) + " s). Double-click one to check it, Ctrl+Z to undo.");
 
     // Twice: nothing more, and no undo step.
     const int steps = e.getDocument().undoSteps();
@@ -411,8 +412,8 @@ TEST_F (TakeEditorInputTest, AutoTidyTrimsAsTheTrimmerSaysAndReports)
             EXPECT_EQ (tail, 0.0);
         }
         EXPECT_EQ (mireltest::toastKind(), StudioToast::done);
-        EXPECT_EQ (mireltest::toastText(), "Auto tidy | Cut " + juce::String (head, 1) + " s of silence at the start and "
-                                               + juce::String (tail, 1) + " s at the end, added fades, loudness -11 LUFS")
+        EXPECT_EQ (mireltest::toastText(), "Auto tidy | Cut " + takegestures::formatSeconds (head) + " s of silence at the start and "
+                                               + takegestures::formatSeconds (tail) + " s at the end, added fades, loudness -11 LUFS")
             << c.name;
         editor.reset();
     }

@@ -81,8 +81,8 @@ TEST_F (TakeEditorTest, ModesHaveTheirSizesKeysAndChildren)
         int height, minimumHeight;
     };
     for (const auto& c : { Case { TakeEditor::pitchMode, "takeEditor.pitch", 698, 488 },
-                           Case { TakeEditor::voiceMode, "takeEditor.voice", 824, 824 },
-                           Case { TakeEditor::masterMode, "takeEditor.master", 728, 728 },
+                           Case { TakeEditor::voiceMode, "takeEditor.voice", 824, 488 },
+                           Case { TakeEditor::masterMode, "takeEditor.master", 728, 488 },
                            Case { TakeEditor::waveformMode, "takeEditor.wave", 558, 468 } })
     {
         e.setSelection (1.0, 2.0);
@@ -123,6 +123,35 @@ TEST_F (TakeEditorTest, PitchModeGivesThePitchViewTheKeys)
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return e.hasKeyboardFocus (false); }));
     e.setMode (TakeEditor::pitchMode);
     EXPECT_TRUE (mireltest::pumpUntil ([&] { return e.pitchEditor().hasKeyboardFocus (true); }));
+    window.clearContentComponent();
+}
+
+TEST_F (TakeEditorTest, InPitchModeTheOverviewBarSpansThePianoRoll)
+{
+    auto& e = open (makeTake ("Apart", { "Vocal (processed).wav", "Backing.wav" }));
+    ASSERT_TRUE (e.isLoaded());
+    juce::DocumentWindow window ("Mirel Studio", juce::Colours::black, 0);
+    window.setContentNonOwned (&e, true);
+    window.setVisible (true);
+    e.setMode (TakeEditor::pitchMode);
+    for (int width : { 830, 1100 })
+    {
+        e.setSize (width, e.getHeight());
+        auto& view = e.pitchEditor();
+        const auto roll = e.getLocalArea (&view, view.rollArea());
+        const auto bar = e.getLayout().overview;
+        ASSERT_FALSE (roll.isEmpty());
+        EXPECT_EQ (bar.getX(), roll.getX()) << width;
+        EXPECT_EQ (bar.getWidth(), roll.getWidth()) << width;
+        // Over the whole take, a time on the bar lies where the roll draws it.
+        for (double t : { 0.0, 2.5, 7.5 })
+        {
+            const auto rollX = (float) e.getLocalPoint (&view, juce::Point<float> (view.timeToX (t), 0.0f)).x;
+            EXPECT_NEAR (e.overviewTime (juce::roundToInt (rollX)), t, e.takeLength() / bar.getWidth()) << width << " at " << t;
+        }
+    }
+    e.setMode (TakeEditor::waveformMode);
+    EXPECT_EQ (e.getLayout().overview.getX(), 0) << "the full width elsewhere";
     window.clearContentComponent();
 }
 
@@ -274,6 +303,69 @@ TEST_F (TakeEditorTest, ASlowJobOutlivesTheEditorWithoutBeingKilledAndItsResultI
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return finished->load(); }, 10000)) << "the job ran on";
     mireltest::pumpFor (100);
     EXPECT_FALSE (delivered->load()) << "its result found no editor";
+}
+
+TEST_F (TakeEditorTest, OnA1280By800ScreenThePlayButtonAndTheExportRowStayInView)
+{
+    const auto take = makeTake ("Song", { "Vocal (processed).wav", "Backing.wav", "Vocal (dry).wav" });
+    StudioModal modal (lf);
+    // 1280 x 800 less a 40-pixel panel, at the 112 % text size.
+    modal.workAreaAt = [] (juce::Point<int>) { return juce::Rectangle<int> (0, 0, 1143, 678); };
+    modal.prepare ("Edit & export", "", 2, 860);
+    auto page = std::make_unique<TakeEditor> (*processor, lf, take);
+    juce::Component::SafePointer<TakeEditor> safe (page.get());
+    modal.open (std::move (page));
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return safe->isLoaded(); }));
+    auto& e = *safe;
+    for (int mode : { TakeEditor::pitchMode, TakeEditor::voiceMode, TakeEditor::masterMode, TakeEditor::waveformMode })
+    {
+        SCOPED_TRACE (mode);
+        e.setMode (mode);
+        mireltest::pumpFor (20);
+        auto& view = modal.getCard().viewport;
+        EXPECT_LE (e.getHeight(), view.getHeight()) << "no scrolling in the modal";
+        EXPECT_LE (modal.getHeight(), 678);
+        const auto& l = e.getLayout();
+        for (const auto& r : { l.play, l.timeText, l.exportArea, l.video, l.fileType })
+        {
+            EXPECT_FALSE (r.isEmpty());
+            EXPECT_TRUE (view.getViewArea().contains (r)) << r.toString() << " in " << view.getViewArea().toString();
+        }
+        if (mode != TakeEditor::waveformMode)
+        {
+            EXPECT_GE (l.content.getHeight(), 260);
+        }
+    }
+    // The Voice panel keeps its height and scrolls in its place.
+    e.setMode (TakeEditor::voiceMode);
+    auto* panelScroller = e.modeChild (TakeEditor::voiceMode).getChildComponent (1);
+    if (auto* scroller = dynamic_cast<juce::Viewport*> (panelScroller); scroller != nullptr && scroller->getViewedComponent() != nullptr)
+    {
+        EXPECT_EQ (scroller->getViewedComponent()->getHeight(), TakeEditorLayout::voicePanelHeight);
+        EXPECT_LT (scroller->getHeight(), TakeEditorLayout::voicePanelHeight);
+    }
+    else
+        ADD_FAILURE() << "the Voice panel lies in a scroller";
+    modal.close();
+}
+
+TEST_F (TakeEditorTest, TheInAndOutTagsOfAnUntrimmedTakeLieInsideTheWave)
+{
+    auto& e = open (makeTake ("Untrimmed", { "Mix.wav" }));
+    ASSERT_TRUE (e.isLoaded());
+    e.edit().in = 0.0;
+    e.edit().out = 0.0;
+    e.editsChanged();
+    const auto wave = e.getLayout().content;
+    const auto picture = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+    const auto blue = lf.palette.accentBlue;
+    const auto near = [&blue] (juce::Colour c) {
+        return std::abs (c.getFloatRed() - blue.getFloatRed()) + std::abs (c.getFloatGreen() - blue.getFloatGreen())
+                   + std::abs (c.getFloatBlue() - blue.getFloatBlue()) < 0.15f;
+    };
+    const int y = wave.getBottom() - 2 - 4;
+    EXPECT_TRUE (near (picture.getPixelAt (wave.getX() + 27, y))) << "the IN tag's right end, 30 wide from the wave's left";
+    EXPECT_TRUE (near (picture.getPixelAt (wave.getRight() - 27, y))) << "the OUT tag's left end";
 }
 
 TEST_F (TakeEditorTest, RecordingsChipGoesBackToTheListInTheSameModal)
