@@ -212,6 +212,8 @@ TEST (TakeEditDocument, AReadOnlyOrFullDiskSaysWhyAndKeepsTheEdits)
     EXPECT_TRUE (doc.saveError().isEmpty());
     EXPECT_DOUBLE_EQ (loadTakeEdit (take).in, 1.75);
     EXPECT_EQ (temporaries(), 0);
+}
+
 TEST (TakeEditDocument, TheComparisonKeptPerRevisionSeesEveryWayOfChanging)
 {
     mireltest::ScopedTempFolder temp ("take-edit-document-revision");
