@@ -65,16 +65,21 @@ void pinTo (pid_t pid, int core)
     sched_setaffinity (pid, sizeof (set), &set);
 }
 
+bool openWriter (mrcam::lx::FrameChannelWriter& writer, benchmark::State& state)
+{
+    std::string error;
+    if (writer.open (&error))
+        return true;
+    state.SkipWithError (error.c_str());
+    return false;
+}
+
 void FrameChannelPublish1080p (benchmark::State& state)
 {
     PrivateRuntime runtime;
     mrcam::lx::FrameChannelWriter writer;
-    std::string error;
-    if (! writer.open (&error))
-    {
-        state.SkipWithError (error.c_str());
+    if (! openWriter (writer, state))
         return;
-    }
     std::vector<std::uint8_t> luma (1920 * 1080, 100), chroma (1920 * 540, 128);
     for (auto _ : state)
     {
@@ -104,12 +109,8 @@ void FrameChannelReaderDelay (benchmark::State& state)
     {
         PrivateRuntime runtime;
         mrcam::lx::FrameChannelWriter writer;
-        std::string error;
-        if (! writer.open (&error))
-        {
-            state.SkipWithError (error.c_str());
+        if (! openWriter (writer, state))
             return;
-        }
         const auto cores = allowedCores();
         if (cores.size() >= 3)
             pinTo (0, cores[1]);

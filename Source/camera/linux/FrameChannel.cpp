@@ -72,17 +72,36 @@ bool isOwnPrivateFile (int fd, const std::string& path, std::string& error, stru
     return true;
 }
 
-std::string openFailure (int error, const std::string& path)
-{
-    if (error == ELOOP)
-        return "the frame channel file belongs to someone else (" + path + ")";
-    return "could not open the frame channel file (" + path + "): " + errnoText (error);
-}
-
 void setError (std::string* out, const std::string& text)
 {
     if (out != nullptr)
         *out = text;
+}
+
+// Opens the channel's file, never through a link, and keeps it only when it is this user's
+// private regular file; -1 with the reason in error otherwise.
+int openPrivateFile (const std::string& path, int flags, struct stat& info, std::string* error)
+{
+    const int file = ::open (path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file < 0)
+    {
+        const int failure = errno;
+        if (failure == ENOENT && (flags & O_CREAT) == 0)
+            setError (error, "no frame channel yet (" + path + ")");
+        else if (failure == ELOOP)
+            setError (error, "the frame channel file belongs to someone else (" + path + ")");
+        else
+            setError (error, "could not open the frame channel file (" + path + "): " + errnoText (failure));
+        return -1;
+    }
+    std::string reason;
+    if (! isOwnPrivateFile (file, path, reason, info))
+    {
+        ::close (file);
+        setError (error, reason);
+        return -1;
+    }
+    return file;
 }
 
 void writeFixedFields (FrameChannelHeader* header)
@@ -146,20 +165,10 @@ bool FrameChannelWriter::open (std::string* error)
         setError (error, noRuntimeFolder);
         return false;
     }
-    const int file = ::open (path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (file < 0)
-    {
-        setError (error, openFailure (errno, path));
-        return false;
-    }
-    std::string reason;
     struct stat info {};
-    if (! isOwnPrivateFile (file, path, reason, info))
-    {
-        ::close (file);
-        setError (error, reason);
+    const int file = openPrivateFile (path, O_RDWR | O_CREAT, info, error);
+    if (file < 0)
         return false;
-    }
     if (::flock (file, LOCK_EX | LOCK_NB) != 0)
     {
         const int failure = errno;
@@ -270,20 +279,10 @@ bool FrameChannelReader::open (Access access, std::string* error)
         return false;
     }
     const bool writable = access == Access::heartbeat;
-    const int file = ::open (path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
-    if (file < 0)
-    {
-        setError (error, errno == ENOENT ? "no frame channel yet (" + path + ")" : openFailure (errno, path));
-        return false;
-    }
-    std::string reason;
     struct stat info {};
-    if (! isOwnPrivateFile (file, path, reason, info))
-    {
-        ::close (file);
-        setError (error, reason);
+    const int file = openPrivateFile (path, writable ? O_RDWR : O_RDONLY, info, error);
+    if (file < 0)
         return false;
-    }
     // A shorter file would fault on the first access past its end.
     if (std::size_t (info.st_size) < frameChannelFileBytes)
     {
