@@ -78,11 +78,11 @@ void setError (std::string* out, const std::string& text)
         *out = text;
 }
 
-// Opens the channel's file, never through a link, and keeps it only when it is this user's
-// private regular file; -1 with the reason in error otherwise.
+// Opens the channel's file, never through a link (nor waiting on a FIFO), and keeps it only when
+// it is this user's private regular file; -1 with the reason in error otherwise.
 int openPrivateFile (const std::string& path, int flags, struct stat& info, std::string* error)
 {
-    const int file = ::open (path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int file = ::open (path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (file < 0)
     {
         const int failure = errno;

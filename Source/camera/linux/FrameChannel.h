@@ -62,6 +62,7 @@ struct FrameChannelHeader
     bool isValid() const;
 };
 
+static_assert (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the channel's fields are little-endian");
 static_assert (sizeof (FrameChannelSlotDescriptor) == 32);
 static_assert (offsetof (FrameChannelSlotDescriptor, seqStamp) == 0);
 static_assert (offsetof (FrameChannelSlotDescriptor, frameQpc) == 8);

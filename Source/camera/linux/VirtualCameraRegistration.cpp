@@ -71,7 +71,7 @@ bool instanceRuns()
     if (runtime == nullptr || runtime[0] != '/')
         return false;
     const auto path = std::string (runtime) + "/mirel-camera.lock";
-    const int fd = ::open (path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open (path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     bool held = false;

@@ -68,7 +68,8 @@ protected:
         state.mode = info.st_mode;
         state.owner = info.st_uid;
         state.isLink = S_ISLNK (info.st_mode);
-        file.loadFileAsData (state.bytes);
+        if (! S_ISFIFO (info.st_mode))
+            file.loadFileAsData (state.bytes);
         return state;
     }
 };
@@ -306,6 +307,7 @@ TEST_F (FrameChannelTest, FilesNotOwnedPrivatelyAreRefusedAndLeftAsTheyAre)
               ::chmod (elsewhere.getFullPathName().toRawUTF8(), 0600);
               ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), path.getFullPathName().toRawUTF8()), 0);
           } },
+        { "a FIFO", [&] { ASSERT_EQ (::mkfifo (path.getFullPathName().toRawUTF8(), 0600), 0); } },
     };
     const auto expected = "the frame channel file belongs to someone else (" + path.getFullPathName().toStdString() + ")";
     for (const auto& c : cases)
