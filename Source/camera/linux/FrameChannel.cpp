@@ -228,17 +228,17 @@ bool FrameChannelWriter::publish (const std::uint8_t* luma, std::int32_t lumaStr
     copyPlane (to + std::size_t (width) * std::size_t (height), chroma, chromaStride, width, height / 2);
 
     const std::int64_t stamp = timeStamp != 0 ? timeStamp : frameChannelNow();
-    slot.byteCount = std::uint32_t (width) * std::uint32_t (height) * 3 / 2;
-    slot.width = std::uint32_t (width);
-    slot.height = std::uint32_t (height);
-    slot.format = frameChannelFormatNv12;
+    store (slot.byteCount, std::uint32_t (width) * std::uint32_t (height) * 3 / 2);
+    store (slot.width, std::uint32_t (width));
+    store (slot.height, std::uint32_t (height));
+    store (slot.format, frameChannelFormatNv12);
     exchange (slot.frameQpc, stamp);
     fullFence();
     exchange (slot.seqStamp, n);
 
-    header->latestWidth = std::uint32_t (width);
-    header->latestHeight = std::uint32_t (height);
-    header->latestFormat = frameChannelFormatNv12;
+    store (header->latestWidth, std::uint32_t (width));
+    store (header->latestHeight, std::uint32_t (height));
+    store (header->latestFormat, frameChannelFormatNv12);
     exchange (header->latestFrameQpc, stamp);
     store (header->writerState, writerRunning);
     exchange (header->latestSeq, n);
