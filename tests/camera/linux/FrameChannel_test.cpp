@@ -288,6 +288,7 @@ TEST_F (FrameChannelTest, FilesNotOwnedPrivatelyAreRefusedAndLeftAsTheyAre)
     {
         const char* name;
         std::function<void()> make;
+        bool needsRoot = false; // to give a file away
     };
     const Case cases[] = {
         { "mode 0644",
@@ -300,7 +301,8 @@ TEST_F (FrameChannelTest, FilesNotOwnedPrivatelyAreRefusedAndLeftAsTheyAre)
               path.replaceWithText ("someone's frames");
               ::chmod (path.getFullPathName().toRawUTF8(), 0600);
               ASSERT_EQ (::chown (path.getFullPathName().toRawUTF8(), 12345, 12345), 0);
-          } },
+          },
+          true },
         { "a symbolic link",
           [&] {
               elsewhere.replaceWithText ("someone's frames");
@@ -313,6 +315,8 @@ TEST_F (FrameChannelTest, FilesNotOwnedPrivatelyAreRefusedAndLeftAsTheyAre)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
         c.make();
         const auto before = stateOf (path);
         const auto targetBefore = stateOf (elsewhere);
