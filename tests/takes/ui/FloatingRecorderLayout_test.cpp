@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+// Through WindowShape.h; named here so that the batches put this source after the others.
+#include <X11/Xlib.h>
+
 namespace
 {
 class FloatingRecorderLayoutTest : public mireltest::InstalledLookAndFeel
