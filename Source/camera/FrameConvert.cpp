@@ -1,6 +1,7 @@
 #include "camera/FrameConvert.h"
 
 #include "platform/PixelConvert.h"
+#include "platform/TargetClones.h"
 
 #include <libyuv/convert_argb.h>
 
@@ -55,7 +56,7 @@ using UnalignedPixel = std::uint32_t __attribute__ ((aligned (1), may_alias));
 // One source row interpolated across to the target's width, channels in 1/256, two at a time in the
 // 16-bit halves of a 32-bit sum (each at most 255 x 256, so neither carries): blue and red, green
 // and alpha. Gathers and plain arrays, which the compiler vectorises.
-__attribute__ ((target_clones ("arch=x86-64-v4", "avx2", "default"))) void
+MIREL_TARGET_CLONES void
     interpolateRow (const std::uint8_t* row, const std::int32_t* __restrict index, const std::int32_t* __restrict next,
                     const std::int32_t* __restrict fraction, int count, std::uint32_t* __restrict blueRed,
                     std::uint32_t* __restrict greenAlpha)
@@ -78,7 +79,7 @@ inline std::uint32_t blendHalves (std::uint32_t upper, std::uint32_t lower, std:
 }
 
 // Two interpolated rows blended down into one row of pixels.
-__attribute__ ((target_clones ("arch=x86-64-v4", "avx2", "default"))) void
+MIREL_TARGET_CLONES void
     blendRows (const std::uint32_t* __restrict upperBlueRed, const std::uint32_t* __restrict upperGreenAlpha,
                const std::uint32_t* __restrict lowerBlueRed, const std::uint32_t* __restrict lowerGreenAlpha,
                int fraction, std::uint8_t* out, int count)

@@ -1,4 +1,5 @@
 #include "platform/PixelConvert.h"
+#include "platform/TargetClones.h"
 
 #include <cstddef>
 #include <cstring>
@@ -30,7 +31,7 @@ inline std::uint8_t chroma (int sum)
     return (std::uint8_t) (c < 16 ? 16 : (c > 240 ? 240 : c));
 }
 
-__attribute__ ((target_clones ("arch=x86-64-v4", "avx2", "default"))) void
+MIREL_TARGET_CLONES void
     convertRowPair (const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
                     std::uint8_t* __restrict y0, std::uint8_t* __restrict y1, std::uint8_t* __restrict uv, int pairs)
 {
