@@ -1,5 +1,7 @@
 #include "platform/SoundServerDevice.h"
+#include "platform/MissingInput.h"
 #include "platform/RealtimeThread.h"
+#include "platform/SystemAudioPulse.h"
 
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
@@ -181,12 +183,14 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
         close();
         return lastError;
     }
+    // Taken before the loop's lock: waiting for it must not hold the loop.
+    pulse::ConnectingTurn turn (waitMs);
     pa_threaded_mainloop_lock (loop);
     // The loop thread moves the audio between the streams and the rings: it runs real-time too.
     // Asked for under the lock: the loop must not run the request before it is fully made.
     pa_threaded_mainloop_once_unlocked (loop, [] (pa_threaded_mainloop*, void*) { becomeRealtime(); }, nullptr);
     juce::String error;
-    const bool ok = connectLocked (error);
+    const bool ok = connectLocked (turn, error);
     pa_threaded_mainloop_unlock (loop);
     if (! ok)
     {
@@ -209,8 +213,13 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     return {};
 }
 
-bool SoundServerDevice::connectLocked (juce::String& error)
+bool SoundServerDevice::connectLocked (pulse::ConnectingTurn& turn, juce::String& error)
 {
+    if (! turn.held())
+    {
+        error = TRANS ("No sound server is running");
+        return false;
+    }
     auto* api = pa_threaded_mainloop_get_api (loop);
     // PipeWire's PulseAudio front holds every client to 256-frame requests and fragments unless the
     // client asks for a lower floor; these are its per-client settings (PulseAudio ignores them).
@@ -235,6 +244,7 @@ bool SoundServerDevice::connectLocked (juce::String& error)
         const auto s = pa_context_get_state (context);
         return s == PA_CONTEXT_READY || ! PA_CONTEXT_IS_GOOD (s);
     }, waitMs);
+    turn.release();
     if (! ready || pa_context_get_state (context) != PA_CONTEXT_READY)
     {
         error = TRANS ("No sound server is running");
@@ -831,6 +841,7 @@ void SoundServerDevice::renderBlock()
         else if (inputFlowing && playback != nullptr)
         {
             gaps.fetch_add (1);
+            missingInputFrames().fetch_add (blockSize - got, std::memory_order_relaxed);
             gapInWindow = true;
         }
         for (int c = 0; c < numIn; ++c)

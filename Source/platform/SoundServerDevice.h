@@ -9,6 +9,11 @@
 
 namespace mirel::platform
 {
+namespace pulse
+{
+class ConnectingTurn;
+}
+
 // One duplex device on the sound server: a record stream and a playback stream with small buffers,
 // and one audio thread that runs the callback once per block, clocked by what the playback side
 // asks for (by the input when there is no output); a block whose input is still on the way waits
@@ -96,7 +101,7 @@ public:
 private:
     class AudioThread;
 
-    bool connectLocked (juce::String& error);
+    bool connectLocked (pulse::ConnectingTurn& turn, juce::String& error);
     pa_stream* makeStream (bool forInput, juce::String& error);
     void forget (pa_stream*& s);
     int graphPeriod() const noexcept; // frames

@@ -119,8 +119,11 @@ RecordingPanel::Texts RecordingPanel::texts (bool recording) const
         const double elapsed = rate > 0.0 ? (double) recorder.samplesWritten.load() / rate : 0.0;
         t.title = { TRANS ("Recording"), palette.accentRed, true };
         t.elapsed = { formatDuration (elapsed, true), palette.textPrimary, true };
-        if (recorder.droppedSamples.load() >= 1)
+        const auto missed = recorder.missedInputSamples.load();
+        if (recorder.droppedSamples.load() > missed)
             t.detail = { TRANS ("Disk too slow - some audio was lost"), palette.accentAmber, true };
+        else if (missed >= 1)
+            t.detail = { TRANS ("The sound server was late - some audio was lost"), palette.accentAmber, true };
         else if (normalSpace)
             t.detail = { withFreeSpace (TRANS ("%size% free - about %time% left")), palette.textSecondary, false };
         else
@@ -435,4 +438,14 @@ void RecordingPanel::timerCallback()
         startTimer (wanted);
     if (shown)
         repaint();
+}
+
+juce::String savedTakeLossText (const SessionRecorder& recorder)
+{
+    const auto missed = recorder.missedInputSamples.load();
+    if (recorder.droppedSamples.load() > missed)
+        return TRANS ("Saved, but the disk was too slow: a few moments are missing");
+    if (missed > 0)
+        return TRANS ("Saved, but the sound server was late: a few moments are missing");
+    return {};
 }
