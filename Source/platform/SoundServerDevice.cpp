@@ -124,6 +124,7 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     windowsWithoutGap = 0;
     lowestWaiting = std::numeric_limits<int>::max();
     windowBlocks = 0;
+    heldAtRequest = 0;
     blocksDue = 0;
     aheadFrames = 0;
     writeAhead = false;
@@ -661,6 +662,8 @@ void SoundServerDevice::feedPlayback()
     const int waiting = toPlayback.readable();
     const int stillWanted = want - n - waiting;
     const int held = target - want + waiting;
+    if (asked > 0)
+        heldAtRequest.store (held, std::memory_order_relaxed);
     const bool due = stillWanted >= blockSize || (stillWanted > 0 && held < blockSize);
     // Whole blocks: a remainder of a few frames left after a block must not make another one,
     // which would then stand in the ring as delay.
@@ -745,12 +748,15 @@ void SoundServerDevice::runAudio (AudioThread& self)
     }
 }
 
-// Playback asked for a block while its input is still on the way: waits for it, but no longer
-// than half a block, so that what the server still holds (the target less the block asked for)
-// covers the wait and the block.
+// Playback asked for a block while its input is still on the way: waits for it, as long as what
+// the server still holds covers the wait and a quarter block more for making and writing the
+// block (at least half a block). PulseAudio's capture of a null sink's monitor came 2-3 ms after
+// the request at 256 frames, a little past half a block now and then: each time the block was made
+// short, and the input that came a moment later stood as delay.
 void SoundServerDevice::waitForInput()
 {
-    const long allowedNs = (long) (0.5e9 * blockSize / rate);
+    const int held = onPipeWire ? 0 : heldAtRequest.load (std::memory_order_relaxed) - blockSize / 4;
+    const long allowedNs = (long) (1.0e9 * juce::jlimit (blockSize / 2, 2 * blockSize, held) / rate);
     timespec until {};
     ::clock_gettime (CLOCK_MONOTONIC, &until);
     until.tv_nsec += allowedNs;

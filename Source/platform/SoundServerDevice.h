@@ -175,6 +175,7 @@ private:
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
     std::atomic<bool> inCallback { false }, lost { false };
     std::atomic<int> blocksDue { 0 }; // blocks the playback stream asks for beyond what is queued
+    std::atomic<int> heldAtRequest { 0 }; // what the server still held when it last asked, in frames
     std::atomic<int> aheadFrames { 0 }; // written beyond what the server asked for; the loop thread's
     std::atomic<bool> writeAhead { false }; // once the start's (or a move's) quick windows are over
     std::atomic<int64_t> dropped { 0 }, skips { 0 }, gaps { 0 }, underflows { 0 };
