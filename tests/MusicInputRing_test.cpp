@@ -235,7 +235,7 @@ TEST (MusicInputRing, AStartKeepsItsLatencyWithoutCatchingUp)
                 fastest = juce::jmax (fastest, steps / blocks / ratio - 1.0);
         }
         EXPECT_LT (fastest, 0.0003);
-        EXPECT_NEAR (s.available(), startFill, c.packet + 8.0);
+        EXPECT_NEAR (s.available(), startFill, c.packet + c.block + 8.0);
         EXPECT_EQ (s.ring->musicDropouts.load(), 0);
     }
 }

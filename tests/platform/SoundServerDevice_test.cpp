@@ -160,7 +160,7 @@ TEST_F (SoundServerDeviceTest, ConnectingFromThreeThreadsAtOnceLeavesTheUmask)
     SoundServerDeviceType type;
     type.scanForDevices();
     std::atomic<int> failures { 0 };
-    constexpr int rounds = 25;
+    constexpr int rounds = 80;
     std::thread device ([&] {
         std::unique_ptr<juce::AudioIODevice> d (type.createDevice (SoundServerDeviceType::defaultDeviceId, {}));
         for (int i = 0; i < rounds && d != nullptr; ++i)
