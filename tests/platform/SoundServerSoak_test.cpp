@@ -33,6 +33,23 @@ juce::String describe (const std::vector<RoundTripRig::Delay>& delays)
     return s;
 }
 
+// Stops the recording and the loop, and pairs the clicks (left) with their echoes (right); info
+// describes what was found.
+bool pairEchoes (RoundTripRig& rig, std::vector<RoundTripRig::Delay>& delays, juce::String& info)
+{
+    std::vector<float> left, right;
+    double rate = 0;
+    const bool recorded = rig.finishRecording (left, right, rate);
+    rig.stopLoop();
+    if (! recorded)
+        return false;
+    const auto heardClicks = RoundTripRig::onsets (left, rate), echoes = RoundTripRig::onsets (right, rate);
+    delays = RoundTripRig::matchDelays (heardClicks, echoes, 0.5);
+    info = juce::String ((int) heardClicks.size()) + " clicks, " + juce::String ((int) echoes.size())
+           + " echoes; delays (s:ms): " + describe (delays) + "\n" + rig.loopOutput();
+    return true;
+}
+
 enum class Microphone
 {
     remappedMonitor, // "mic", the left channel of the feed's monitor
@@ -170,14 +187,9 @@ TEST (SoundServerSoak, DifferentSourceAndSinkRatesDoNotGrowTheDelay)
     ASSERT_TRUE (rig.startFeed (clickFile, "feed"));
     sleepUntil (rig, 63.0);
 
-    std::vector<float> left, right;
-    double rate = 0;
-    ASSERT_TRUE (rig.finishRecording (left, right, rate));
-    rig.stopLoop();
-    const auto heardClicks = RoundTripRig::onsets (left, rate), echoes = RoundTripRig::onsets (right, rate);
-    const auto delays = RoundTripRig::matchDelays (heardClicks, echoes, 0.5);
-    const auto info = juce::String ((int) heardClicks.size()) + " clicks, " + juce::String ((int) echoes.size())
-                      + " echoes; delays (s:ms): " + describe (delays) + "\n" + rig.loopOutput();
+    std::vector<RoundTripRig::Delay> delays;
+    juce::String info;
+    ASSERT_TRUE (pairEchoes (rig, delays, info));
     const auto first = RoundTripRig::delaysBetween (delays, 2.0, 10.0);
     ASSERT_GE (first.size(), 10u) << info;
     juce::String figures;
@@ -222,8 +234,7 @@ void writeQuietChord (const juce::File& file, double seconds, int rate)
 
 // Music from another program plays to the speakers the device plays to, and the program's music
 // capture records it (leaving the device's own stream out), as a singer's backing track does.
-// The delay stays where it starts; before, it grew by half a millisecond a second at 256 frames.
-// 40 s per block size (the 4-minute figure is the reproducer's).
+// The delay stays where it starts. 40 s per block size (the 4-minute figure is the reproducer's).
 class SoundServerSoakWithMusic : public ::testing::TestWithParam<int>
 {
 };
@@ -254,14 +265,9 @@ TEST_P (SoundServerSoakWithMusic, DelayStaysWhereItStarts)
     ASSERT_TRUE (rig.startFeed (clickFile, "feed"));
     sleepUntil (rig, seconds + 1.0);
 
-    std::vector<float> left, right;
-    double rate = 0;
-    ASSERT_TRUE (rig.finishRecording (left, right, rate));
-    rig.stopLoop();
-    const auto heardClicks = RoundTripRig::onsets (left, rate), echoes = RoundTripRig::onsets (right, rate);
-    const auto delays = RoundTripRig::matchDelays (heardClicks, echoes, 0.5);
-    const auto info = juce::String ((int) heardClicks.size()) + " clicks, " + juce::String ((int) echoes.size())
-                      + " echoes; delays (s:ms): " + describe (delays) + "\n" + rig.loopOutput();
+    std::vector<RoundTripRig::Delay> delays;
+    juce::String info;
+    ASSERT_TRUE (pairEchoes (rig, delays, info));
     const auto first = RoundTripRig::delaysBetween (delays, 2.0, 8.0);
     const auto last = RoundTripRig::delaysBetween (delays, seconds - 8.0, seconds);
     ASSERT_GE (first.size(), 10u) << info;
@@ -271,7 +277,10 @@ TEST_P (SoundServerSoakWithMusic, DelayStaysWhereItStarts)
                  RoundTripRig::median (first) * 1000.0, RoundTripRig::median (last) * 1000.0,
                  rig.loopOutput().trim().replace ("\n", "; ").toRawUTF8());
     EXPECT_LE (std::abs (growth), 0.003) << info;
-    EXPECT_TRUE (rig.loopOutput().contains ("music at the end: streams=1")) << info;
+    // The capture recorded the music (and the feed's stream into the speakers) all along.
+    const auto recorded = rig.loopOutput().fromLastOccurrenceOf ("music at the end:", false, false)
+                              .fromFirstOccurrenceOf ("frames=", false, false).getLargeIntValue();
+    EXPECT_GT ((double) recorded, 0.9 * seconds * 48000.0) << info;
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockSizes, SoundServerSoakWithMusic, ::testing::Values (128, 256, 512));
