@@ -11,7 +11,7 @@
 // (capture thread or karaoke page, at its own rate and packet size) and the audio block. It
 // keeps a target amount buffered, reads by Catmull-Rom interpolation at the ratio of the two
 // rates, nudges that ratio by up to 0.4 % to hold the target, fades over 5 ms around gaps and
-// adapts the target to recurring under-runs.
+// adapts the target to recurring under-runs. A start drops what stands beyond the target at once.
 //
 // The producer writes the samples, then stores musicWriteIndex (release), and musicSourceRate /
 // lastPacketFrames; everything else is the audio thread's (the reader), and its atomics may be
@@ -110,6 +110,11 @@ inline void MusicInputRing::readBlock (const BlockInputs& in, int n, float* left
         musicTargetLatency -= (n / deviceRate) * src * 0.003;
 
     musicTargetLatency = musicTargetLatency < minTarget ? minTarget : std::min (maxTarget, musicTargetLatency);
+    // A start that follows no under-run and no raise begins at the lower bound, where clean
+    // playback would relax to: the start value relaxed by resampling took 15-30 s at +0.3 %.
+    const bool freshStart = ! playing && lastUnderrunAt < 0 && lastTargetRaiseAt == 0;
+    if (freshStart)
+        musicTargetLatency = minTarget;
     const double target = musicTargetLatency;
     const double high = std::max (target + 0.04 * src, 2.0 * target);
 
@@ -122,7 +127,9 @@ inline void MusicInputRing::readBlock (const BlockInputs& in, int n, float* left
     {
         if (available >= target)
         {
-            if (available > high)
+            // What came beyond the target before the start is dropped at once (the fade is at
+            // zero), not caught up by reading faster.
+            if (available > target)
             {
                 musicReadPosition = wrapPosition (writeIndex - target);
                 available = target;

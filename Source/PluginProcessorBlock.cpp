@@ -3,6 +3,7 @@
 #include "dsp/RestingBlocks.h"
 #include "MeterSmoothing.h"
 #include "MusicInputRing.h"
+#include "platform/MissingInput.h"
 
 #include <cmath>
 
@@ -92,6 +93,7 @@ void LarimonAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int 
 
     // The recording flag holds for the whole block.
     const bool recordingBlock = recorder.recording.load();
+    recorder.noteMissingInput (mirel::platform::missingInputFrames().load (std::memory_order_relaxed));
     if (recordingBlock)
         std::copy (buffers.voiceBuffer, buffers.voiceBuffer + n, buffers.dryStemBuffer);
 

@@ -191,6 +191,55 @@ TEST (MusicInputRing, DriftCorrectionHoldsTheTargetInLockstep)
     EXPECT_NEAR (s.peak(), 0.5f * 0.8f, 0.02f);
 }
 
+// The music starts at the latency it keeps: from the first second on it is read at the rates'
+// ratio, never faster to catch up, and the fill stays where it began. Before, the 50 ms start value
+// relaxed to the lower bound from 10 s on, read up to 0.3 % fast until about 30 s. Producers that
+// deliver late for the first start leave more than the target; that part goes at once.
+TEST (MusicInputRing, AStartKeepsItsLatencyWithoutCatchingUp)
+{
+    struct Case
+    {
+        double sourceRate;
+        int packet, block, lead;
+    };
+    for (auto c : { Case { 48000.0, 480, 256, 0 }, Case { 44100.0, 441, 480, 0 }, Case { 48000.0, 1024, 128, 3000 } })
+    {
+        SCOPED_TRACE (juce::String (c.sourceRate) + " Hz, packets of " + juce::String (c.packet) + ", lead "
+                      + juce::String (c.lead));
+        Session s (c.sourceRate, 48000.0, c.packet, c.block);
+        s.write (c.lead);
+        const double ratio = c.sourceRate / 48000.0;
+        // The speed of each second against the ratio, from the second second on.
+        double fastest = 0.0, produced = 0.0, consumed = 0.0, startFill = 0.0;
+        for (int k = 1; k <= 31; ++k)
+        {
+            double steps = 0.0;
+            int blocks = 0;
+            while (consumed < k)
+            {
+                while (produced <= consumed)
+                {
+                    s.write (c.packet);
+                    produced += c.packet / c.sourceRate;
+                }
+                steps += s.read();
+                ++blocks;
+                consumed += c.block / 48000.0;
+            }
+            if (k == 1)
+            {
+                ASSERT_TRUE (s.ring->musicPlaying.load());
+                startFill = s.available();
+            }
+            else
+                fastest = juce::jmax (fastest, steps / blocks / ratio - 1.0);
+        }
+        EXPECT_LT (fastest, 0.0003);
+        EXPECT_NEAR (s.available(), startFill, c.packet + c.block + 8.0);
+        EXPECT_EQ (s.ring->musicDropouts.load(), 0);
+    }
+}
+
 TEST (MusicInputRing, UnderrunFadesOutThenRestartsOnlyWithTheTargetBuffered)
 {
     Session s (48000.0, 48000.0, 480, 480);

@@ -1,5 +1,7 @@
 #include "platform/SoundServerDevice.h"
+#include "platform/MissingInput.h"
 #include "platform/RealtimeThread.h"
+#include "platform/SystemAudioPulse.h"
 
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
@@ -122,6 +124,7 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     windowsWithoutGap = 0;
     lowestWaiting = std::numeric_limits<int>::max();
     windowBlocks = 0;
+    heldAtRequest = 0;
     blocksDue = 0;
     aheadFrames = 0;
     writeAhead = false;
@@ -181,12 +184,14 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
         close();
         return lastError;
     }
+    // Taken before the loop's lock: waiting for it must not hold the loop.
+    pulse::ConnectingTurn turn (waitMs);
     pa_threaded_mainloop_lock (loop);
     // The loop thread moves the audio between the streams and the rings: it runs real-time too.
     // Asked for under the lock: the loop must not run the request before it is fully made.
     pa_threaded_mainloop_once_unlocked (loop, [] (pa_threaded_mainloop*, void*) { becomeRealtime(); }, nullptr);
     juce::String error;
-    const bool ok = connectLocked (error);
+    const bool ok = connectLocked (turn, error);
     pa_threaded_mainloop_unlock (loop);
     if (! ok)
     {
@@ -209,8 +214,13 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     return {};
 }
 
-bool SoundServerDevice::connectLocked (juce::String& error)
+bool SoundServerDevice::connectLocked (pulse::ConnectingTurn& turn, juce::String& error)
 {
+    if (! turn.held())
+    {
+        error = TRANS ("No sound server is running");
+        return false;
+    }
     auto* api = pa_threaded_mainloop_get_api (loop);
     // PipeWire's PulseAudio front holds every client to 256-frame requests and fragments unless the
     // client asks for a lower floor; these are its per-client settings (PulseAudio ignores them).
@@ -235,6 +245,7 @@ bool SoundServerDevice::connectLocked (juce::String& error)
         const auto s = pa_context_get_state (context);
         return s == PA_CONTEXT_READY || ! PA_CONTEXT_IS_GOOD (s);
     }, waitMs);
+    turn.release();
     if (! ready || pa_context_get_state (context) != PA_CONTEXT_READY)
     {
         error = TRANS ("No sound server is running");
@@ -651,6 +662,8 @@ void SoundServerDevice::feedPlayback()
     const int waiting = toPlayback.readable();
     const int stillWanted = want - n - waiting;
     const int held = target - want + waiting;
+    if (asked > 0)
+        heldAtRequest.store (held, std::memory_order_relaxed);
     const bool due = stillWanted >= blockSize || (stillWanted > 0 && held < blockSize);
     // Whole blocks: a remainder of a few frames left after a block must not make another one,
     // which would then stand in the ring as delay.
@@ -735,12 +748,15 @@ void SoundServerDevice::runAudio (AudioThread& self)
     }
 }
 
-// Playback asked for a block while its input is still on the way: waits for it, but no longer
-// than half a block, so that what the server still holds (the target less the block asked for)
-// covers the wait and the block.
+// Playback asked for a block while its input is still on the way: waits for it, as long as what
+// the server still holds covers the wait and a quarter block more for making and writing the
+// block (at least half a block). PulseAudio's capture of a null sink's monitor came 2-3 ms after
+// the request at 256 frames, a little past half a block now and then: each time the block was made
+// short, and the input that came a moment later stood as delay.
 void SoundServerDevice::waitForInput()
 {
-    const long allowedNs = (long) (0.5e9 * blockSize / rate);
+    const int held = onPipeWire ? 0 : heldAtRequest.load (std::memory_order_relaxed) - blockSize / 4;
+    const long allowedNs = (long) (1.0e9 * juce::jlimit (blockSize / 2, 2 * blockSize, held) / rate);
     timespec until {};
     ::clock_gettime (CLOCK_MONOTONIC, &until);
     until.tv_nsec += allowedNs;
@@ -831,6 +847,7 @@ void SoundServerDevice::renderBlock()
         else if (inputFlowing && playback != nullptr)
         {
             gaps.fetch_add (1);
+            missingInputFrames().fetch_add (blockSize - got, std::memory_order_relaxed);
             gapInWindow = true;
         }
         for (int c = 0; c < numIn; ++c)

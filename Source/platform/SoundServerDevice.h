@@ -9,6 +9,11 @@
 
 namespace mirel::platform
 {
+namespace pulse
+{
+class ConnectingTurn;
+}
+
 // One duplex device on the sound server: a record stream and a playback stream with small buffers,
 // and one audio thread that runs the callback once per block, clocked by what the playback side
 // asks for (by the input when there is no output); a block whose input is still on the way waits
@@ -96,7 +101,7 @@ public:
 private:
     class AudioThread;
 
-    bool connectLocked (juce::String& error);
+    bool connectLocked (pulse::ConnectingTurn& turn, juce::String& error);
     pa_stream* makeStream (bool forInput, juce::String& error);
     void forget (pa_stream*& s);
     int graphPeriod() const noexcept; // frames
@@ -170,6 +175,7 @@ private:
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
     std::atomic<bool> inCallback { false }, lost { false };
     std::atomic<int> blocksDue { 0 }; // blocks the playback stream asks for beyond what is queued
+    std::atomic<int> heldAtRequest { 0 }; // what the server still held when it last asked, in frames
     std::atomic<int> aheadFrames { 0 }; // written beyond what the server asked for; the loop thread's
     std::atomic<bool> writeAhead { false }; // once the start's (or a move's) quick windows are over
     std::atomic<int64_t> dropped { 0 }, skips { 0 }, gaps { 0 }, underflows { 0 };

@@ -2,6 +2,7 @@
 #include "platform/SystemAudioPulse.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
@@ -12,6 +13,13 @@ namespace mirel::platform
 {
 namespace pulse
 {
+ConnectingTurn::ConnectingTurn (int timeoutMs)
+{
+    static std::timed_mutex turn;
+    lock = std::unique_lock<std::timed_mutex> (turn, std::defer_lock);
+    [[maybe_unused]] const bool got = lock.try_lock_for (std::chrono::milliseconds (juce::jmax (0, timeoutMs)));
+}
+
 Connection::Connection() = default;
 
 Connection::~Connection()
@@ -30,6 +38,13 @@ Connection::~Connection()
 bool Connection::connect (int timeoutMs, juce::String& error)
 {
     jassert (ctx == nullptr);
+    const double deadline = juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, timeoutMs);
+    ConnectingTurn turn (timeoutMs);
+    if (! turn.held())
+    {
+        error = juce::String ("Sound server did not answer within ") + juce::String (timeoutMs) + " ms";
+        return false;
+    }
     loop = pa_mainloop_new();
     if (loop == nullptr)
     {
@@ -47,7 +62,8 @@ bool Connection::connect (int timeoutMs, juce::String& error)
         error = "Sound server not reachable: " + errorText();
         return false;
     }
-    if (runUntil ([this] { return pa_context_get_state (ctx) == PA_CONTEXT_READY; }, timeoutMs))
+    const int left = juce::jmax (0, (int) (deadline - juce::Time::getMillisecondCounterHiRes()));
+    if (runUntil ([this] { return pa_context_get_state (ctx) == PA_CONTEXT_READY; }, left))
         return true;
 
     error = PA_CONTEXT_IS_GOOD (pa_context_get_state (ctx))

@@ -6,9 +6,29 @@
 #include <juce_core/juce_core.h>
 #include <pulse/pulseaudio.h>
 #include <functional>
+#include <mutex>
 
 namespace mirel::platform::pulse
 {
+// libpulse sets the process umask to 077 and back while a connecting context makes its cookie
+// folder; two contexts connecting at once can put the other's 077 back for good. Every context of
+// the process is made and connected under this one turn, held until it is ready or has failed.
+class ConnectingTurn
+{
+public:
+    // Waits at most timeoutMs for the turn.
+    explicit ConnectingTurn (int timeoutMs);
+    bool held() const noexcept { return lock.owns_lock(); }
+    void release() noexcept
+    {
+        if (lock.owns_lock())
+            lock.unlock();
+    }
+
+private:
+    std::unique_lock<std::timed_mutex> lock;
+};
+
 class Connection
 {
 public:

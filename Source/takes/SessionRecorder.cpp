@@ -292,6 +292,7 @@ bool SessionRecorder::start (double rate, const juce::File& root, juce::String& 
     samplesWritten.store (0);
     droppedSamples.store (0);
     slowDiskSamples.store (0);
+    missedInputSamples.store (0);
     disk->writeFailed.store (false);
     disk->writeError.store (0);
     startTimeMs = now().toMilliseconds();
@@ -352,6 +353,17 @@ void SessionRecorder::stop()
     }
     writeRecordingJson (finished, true);
     lifecycle::note ("SessionRecorder take stopped");
+}
+
+void SessionRecorder::noteMissingInput (juce::int64 totalFrames) noexcept
+{
+    const auto grown = lastMissingInput >= 0 ? totalFrames - lastMissingInput : 0;
+    lastMissingInput = totalFrames;
+    if (grown > 0 && recording.load (std::memory_order_relaxed))
+    {
+        missedInputSamples.fetch_add (grown);
+        droppedSamples.fetch_add (grown);
+    }
 }
 
 void SessionRecorder::writeBlock (int numSamples, const float* const* mix, const float* const* processed, const float* dry,
@@ -424,6 +436,8 @@ bool SessionRecorder::writeRecordingJson (const TakeInfo& take, bool finished)
         root->setProperty ("stoppedAt", now().toISO8601 (true));
         root->setProperty ("seconds", take.seconds);
         root->setProperty ("droppedSamples", droppedSamples.load());
+        if (missedInputSamples.load() > 0)
+            root->setProperty ("missedInputSamples", missedInputSamples.load());
         const auto end = provider ? provider() : juce::var();
         root->setProperty ("end", end.isObject() ? end : juce::var());
         if (take.writeError != 0)

@@ -49,14 +49,19 @@ public:
     void writeBlock (int numSamples, const float* const* mix, const float* const* processed, const float* dry,
                      const float* const* backing) noexcept;
 
+    // Audio thread, once per block: the devices' running count of input frames they filled with
+    // silence (platform/MissingInput.h). What it grew by during a take counts as dropped.
+    void noteMissingInput (juce::int64 totalFrames) noexcept;
+
     TakeInfo getCurrentTake() const;
     TakeInfo getLastTake() const;
 
     // Read without a lock by the audio thread and the user interface.
     std::atomic<bool> recording { false };
     std::atomic<juce::int64> samplesWritten { 0 };  // frames every open stem accepted
-    std::atomic<juce::int64> droppedSamples { 0 };  // frames refused
+    std::atomic<juce::int64> droppedSamples { 0 };  // frames refused, or never delivered by the input
     std::atomic<juce::int64> slowDiskSamples { 0 }; // frames refused while every file could be written: a full queue
+    std::atomic<juce::int64> missedInputSamples { 0 }; // of droppedSamples: what the input never delivered
     std::atomic<double> sampleRate { 48000.0 };
 
     // Free bytes of a folder's volume; the system's when empty (message thread).
@@ -99,6 +104,7 @@ private:
     std::mutex pendingLock;        // guards the finished recording.json still to write, and its text
     juce::File pendingRecord;
     juce::String pendingRecordText;
+    juce::int64 lastMissingInput = -1; // audio thread
 
     JUCE_DECLARE_NON_COPYABLE (SessionRecorder)
 };

@@ -120,8 +120,11 @@ RecordingPanel::Texts RecordingPanel::texts (bool recording) const
         const double elapsed = rate > 0.0 ? (double) recorder.samplesWritten.load() / rate : 0.0;
         t.title = { TRANS ("Recording"), palette.accentRed, true };
         t.elapsed = { formatDuration (elapsed, true), palette.textPrimary, true };
+        const auto missed = recorder.missedInputSamples.load();
         if (recorder.slowDiskSamples.load() >= 1)
             t.detail = { TRANS ("Disk too slow - some audio was lost"), palette.accentAmber, true };
+        else if (missed >= 1)
+            t.detail = { TRANS ("The sound server was late - some audio was lost"), palette.accentAmber, true };
         else if (normalSpace)
             t.detail = { withFreeSpace (TRANS ("%size% free - about %time% left")), palette.textSecondary, false };
         else
@@ -461,4 +464,17 @@ void RecordingPanel::timerCallback()
         startTimer (wanted);
     if (shown)
         repaint();
+}
+
+juce::String savedTakeLossText (const SessionRecorder& recorder)
+{
+    // A take cut short by a failed write says where it ends: what was kept.
+    const auto failure = SessionRecorder::writeFailureText (recorder.getLastTake());
+    if (failure.isNotEmpty())
+        return failure;
+    if (recorder.slowDiskSamples.load() > 0)
+        return TRANS ("Saved, but the disk was too slow: a few moments are missing");
+    if (recorder.missedInputSamples.load() > 0)
+        return TRANS ("Saved, but the sound server was late: a few moments are missing");
+    return {};
 }

@@ -8,6 +8,11 @@
 #include <vector>
 
 class LarimonAudioProcessor;
+class SessionRecorder;
+
+// Why the last take lacks some of its audio, for the texts shown once it is saved; empty when it
+// lacks nothing.
+juce::String savedTakeLossText (const SessionRecorder& recorder);
 
 // The main window's strip for recording takes: Record / Stop, the elapsed time or the last
 // result with the free disk space, a scrolling level meter of the stream mix and a button that

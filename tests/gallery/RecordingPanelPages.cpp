@@ -1,6 +1,6 @@
 // Gallery pages of the recording panel: ready, recording (plenty of space, low space, lost
-// audio), saved with its link hovered, can't start, stopped for a full disk, and stopped by a
-// write that failed.
+// audio, input the server never delivered), saved with its link hovered, can't start, stopped for a
+// full disk, and stopped by a write that failed.
 
 #include "Gallery.h"
 
@@ -31,6 +31,7 @@ public:
         juce::int64 freeBytes = 120 * gigabyte;
         bool lostAudio = false;
         int hover = 0;
+        bool lateInput = false; // the lost audio is input the sound server never delivered
     };
 
     PanelPage (ModernLookAndFeel& l, Setup s) : lf (l)
@@ -69,7 +70,8 @@ public:
             recorder.recording.store (true);
             recorder.samplesWritten.store ((juce::int64) (48000.0 * 754.0));
             recorder.droppedSamples.store (s.lostAudio ? 512 : 0);
-            recorder.slowDiskSamples.store (s.lostAudio ? 512 : 0);
+            recorder.slowDiskSamples.store (s.lostAudio && ! s.lateInput ? 512 : 0);
+            recorder.missedInputSamples.store (s.lostAudio && s.lateInput ? 512 : 0);
         }
         else if (s.kind == Setup::cantStart)
         {
@@ -130,6 +132,7 @@ MIREL_GALLERY_PAGE ("recording-panel/ready-low-space", 720, 64) { return panelPa
 MIREL_GALLERY_PAGE ("recording-panel/recording", 720, 64) { return panelPage (ctx, { K::recording, 120 * gigabyte, false, 1 }); }
 MIREL_GALLERY_PAGE ("recording-panel/recording-low-space", 720, 64) { return panelPage (ctx, { K::recording, 1536LL << 20, false, 0 }); }
 MIREL_GALLERY_PAGE ("recording-panel/recording-lost-audio", 720, 64) { return panelPage (ctx, { K::recording, 120 * gigabyte, true, 0 }); }
+MIREL_GALLERY_PAGE ("recording-panel/recording-late-input", 720, 64) { return panelPage (ctx, { K::recording, 120 * gigabyte, true, 0, true }); }
 MIREL_GALLERY_PAGE ("recording-panel/saved-link-hovered", 720, 64) { return panelPage (ctx, { K::saved, 120 * gigabyte, false, 3 }); }
 MIREL_GALLERY_PAGE ("recording-panel/cant-start", 720, 64) { return panelPage (ctx, { K::cantStart, 120 * gigabyte, false, 2 }); }
 MIREL_GALLERY_PAGE ("recording-panel/disk-almost-full", 720, 64) { return panelPage (ctx, { K::diskFull, 120LL << 20, false, 0 }); }

@@ -1,13 +1,17 @@
 #include "platform/SoundServerDevice.h"
+#include "platform/SoundServerDeviceList.h"
 #include "platform/SoundServerDeviceType.h"
+#include "platform/SystemAudioCapture.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 #include "support/PrivatePulseSuite.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "audio/ui/AudioSettingsPanel.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <cstdlib>
 #include <signal.h>
@@ -125,6 +129,63 @@ TEST_F (SoundServerDeviceTest, OpeningAgainAndAgainNeverAborts)
         ASSERT_EQ (device->open ({}, channels (2), 48000, 256), "") << "open " << i;
         device->close();
     }
+}
+
+namespace
+{
+// The process's umask as the kernel has it; reading it with umask() would change it.
+int processUmask()
+{
+    std::ifstream status ("/proc/self/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("Umask:", 0) == 0)
+            return (int) std::strtol (line.c_str() + 6, nullptr, 8);
+    return -1;
+}
+} // namespace
+
+// libpulse sets the umask to 077 and back around making its runtime and cookie folders while a
+// context connects (every connection, when the server is found through the runtime folder). The
+// device, the system-audio capture and the device lists connect from three threads at once here,
+// again and again; afterwards the umask is what it was.
+TEST_F (SoundServerDeviceTest, ConnectingFromThreeThreadsAtOnceLeavesTheUmask)
+{
+    // Found as a desktop finds its server: through the runtime folder, which libpulse makes sure of.
+    mireltest::ScopedEnvironmentVariable runtime ("PULSE_RUNTIME_PATH", server->folder().getFullPathName());
+    const juce::String address = juce::SystemStats::getEnvironmentVariable ("PULSE_SERVER", {});
+    ::unsetenv ("PULSE_SERVER");
+    const int before = processUmask();
+    ASSERT_GE (before, 0);
+
+    SoundServerDeviceType type;
+    type.scanForDevices();
+    std::atomic<int> failures { 0 };
+    constexpr int rounds = 80;
+    std::thread device ([&] {
+        std::unique_ptr<juce::AudioIODevice> d (type.createDevice (SoundServerDeviceType::defaultDeviceId, {}));
+        for (int i = 0; i < rounds && d != nullptr; ++i)
+        {
+            failures += d->open ({}, channels (2), 48000, 256).isNotEmpty() ? 1 : 0;
+            d->close();
+        }
+    });
+    std::thread capture ([&] {
+        for (int i = 0; i < 2 * rounds; ++i)
+        {
+            mirel::platform::SystemAudioCapture c;
+            juce::String error;
+            failures += c.open ("speakers", mirel::platform::SystemAudioCapture::Mode::leaveOutOwnProcess, error) ? 0 : 1;
+        }
+    });
+    std::thread names ([&] {
+        for (int i = 0; i < 4 * rounds; ++i)
+            failures += mirel::platform::readSoundServerDevices (3000).serverRunning ? 0 : 1;
+    });
+    for (auto* t : { &device, &capture, &names })
+        t->join();
+    ::setenv ("PULSE_SERVER", address.toRawUTF8(), 1);
+    EXPECT_EQ (failures.load(), 0);
+    EXPECT_EQ (processUmask(), before) << "umask " << juce::String::formatted ("%04o", processUmask());
 }
 
 // Every offered rate and a spread of block sizes: one callback per block of the chosen size.

@@ -7,8 +7,10 @@
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <signal.h>
 #include <thread>
@@ -29,6 +31,23 @@ juce::String describe (const std::vector<RoundTripRig::Delay>& delays)
     for (auto& d : delays)
         s << juce::String (d.time, 2) << ":" << juce::String (d.seconds * 1000.0, 1) << " ";
     return s;
+}
+
+// Stops the recording and the loop, and pairs the clicks (left) with their echoes (right); info
+// describes what was found.
+bool pairEchoes (RoundTripRig& rig, std::vector<RoundTripRig::Delay>& delays, juce::String& info)
+{
+    std::vector<float> left, right;
+    double rate = 0;
+    const bool recorded = rig.finishRecording (left, right, rate);
+    rig.stopLoop();
+    if (! recorded)
+        return false;
+    const auto heardClicks = RoundTripRig::onsets (left, rate), echoes = RoundTripRig::onsets (right, rate);
+    delays = RoundTripRig::matchDelays (heardClicks, echoes, 0.5);
+    info = juce::String ((int) heardClicks.size()) + " clicks, " + juce::String ((int) echoes.size())
+           + " echoes; delays (s:ms): " + describe (delays) + "\n" + rig.loopOutput();
+    return true;
 }
 
 enum class Microphone
@@ -168,14 +187,9 @@ TEST (SoundServerSoak, DifferentSourceAndSinkRatesDoNotGrowTheDelay)
     ASSERT_TRUE (rig.startFeed (clickFile, "feed"));
     sleepUntil (rig, 63.0);
 
-    std::vector<float> left, right;
-    double rate = 0;
-    ASSERT_TRUE (rig.finishRecording (left, right, rate));
-    rig.stopLoop();
-    const auto heardClicks = RoundTripRig::onsets (left, rate), echoes = RoundTripRig::onsets (right, rate);
-    const auto delays = RoundTripRig::matchDelays (heardClicks, echoes, 0.5);
-    const auto info = juce::String ((int) heardClicks.size()) + " clicks, " + juce::String ((int) echoes.size())
-                      + " echoes; delays (s:ms): " + describe (delays) + "\n" + rig.loopOutput();
+    std::vector<RoundTripRig::Delay> delays;
+    juce::String info;
+    ASSERT_TRUE (pairEchoes (rig, delays, info));
     const auto first = RoundTripRig::delaysBetween (delays, 2.0, 10.0);
     ASSERT_GE (first.size(), 10u) << info;
     juce::String figures;
@@ -192,3 +206,81 @@ TEST (SoundServerSoak, DifferentSourceAndSinkRatesDoNotGrowTheDelay)
     }
     std::printf ("round trip across rates: %s; %s\n", figures.toRawUTF8(), rig.loopOutput().trim().replace ("\n", "; ").toRawUTF8());
 }
+
+namespace
+{
+// Quiet music on the right channel only: the music capture records it, and the clicks (left) and
+// echoes (right) stay easy to find.
+void writeQuietChord (const juce::File& file, double seconds, int rate)
+{
+    const int total = (int) (seconds * rate);
+    juce::AudioBuffer<float> buffer (2, total);
+    buffer.clear();
+    for (int i = 0; i < total; ++i)
+    {
+        const double t = (double) i / rate;
+        double v = 0;
+        for (double f : { 261.63, 329.63, 392.0 })
+            v += std::sin (2.0 * juce::MathConstants<double>::pi * f * t);
+        buffer.setSample (1, i, (float) (1.0e-4 * v));
+    }
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 32, {}, 0));
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (buffer, 0, total);
+}
+} // namespace
+
+// Music from another program plays to the speakers the device plays to, and the program's music
+// capture records it (leaving the device's own stream out), as a singer's backing track does.
+// The delay stays where it starts. 40 s per block size (the 4-minute figure is the reproducer's).
+class SoundServerSoakWithMusic : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (SoundServerSoakWithMusic, DelayStaysWhereItStarts)
+{
+    if (! mireltest::PrivatePulseServer::isInstalled())
+        GTEST_SKIP() << "pulseaudio is not installed";
+    const int block = GetParam();
+    mireltest::PrivatePulseServer server;
+    juce::String error;
+    ASSERT_TRUE (server.start ({}, error)) << error;
+    RoundTripRig rig (server.address());
+    ASSERT_GE (rig.addSink ("speakers", 48000, error), 0) << error;
+    ASSERT_GE (rig.addSinkOnto ("feed", "speakers", error), 0) << error;
+    ASSERT_GE (rig.addMic ("feed", error), 0) << error;
+    ASSERT_EQ (rig.pactl ({ "set-default-sink", "speakers" }), 0);
+    ASSERT_EQ (rig.pactl ({ "set-default-source", "mic" }), 0);
+
+    constexpr double seconds = 40.0;
+    const auto musicFile = rig.folder().getChildFile ("music.wav");
+    writeQuietChord (musicFile, seconds + 10.0, 48000);
+    const auto clickFile = rig.folder().getChildFile ("clicks.wav");
+    RoundTripRig::writeClickTrain (clickFile, seconds, 48000);
+    ASSERT_TRUE (rig.startPlayer (musicFile, "speakers"));
+    ASSERT_GT (rig.startLoop ({ "sound-server", "-", "-", "48000", juce::String (block), "music" }), 0) << rig.loopOutput();
+    ASSERT_TRUE (rig.startRecording ("speakers", 48000));
+    ASSERT_TRUE (rig.startFeed (clickFile, "feed"));
+    sleepUntil (rig, seconds + 1.0);
+
+    std::vector<RoundTripRig::Delay> delays;
+    juce::String info;
+    ASSERT_TRUE (pairEchoes (rig, delays, info));
+    const auto first = RoundTripRig::delaysBetween (delays, 2.0, 8.0);
+    const auto last = RoundTripRig::delaysBetween (delays, seconds - 8.0, seconds);
+    ASSERT_GE (first.size(), 10u) << info;
+    ASSERT_GE (last.size(), 10u) << info;
+    const double growth = RoundTripRig::median (last) - RoundTripRig::median (first);
+    std::printf ("round trip with music at %d frames: %.1f ms at the start, %.1f ms at the end; %s\n", block,
+                 RoundTripRig::median (first) * 1000.0, RoundTripRig::median (last) * 1000.0,
+                 rig.loopOutput().trim().replace ("\n", "; ").toRawUTF8());
+    EXPECT_LE (std::abs (growth), 0.003) << info;
+    // The capture recorded the music (and the feed's stream into the speakers) all along.
+    const auto recorded = rig.loopOutput().fromLastOccurrenceOf ("music at the end:", false, false)
+                              .fromFirstOccurrenceOf ("frames=", false, false).getLargeIntValue();
+    EXPECT_GT ((double) recorded, 0.9 * seconds * 48000.0) << info;
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, SoundServerSoakWithMusic, ::testing::Values (128, 256, 512));

@@ -23,6 +23,8 @@ RoundTripRig::~RoundTripRig()
     for (auto* pid : { &feedPid, &recorderPid })
         if (*pid > 0)
             terminate (*pid);
+    for (auto pid : players)
+        terminate (pid);
     for (auto it = modules.rbegin(); it != modules.rend(); ++it)
         pactl ({ "unload-module", juce::String (*it) });
     dir.deleteRecursively();
@@ -120,6 +122,15 @@ bool RoundTripRig::startFeed (const juce::File& wav, const juce::String& sink)
 {
     feedPid = spawnTool ("paplay", { "-d", sink, wav.getFullPathName() }, dir.getChildFile ("feed.out"));
     return feedPid > 0;
+}
+
+bool RoundTripRig::startPlayer (const juce::File& wav, const juce::String& sink)
+{
+    const int pid = spawnTool ("paplay", { "-d", sink, wav.getFullPathName() },
+                               dir.getNonexistentChildFile ("player", ".out"));
+    if (pid > 0)
+        players.push_back (pid);
+    return pid > 0;
 }
 
 bool RoundTripRig::startRecording (const juce::String& sink, int rate)

@@ -30,6 +30,8 @@ public:
     static std::vector<double> writeClickTrain (const juce::File& file, double seconds, int rate);
 
     bool startFeed (const juce::File& wav, const juce::String& sink);
+    // Another player beside the feed (music from the system), stopped with the rig.
+    bool startPlayer (const juce::File& wav, const juce::String& sink);
     bool startRecording (const juce::String& sink, int rate);
     // Stops the recording and returns its left and right channel.
     bool finishRecording (std::vector<float>& left, std::vector<float>& right, double& rate);
@@ -68,6 +70,7 @@ private:
     juce::String address;
     juce::File dir, recording;
     int feedPid = -1, recorderPid = -1, loopPid = -1;
+    std::vector<int> players;
     double recordingStart = 0;
     int recordingRate = 48000;
     std::vector<int> modules;

@@ -155,3 +155,37 @@ TEST (SessionRecorder, StartCases)
     EXPECT_FALSE (removed.exists());
     EXPECT_EQ (rec.getLastTake().seconds, 0.0);
 }
+
+// Input that the device filled with silence counts as dropped for the take that was running, and
+// "recording.json" says how much of it the input never delivered; growth outside a take does not.
+TEST (SessionRecorder, MissingDeviceInputCountsOnlyDuringATake)
+{
+    const auto root = mireltest::testHome().getChildFile ("rec-missing");
+    SessionRecorder rec;
+    rec.noteMissingInput (1000); // what the devices missed before: no take
+    rec.noteMissingInput (1200);
+    EXPECT_EQ (rec.droppedSamples.load(), 0);
+
+    juce::String error;
+    ASSERT_TRUE (rec.start (48000, root, error, 1)) << error;
+    rec.noteMissingInput (1200);
+    rec.noteMissingInput (1225); // a block 25 frames short
+    rec.noteMissingInput (1225);
+    rec.noteMissingInput (1325);
+    EXPECT_EQ (rec.droppedSamples.load(), 125);
+    EXPECT_EQ (rec.missedInputSamples.load(), 125);
+    const auto take = rec.getCurrentTake();
+    rec.stop();
+    rec.noteMissingInput (2000);
+    EXPECT_EQ (rec.droppedSamples.load(), 125);
+    const auto doc = readJson (take.folder.getChildFile ("recording.json"));
+    EXPECT_EQ ((int) doc["droppedSamples"], 125);
+    EXPECT_EQ ((int) doc["missedInputSamples"], 125);
+
+    // The next take starts from nothing.
+    ASSERT_TRUE (rec.start (48000, root, error, 1)) << error;
+    rec.noteMissingInput (2000);
+    EXPECT_EQ (rec.droppedSamples.load(), 0);
+    EXPECT_EQ (rec.missedInputSamples.load(), 0);
+    rec.stop();
+}

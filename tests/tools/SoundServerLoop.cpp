@@ -3,16 +3,24 @@
 // stop or continue the process. Prints "ready" with the reported latencies, runs until SIGTERM.
 // On the sound server it prints where the delay sits ("buffers ...") after "ready" and on SIGUSR1.
 //
-//   mirel-soundserver-loop TYPE INPUT OUTPUT RATE BLOCK
+//   mirel-soundserver-loop TYPE INPUT OUTPUT RATE BLOCK [music]
 //   TYPE is "sound-server" or "alsa"; INPUT/OUTPUT are device names, "-" for the type's default.
+//   With "music" it also records what the server's default playback device plays, leaving this
+//   process out, into a music ring that each block reads (and drops), as the program's music
+//   capture does; its figures follow the buffers.
 
+#include "MusicInputRing.h"
 #include "platform/SoundServerDevice.h"
 #include "platform/SoundServerDeviceType.h"
+#include "platform/SystemAudio.h"
+#include "platform/SystemAudioCapture.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -41,6 +49,47 @@ juce::String describe (const mirel::platform::SoundServerDevice::StreamFigures& 
     return s;
 }
 
+MusicInputRing music;
+std::atomic<bool> musicOn { false };
+std::atomic<int64_t> musicFrames { 0 };
+std::atomic<int> musicStreams { 0 };
+
+// The program's music capture, in short: packets of the default device, this process left out.
+void captureMusic()
+{
+    using mirel::platform::SystemAudioCapture;
+    std::vector<float> left ((size_t) SystemAudioCapture::mixPacketFrames), right (left.size());
+    while (! quit.load())
+    {
+        SystemAudioCapture capture;
+        juce::String error;
+        if (! capture.open (mirel::platform::getDefaultPlaybackDeviceId(), SystemAudioCapture::Mode::leaveOutOwnProcess, error))
+        {
+            std::fprintf (stderr, "music capture: %s\n", error.toRawUTF8());
+            juce::Thread::sleep (300);
+            continue;
+        }
+        while (! quit.load())
+        {
+            int size = capture.getNextPacketSize();
+            if (size < 0)
+                break;
+            musicStreams = capture.getNumMixedStreams();
+            if (size == 0)
+            {
+                if (! capture.waitForServer (10))
+                    break;
+                continue;
+            }
+            const int n = capture.readPacket (left.data(), right.data(), (int) left.size());
+            if (n < 0)
+                break;
+            music.writePacket (left.data(), right.data(), n, capture.getSampleRate());
+            musicFrames += n;
+        }
+    }
+}
+
 void printFigures (juce::AudioIODevice& device, const char* when)
 {
     if (auto* d = dynamic_cast<mirel::platform::SoundServerDevice*> (&device))
@@ -48,6 +97,10 @@ void printFigures (juce::AudioIODevice& device, const char* when)
                      describe (d->playbackFigures()).toRawUTF8(), describe (d->captureFigures()).toRawUTF8(),
                      (long long) d->inputGaps(), (long long) d->playbackUnderflows(),
                      (long long) d->droppedInputFrames(), (long long) d->inputSkips());
+    if (musicOn.load())
+        std::printf ("music %s: streams=%d frames=%lld buffered=%.1fms target=%.1fms dropouts=%d\n", when,
+                     musicStreams.load(), (long long) musicFrames.load(), (double) music.musicBufferedMs.load(),
+                     (double) music.musicTargetMs.load(), music.musicDropouts.load());
     std::fflush (stdout);
 }
 
@@ -59,11 +112,19 @@ struct Loop : juce::AudioIODeviceCallback
         for (int c = 0; c < numOut; ++c)
             for (int i = 0; i < n; ++i)
                 out[c][i] = (c == numOut - 1 && numIn > 0) ? in[0][i] : 0.0f;
+        if (musicOn.load() && n <= (int) musicLeft.size())
+            music.readBlock ({ rate, 0.0f, false }, n, musicLeft.data(), musicRight.data(), musicReference.data());
         blocks.fetch_add (1);
     }
-    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceAboutToStart (juce::AudioIODevice* d) override
+    {
+        rate = d->getCurrentSampleRate();
+        music.resetReader();
+    }
     void audioDeviceStopped() override {}
     std::atomic<int64_t> blocks { 0 };
+    double rate = 48000;
+    std::vector<float> musicLeft = std::vector<float> (4096), musicRight = musicLeft, musicReference = musicLeft;
 };
 
 juce::String pick (juce::AudioIODeviceType& type, bool input, const juce::String& wanted)
@@ -85,9 +146,9 @@ juce::String pick (juce::AudioIODeviceType& type, bool input, const juce::String
 
 int main (int argc, char** argv)
 {
-    if (argc != 6)
+    if (argc != 6 && ! (argc == 7 && juce::String (argv[6]) == "music"))
     {
-        std::fprintf (stderr, "usage: %s sound-server|alsa INPUT OUTPUT RATE BLOCK\n", argv[0]);
+        std::fprintf (stderr, "usage: %s sound-server|alsa INPUT OUTPUT RATE BLOCK [music]\n", argv[0]);
         return 2;
     }
     std::signal (SIGTERM, [] (int) { quit = true; });
@@ -121,6 +182,12 @@ int main (int argc, char** argv)
     }
     Loop loop;
     device->start (&loop);
+    std::thread musicThread;
+    if (argc == 7)
+    {
+        musicOn = true;
+        musicThread = std::thread (captureMusic);
+    }
     for (int i = 0; i < 200 && loop.blocks.load() == 0; ++i)
         juce::Thread::sleep (10);
     juce::Thread::sleep (300);
@@ -136,6 +203,8 @@ int main (int argc, char** argv)
         ::usleep (20000);
     }
     printFigures (*device, "at the end");
+    if (musicThread.joinable())
+        musicThread.join();
     device->stop();
     if (auto* d = dynamic_cast<mirel::platform::SoundServerDevice*> (device.get()))
         std::printf ("dropped input frames: %lld of %lld blocks\n", (long long) d->droppedInputFrames(), (long long) loop.blocks.load());

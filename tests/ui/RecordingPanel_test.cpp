@@ -235,7 +235,19 @@ TEST (RecordingPanel, FreeSpaceWordingAndTheEstimate)
     // Slices refused after a failed write (a full disk) are no slow disk's.
     rig.processor->recorder.slowDiskSamples = 0;
     EXPECT_NE (rig.panel->texts (true).detail.text, "Disk too slow - some audio was lost");
+    // Input the sound server never delivered is said as such; the disk wins once it lost some too.
+    rig.processor->recorder.missedInputSamples = 1;
+    EXPECT_EQ (rig.panel->texts (true).detail.text, "The sound server was late - some audio was lost");
+    EXPECT_EQ (rig.panel->texts (true).detail.colour, palette.accentAmber);
+    EXPECT_EQ (savedTakeLossText (rig.processor->recorder), "Saved, but the sound server was late: a few moments are missing");
+    rig.processor->recorder.droppedSamples = 2;
+    rig.processor->recorder.slowDiskSamples = 1;
+    EXPECT_EQ (rig.panel->texts (true).detail.text, "Disk too slow - some audio was lost");
+    EXPECT_EQ (savedTakeLossText (rig.processor->recorder), "Saved, but the disk was too slow: a few moments are missing");
+    rig.processor->recorder.missedInputSamples = 0;
+    rig.processor->recorder.slowDiskSamples = 0;
     rig.processor->recorder.droppedSamples = 0;
+    EXPECT_EQ (savedTakeLossText (rig.processor->recorder), "");
 }
 
 TEST (RecordingPanel, OpeningTheTakeOrTheRoot)

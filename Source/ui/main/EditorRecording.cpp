@@ -299,12 +299,10 @@ void LarimonAudioProcessorEditor::openRecordings (const juce::File& takeToSelect
     if (justSaved)
     {
         const auto last = processor.recorder.getLastTake();
-        const auto failure = SessionRecorder::writeFailureText (last);
-        subtitle = failure.isNotEmpty() ? failure
-                   : processor.recorder.slowDiskSamples.load() > 0
-                       ? TRANS ("Saved, but the disk was too slow: a few moments are missing")
-                       : TRANS ("Saved %duration% - listen back before you post it")
-                             .replace ("%duration%", formatDuration (last.seconds));
+        subtitle = savedTakeLossText (processor.recorder);
+        if (subtitle.isEmpty())
+            subtitle = TRANS ("Saved %duration% - listen back before you post it")
+                           .replace ("%duration%", formatDuration (last.seconds));
     }
     auto browser = std::make_unique<RecordingsBrowser> (processor, *lookAndFeel, takeToSelect);
     studioModal->prepare (TRANS ("Recordings"), subtitle, 2, 840);

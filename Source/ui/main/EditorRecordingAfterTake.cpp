@@ -133,14 +133,11 @@ std::pair<juce::String, juce::String> LarimonAudioProcessorEditor::savedTakeRepo
 {
     const auto files = takes::countTakeFiles (folder);
     auto title = TRANS ("Saved %duration%").replace ("%duration%", formatDuration (seconds));
-    // A take cut short by a failed write says where it ends: what was kept.
-    const auto failure = SessionRecorder::writeFailureText (processor.recorder.getLastTake());
-    auto message = failure.isNotEmpty() ? failure
-                   : processor.recorder.slowDiskSamples.load() > 0
-                       ? TRANS ("Saved, but the disk was too slow: a few moments are missing")
-                       : TRANS ("%n% files, %size%")
-                             .replace ("%n%", juce::String (files.count))
-                             .replace ("%size%", juce::File::descriptionOfSizeInBytes (files.bytes));
+    auto message = savedTakeLossText (processor.recorder);
+    if (message.isEmpty())
+        message = TRANS ("%n% files, %size%")
+                      .replace ("%n%", juce::String (files.count))
+                      .replace ("%size%", juce::File::descriptionOfSizeInBytes (files.bytes));
     return { title, message };
 }
 
