@@ -81,6 +81,7 @@ TEST (GpuDevice, ASoftwareRequestGivesLlvmpipe)
     glGetIntegerv (GL_RESET_NOTIFICATION_STRATEGY, &strategy);
     EXPECT_EQ (strategy, GL_LOSE_CONTEXT_ON_RESET);
     EXPECT_EQ (glGetError(), (GLenum) GL_NO_ERROR);
+    EXPECT_FALSE (mrcam::lx::isGpuDeviceLost (*device)); // read from the context
     EXPECT_TRUE (device->impl->release());
     EXPECT_EQ (eglGetCurrentContext(), EGL_NO_CONTEXT);
 }
