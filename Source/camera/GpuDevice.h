@@ -11,7 +11,8 @@
 namespace mrcam::lx
 {
 // The one graphics device of the camera: an EGL display with an OpenGL 4.3 core context and no
-// surface. Other objects hold a non-owning pointer to it.
+// surface. Other objects hold a non-owning pointer to it. It is destroyed when no other thread
+// holds its context.
 struct GpuDevice
 {
     struct Impl;
