@@ -6,43 +6,18 @@
 #include <epoxy/gl.h>
 
 #include <cstdlib>
-#include <map>
-#include <mutex>
 #include <vector>
 
 namespace mrcam::lx
 {
 namespace
 {
-// An EGL display is one per platform and native display in the process: it is initialised for
-// its first user and terminated after its last, so that one device's end never ends another's.
-std::mutex displayUsersLock;
-std::map<EGLDisplay, int> displayUsers;
-
-bool acquireDisplay (EGLDisplay display)
+// An EGL display is one per platform and native display in the process, shared by every device
+// on it: once initialised it stays so (terminating it would end the other devices' contexts, and
+// Mesa's drivers leave memory behind when they are unloaded). Each device destroys its context.
+bool initialiseDisplay (EGLDisplay display)
 {
-    const std::lock_guard<std::mutex> lock (displayUsersLock);
-    auto& users = displayUsers[display];
-    if (users == 0 && eglInitialize (display, nullptr, nullptr) != EGL_TRUE)
-    {
-        displayUsers.erase (display);
-        return false;
-    }
-    ++users;
-    return true;
-}
-
-void releaseDisplay (EGLDisplay display)
-{
-    const std::lock_guard<std::mutex> lock (displayUsersLock);
-    const auto found = displayUsers.find (display);
-    if (found == displayUsers.end())
-        return;
-    if (--found->second == 0)
-    {
-        eglTerminate (display);
-        displayUsers.erase (found);
-    }
+    return eglInitialize (display, nullptr, nullptr) == EGL_TRUE;
 }
 
 bool hasToken (const char* list, const char* token)
@@ -167,7 +142,7 @@ juce::String glText (GLenum name)
 std::unique_ptr<GpuDevice::Impl> openContext (const Candidate& candidate, Outcome& outcome)
 {
     const EGLDisplay display = eglGetPlatformDisplayEXT (candidate.platform, candidate.nativeDisplay, nullptr);
-    if (display == EGL_NO_DISPLAY || ! acquireDisplay (display))
+    if (display == EGL_NO_DISPLAY || ! initialiseDisplay (display))
     {
         outcome.failed (eglGetError());
         return {};
@@ -302,8 +277,6 @@ GpuDevice::Impl::~Impl()
         release();
         eglDestroyContext (display, context);
     }
-    if (display != nullptr)
-        releaseDisplay (display);
 }
 
 bool GpuDevice::Impl::makeCurrent()

@@ -14,7 +14,8 @@ std::vector<std::uint64_t> versionPieces (const juce::String& version)
 {
     std::vector<std::uint64_t> pieces (1, 0);
     bool inDigits = true;
-    for (auto p = version.trim().getCharPointer(); ! p.isEmpty(); ++p)
+    const auto text = version.trim();
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
         if (c == '.')
