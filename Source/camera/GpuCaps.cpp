@@ -1,6 +1,6 @@
 #include "camera/GpuCaps.h"
 
-#include <sys/utsname.h>
+#include "camera/OsInfo.h"
 
 namespace mrcam
 {
@@ -10,10 +10,9 @@ void fillPlatformGpuCaps (GpuCaps& caps)
     caps.newCameraKind = false;
     caps.spareFlag = false;
     caps.osBuild = 0;
-    struct utsname names {};
-    const juce::String machine = ::uname (&names) == 0 ? juce::String (names.machine) : juce::String();
-    caps.isX64 = machine == "x86_64";
-    caps.isArm64 = machine == "aarch64" || machine == "arm64";
+    const auto machine = lx::OsInfo::Sources::ofThisComputer().machine;
+    caps.isX64 = lx::isX64MachineName (machine);
+    caps.isArm64 = lx::isArm64MachineName (machine);
 }
 
 std::int32_t glFeatureLevel (const juce::String& glVersion)

@@ -1,39 +1,41 @@
 #include "camera/KillRules.h"
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace mrcam
 {
 namespace
 {
-// Dotted numbers ("1.13.0"); empty when the text is anything else.
-juce::Array<int> parseVersion (const juce::String& text)
+// Each piece between dots as the number its leading digits make, saturating.
+std::vector<std::uint64_t> versionPieces (const juce::String& version)
 {
-    juce::Array<int> parts;
-    const auto t = text.trim();
-    if (t.isEmpty() || ! t.containsOnly ("0123456789.") || t.startsWithChar ('.') || t.endsWithChar ('.')
-        || t.contains (".."))
-        return {};
-    for (const auto& p : juce::StringArray::fromTokens (t, ".", {}))
+    std::vector<std::uint64_t> pieces (1, 0);
+    bool inDigits = true;
+    const auto text = version.trim();
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
-        if (p.length() > 9)
-            return {};
-        parts.add (p.getIntValue());
+        const auto c = *p;
+        if (c == '.')
+        {
+            pieces.push_back (0);
+            inDigits = true;
+        }
+        else if (inDigits && c >= '0' && c <= '9')
+        {
+            constexpr auto most = std::numeric_limits<std::uint64_t>::max();
+            auto& piece = pieces.back();
+            const auto digit = (std::uint64_t) (c - '0');
+            piece = piece > (most - digit) / 10 ? most : piece * 10 + digit;
+        }
+        else
+        {
+            inDigits = false;
+        }
     }
-    return parts;
-}
-
-// -1, 0 or 1; missing trailing parts count as 0.
-int compareVersions (const juce::Array<int>& a, const juce::Array<int>& b)
-{
-    for (int i = 0; i < juce::jmax (a.size(), b.size()); ++i)
-    {
-        const int x = i < a.size() ? a[i] : 0;
-        const int y = i < b.size() ? b[i] : 0;
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return 0;
+    return pieces;
 }
 
 bool versionTermMatches (const juce::String& rest, const juce::String& programVersion)
@@ -43,11 +45,10 @@ bool versionTermMatches (const juce::String& rest, const juce::String& programVe
     {
         if (! rest.startsWith (op))
             continue;
-        const auto wanted = parseVersion (rest.substring ((int) std::strlen (op)));
-        const auto running = parseVersion (programVersion);
-        if (wanted.isEmpty() || running.isEmpty())
+        const auto wanted = rest.substring ((int) std::strlen (op)).trim();
+        if (wanted.isEmpty() || ! wanted.containsOnly ("0123456789.") || programVersion.trim().isEmpty())
             return false;
-        const int c = compareVersions (running, wanted);
+        const int c = compareVersions (programVersion, wanted);
         switch (op[0])
         {
             case '<': return op[1] == '=' ? c <= 0 : c < 0;
@@ -57,33 +58,42 @@ bool versionTermMatches (const juce::String& rest, const juce::String& programVe
     }
     return false;
 }
+} // namespace
 
-bool partMatches (const juce::String& value, const juce::String& subject)
+int compareVersions (const juce::String& a, const juce::String& b)
 {
-    const auto v = value.trim();
-    return v.isNotEmpty() && subject.containsIgnoreCase (v);
+    const auto x = versionPieces (a), y = versionPieces (b);
+    for (size_t i = 0; i < std::max (x.size(), y.size()); ++i)
+    {
+        const auto p = i < x.size() ? x[i] : 0, q = i < y.size() ? y[i] : 0;
+        if (p != q)
+            return p < q ? -1 : 1;
+    }
+    return 0;
 }
 
-bool termMatches (const juce::String& term, const juce::String& programVersion, const juce::String& gpuDescription,
-                  const juce::String& osName)
+bool killRuleTermMatches (const juce::String& rawTerm, const juce::String& programVersion,
+                          const juce::String& gpuDescription)
 {
+    const auto term = rawTerm.trim();
     if (term == "*")
         return true;
     if (term.startsWithIgnoreCase ("os:"))
-        return partMatches (term.substring (3), osName);
+        return term.substring (3).trim().toLowerCase() == "linux";
     if (term.startsWithIgnoreCase ("gpu:"))
-        return partMatches (term.substring (4), gpuDescription);
+    {
+        const auto part = term.substring (4).trim();
+        return part.isNotEmpty() && gpuDescription.containsIgnoreCase (part);
+    }
     if (term.startsWithIgnoreCase ("ver"))
-        return versionTermMatches (term.substring (3).trimStart(), programVersion);
+        return versionTermMatches (term.substring (3).trim(), programVersion);
     return false;
 }
-} // namespace
 
 bool killRuleMatches (const juce::String& rulesText, const juce::String& programVersion,
                       const juce::String& gpuDescription)
 {
-    const auto osName = juce::SystemStats::getOperatingSystemName();
-    const auto rules = juce::StringArray::fromTokens (rulesText.replaceCharacter ('\n', ';'), ";", {});
+    const auto rules = juce::StringArray::fromTokens (rulesText.replaceCharacters ("\r\n", ";;"), ";", {});
     for (const auto& rule : rules)
     {
         int terms = 0;
@@ -94,7 +104,7 @@ bool killRuleMatches (const juce::String& rulesText, const juce::String& program
             if (term.isEmpty())
                 continue;
             ++terms;
-            if (! termMatches (term, programVersion, gpuDescription, osName))
+            if (! killRuleTermMatches (term, programVersion, gpuDescription))
             {
                 all = false;
                 break;
