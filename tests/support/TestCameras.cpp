@@ -2,6 +2,7 @@
 #include "ChildProcesses.h"
 #include "PrivatePulseServer.h"
 #include "camera/linux/CameraDevices.h"
+#include "platform/Process.h"
 
 namespace mireltest
 {
@@ -45,8 +46,7 @@ TestCameras::Camera TestCameras::mjpg (const juce::String& node, const juce::Str
 TestCameras::~TestCameras()
 {
     for (auto& [name, running] : cameras)
-        if (running.pid > 0)
-            terminate (running.pid);
+        stop (running);
     cameras.clear();
     mrcam::lx::restartCameraMonitor();
     pipewireDir.reset();
@@ -105,17 +105,95 @@ bool TestCameras::add (const Camera& camera, juce::String& error)
         error = "could not start gst-launch-1.0 for " + camera.nodeName;
         return false;
     }
-    cameras[camera.nodeName] = { camera, pid };
+    Running running;
+    running.camera = camera;
+    running.pid = pid;
+    cameras[camera.nodeName] = std::move (running);
     return true;
+}
+
+juce::File TestCameras::steeredProgram() { return juce::File (MIREL_BINARY_DIR "/tests/mirel-test-camera"); }
+
+juce::StringArray TestCameras::launchArguments (const Steered& camera)
+{
+    juce::StringArray flashes;
+    for (int ms : camera.flashAtMs)
+        flashes.add (juce::String (ms));
+    juce::StringArray args { "--node", camera.nodeName, "--description", camera.description, "--format", camera.format,
+                             "--size", juce::String (camera.width) + "x" + juce::String (camera.height),
+                             "--fps", juce::String (camera.fps), "--colour", camera.colour };
+    if (! flashes.isEmpty())
+        args.addArray ({ "--flash-at", flashes.joinIntoString (",") });
+    return args;
+}
+
+bool TestCameras::add (const Steered& camera, juce::String& error)
+{
+    unplug (camera.nodeName);
+    auto child = mirel::platform::spawnWithChannel (steeredProgram(), launchArguments (camera), environment());
+    if (child.pid <= 0)
+    {
+        error = "could not start " + steeredProgram().getFullPathName();
+        return false;
+    }
+    Running running;
+    running.steered = camera;
+    running.pid = child.pid;
+    running.channel = std::move (child.channel);
+    // It says "ready" once its pipeline plays.
+    std::string said;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 10000;
+    while (said.find ("ready\n") == std::string::npos && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        if (running.channel.waitUntilReadable (100) != mirel::platform::LoopbackSocket::Wait::ready)
+            continue;
+        char buffer[64];
+        const long n = running.channel.readSome (buffer, sizeof buffer);
+        if (n == 0 || n == -2)
+            break;
+        if (n > 0)
+            said.append (buffer, (size_t) n);
+    }
+    const bool ready = said.find ("ready\n") != std::string::npos;
+    cameras[camera.nodeName] = std::move (running);
+    if (! ready)
+    {
+        error = "mirel-test-camera " + camera.nodeName + " did not start";
+        unplug (camera.nodeName);
+    }
+    return ready;
+}
+
+bool TestCameras::send (const juce::String& nodeName, const juce::String& command)
+{
+    auto it = cameras.find (nodeName);
+    if (it == cameras.end() || ! it->second.steered || it->second.pid <= 0)
+        return false;
+    return it->second.channel.sendAll ((command + "\n").toStdString(), 2000);
+}
+
+void TestCameras::stop (Running& running)
+{
+    if (running.pid <= 0)
+        return;
+    if (running.steered)
+    {
+        running.channel.sendAll (std::string ("quit\n"), 500);
+        mirel::platform::stopChildGroup (running.pid, 1000, 2000);
+        running.channel = {};
+    }
+    else
+    {
+        terminate (running.pid);
+    }
+    running.pid = -1;
 }
 
 void TestCameras::unplug (const juce::String& nodeName)
 {
     auto it = cameras.find (nodeName);
-    if (it == cameras.end() || it->second.pid <= 0)
-        return;
-    terminate (it->second.pid);
-    it->second.pid = -1;
+    if (it != cameras.end())
+        stop (it->second);
 }
 
 bool TestCameras::replug (const juce::String& nodeName, juce::String& error)
@@ -126,6 +204,8 @@ bool TestCameras::replug (const juce::String& nodeName, juce::String& error)
         error = "no test camera " + nodeName;
         return false;
     }
+    if (it->second.steered)
+        return add (Steered (*it->second.steered), error);
     return add (Camera (it->second.camera), error);
 }
 

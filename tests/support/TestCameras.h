@@ -3,9 +3,12 @@
 #include "PrivatePipeWireServer.h"
 #include "ScopedEnvironmentVariable.h"
 
+#include "platform/LoopbackSocket.h"
+
 #include <juce_core/juce_core.h>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace mireltest
 {
@@ -13,7 +16,8 @@ namespace mireltest
 // (videotestsrc ! caps [! jpegenc] ! pipewiresink) offering a "Video/Source" node. While it
 // runs, this process's PipeWire clients (GStreamer's device monitor) talk to that server; the
 // camera monitor is restarted so that it does. Unplug stops a producer, replug starts it again
-// under the same names.
+// under the same names. Steered cameras run mirel-test-camera (built beside the tests) for what
+// gst-launch cannot do: a chosen colour, frames held back, white frames at given times.
 class TestCameras
 {
 public:
@@ -24,6 +28,16 @@ public:
         juce::String caps;  // raw caps of the picture, e.g. "video/x-raw,format=NV12,width=1920,height=1080,framerate=30/1"
         bool jpeg = false;  // encode it as MJPG
         juce::String encoded; // other encoder elements instead ("x264enc ! video/x-h264")
+    };
+
+    struct Steered
+    {
+        juce::String nodeName;
+        juce::String description;
+        juce::String format = "NV12"; // NV12, YUY2 or MJPG
+        int width = 1280, height = 720, fps = 30;
+        juce::String colour = "808080"; // RRGGBB
+        juce::Array<int> flashAtMs;     // white frames, counted from the first frame
     };
 
     static Camera nv12 (const juce::String& node, const juce::String& description, int w, int h, int fps = 30);
@@ -40,6 +54,11 @@ public:
 
     // Starts a producer (replaces one of the same node name).
     bool add (const Camera& camera, juce::String& error);
+    // Starts mirel-test-camera and waits until its pipeline plays (replaces one of the same node name).
+    bool add (const Steered& camera, juce::String& error);
+    // A command to a steered camera: "colour RRGGBB", "hold", "resume", "flash".
+    bool send (const juce::String& nodeName, const juce::String& command);
+
     void unplug (const juce::String& nodeName);
     bool replug (const juce::String& nodeName, juce::String& error);
 
@@ -48,13 +67,19 @@ public:
 
     // The producer's arguments for gst-launch-1.0.
     static juce::StringArray launchArguments (const Camera& camera);
+    static juce::StringArray launchArguments (const Steered& camera);
+    static juce::File steeredProgram();
 
 private:
     struct Running
     {
         Camera camera;
+        std::optional<Steered> steered;
         int pid = -1;
+        mirel::platform::LoopbackSocket channel; // steered cameras only
     };
+
+    void stop (Running& running);
 
     juce::StringArray environment() const;
 

@@ -5,7 +5,10 @@
 #include "support/TestCameras.h"
 
 #include <gst/gst.h>
+#include <gst/video/video-info.h>
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include <atomic>
 #include <chrono>
@@ -200,7 +203,7 @@ TEST_F (CameraDevicesServer, ListsTheCamerasAndHidesTheProgramsOwn)
                   TestCameras::nv12 ("mirel-camera", "Other", 640, 480),
                   TestCameras::nv12 ("listed-mirel", "My Mirel Camera", 640, 480) });
     const juce::StringArray expected { "Test-Cam-A", "Test Cam B", "Test \"Cam\" C", "My Mirel Camera" };
-    auto devices = listUntil ([&] (const auto& list) { return list.size() >= expected.size(); });
+    auto devices = listUntil ([&] (const auto& list) { return (int) list.size() >= expected.size(); });
     auto names = namesOf (devices);
     names.sort (false);
     auto sorted = expected;
@@ -214,7 +217,7 @@ TEST_F (CameraDevicesServer, ListsTheCamerasAndHidesTheProgramsOwn)
     EXPECT_EQ (first, sorted);
 
     const auto infos = listCameras();
-    ASSERT_EQ (infos.size(), expected.size());
+    ASSERT_EQ ((int) infos.size(), expected.size());
     for (const auto& info : infos)
     {
         EXPECT_TRUE (info.id.startsWith ("pipewire:")) << info.id;
@@ -301,7 +304,9 @@ TEST_F (CameraDevicesServer, ModesAndNegotiatedColourOfEachFormat)
         EXPECT_EQ (format.height, c.h);
         EXPECT_NE (format.sink, nullptr);
         if (c.colour != nullptr)
+        {
             EXPECT_EQ (colourText (format.fullRange, format.bt601), c.colour);
+        }
     }
 
     const auto format = negotiateFormat (*byName (devices, "H264 Cam"), 1920, 1080, 30.0, 5000);
@@ -353,6 +358,76 @@ TEST (CameraDevicesV4l2, DeviceNodesAppearAsV4l2OrUnderPipeWire)
     {
         EXPECT_TRUE (d.id.startsWith ("v4l2:") || d.id.startsWith ("pipewire:")) << d.id;
         if (d.id.startsWith ("v4l2:"))
+        {
             EXPECT_TRUE (d.node.startsWith ("/dev/video")) << d.node;
+        }
     }
+}
+
+namespace
+{
+// The luma and chroma of the middle pixel of the next NV12 frame at the sink (-1s when none came).
+std::array<int, 3> nextPixel (GstElement* sink)
+{
+    GstSample* sample = nullptr;
+    g_signal_emit_by_name (sink, "try-pull-sample", (GstClockTime) (3 * GST_SECOND), &sample);
+    if (sample == nullptr)
+        return { -1, -1, -1 };
+    std::array<int, 3> yuv { -1, -1, -1 };
+    GstVideoInfo info;
+    GstBuffer* buffer = gst_sample_get_buffer (sample);
+    GstMapInfo map;
+    if (gst_video_info_from_caps (&info, gst_sample_get_caps (sample)) && gst_buffer_map (buffer, &map, GST_MAP_READ))
+    {
+        const int x = info.width / 2, y = info.height / 2;
+        const auto* luma = map.data + info.offset[0] + (size_t) y * (size_t) info.stride[0];
+        const auto* chroma = map.data + info.offset[1] + (size_t) (y / 2) * (size_t) info.stride[1];
+        yuv = { luma[x], chroma[(x / 2) * 2], chroma[(x / 2) * 2 + 1] };
+        gst_buffer_unmap (buffer, &map);
+    }
+    gst_sample_unref (sample);
+    return yuv;
+}
+
+// Pulls frames until one matches (each channel within 6), at most 60 frames.
+bool seesColour (GstElement* sink, std::array<int, 3> wanted, std::array<int, 3>& last)
+{
+    for (int i = 0; i < 60; ++i)
+    {
+        last = nextPixel (sink);
+        if (last[0] < 0)
+            return false;
+        if (std::abs (last[0] - wanted[0]) <= 6 && std::abs (last[1] - wanted[1]) <= 6 && std::abs (last[2] - wanted[2]) <= 6)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST_F (CameraDevicesServer, ASteeredCameraShowsItsColoursAndFlashes)
+{
+    TestCameras::Steered steered;
+    steered.nodeName = "steered";
+    steered.description = "Steered Cam";
+    steered.width = 320;
+    steered.height = 240;
+    steered.colour = "FF0000";
+    juce::String error;
+    ASSERT_TRUE (cameras.add (steered, error)) << error;
+    const auto devices = listUntil ([] (const auto& list) { return ! list.empty(); });
+    ASSERT_EQ (namesOf (devices), juce::StringArray ({ "Steered Cam" })) << cameras.log();
+
+    const auto format = negotiateFormat (devices.front(), 1920, 1080, 30.0, 5000);
+    ASSERT_TRUE (format.error.isEmpty()) << format.error;
+    EXPECT_EQ (format.mode.label, "NV12");
+    EXPECT_EQ (format.width, 320);
+    // Red, blue and white in limited-range BT.601 (videoconvert's choice for a picture this small).
+    std::array<int, 3> last {};
+    const std::array<int, 3> red { 81, 90, 240 }, blue { 41, 240, 110 }, white { 235, 128, 128 };
+    EXPECT_TRUE (seesColour (format.sink, red, last)) << last[0] << " " << last[1] << " " << last[2];
+    ASSERT_TRUE (cameras.send ("steered", "colour 0000FF"));
+    EXPECT_TRUE (seesColour (format.sink, blue, last)) << last[0] << " " << last[1] << " " << last[2];
+    ASSERT_TRUE (cameras.send ("steered", "flash"));
+    EXPECT_TRUE (seesColour (format.sink, white, last)) << last[0] << " " << last[1] << " " << last[2];
+    EXPECT_TRUE (seesColour (format.sink, blue, last)) << "one white frame, then the colour again";
 }
