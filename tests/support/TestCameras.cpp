@@ -48,7 +48,6 @@ TestCameras::~TestCameras()
     for (auto& [name, running] : cameras)
         stop (running);
     cameras.clear();
-    mrcam::lx::restartCameraMonitor();
     pipewireDir.reset();
     runtimeDir.reset();
     pipewire.stop();
@@ -69,9 +68,10 @@ bool TestCameras::start (juce::String& error)
     if (! pipewire.start (error))
         return false;
     const auto dir = pipewire.folder().getFullPathName();
+    // A monitor left from an earlier test of this process talks to that test's server.
+    mrcam::lx::restartCameraMonitor();
     runtimeDir = std::make_unique<ScopedEnvironmentVariable> ("XDG_RUNTIME_DIR", dir);
     pipewireDir = std::make_unique<ScopedEnvironmentVariable> ("PIPEWIRE_RUNTIME_DIR", dir);
-    mrcam::lx::restartCameraMonitor();
     return true;
 }
 
@@ -207,6 +207,29 @@ bool TestCameras::replug (const juce::String& nodeName, juce::String& error)
     if (it->second.steered)
         return add (Steered (*it->second.steered), error);
     return add (Camera (it->second.camera), error);
+}
+
+bool TestCameras::waitUntilOffered (const juce::StringArray& nodeNames, int timeoutMs)
+{
+    const auto program = PrivatePulseServer::findProgram ("pw-cli");
+    const auto output = pipewire.folder().getChildFile ("pw-cli.txt");
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        output.deleteFile();
+        int code = -1;
+        const int child = spawn (program, { "ls", "Node" }, environment(), output);
+        if (child > 0 && ! waitFor (child, 5000, &code))
+            terminate (child);
+        const auto listed = output.loadFileAsString();
+        bool all = true;
+        for (const auto& name : nodeNames)
+            all = all && listed.contains ("node.name = \"" + name + "\"");
+        if (all)
+            return true;
+        juce::Thread::sleep (20);
+    }
+    return false;
 }
 
 juce::String TestCameras::log() const

@@ -59,6 +59,9 @@ public:
     // A command to a steered camera: "colour RRGGBB", "hold", "resume", "flash".
     bool send (const juce::String& nodeName, const juce::String& command);
 
+    // Waits until the server offers nodes of these names (asked with pw-cli, not through GStreamer).
+    bool waitUntilOffered (const juce::StringArray& nodeNames, int timeoutMs = 10000);
+
     void unplug (const juce::String& nodeName);
     bool replug (const juce::String& nodeName, juce::String& error);
 

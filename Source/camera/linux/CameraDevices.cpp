@@ -123,29 +123,38 @@ public:
         listeners.erase (token);
     }
 
-    void restart()
-    {
-        std::unique_ptr<mirel::platform::JobQueue> old;
-        {
-            std::lock_guard<std::mutex> lock (mutex);
-            old = std::move (queue);
-            state.reset();
-        }
-        if (old != nullptr)
-            old->shutdown (2000);
-    }
+    // GStreamer keeps one provider per kind for the process, which every monitor shares: only a
+    // stopped monitor lets the next one connect afresh (to another PipeWire server).
+    void restart() { end (true); }
 
-    ~Monitor() { restart(); }
+    // At exit the monitor is left running: stopping PipeWire's provider while it handles a change
+    // can corrupt the heap (GStreamer 1.22 with PipeWire 0.3.65), and the process ends anyway.
+    ~Monitor() { end (false); }
 
 private:
     struct State
     {
+        std::atomic<bool> stopMonitor { true };
         Clock::time_point started = Clock::now();
         Clock::time_point lastAdded = started;
         bool settled = false;
         juce::String failure;
         std::vector<CameraDevice> devices;
     };
+
+    void end (bool stopMonitor)
+    {
+        std::unique_ptr<mirel::platform::JobQueue> old;
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            old = std::move (queue);
+            if (state != nullptr)
+                state->stopMonitor = stopMonitor;
+            state.reset();
+        }
+        if (old != nullptr)
+            old->shutdown (2000);
+    }
 
     static bool onMessageThread()
     {
@@ -256,8 +265,10 @@ private:
                 gst_object_unref (changedDevice);
             gst_message_unref (msg);
         }
-        gst_device_monitor_stop (monitor);
         gst_object_unref (bus);
+        if (! s->stopMonitor)
+            return; // left running (kept by the provider), see ~Monitor
+        gst_device_monitor_stop (monitor);
         gst_object_unref (monitor);
     }
 

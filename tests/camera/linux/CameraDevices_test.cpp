@@ -203,18 +203,20 @@ TEST_F (CameraDevicesServer, ListsTheCamerasAndHidesTheProgramsOwn)
                   TestCameras::nv12 ("mirel-camera", "Other", 640, 480),
                   TestCameras::nv12 ("listed-mirel", "My Mirel Camera", 640, 480) });
     const juce::StringArray expected { "Test-Cam-A", "Test Cam B", "Test \"Cam\" C", "My Mirel Camera" };
-    auto devices = listUntil ([&] (const auto& list) { return (int) list.size() >= expected.size(); });
-    auto names = namesOf (devices);
-    names.sort (false);
     auto sorted = expected;
     sorted.sort (false);
-    EXPECT_EQ (names, sorted) << cameras.log();
+    ASSERT_TRUE (cameras.waitUntilOffered ({ "test-cam-a", "test-cam-b", "test-cam-c", "hidden-1", "hidden-2",
+                                             "mirel-camera", "listed-mirel" }))
+        << cameras.log();
 
-    // A monitor started while the cameras run: the first list off the message thread holds them all.
-    restartCameraMonitor();
+    // The first list off the message thread waits for the monitor's initial devices.
+    const auto asked = std::chrono::steady_clock::now();
     auto first = namesOf (listOffTheMessageThread());
+    std::cout << "the first list took "
+              << std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - asked).count()
+              << " ms\n";
     first.sort (false);
-    EXPECT_EQ (first, sorted);
+    EXPECT_EQ (first, sorted) << cameras.log();
 
     const auto infos = listCameras();
     ASSERT_EQ ((int) infos.size(), expected.size());
