@@ -21,6 +21,7 @@ namespace
 using Clock = std::chrono::steady_clock;
 constexpr auto quietTime = std::chrono::milliseconds (100);
 constexpr auto longestWait = std::chrono::milliseconds (1000);
+constexpr auto startWait = std::chrono::milliseconds (5000);
 
 juce::String propertyText (const GstStructure* props, const char* key)
 {
@@ -96,6 +97,15 @@ public:
             {
                 if (s->settled || s->failure.isNotEmpty())
                     break;
+                if (! s->running)
+                {
+                    // GStreamer's first initialisation reads its plug-in registry; the quiet time
+                    // counts from the monitor's start.
+                    if (Clock::now() >= s->posted + startWait)
+                        break;
+                    changed.wait_until (lock, s->posted + startWait);
+                    continue;
+                }
                 const auto deadline = std::min (s->lastAdded + quietTime, s->started + longestWait);
                 if (Clock::now() >= deadline)
                 {
@@ -135,7 +145,9 @@ private:
     struct State
     {
         std::atomic<bool> stopMonitor { true };
-        Clock::time_point started = Clock::now();
+        Clock::time_point posted = Clock::now();
+        bool running = false; // the monitor has started
+        Clock::time_point started = posted;
         Clock::time_point lastAdded = started;
         bool settled = false;
         juce::String failure;
@@ -230,6 +242,12 @@ private:
             gst_object_unref (monitor);
             return fail (s, "the device monitor did not start");
         }
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            s->running = true;
+            s->started = s->lastAdded = Clock::now();
+        }
+        changed.notify_all();
         if (GList* initial = gst_device_monitor_get_devices (monitor))
         {
             for (GList* i = initial; i != nullptr; i = i->next)

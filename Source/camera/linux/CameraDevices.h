@@ -31,7 +31,8 @@ struct CameraDevice
 bool isHiddenCamera (const juce::String& name, const juce::String& nodeName);
 
 // The monitor's cameras with the hidden ones removed, in the monitor's order. Off the message
-// thread the first call waits (at most 1 s) for the initial devices; on it, never.
+// thread the first call waits for the initial devices (until none was added for 100 ms, at most
+// 1 s after the monitor started); on it, never: it copies the current list.
 std::vector<CameraDevice> enumerateCameraDevices (juce::String* error = nullptr);
 
 // None for an empty list; the first for an empty id; the id without regard to case; else the exact name.
