@@ -56,7 +56,7 @@ public:
     bool add (const Camera& camera, juce::String& error);
     // Starts mirel-test-camera and waits until its pipeline plays (replaces one of the same node name).
     bool add (const Steered& camera, juce::String& error);
-    // A command to a steered camera: "colour RRGGBB", "hold", "resume", "flash".
+    // A command to a steered camera: "colour RRGGBB", "hold", "resume", "flash" or "flash N" (N white frames).
     bool send (const juce::String& nodeName, const juce::String& command);
 
     // Waits until the server offers nodes of these names (asked with pw-cli, not through GStreamer).

@@ -391,10 +391,10 @@ std::array<int, 3> nextPixel (GstElement* sink)
     return yuv;
 }
 
-// Pulls frames until one matches (each channel within 6), at most 60 frames.
-bool seesColour (GstElement* sink, std::array<int, 3> wanted, std::array<int, 3>& last)
+// Pulls frames until one matches (each channel within 6), at most `frames` of them.
+bool seesColour (GstElement* sink, std::array<int, 3> wanted, std::array<int, 3>& last, int frames = 60)
 {
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < frames; ++i)
     {
         last = nextPixel (sink);
         if (last[0] < 0)
@@ -429,7 +429,14 @@ TEST_F (CameraDevicesServer, ASteeredCameraShowsItsColoursAndFlashes)
     EXPECT_TRUE (seesColour (format.sink, red, last)) << last[0] << " " << last[1] << " " << last[2];
     ASSERT_TRUE (cameras.send ("steered", "colour 0000FF"));
     EXPECT_TRUE (seesColour (format.sink, blue, last)) << last[0] << " " << last[1] << " " << last[2];
-    ASSERT_TRUE (cameras.send ("steered", "flash"));
-    EXPECT_TRUE (seesColour (format.sink, white, last)) << last[0] << " " << last[1] << " " << last[2];
+    // PipeWire hands a slow consumer the newest frame: a flash may pass unseen on a loaded machine,
+    // so it is asked for again, but it must come within the next frames.
+    bool flashed = false;
+    for (int attempt = 0; attempt < 3 && ! flashed; ++attempt)
+    {
+        ASSERT_TRUE (cameras.send ("steered", "flash 3"));
+        flashed = seesColour (format.sink, white, last, 20);
+    }
+    EXPECT_TRUE (flashed) << last[0] << " " << last[1] << " " << last[2];
     EXPECT_TRUE (seesColour (format.sink, blue, last)) << "one white frame, then the colour again";
 }

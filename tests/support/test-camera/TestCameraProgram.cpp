@@ -8,7 +8,7 @@
 //   colour RRGGBB   the next frames show this colour
 //   hold            sends no frames (but the flashes) until "resume"
 //   resume
-//   flash           the next frame is white
+//   flash [N]       the next frame (or N frames) is white
 //   quit
 // The flash times count from the first frame. "ready" is written to descriptor 3 (or standard
 // output) once the pipeline plays.
@@ -48,7 +48,7 @@ struct Steering
 {
     std::atomic<uint32_t> colour { 0 };
     std::atomic<bool> held { false };
-    std::atomic<bool> flashNext { false };
+    std::atomic<int> flashFrames { 0 };
     std::atomic<bool> quit { false };
 };
 
@@ -134,7 +134,9 @@ void readCommands (Steering& s)
             else if (line == "resume")
                 s.held = false;
             else if (line == "flash")
-                s.flashNext = true;
+                s.flashFrames = 1;
+            else if (line.rfind ("flash ", 0) == 0)
+                s.flashFrames = std::max (1, std::atoi (line.c_str() + 6));
             else if (line == "quit")
                 s.quit = true;
         }
@@ -226,7 +228,11 @@ int main (int argc, char** argv)
             break;
         }
         const long nowMs = (long) (n * duration / GST_MSECOND);
-        bool white = steering.flashNext.exchange (false);
+        int frames = steering.flashFrames.load();
+        while (frames > 0 && ! steering.flashFrames.compare_exchange_weak (frames, frames - 1))
+        {
+        }
+        bool white = frames > 0;
         while (! flashes.empty() && *flashes.begin() <= nowMs)
         {
             flashes.erase (flashes.begin());
