@@ -218,6 +218,14 @@ TEST_F (CameraDevicesServer, ListsTheCamerasAndHidesTheProgramsOwn)
     first.sort (false);
     EXPECT_EQ (first, sorted) << cameras.log();
 
+    // On the message thread the list is a copy (a figure for the log, not a limit).
+    const auto copyStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i)
+        (void) listCameras();
+    std::cout << "a list on the message thread took "
+              << std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - copyStart).count() / 100.0
+              << " us\n";
+
     const auto infos = listCameras();
     ASSERT_EQ ((int) infos.size(), expected.size());
     for (const auto& info : infos)
@@ -438,5 +446,20 @@ TEST_F (CameraDevicesServer, ASteeredCameraShowsItsColoursAndFlashes)
         flashed = seesColour (format.sink, white, last, 20);
     }
     EXPECT_TRUE (flashed) << last[0] << " " << last[1] << " " << last[2];
-    EXPECT_TRUE (seesColour (format.sink, blue, last)) << "one white frame, then the colour again";
+    EXPECT_TRUE (seesColour (format.sink, blue, last)) << "the white frames, then the colour again";
+
+    // Held, it sends nothing: once the frames on their way are through, the sink waits in vain.
+    ASSERT_TRUE (cameras.send ("steered", "hold"));
+    bool stalled = false;
+    for (int i = 0; i < 30 && ! stalled; ++i)
+    {
+        GstSample* sample = nullptr;
+        g_signal_emit_by_name (format.sink, "try-pull-sample", (GstClockTime) (500 * GST_MSECOND), &sample);
+        stalled = sample == nullptr;
+        if (sample != nullptr)
+            gst_sample_unref (sample);
+    }
+    EXPECT_TRUE (stalled) << "the frames kept coming";
+    ASSERT_TRUE (cameras.send ("steered", "resume"));
+    EXPECT_TRUE (seesColour (format.sink, blue, last)) << "frames again after resume";
 }
