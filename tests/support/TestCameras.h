@@ -14,8 +14,8 @@ namespace mireltest
 {
 // Cameras on a private PipeWire server of the test's own: each a gst-launch-1.0 producer
 // (videotestsrc ! caps [! jpegenc] ! pipewiresink) offering a "Video/Source" node. While it
-// runs, this process's PipeWire clients (GStreamer's device monitor) talk to that server; the
-// camera monitor is restarted so that it does. Unplug stops a producer, replug starts it again
+// runs, this process's PipeWire clients (GStreamer's device monitor) talk to that server; a camera
+// monitor left from an earlier test of the process is restarted at start so that it does. Unplug stops a producer, replug starts it again
 // under the same names. Steered cameras run mirel-test-camera (built beside the tests) for what
 // gst-launch cannot do: a chosen colour, frames held back, white frames at given times.
 class TestCameras
