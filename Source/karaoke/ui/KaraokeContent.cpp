@@ -181,6 +181,9 @@ void KContent::playSong (const juce::String& videoId)
 {
     if (! karaoke::isValidVideoId (videoId) || (webView == nullptr && ! onPageCall))
         return;
+    // The page reports no new song for the one it shows: this play is a new performance all the same.
+    if (videoId == currentSongId)
+        startFreshScore();
     if (pagePath == "/watch")
         evaluate (karaoke::pageCalls::play (videoId));
     else if (webView != nullptr)
@@ -360,7 +363,12 @@ void KContent::onPageState (const juce::var& s)
     updatePageVisibility();
 
     if (! ended)
+    {
+        // The song plays again after its handled end (the page's replay): a new performance.
+        if (endHandled && resultView == nullptr && currentSongId.isNotEmpty())
+            startFreshScore();
         endHandled = false;
+    }
     else if (! endHandled && ! adPlaying)
     {
         endHandled = true;

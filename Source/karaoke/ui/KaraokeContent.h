@@ -90,6 +90,8 @@ public:
     void restartSongKey();
     // Fresh sung-note tracking with the song's reference melody.
     void resetSongScoring();
+    // A new performance of the current song: fresh tracking, live score and challenge.
+    void startFreshScore();
     void challengeRecord();
     karaokescore::RemarkContext singerAndSong() const;
     // The score tick, on every timer tick.

@@ -287,12 +287,17 @@ void KContent::resultNextSong()
     playNextInQueue();
 }
 
-void KContent::singAgain()
+void KContent::startFreshScore()
 {
-    resultClosed();
     resetSongScoring();
     liveScorer.reset();
     challengeRecord();
+}
+
+void KContent::singAgain()
+{
+    resultClosed();
+    startFreshScore();
     evaluate (karaoke::pageCalls::restart());
 }
 
