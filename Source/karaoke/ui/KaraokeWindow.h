@@ -95,10 +95,14 @@ public:
 private:
     void setHovered (int button);
     void repaintTitle();
+    // New content in place of the one a close stopped.
+    void restartContent();
 
     LarimonAudioProcessor& processor;
     ModernLookAndFeel& lookAndFeel;
+    ContentMaker contentMaker;
     std::unique_ptr<Content> content;
+    bool contentStopped = false;
     std::unique_ptr<CloseConfirm> closeConfirm;
     std::unique_ptr<StatusPill> statusPill;
     std::unique_ptr<karaokescore::ScorePill> scorePill;
