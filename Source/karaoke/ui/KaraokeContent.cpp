@@ -8,6 +8,7 @@
 #include "karaoke/VideoId.h"
 #include "karaoke/VideoSite.h"
 #include "karaoke/ui/LiveScoreStrip.h"
+#include "karaoke/ui/ScorePill.h"
 #include "karaoke/ui/SearchIcon.h"
 #include "platform/Folders.h"
 #include "platform/PrivateFiles.h"
@@ -543,6 +544,9 @@ void KContent::timerCallback()
         scoreSettingsSeen = processor.scoreSettingsChangeCount;
         if (! scoringEnabled())
             evaluate (karaoke::pageCalls::clearScore());
+        // Scoring may have been switched from the main window: the title's pill shows it.
+        if (auto* window = dynamic_cast<KaraokeWindow*> (getParentComponent()))
+            window->getScorePill().repaint();
         resized();
         repaint();
     }

@@ -252,10 +252,16 @@ TEST_F (KaraokeSongFlowTest, TheOverlayHearsTheSongItsChallengeStatesAndTheClosi
     EXPECT_TRUE (processor->controls.karaokeScoring.load());
     ASSERT_TRUE (stream->readUntilContains ("\"active\": false")) << stream->received;
 
-    // Scoring off: the window stands aside.
+    // Scoring off: the window stands aside and leaves the overlay idle, not on the live score.
+    content->onPageState (report ("songA", 3.5));
+    for (int i = 0; i < 2; ++i)
+        content->timerCallback();
+    ASSERT_TRUE (stream->readUntilContains ("\"active\": true"));
+    stream->received.clear();
     setScoring (false);
     content->timerCallback();
     EXPECT_FALSE (processor->controls.karaokeScoring.load());
+    EXPECT_TRUE (stream->readUntilContains ("\"active\": false")) << stream->received;
 
     setScoring (true);
     content->onPageState (report ("songA", 4.0));
