@@ -207,9 +207,9 @@ void WebView::handleMessage (const juce::String& type, const juce::var& message)
     }
     else if (type == "navigate")
     {
-        const auto decision = options.navigationPolicy
-                                  ? options.navigationPolicy (url, (bool) message.getProperty ("newWindow", false))
-                                  : Navigation::allow;
+        const NavigationRequest request { url, (bool) message.getProperty ("newWindow", false),
+                                          (bool) message.getProperty ("userGesture", false) };
+        const auto decision = options.navigationPolicy ? options.navigationPolicy (request) : Navigation::allow;
         send (object (
             { { "type", "policy" }, { "id", jsonInt64 (message, "id", 0) }, { "decision", policyWord (decision) } }));
         if (decision == Navigation::openOutside

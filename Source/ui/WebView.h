@@ -39,6 +39,14 @@ public:
         refuse
     };
 
+    struct NavigationRequest
+    {
+        juce::String url;
+        bool newWindow = false;
+        // WebKit's user-gesture mark, given within a second of a click or key press in the view.
+        bool userGesture = false;
+    };
+
     struct EvaluationResult
     {
         bool ok = false;
@@ -62,7 +70,7 @@ public:
         // Asked for navigations the page starts in its top frame (at their response, or at their
         // failure when they fail before one: allowed, the view shows the error) and for new
         // windows (which open in this view when allowed); without it they are allowed.
-        std::function<Navigation (const juce::String& url, bool newWindow)> navigationPolicy;
+        std::function<Navigation (const NavigationRequest&)> navigationPolicy;
         std::function<void (const juce::String&url)> pageStarted, pageFinished;
         std::function<void (const juce::String& url, const juce::String& error)> pageFailed;
         std::function<void()> helperGone;

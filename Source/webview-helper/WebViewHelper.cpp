@@ -5,10 +5,12 @@
 //                    eval {id, js}, policy {id, decision: allow | outside | refuse}, quit
 //   from the helper: ready {xid}, started {url}, finished {url}, failed {url, error},
 //                    event {name, payload}, evalResult {id, ok, value | error},
-//                    navigate {id, url, newWindow} (waits for its policy reply)
+//                    navigate {id, url, newWindow, userGesture} (waits for its policy reply)
 // Navigations the page starts in the top frame, and new windows, are asked of the program; the
 // program's own load, back and reload are not. A top-frame navigation is asked at its response, or
 // at its failure when it fails before one (an allowed failure shows its error here, as WebKit would).
+// userGesture: WebKit marked the navigation as started by the user, within a second of a click or
+// key press in the view (a redirect keeps the mark of the navigation it continues).
 // Page events come only from the top frame of a document under the trusted prefix: the main
 // world's window.__JUCE__.backend.emitEvent hands them to a relay in an isolated world, the only
 // world where the message handler exists.
@@ -44,6 +46,8 @@ constexpr const char* handlerName = "mirelRelay";
 constexpr const char* relayEvent = "mirel-relay-event";
 constexpr guint pingIntervalMs = 1000;
 constexpr gint64 hangLimitUs = 10 * G_USEC_PER_SEC;
+constexpr gint64 gestureWindowUs = G_USEC_PER_SEC;
+constexpr gint64 gestureKeptUs = 60 * G_USEC_PER_SEC;
 
 struct Helper
 {
@@ -62,6 +66,8 @@ struct Helper
     gsize lastPing = 0;
     gint64 pingSentUs = 0;
     bool responseDecided = false;   // the current top-frame load reached its response
+    gint64 lastInputUs = 0;         // the last click or key press in the view
+    std::map<std::string, gint64> gestureNavigations; // addresses the user started, and when
     mirel::platform::LineSplitter lines { 8u << 20 };
     // Test flags: --stubborn ignores quit, SIGTERM and the program's going; --noisy sends a
     // malformed line and a binary line before every message.
@@ -172,14 +178,49 @@ void onLoadChanged (WebKitWebView*, WebKitLoadEvent event, gpointer)
         sendMessage ({ { "type", "finished" }, { "url", currentUri() } });
 }
 
-gint64 askProgram (WebKitPolicyDecision* decision, const std::string& url, bool newWindow)
+gboolean onUserInput (GtkWidget*, GdkEvent*, gpointer)
+{
+    helper.lastInputUs = g_get_monotonic_time();
+    return FALSE;
+}
+
+bool startedByUser (WebKitNavigationAction* action)
+{
+    return webkit_navigation_action_is_user_gesture (action)
+           && g_get_monotonic_time() - helper.lastInputUs <= gestureWindowUs;
+}
+
+// Noted at the navigation's request; asked at its response or failure (taken then).
+void noteNavigation (WebKitNavigationAction* action, const std::string& url)
+{
+    const auto now = g_get_monotonic_time();
+    for (auto i = helper.gestureNavigations.begin(); i != helper.gestureNavigations.end();)
+        i = now - i->second > gestureKeptUs ? helper.gestureNavigations.erase (i) : std::next (i);
+    bool gesture = startedByUser (action);
+    if (! gesture && webkit_navigation_action_is_redirect (action) && webkit_navigation_action_is_user_gesture (action))
+        for (const auto& [address, at] : helper.gestureNavigations)
+            gesture = gesture || now - at <= 10 * G_USEC_PER_SEC;
+    if (gesture)
+        helper.gestureNavigations[url] = now;
+}
+
+bool takeGesture (const std::string& url)
+{
+    const auto found = helper.gestureNavigations.find (url);
+    if (found == helper.gestureNavigations.end())
+        return false;
+    helper.gestureNavigations.erase (found);
+    return true;
+}
+
+gint64 askProgram (WebKitPolicyDecision* decision, const std::string& url, bool newWindow, bool userGesture)
 {
     const auto id = ++helper.lastNavigationId;
     if (decision != nullptr)
         helper.pendingDecisions[id] = WEBKIT_POLICY_DECISION (g_object_ref (decision));
     else if (newWindow)
         helper.pendingNewWindows[id] = url;
-    sendMessage ({ { "type", "navigate" }, { "id", id }, { "url", url }, { "newWindow", newWindow } });
+    sendMessage ({ { "type", "navigate" }, { "id", id }, { "url", url }, { "newWindow", newWindow }, { "userGesture", userGesture } });
     return id;
 }
 
@@ -208,7 +249,7 @@ gboolean onLoadFailed (WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError
         || g_error_matches (error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
         || g_error_matches (error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
         return FALSE;
-    helper.pendingFailures[askProgram (nullptr, url, false)] = { url, text };
+    helper.pendingFailures[askProgram (nullptr, url, false, takeGesture (url))] = { url, text };
     return TRUE;
 }
 
@@ -290,9 +331,17 @@ gboolean onDecidePolicy (WebKitWebView*, WebKitPolicyDecision* decision, WebKitP
     {
         auto* action = webkit_navigation_policy_decision_get_navigation_action (WEBKIT_NAVIGATION_POLICY_DECISION (decision));
         const char* uri = webkit_uri_request_get_uri (webkit_navigation_action_get_request (action));
+        const bool gesture = startedByUser (action);
         webkit_policy_decision_ignore (decision);
-        askProgram (nullptr, uri != nullptr ? uri : "", true);
+        askProgram (nullptr, uri != nullptr ? uri : "", true, gesture);
         return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    {
+        auto* action = webkit_navigation_policy_decision_get_navigation_action (WEBKIT_NAVIGATION_POLICY_DECISION (decision));
+        if (const char* uri = webkit_uri_request_get_uri (webkit_navigation_action_get_request (action)))
+            noteNavigation (action, uri);
+        return FALSE;
     }
     if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return FALSE;
@@ -305,8 +354,10 @@ gboolean onDecidePolicy (WebKitWebView*, WebKitPolicyDecision* decision, WebKitP
         helper.programNavigating = false;
         return FALSE;
     }
-    const char* uri = webkit_uri_request_get_uri (webkit_response_policy_decision_get_request (response));
-    askProgram (decision, uri != nullptr ? uri : "", false);
+    const std::string url = webkit_uri_request_get_uri (webkit_response_policy_decision_get_request (response)) != nullptr
+                                ? webkit_uri_request_get_uri (webkit_response_policy_decision_get_request (response))
+                                : "";
+    askProgram (decision, url, false, takeGesture (url));
     return TRUE;
 }
 
@@ -408,6 +459,8 @@ void makeView (const json& init)
     g_signal_connect (helper.view, "load-changed", G_CALLBACK (onLoadChanged), nullptr);
     g_signal_connect (helper.view, "load-failed", G_CALLBACK (onLoadFailed), nullptr);
     g_signal_connect (helper.view, "decide-policy", G_CALLBACK (onDecidePolicy), nullptr);
+    g_signal_connect (helper.view, "button-press-event", G_CALLBACK (onUserInput), nullptr);
+    g_signal_connect (helper.view, "key-press-event", G_CALLBACK (onUserInput), nullptr);
 
     helper.plug = gtk_plug_new (0);
     // Taken out of its embedder (its window closing), the plug waits to be embedded again.

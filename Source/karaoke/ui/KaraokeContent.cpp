@@ -103,7 +103,7 @@ void KContent::makeWebView (const Options& options)
     o.eventListeners["mirelPcm"] = [this] (const juce::var& v) { onPcmPacket (v); };
     o.eventListeners["mirelState"] = [this] (const juce::var& v) { onPageState (v); };
     o.eventListeners["mirelSearch"] = [this] (const juce::var& v) { onSearchResults (v); };
-    o.navigationPolicy = [] (const juce::String& url, bool) { return navigationFor (url); };
+    o.navigationPolicy = [this] (const WebView::NavigationRequest& r) { return navigationDecision (r); };
     if (options.webViewHelper != juce::File())
         o.helper = options.webViewHelper;
     webView = std::make_unique<WebView> (std::move (o));
@@ -141,6 +141,20 @@ mirel::platform::WebView::Navigation KContent::navigationFor (const juce::String
     if (karaoke::opensInVideoSiteView (url))
         return N::allow;
     return url.startsWith ("https://") || url.startsWith ("http://") ? N::openOutside : N::refuse;
+}
+
+mirel::platform::WebView::Navigation KContent::navigationDecision (const mirel::platform::WebView::NavigationRequest& r)
+{
+    using N = mirel::platform::WebView::Navigation;
+    const auto decision = navigationFor (r.url);
+    if (decision != N::openOutside)
+        return decision;
+    // A page's script may not open the desktop's browser on its own, nor flood it.
+    const double now = nowMs();
+    if (! r.userGesture || ! isShowing() || now - lastOutsideOpenMs < outsideOpenGapMs)
+        return N::refuse;
+    lastOutsideOpenMs = now;
+    return N::openOutside;
 }
 
 juce::String KContent::startAddress (const juce::String& value)

@@ -52,6 +52,9 @@ public:
     // Where the page may go: the site and its sign-in pages in the view, other web addresses in
     // the desktop's browser, anything else nowhere.
     static mirel::platform::WebView::Navigation navigationFor (const juce::String& url);
+    // navigationFor, and an address for the desktop's browser only when the user started it (a
+    // click in the page), at most one a second, and never while the content does not show.
+    mirel::platform::WebView::Navigation navigationDecision (const mirel::platform::WebView::NavigationRequest& request);
     // The folder of the library and the web view's data (the application data; invalid without a home).
     static juce::File karaokeDataFolder();
     // What the window's content is made with: the folders above, the default helper.
@@ -280,7 +283,8 @@ public:
     double songTime = 0.0, songDuration = 0.0;
     bool playing = false, adPlaying = false;
     juce::String currentSongId;
-    double lastStateMs = 0.0, songStartMs = 0.0;
+    double lastStateMs = 0.0, songStartMs = 0.0, lastOutsideOpenMs = -1.0e9;
+    static constexpr double outsideOpenGapMs = 1000.0;
     juce::String pageId, pageStyleKey;
     bool browsePage = false, endHandled = false, libraryDirty = false, searching = false;
     std::unique_ptr<karaokescore::ScoreResultView> resultView;
