@@ -359,10 +359,11 @@ void KContent::onPageState (const juce::var& s)
     if (auto* song = currentSong(); song != nullptr && ! adPlaying)
     {
         bool changed = false;
-        if (pageTitle.isNotEmpty() && pageTitle != song->title)
-            song->title = pageTitle, changed = true;
-        if (pageChannel.isNotEmpty() && pageChannel != song->channel)
-            song->channel = pageChannel, changed = true;
+        const auto title = KaraokeLibrary::storedText (pageTitle), channel = KaraokeLibrary::storedText (pageChannel);
+        if (title.isNotEmpty() && title != song->title)
+            song->title = title, changed = true;
+        if (channel.isNotEmpty() && channel != song->channel)
+            song->channel = channel, changed = true;
         if (songDuration > 0.0 && std::abs (songDuration - song->duration) > 1.0)
             song->duration = songDuration, changed = true;
         if (changed && song->saved)
