@@ -221,7 +221,7 @@ void WebView::handleMessage (const juce::String& type, const juce::var& message)
 void WebView::embed (unsigned long window)
 {
     xid = window;
-    if (window == 0 || embedded != nullptr || getPeer() == nullptr)
+    if (window == 0 || embedded != nullptr || getPeer() == nullptr || ! isVisible())
         return;
     embedded = std::make_unique<juce::XEmbedComponent> (window, true, false);
     addAndMakeVisible (*embedded);
@@ -233,6 +233,15 @@ void WebView::detach()
     if (embedded != nullptr)
         embedded->removeClient();
     embedded.reset();
+}
+
+void WebView::visibilityChanged()
+{
+    // The embedded window ignores the component's visibility: it would stay over what is drawn here.
+    if (! isVisible())
+        detach();
+    else if (embedded == nullptr && xid != 0)
+        embed (xid);
 }
 
 void WebView::parentHierarchyChanged()

@@ -98,6 +98,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void parentHierarchyChanged() override;
+    // A hidden view takes the helper's window out (unmapped), a shown one puts it back.
+    void visibilityChanged() override;
 
 private:
     bool startHelper();

@@ -18,6 +18,9 @@
 
 namespace
 {
+// The helper's window can be seen on the screen.
+bool viewable (unsigned long window) { return xserver.isViewable (window); }
+
 struct KaraokeContentWebView : ::testing::Test
 {
     void SetUp() override
@@ -65,6 +68,11 @@ TEST_F (KaraokeContentWebView, PlayerOnlyHomePageBrowseAndVideoPages)
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.pageId.isNotEmpty(); }, 30000));
         EXPECT_EQ (content.pagePath, "/");
         EXPECT_FALSE (content.webView->isVisible());
+        ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.webView->embeddedWindow() != 0; }, 10000));
+        const auto plug = content.webView->embeddedWindow();
+        // Hidden for real: the empty-page card is not covered by the helper's window.
+        mireltest::pumpFor (300);
+        EXPECT_FALSE (viewable (plug));
         const auto firstPage = content.pageId;
         const auto stamp = content.lastStateMs;
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.lastStateMs > stamp + 250.0; }, 10000));
@@ -74,6 +82,7 @@ TEST_F (KaraokeContentWebView, PlayerOnlyHomePageBrowseAndVideoPages)
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.pageVideoId == "songA1"; }, 30000));
         EXPECT_EQ (content.pagePath, "/watch");
         EXPECT_TRUE (content.webView->isVisible());
+        EXPECT_TRUE (mireltest::pumpUntil ([&] { return viewable (plug); }, 5000));
         EXPECT_NE (content.pageId, firstPage);
         EXPECT_EQ (content.currentSongId, "songA1");
 
@@ -81,9 +90,11 @@ TEST_F (KaraokeContentWebView, PlayerOnlyHomePageBrowseAndVideoPages)
         content.webView->goToURL (site.root());
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.pagePath == "/"; }, 30000));
         EXPECT_FALSE (content.webView->isVisible());
+        EXPECT_TRUE (mireltest::pumpUntil ([&] { return ! viewable (plug); }, 5000));
         content.browsePage = true;
         content.updatePageVisibility();
         EXPECT_TRUE (content.webView->isVisible());
+        EXPECT_TRUE (mireltest::pumpUntil ([&] { return viewable (plug); }, 5000));
         content.playSong ("songB2");
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.pagePath == "/watch"; }, 30000));
         EXPECT_FALSE (content.browsePage);
