@@ -184,7 +184,7 @@ void WebView::handleMessage (const juce::String& type, const juce::var& message)
         options.pageStarted (url);
     else if (type == "finished" && options.pageFinished)
         options.pageFinished (url);
-    else if (type == "failed" && options.pageFailed)
+    else if (type == "failed" && options.pageFailed && ! (bool) message.getProperty ("cancelled", false))
         options.pageFailed (url, jsonString (message, "error", {}));
     else if (type == "event")
     {
@@ -221,11 +221,14 @@ void WebView::handleMessage (const juce::String& type, const juce::var& message)
 void WebView::embed (unsigned long window)
 {
     xid = window;
-    if (window == 0 || embedded != nullptr || getPeer() == nullptr || ! isVisible())
+    if (window == 0 || embedded != nullptr || getPeer() == nullptr)
         return;
     embedded = std::make_unique<juce::XEmbedComponent> (window, true, false);
     addAndMakeVisible (*embedded);
     embedded->setBounds (getLocalBounds());
+    // A plug never embedded shows on its own: taken in, then out again (unmapped) while hidden.
+    if (! isVisible())
+        detach();
 }
 
 void WebView::detach()

@@ -72,6 +72,7 @@ public:
         // windows (which open in this view when allowed); without it they are allowed.
         std::function<Navigation (const NavigationRequest&)> navigationPolicy;
         std::function<void (const juce::String&url)> pageStarted, pageFinished;
+        // A load that went wrong (not one stopped, replaced by another or refused by the policy).
         std::function<void (const juce::String& url, const juce::String& error)> pageFailed;
         std::function<void()> helperGone;
         juce::File helper; // by default mirel-webview-helper beside this module

@@ -4,7 +4,7 @@
 //                    [{source, allow, topFrameOnly, world}]}, load {url}, back, reload, stop,
 //                    eval {id, js}, policy {id, decision: allow | outside | refuse}, quit
 //   from the helper: ready {xid}, started {url}, finished {url}, failed {url, error},
-//                    event {name, payload}, evalResult {id, ok, value | error},
+//                    event {name, payload}, evalResult {id, ok, value | error}, (failed also has cancelled)
 //                    navigate {id, url, newWindow, userGesture} (waits for its policy reply)
 // Navigations the page starts in the top frame, and new windows, are asked of the program; the
 // program's own load, back and reload are not. A top-frame navigation is asked at its response, or
@@ -241,7 +241,11 @@ gboolean onLoadFailed (WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError
     if (event == WEBKIT_LOAD_STARTED) // the navigation itself failed: nothing more comes of it
         helper.navigating = helper.programAsked = false;
     const std::string url = uri != nullptr ? uri : "", text = error != nullptr ? error->message : "";
-    sendMessage ({ { "type", "failed" }, { "url", url }, { "error", text } });
+    // Stopped, replaced by another load or refused by the policy: no page went wrong.
+    const bool cancelled = error != nullptr
+                           && (g_error_matches (error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
+                               || g_error_matches (error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
+    sendMessage ({ { "type", "failed" }, { "url", url }, { "error", text }, { "cancelled", cancelled } });
     // A navigation the page started that failed before its response (no such host, refused, timed
     // out) was never asked: it is now, and the view keeps its page meanwhile. A stopped load, or
     // one refused at its response, has nothing to show.

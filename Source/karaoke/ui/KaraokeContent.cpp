@@ -104,6 +104,23 @@ void KContent::makeWebView (const Options& options)
     o.eventListeners["mirelState"] = [this] (const juce::var& v) { onPageState (v); };
     o.eventListeners["mirelSearch"] = [this] (const juce::var& v) { onSearchResults (v); };
     o.navigationPolicy = [this] (const WebView::NavigationRequest& r) { return navigationDecision (r); };
+    o.pageStarted = [this] (const juce::String& url) {
+        // The engine's own error page for the address that failed loads next: it changes nothing.
+        if (errorPageComing && url == pageError)
+            errorPageComing = false;
+        else
+            loadFailed = false;
+    };
+    o.pageFailed = [this] (const juce::String& url, const juce::String&) { pageLoadFailed (url); };
+    o.pageFinished = [this] (const juce::String&) {
+        // A load that went through takes the error card away.
+        if (! loadFailed && pageError.isNotEmpty())
+        {
+            pageError.clear();
+            updatePageVisibility();
+            repaint (webArea);
+        }
+    };
     if (options.webViewHelper != juce::File())
         o.helper = options.webViewHelper;
     webView = std::make_unique<WebView> (std::move (o));
@@ -313,8 +330,27 @@ bool KContent::pageAudible() const
 
 void KContent::onPcmPacket (const juce::var& payload) { feed.onPcmPacket (payload, pageAudible()); }
 
+void KContent::pageLoadFailed (const juce::String& url)
+{
+    // Only pages the view would show: a link for the desktop's browser that fails changes nothing here.
+    if (navigationFor (url) != mirel::platform::WebView::Navigation::allow)
+        return;
+    loadFailed = errorPageComing = true;
+    pageError = url;
+    updatePageVisibility();
+    repaint (webArea);
+}
+
+void KContent::retryPage()
+{
+    errorPageComing = false;
+    if (webView != nullptr && pageError.isNotEmpty())
+        webView->goToURL (pageError);
+}
+
 void KContent::onPageState (const juce::var& s)
 {
+
     pageVideoId = s.getProperty ("videoId", {}).toString();
     pageTitle = s.getProperty ("title", {}).toString();
     pageChannel = s.getProperty ("channel", {}).toString();
@@ -399,7 +435,7 @@ void KContent::updatePageVisibility()
         browsePage = false;
     if (webView == nullptr)
         return;
-    const bool show = browsePage || ! library.playerOnly || pagePath == "/watch";
+    const bool show = pageError.isEmpty() && (browsePage || ! library.playerOnly || pagePath == "/watch");
     if (show != webView->isVisible())
     {
         webView->setVisible (show);

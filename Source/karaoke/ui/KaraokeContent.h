@@ -191,6 +191,12 @@ public:
     void paintRecentSearches (juce::Graphics& g);
     void updateHover (juce::Point<int> point);
     void updatePageVisibility();
+    // A page that could not load: the error card shows over the view until a page loads.
+    void pageLoadFailed (const juce::String& url);
+    void retryPage();
+    void paintPageError (juce::Graphics& g, juce::Rectangle<int> area);
+    juce::String pageError; // the address that failed; empty while pages load
+    bool loadFailed = false, errorPageComing = false; // the load under way failed; the engine's error page follows
 
     //==================================================================== song panel
     // The panel under the video, or its collapsed bar.
