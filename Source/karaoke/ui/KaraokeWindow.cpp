@@ -142,6 +142,8 @@ void KaraokeWindow::requestClose()
     });
     auto& c = *closeConfirm;
     c.roundedCorners = mirel::platform::windowHasSystemRoundedCorners (*this);
+    if (! mirel::platform::hasCompositingManager())
+        c.backdrop = createComponentSnapshot (getLocalBounds());
     c.addToDesktop (0);
     c.setBounds (getScreenBounds());
     c.setVisible (true);

@@ -160,6 +160,9 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void timerCallback() override;
 
+    // The part of the window shown without a compositor (physical pixels).
+    juce::Rectangle<int> visibleArea { -1, -1, 0, 0 };
+
 private:
     KaraokeWindow& owner;
 };
@@ -176,6 +179,8 @@ public:
 
     std::function<void (bool)> onResult;
     bool roundedCorners = true;
+    // The window under it, drawn first when no compositor blends the dimming with it.
+    juce::Image backdrop;
 
     juce::Rectangle<int> getCardBounds() const { return card; }
     juce::Rectangle<int> getKeepBounds() const { return keepButton; }
