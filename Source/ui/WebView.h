@@ -60,7 +60,8 @@ public:
         juce::Colour background { juce::Colours::black };
         bool autoplayAllowed = false;
         // Off: WebKit draws the page without GL compositing (on a machine with software GL,
-        // animated layers of light overlay pages can leave the whole view blank).
+        // animated layers of light overlay pages can leave the whole view blank). On, the helper
+        // still turns it off where the GL renderer is a software one.
         bool hardwareAcceleration = true;
         std::vector<UserScript> userScripts; // run at document start, in this order
         // Events sent by window.__JUCE__.backend.emitEvent (name, payload), by name. Only the top

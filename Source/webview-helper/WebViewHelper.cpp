@@ -3,7 +3,7 @@
 //   to the helper:   init {dataFolder, cacheFolder, background, autoplay, acceleration, trustedPrefix, scripts:
 //                    [{source, allow, topFrameOnly, world}]}, load {url}, back, reload, stop,
 //                    eval {id, js}, policy {id, decision: allow | outside | refuse}, quit
-//   from the helper: ready {xid}, started {url}, finished {url}, failed {url, error},
+//   from the helper: ready {xid, acceleration}, started {url}, finished {url}, failed {url, error},
 //                    event {name, payload}, evalResult {id, ok, value | error}, (failed also has cancelled)
 //                    navigate {id, url, newWindow, userGesture} (waits for its policy reply)
 // Navigations the page starts in the top frame, and new windows, are asked of the program; the
@@ -17,12 +17,14 @@
 // While a top-frame navigation is under way the web process is asked a trivial script every
 // second; one that does not answer in 10 s (the engine can deadlock ending a document whose video
 // is just starting) is ended, a failed {url, error} is sent, and the page is loaded again.
+#include "platform/GlRenderer.h"
 #include "platform/LineSplitter.h"
 
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <glib-unix.h>
 #include <webkit2/webkit2.h>
+#include <epoxy/gl.h>
 
 #include <nlohmann/json.hpp>
 
@@ -418,6 +420,26 @@ std::string folderMade (const json& init, const char* key)
     return path;
 }
 
+// The renderer GL gives a window of this display; empty when there is no GL.
+std::string glRendererOf (GdkWindow* window)
+{
+    std::string name;
+    GError* error = nullptr;
+    GdkGLContext* context = window != nullptr ? gdk_window_create_gl_context (window, &error) : nullptr;
+    if (context != nullptr && gdk_gl_context_realize (context, &error))
+    {
+        gdk_gl_context_make_current (context);
+        if (const auto* text = glGetString (GL_RENDERER))
+            name = reinterpret_cast<const char*> (text);
+        gdk_gl_context_clear_current();
+    }
+    if (error != nullptr)
+        g_error_free (error);
+    if (context != nullptr)
+        g_object_unref (context);
+    return name;
+}
+
 void makeView (const json& init)
 {
     const auto data = folderMade (init, "dataFolder"), cache = folderMade (init, "cacheFolder");
@@ -453,8 +475,6 @@ void makeView (const json& init)
     // A hidden view keeps its timers and its process running.
     disableFeature (settings, "HiddenPageDOMTimerThrottling");
     disableFeature (settings, "PageVisibilityBasedProcessSuppression");
-    if (! init.value ("acceleration", true))
-        webkit_settings_set_hardware_acceleration_policy (settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     GdkRGBA background { 0, 0, 0, 1 };
     if (! gdk_rgba_parse (&background, init.value ("background", std::string ("#000000")).c_str()))
@@ -471,7 +491,14 @@ void makeView (const json& init)
     g_signal_connect (helper.plug, "delete-event", G_CALLBACK (gtk_true), nullptr);
     gtk_container_add (GTK_CONTAINER (helper.plug), GTK_WIDGET (helper.view));
     gtk_widget_show_all (helper.plug);
-    sendMessage ({ { "type", "ready" }, { "xid", (json::number_unsigned_t) gtk_plug_get_id (GTK_PLUG (helper.plug)) } });
+    // GL compositing on a software rasterizer costs cores and can leave animated pages blank.
+    const bool accelerated = init.value ("acceleration", true)
+                             && ! mirel::platform::isSoftwareGlRenderer (glRendererOf (gtk_widget_get_window (helper.plug)));
+    if (! accelerated)
+        webkit_settings_set_hardware_acceleration_policy (settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    sendMessage ({ { "type", "ready" },
+                   { "xid", (json::number_unsigned_t) gtk_plug_get_id (GTK_PLUG (helper.plug)) },
+                   { "acceleration", accelerated } });
     g_object_unref (policies);
     g_object_unref (context);
     g_object_unref (manager);
