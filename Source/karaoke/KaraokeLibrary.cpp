@@ -309,8 +309,10 @@ bool KaraokeLibrary::save()
         return false;
     if (fileIsBroken && file.exists())
     {
-        if (! mirel::platform::keepBrokenFileAside (file).exists())
+        const auto aside = mirel::platform::keepBrokenFileAside (file);
+        if (! aside.exists())
             return false;
+        setAside = aside;
     }
     fileIsBroken = false;
     return mirel::platform::writeFileAtomically (file, toJsonText());

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <utility>
 #include <vector>
 
 // One song's stored settings: key shifts, the detected key, effect markers, the melody range and
@@ -90,6 +91,8 @@ public:
     void load();
     // Writes the whole file through a temporary file; false (and the old file kept) on failure.
     bool save();
+    // Where the last save kept an unreadable file aside (then cleared by its taker); none: invalid.
+    juce::File takeFileSetAside() { return std::exchange (setAside, juce::File()); }
 
     juce::var toJson() const;
     // The file's text, never larger than the reader takes: past maxFileBytes the search history,
@@ -128,4 +131,5 @@ private:
     juce::var toJson (const Left& left) const;
 
     bool fileIsBroken = false; // the file on disk could not be read: keep it aside before saving
+    juce::File setAside;
 };

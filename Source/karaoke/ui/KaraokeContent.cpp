@@ -13,6 +13,7 @@
 #include "platform/Folders.h"
 #include "platform/PrivateFiles.h"
 #include "platform/Process.h"
+#include "ui/StudioToast.h"
 #include "ui/main/MainWindowFunctions.h"
 
 #include <cmath>
@@ -137,6 +138,19 @@ KContent::~Content()
     resultView.reset();
     webView.reset();
     releaseSong();
+}
+
+void KContent::tellFileSetAside()
+{
+    const auto aside = library.takeFileSetAside();
+    if (aside == juce::File())
+        return;
+    const auto title = TRANS ("The karaoke library could not be read");
+    const auto message = TRANS ("It was kept as %f% and a new library was started.").replace ("%f%", aside.getFileName());
+    if (auto* window = dynamic_cast<KaraokeWindow*> (getParentComponent()))
+        window->showToast (StudioToast::notice, title, message, 8000);
+    else
+        StudioToast::show (StudioToast::notice, title, message, 8000, nullptr);
 }
 
 void KContent::releaseSong()
@@ -637,6 +651,7 @@ void KContent::timerCallback()
         if (library.file != juce::File())
             library.save();
         libraryDirty = false;
+        tellFileSetAside();
     }
 }
 

@@ -83,6 +83,8 @@ public:
     double songTimeNow() const;
     void audioRouteStatus (juce::String& label, juce::Colour& colour, juce::String& detail) const;
     void markLibraryChanged();
+    // A toast when the last save kept an unreadable library file aside.
+    void tellFileSetAside();
     // The processor's scoring switch, read under its lock.
     bool scoringEnabled() const;
 
