@@ -197,6 +197,9 @@ public:
     void pageLoadFailed (const juce::String& url);
     void retryPage();
     void paintPageError (juce::Graphics& g, juce::Rectangle<int> area);
+    // The background of a card in the page's place, a block of the height centred in it and its
+    // icon; what is left of the block below the icon.
+    juce::Rectangle<int> paintCardTop (juce::Graphics& g, juce::Rectangle<int> area, int height, juce::Colour iconColour);
     juce::String pageError; // the address that failed; empty while pages load
     bool loadFailed = false, errorPageComing = false; // the load under way failed; the engine's error page follows
 

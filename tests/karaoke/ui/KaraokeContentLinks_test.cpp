@@ -90,6 +90,27 @@ struct KaraokeContentLinks : ::testing::Test
         return value;
     }
 
+    // The content on the test's folders, its view shown on every page.
+    std::unique_ptr<KaraokeWindow::Content> makeContent (LarimonAudioProcessor& processor)
+    {
+        const KaraokeWindow::Content::Options options { folder.folder.getChildFile ("data"), folder.folder.getChildFile ("cache"),
+                                                        true, juce::File (mireltest::webViewHelperPath) };
+        auto content = std::make_unique<KaraokeWindow::Content> (processor, lf, options);
+        content->library.playerOnly = false;
+        return content;
+    }
+
+    // A real click in the middle of the view once its window has its size.
+    static void clickTheView (KaraokeWindow::Content& content)
+    {
+        const auto size = juce::String (content.webView->getWidth()) + "x" + juce::String (content.webView->getHeight());
+        ASSERT_TRUE (mireltest::pumpUntil ([&] { return evaluate (content, "innerWidth + 'x' + innerHeight") == size; }, 15000));
+        const auto centre = content.webView->getScreenBounds().getCentre();
+        ASSERT_TRUE (xserver.moveMouse (centre.x, centre.y));
+        ASSERT_TRUE (xserver.setMouseButtonDown (true));
+        ASSERT_TRUE (xserver.setMouseButtonDown (false));
+    }
+
     ModernLookAndFeel lf;
     mireltest::FixtureVideoSite site;
     std::atomic<bool> lateAnswer { false };
@@ -106,10 +127,8 @@ TEST_F (KaraokeContentLinks, OtherSitesOpenOutsideAndSignInPagesInTheViewWithout
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     LarimonAudioProcessor processor;
     {
-        const KaraokeWindow::Content::Options options { folder.folder.getChildFile ("data"), folder.folder.getChildFile ("cache"),
-                                                        true, juce::File (mireltest::webViewHelperPath) };
-        KaraokeWindow::Content content (processor, lf, options);
-        content.library.playerOnly = false; // the view shows on every page
+        const auto made = makeContent (processor);
+        auto& content = *made;
         mireltest::TestWindow window (content, { 20, 20, 1100, 700 });
         const auto linksUrl = site.root() + "links";
         // A host that refuses every connection: the link fails before any response.
@@ -139,19 +158,14 @@ TEST_F (KaraokeContentLinks, OtherSitesOpenOutsideAndSignInPagesInTheViewWithout
             content.webView->goToURL (linksUrl);
             ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.pagePath == "/links" && content.pageId != before; }, 30000));
             const auto linksPageId = content.pageId;
-            // Clicked for real once the view's window has its size.
-            const auto size = juce::String (content.webView->getWidth()) + "x" + juce::String (content.webView->getHeight());
-            ASSERT_TRUE (mireltest::pumpUntil ([&] { return evaluate (content, "innerWidth + 'x' + innerHeight") == size; }, 15000));
             ASSERT_EQ (evaluate (content, "document.getElementById ('a').href = '" + c.target + "';"
                                           "document.getElementById ('a').target = '" + (c.newWindow ? "_blank" : "") + "'; 'set'"),
                        "set");
             const int opened = desktop.openedPaths().size();
             // At most one address a second goes to the desktop's browser.
             mireltest::pumpFor (1000);
-            const auto centre = content.webView->getScreenBounds().getCentre();
-            ASSERT_TRUE (xserver.moveMouse (centre.x, centre.y));
-            ASSERT_TRUE (xserver.setMouseButtonDown (true));
-            ASSERT_TRUE (xserver.setMouseButtonDown (false));
+            clickTheView (content);
+            ASSERT_FALSE (HasFatalFailure());
 
             if (c.answersLate)
             {
@@ -204,10 +218,8 @@ TEST_F (KaraokeContentLinks, APagesScriptCannotOpenTheDesktopsBrowserButAClickCa
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     LarimonAudioProcessor processor;
     {
-        const KaraokeWindow::Content::Options options { folder.folder.getChildFile ("data"), folder.folder.getChildFile ("cache"),
-                                                        true, juce::File (mireltest::webViewHelperPath) };
-        KaraokeWindow::Content content (processor, lf, options);
-        content.library.playerOnly = false;
+        const auto made = makeContent (processor);
+        auto& content = *made;
         mireltest::TestWindow window (content, { 20, 20, 1100, 700 });
         const auto away = elsewhere.baseUrl() + "/page";
         content.webView->goToURL (site.root() + "flood");
@@ -219,12 +231,8 @@ TEST_F (KaraokeContentLinks, APagesScriptCannotOpenTheDesktopsBrowserButAClickCa
 
         // A real click on the link: one address, one time.
         ASSERT_EQ (evaluate (content, "document.getElementById ('a').href = '" + away + "?from=click'; 'set'"), "set");
-        const auto size = juce::String (content.webView->getWidth()) + "x" + juce::String (content.webView->getHeight());
-        ASSERT_TRUE (mireltest::pumpUntil ([&] { return evaluate (content, "innerWidth + 'x' + innerHeight") == size; }, 15000));
-        const auto centre = content.webView->getScreenBounds().getCentre();
-        ASSERT_TRUE (xserver.moveMouse (centre.x, centre.y));
-        ASSERT_TRUE (xserver.setMouseButtonDown (true));
-        ASSERT_TRUE (xserver.setMouseButtonDown (false));
+        clickTheView (content);
+        ASSERT_FALSE (HasFatalFailure());
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return desktop.openedPaths().size() == 1; }, 15000));
         EXPECT_EQ (desktop.openedPaths()[0], away + "?from=click");
         content.stopPage();
