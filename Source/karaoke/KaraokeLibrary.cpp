@@ -24,8 +24,8 @@ juce::var queueEntryToJson (const KaraokeLibrary::QueueEntry& e)
 {
     auto* o = new juce::DynamicObject();
     o->setProperty ("videoId", e.videoId);
-    o->setProperty ("title", e.title);
-    o->setProperty ("channel", e.channel);
+    o->setProperty ("title", KaraokeLibrary::storedText (e.title));
+    o->setProperty ("channel", KaraokeLibrary::storedText (e.channel));
     o->setProperty ("duration", e.duration);
     return juce::var (o);
 }
@@ -34,8 +34,8 @@ juce::var songToJson (const KaraokeSong& song)
 {
     auto* o = new juce::DynamicObject();
     o->setProperty ("videoId", song.videoId);
-    o->setProperty ("title", song.title);
-    o->setProperty ("channel", song.channel);
+    o->setProperty ("title", KaraokeLibrary::storedText (song.title));
+    o->setProperty ("channel", KaraokeLibrary::storedText (song.channel));
     o->setProperty ("duration", song.duration);
     o->setProperty ("transpose", song.transpose);
     o->setProperty ("originalKey", song.originalKey);
@@ -63,7 +63,7 @@ juce::var songToJson (const KaraokeSong& song)
         {
             auto* e = new juce::DynamicObject();
             e->setProperty ("singer", s.singer);
-            e->setProperty ("name", s.name);
+            e->setProperty ("name", KaraokeLibrary::storedText (s.name));
             e->setProperty ("total", libraryRounded (s.total, 10.0));
             e->setProperty ("grade", s.grade);
             e->setProperty ("at", s.at);
@@ -89,8 +89,8 @@ KaraokeSong songFromJson (const juce::var& o, const juce::String& videoId)
     using karaoke::jsonClampedInt;
     KaraokeSong song;
     song.videoId = videoId;
-    song.title = jsonString (o, "title", {});
-    song.channel = jsonString (o, "channel", {});
+    song.title = KaraokeLibrary::storedText (jsonString (o, "title", {}));
+    song.channel = KaraokeLibrary::storedText (jsonString (o, "channel", {}));
     song.duration = jsonDouble (o, "duration", 0.0);
     song.transpose = jsonClampedInt (o, "transpose", 0, -12, 12);
     song.originalKey = jsonClampedInt (o, "originalKey", -1, -1, 11);
@@ -116,7 +116,7 @@ KaraokeSong songFromJson (const juce::var& o, const juce::String& videoId)
         {
             KaraokeSong::ScoreEntry e;
             e.singer = jsonString (s, "singer", {});
-            e.name = jsonString (s, "name", {});
+            e.name = KaraokeLibrary::storedText (jsonString (s, "name", {}));
             e.total = (float) juce::jlimit (0.0, 100.0, jsonDouble (s, "total", 0.0));
             e.grade = jsonClampedInt (s, "grade", 0, 0, 5);
             e.at = jsonInt64 (s, "at", 0);
@@ -244,9 +244,63 @@ void KaraokeLibrary::load()
     fromJson (root);
 }
 
+struct KaraokeLibrary::Left
+{
+    bool history = false;
+    size_t queueKept = std::numeric_limits<size_t>::max();
+    std::vector<bool> songs; // by library index; empty: none
+};
+
 juce::String KaraokeLibrary::toJsonText() const
 {
-    return writeJson (toJson(), JsonLayout::multiLine, libraryFileDecimals, JsonLineEnd::crlf);
+    const auto write = [] (const juce::var& v) { return writeJson (v, JsonLayout::multiLine, libraryFileDecimals, JsonLineEnd::crlf); };
+    auto text = write (toJson());
+    auto size = (juce::int64) text.getNumBytesAsUTF8();
+    if (size <= maxFileBytes)
+        return text;
+
+    // What goes first: the history, the queue's tail, the songs not saved, then the saved ones,
+    // oldest first. Each part's size is measured on its own and the text written again until it fits.
+    Left left;
+    left.songs.assign (songs.size(), false);
+    std::vector<size_t> order;
+    for (size_t i = 0; i < songs.size(); ++i)
+        if (songs[i].isWorthKeeping() && ! songs[i].saved)
+            order.push_back (i);
+    std::vector<size_t> saved;
+    for (size_t i = 0; i < songs.size(); ++i)
+        if (songs[i].isWorthKeeping() && songs[i].saved)
+            saved.push_back (i);
+    std::stable_sort (saved.begin(), saved.end(), [this] (size_t a, size_t b) { return songs[a].savedAt < songs[b].savedAt; });
+    order.insert (order.end(), saved.begin(), saved.end());
+
+    // Room for the rest of the file and the indentation a part gets inside it.
+    const auto target = maxFileBytes - maxFileBytes / 8;
+    const auto partSize = [&] (const juce::var& v) { return (juce::int64) write (v).getNumBytesAsUTF8() * 5 / 4 + 64; };
+    size_t nextSong = 0;
+    for (int round = 0; round < 64 && size > maxFileBytes; ++round)
+    {
+        auto excess = size - target;
+        if (! left.history)
+        {
+            left.history = true;
+            for (const auto& h : searchHistory)
+                excess -= partSize (h);
+        }
+        while (excess > 0 && left.queueKept > 0 && ! queue.empty())
+        {
+            left.queueKept = juce::jmin (left.queueKept, queue.size()) - 1;
+            excess -= partSize (queueEntryToJson (queue[left.queueKept]));
+        }
+        while (excess > 0 && nextSong < order.size())
+        {
+            left.songs[order[nextSong]] = true;
+            excess -= partSize (songToJson (songs[order[nextSong++]]));
+        }
+        text = write (toJson (left));
+        size = (juce::int64) text.getNumBytesAsUTF8();
+    }
+    return text;
 }
 
 bool KaraokeLibrary::save()
@@ -255,27 +309,31 @@ bool KaraokeLibrary::save()
         return false;
     if (fileIsBroken && file.exists())
     {
-        if (! mirel::platform::keepBrokenFileAside (file).exists())
+        const auto aside = mirel::platform::keepBrokenFileAside (file);
+        if (! aside.exists())
             return false;
+        setAside = aside;
     }
     fileIsBroken = false;
     return mirel::platform::writeFileAtomically (file, toJsonText());
 }
 
-juce::var KaraokeLibrary::toJson() const
+juce::var KaraokeLibrary::toJson() const { return toJson (Left {}); }
+
+juce::var KaraokeLibrary::toJson (const Left& left) const
 {
     auto* root = new juce::DynamicObject();
     root->setProperty ("version", libraryVersion);
 
     juce::Array<juce::var> songList;
-    for (const auto& song : songs)
-        if (song.isWorthKeeping())
-            songList.add (songToJson (song));
+    for (size_t i = 0; i < songs.size(); ++i)
+        if (songs[i].isWorthKeeping() && (i >= left.songs.size() || ! left.songs[i]))
+            songList.add (songToJson (songs[i]));
     root->setProperty ("songs", songList);
 
     juce::Array<juce::var> queueList;
-    for (const auto& e : queue)
-        queueList.add (queueEntryToJson (e));
+    for (size_t i = 0; i < queue.size() && i < left.queueKept; ++i)
+        queueList.add (queueEntryToJson (queue[i]));
     root->setProperty ("queue", queueList);
 
     auto* page = new juce::DynamicObject();
@@ -290,8 +348,9 @@ juce::var KaraokeLibrary::toJson() const
     root->setProperty ("page", juce::var (page));
 
     juce::Array<juce::var> history;
-    for (const auto& s : searchHistory)
-        history.add (s);
+    if (! left.history)
+        for (const auto& s : searchHistory)
+            history.add (storedText (s));
     root->setProperty ("searchHistory", history);
     return juce::var (root);
 }
@@ -310,8 +369,8 @@ void KaraokeLibrary::fromJson (const juce::var& root)
     if (const auto* list = root.getProperty ("queue", {}).getArray())
         for (const auto& element : *list)
         {
-            QueueEntry e { jsonString (element, "videoId", {}), jsonString (element, "title", {}),
-                           jsonString (element, "channel", {}), jsonDouble (element, "duration", 0.0) };
+            QueueEntry e { jsonString (element, "videoId", {}), storedText (jsonString (element, "title", {})),
+                           storedText (jsonString (element, "channel", {})), jsonDouble (element, "duration", 0.0) };
             if (karaoke::isValidVideoId (e.videoId))
                 queue.push_back (e);
         }
@@ -319,7 +378,7 @@ void KaraokeLibrary::fromJson (const juce::var& root)
     if (const auto* list = root.getProperty ("searchHistory", {}).getArray())
         for (const auto& element : *list)
         {
-            const auto text = element.toString().trim();
+            const auto text = storedText (element.toString().trim());
             if (text.isNotEmpty() && searchHistory.size() < maxSearchHistory)
                 searchHistory.add (text);
         }
@@ -377,7 +436,7 @@ std::vector<KaraokeSong*> KaraokeLibrary::savedSongs()
 
 void KaraokeLibrary::addSearchHistory (const juce::String& text)
 {
-    const auto trimmed = text.trim();
+    const auto trimmed = storedText (text.trim());
     if (trimmed.isEmpty())
         return;
     for (int i = searchHistory.size(); --i >= 0;)

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <utility>
 #include <vector>
 
 // One song's stored settings: key shifts, the detected key, effect markers, the melody range and
@@ -78,6 +79,9 @@ public:
 
     static constexpr int maxSearchHistory = 20;
     static constexpr juce::int64 maxFileBytes = 16 * 1024 * 1024;
+    // Titles, channels, names and searches are kept to this many characters.
+    static constexpr int maxTextLength = 200;
+    static juce::String storedText (const juce::String& text) { return text.substring (0, maxTextLength); }
 
     // Remembers the file; does not read it.
     explicit KaraokeLibrary (const juce::File& libraryFile);
@@ -87,8 +91,13 @@ public:
     void load();
     // Writes the whole file through a temporary file; false (and the old file kept) on failure.
     bool save();
+    // Where the last save kept an unreadable file aside (then cleared by its taker); none: invalid.
+    juce::File takeFileSetAside() { return std::exchange (setAside, juce::File()); }
 
     juce::var toJson() const;
+    // The file's text, never larger than the reader takes: past maxFileBytes the search history,
+    // then the queue from its end, then the songs not saved and last the saved ones (oldest
+    // first) are left out until it fits.
     juce::String toJsonText() const;
     // Adds what the value holds to the library; bad values are clamped, defaulted or skipped.
     void fromJson (const juce::var& root);
@@ -118,6 +127,9 @@ public:
 
 private:
     void resetPageOptions();
+    struct Left; // what a text too large leaves out
+    juce::var toJson (const Left& left) const;
 
     bool fileIsBroken = false; // the file on disk could not be read: keep it aside before saving
+    juce::File setAside;
 };

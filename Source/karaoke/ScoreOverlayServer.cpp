@@ -10,8 +10,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <vector>
+
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 using mirel::platform::JobQueue;
 using mirel::platform::LoopbackSocket;
@@ -524,11 +535,58 @@ ScoreOverlayServer::Response ScoreOverlayServer::route (Shared& shared, const st
     return notFound();
 }
 
+long long ScoreOverlayServer::unreadBytes (int fd)
+{
+    int queued = 0;
+    if (::ioctl (fd, SIOCOUTQ, &queued) != 0)
+        return -1;
+    sockaddr_in local {}, peer {};
+    socklen_t localSize = sizeof (local), peerSize = sizeof (peer);
+    if (::getsockname (fd, reinterpret_cast<sockaddr*> (&local), &localSize) != 0
+        || ::getpeername (fd, reinterpret_cast<sockaddr*> (&peer), &peerSize) != 0 || local.sin_family != AF_INET)
+        return -1;
+    // The reader's socket (on this machine) is looked up by its addresses, from its side.
+    const int diag = ::socket (AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (diag < 0)
+        return -1;
+    const timeval wait { 0, 200000 };
+    ::setsockopt (diag, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof (wait));
+    struct
+    {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } ask {};
+    ask.header.nlmsg_len = sizeof (ask);
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST;
+    ask.request.sdiag_family = AF_INET;
+    ask.request.sdiag_protocol = IPPROTO_TCP;
+    ask.request.idiag_states = ~0u;
+    ask.request.id.idiag_sport = peer.sin_port;
+    ask.request.id.idiag_dport = local.sin_port;
+    std::memcpy (&ask.request.id.idiag_src[0], &peer.sin_addr, 4);
+    std::memcpy (&ask.request.id.idiag_dst[0], &local.sin_addr, 4);
+    ask.request.id.idiag_cookie[0] = ask.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    long long unread = queued;
+    alignas (nlmsghdr) char reply[4096];
+    if (::send (diag, &ask, sizeof (ask), 0) == (ssize_t) sizeof (ask))
+    {
+        const auto n = ::recv (diag, reply, sizeof (reply), 0);
+        const auto* h = reinterpret_cast<const nlmsghdr*> (reply);
+        if (n >= (ssize_t) NLMSG_LENGTH (sizeof (inet_diag_msg)) && h->nlmsg_type == SOCK_DIAG_BY_FAMILY)
+            unread += static_cast<const inet_diag_msg*> (NLMSG_DATA (h))->idiag_rqueue;
+    }
+    ::close (diag);
+    return unread;
+}
+
 void ScoreOverlayServer::streamEvents (Shared& shared, LoopbackSocket& socket, const std::atomic<bool>& stop,
                                        juce::int64 lastSequence)
 {
     juce::int64 lastVersion = -1;
     auto lastWrite = overlayClockMs();
+    // Since when what was sent lies unread (0 while the reader keeps up); looked at a few times a second.
+    long long unreadSince = 0, lastLook = 0;
     // A write the client took only some of: its tail goes out before anything new, so the client
     // never sees half an event followed by another.
     std::string pending;
@@ -537,6 +595,20 @@ void ScoreOverlayServer::streamEvents (Shared& shared, LoopbackSocket& socket, c
     while (! stop.load() && ! shared.stopping.load())
     {
         const auto roundStart = overlayClockMs();
+        // Looked at before this round writes: a reader that keeps up has taken the last round's bytes.
+        if (roundStart - lastLook >= 250)
+        {
+            lastLook = roundStart;
+            if (unreadBytes (socket.descriptor()) > 0)
+            {
+                if (unreadSince == 0)
+                    unreadSince = roundStart;
+                else if (roundStart - unreadSince >= readerStallMs)
+                    return;
+            }
+            else
+                unreadSince = 0;
+        }
         if (pending.empty())
         {
             {

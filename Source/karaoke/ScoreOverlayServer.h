@@ -33,6 +33,8 @@ public:
     static constexpr int writeStallMs = 5000;
     // An event-stream tail not taken within this long ends the stream.
     static constexpr int streamTailMs = 2000;
+    // A viewer that leaves what it was sent unread this long is closed (it reconnects by itself).
+    static constexpr int readerStallMs = 5000;
 
     struct Event
     {
@@ -93,9 +95,14 @@ public:
     static std::string formatSseEvent (const juce::String& name, const juce::String& data);
 
     // Sends the event stream to a connected client, the events after lastSequence first, until it
-    // goes, a tail stays unsent for streamTailMs, or stop (or Shared's stopping) is set.
+    // goes, a tail stays unsent for streamTailMs, what it was sent stays unread for readerStallMs,
+    // or stop (or Shared's stopping) is set.
     static void streamEvents (Shared& shared, mirel::platform::LoopbackSocket& socket, const std::atomic<bool>& stop,
                               juce::int64 lastSequence);
+
+    // Bytes sent on the connection that its reader has not taken yet (in this side's send queue
+    // and in the reader's receive queue); -1 when the system does not tell.
+    static long long unreadBytes (int descriptor);
 
     class Listener;
 

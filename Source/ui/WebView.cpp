@@ -184,7 +184,7 @@ void WebView::handleMessage (const juce::String& type, const juce::var& message)
         options.pageStarted (url);
     else if (type == "finished" && options.pageFinished)
         options.pageFinished (url);
-    else if (type == "failed" && options.pageFailed)
+    else if (type == "failed" && options.pageFailed && ! (bool) message.getProperty ("cancelled", false))
         options.pageFailed (url, jsonString (message, "error", {}));
     else if (type == "event")
     {
@@ -207,9 +207,9 @@ void WebView::handleMessage (const juce::String& type, const juce::var& message)
     }
     else if (type == "navigate")
     {
-        const auto decision = options.navigationPolicy
-                                  ? options.navigationPolicy (url, (bool) message.getProperty ("newWindow", false))
-                                  : Navigation::allow;
+        const NavigationRequest request { url, (bool) message.getProperty ("newWindow", false),
+                                          (bool) message.getProperty ("userGesture", false) };
+        const auto decision = options.navigationPolicy ? options.navigationPolicy (request) : Navigation::allow;
         send (object (
             { { "type", "policy" }, { "id", jsonInt64 (message, "id", 0) }, { "decision", policyWord (decision) } }));
         if (decision == Navigation::openOutside
@@ -226,6 +226,9 @@ void WebView::embed (unsigned long window)
     embedded = std::make_unique<juce::XEmbedComponent> (window, true, false);
     addAndMakeVisible (*embedded);
     embedded->setBounds (getLocalBounds());
+    // A plug never embedded shows on its own: taken in, then out again (unmapped) while hidden.
+    if (! isVisible())
+        detach();
 }
 
 void WebView::detach()
@@ -233,6 +236,15 @@ void WebView::detach()
     if (embedded != nullptr)
         embedded->removeClient();
     embedded.reset();
+}
+
+void WebView::visibilityChanged()
+{
+    // The embedded window ignores the component's visibility: it would stay over what is drawn here.
+    if (! isVisible())
+        detach();
+    else if (embedded == nullptr && xid != 0)
+        embed (xid);
 }
 
 void WebView::parentHierarchyChanged()

@@ -39,6 +39,14 @@ public:
         refuse
     };
 
+    struct NavigationRequest
+    {
+        juce::String url;
+        bool newWindow = false;
+        // WebKit's user-gesture mark, given within a second of a click or key press in the view.
+        bool userGesture = false;
+    };
+
     struct EvaluationResult
     {
         bool ok = false;
@@ -52,7 +60,8 @@ public:
         juce::Colour background { juce::Colours::black };
         bool autoplayAllowed = false;
         // Off: WebKit draws the page without GL compositing (on a machine with software GL,
-        // animated layers of light overlay pages can leave the whole view blank).
+        // animated layers of light overlay pages can leave the whole view blank). On, the helper
+        // still turns it off where the GL renderer is a software one.
         bool hardwareAcceleration = true;
         std::vector<UserScript> userScripts; // run at document start, in this order
         // Events sent by window.__JUCE__.backend.emitEvent (name, payload), by name. Only the top
@@ -62,8 +71,9 @@ public:
         // Asked for navigations the page starts in its top frame (at their response, or at their
         // failure when they fail before one: allowed, the view shows the error) and for new
         // windows (which open in this view when allowed); without it they are allowed.
-        std::function<Navigation (const juce::String& url, bool newWindow)> navigationPolicy;
+        std::function<Navigation (const NavigationRequest&)> navigationPolicy;
         std::function<void (const juce::String&url)> pageStarted, pageFinished;
+        // A load that went wrong (not one stopped, replaced by another or refused by the policy).
         std::function<void (const juce::String& url, const juce::String& error)> pageFailed;
         std::function<void()> helperGone;
         juce::File helper; // by default mirel-webview-helper beside this module
@@ -90,6 +100,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void parentHierarchyChanged() override;
+    // A hidden view takes the helper's window out (unmapped), a shown one puts it back.
+    void visibilityChanged() override;
 
 private:
     bool startHelper();

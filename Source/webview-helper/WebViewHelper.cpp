@@ -3,24 +3,28 @@
 //   to the helper:   init {dataFolder, cacheFolder, background, autoplay, acceleration, trustedPrefix, scripts:
 //                    [{source, allow, topFrameOnly, world}]}, load {url}, back, reload, stop,
 //                    eval {id, js}, policy {id, decision: allow | outside | refuse}, quit
-//   from the helper: ready {xid}, started {url}, finished {url}, failed {url, error},
-//                    event {name, payload}, evalResult {id, ok, value | error},
-//                    navigate {id, url, newWindow} (waits for its policy reply)
+//   from the helper: ready {xid, acceleration}, started {url}, finished {url}, failed {url, error},
+//                    event {name, payload}, evalResult {id, ok, value | error}, (failed also has cancelled)
+//                    navigate {id, url, newWindow, userGesture} (waits for its policy reply)
 // Navigations the page starts in the top frame, and new windows, are asked of the program; the
 // program's own load, back and reload are not. A top-frame navigation is asked at its response, or
 // at its failure when it fails before one (an allowed failure shows its error here, as WebKit would).
+// userGesture: WebKit marked the navigation as started by the user, within a second of a click or
+// key press in the view (a redirect keeps the mark of the navigation it continues).
 // Page events come only from the top frame of a document under the trusted prefix: the main
 // world's window.__JUCE__.backend.emitEvent hands them to a relay in an isolated world, the only
 // world where the message handler exists.
 // While a top-frame navigation is under way the web process is asked a trivial script every
 // second; one that does not answer in 10 s (the engine can deadlock ending a document whose video
 // is just starting) is ended, a failed {url, error} is sent, and the page is loaded again.
+#include "platform/GlRenderer.h"
 #include "platform/LineSplitter.h"
 
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <glib-unix.h>
 #include <webkit2/webkit2.h>
+#include <epoxy/gl.h>
 
 #include <nlohmann/json.hpp>
 
@@ -44,6 +48,8 @@ constexpr const char* handlerName = "mirelRelay";
 constexpr const char* relayEvent = "mirel-relay-event";
 constexpr guint pingIntervalMs = 1000;
 constexpr gint64 hangLimitUs = 10 * G_USEC_PER_SEC;
+constexpr gint64 gestureWindowUs = G_USEC_PER_SEC;
+constexpr gint64 gestureKeptUs = 60 * G_USEC_PER_SEC;
 
 struct Helper
 {
@@ -62,6 +68,8 @@ struct Helper
     gsize lastPing = 0;
     gint64 pingSentUs = 0;
     bool responseDecided = false;   // the current top-frame load reached its response
+    gint64 lastInputUs = 0;         // the last click or key press in the view
+    std::map<std::string, gint64> gestureNavigations; // addresses the user started, and when
     mirel::platform::LineSplitter lines { 8u << 20 };
     // Test flags: --stubborn ignores quit, SIGTERM and the program's going; --noisy sends a
     // malformed line and a binary line before every message.
@@ -172,14 +180,49 @@ void onLoadChanged (WebKitWebView*, WebKitLoadEvent event, gpointer)
         sendMessage ({ { "type", "finished" }, { "url", currentUri() } });
 }
 
-gint64 askProgram (WebKitPolicyDecision* decision, const std::string& url, bool newWindow)
+gboolean onUserInput (GtkWidget*, GdkEvent*, gpointer)
+{
+    helper.lastInputUs = g_get_monotonic_time();
+    return FALSE;
+}
+
+bool startedByUser (WebKitNavigationAction* action)
+{
+    return webkit_navigation_action_is_user_gesture (action)
+           && g_get_monotonic_time() - helper.lastInputUs <= gestureWindowUs;
+}
+
+// Noted at the navigation's request; asked at its response or failure (taken then).
+void noteNavigation (WebKitNavigationAction* action, const std::string& url)
+{
+    const auto now = g_get_monotonic_time();
+    for (auto i = helper.gestureNavigations.begin(); i != helper.gestureNavigations.end();)
+        i = now - i->second > gestureKeptUs ? helper.gestureNavigations.erase (i) : std::next (i);
+    bool gesture = startedByUser (action);
+    if (! gesture && webkit_navigation_action_is_redirect (action) && webkit_navigation_action_is_user_gesture (action))
+        for (const auto& [address, at] : helper.gestureNavigations)
+            gesture = gesture || now - at <= 10 * G_USEC_PER_SEC;
+    if (gesture)
+        helper.gestureNavigations[url] = now;
+}
+
+bool takeGesture (const std::string& url)
+{
+    const auto found = helper.gestureNavigations.find (url);
+    if (found == helper.gestureNavigations.end())
+        return false;
+    helper.gestureNavigations.erase (found);
+    return true;
+}
+
+gint64 askProgram (WebKitPolicyDecision* decision, const std::string& url, bool newWindow, bool userGesture)
 {
     const auto id = ++helper.lastNavigationId;
     if (decision != nullptr)
         helper.pendingDecisions[id] = WEBKIT_POLICY_DECISION (g_object_ref (decision));
     else if (newWindow)
         helper.pendingNewWindows[id] = url;
-    sendMessage ({ { "type", "navigate" }, { "id", id }, { "url", url }, { "newWindow", newWindow } });
+    sendMessage ({ { "type", "navigate" }, { "id", id }, { "url", url }, { "newWindow", newWindow }, { "userGesture", userGesture } });
     return id;
 }
 
@@ -200,7 +243,11 @@ gboolean onLoadFailed (WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError
     if (event == WEBKIT_LOAD_STARTED) // the navigation itself failed: nothing more comes of it
         helper.navigating = helper.programAsked = false;
     const std::string url = uri != nullptr ? uri : "", text = error != nullptr ? error->message : "";
-    sendMessage ({ { "type", "failed" }, { "url", url }, { "error", text } });
+    // Stopped, replaced by another load or refused by the policy: no page went wrong.
+    const bool cancelled = error != nullptr
+                           && (g_error_matches (error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
+                               || g_error_matches (error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
+    sendMessage ({ { "type", "failed" }, { "url", url }, { "error", text }, { "cancelled", cancelled } });
     // A navigation the page started that failed before its response (no such host, refused, timed
     // out) was never asked: it is now, and the view keeps its page meanwhile. A stopped load, or
     // one refused at its response, has nothing to show.
@@ -208,7 +255,7 @@ gboolean onLoadFailed (WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError
         || g_error_matches (error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
         || g_error_matches (error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
         return FALSE;
-    helper.pendingFailures[askProgram (nullptr, url, false)] = { url, text };
+    helper.pendingFailures[askProgram (nullptr, url, false, takeGesture (url))] = { url, text };
     return TRUE;
 }
 
@@ -290,9 +337,17 @@ gboolean onDecidePolicy (WebKitWebView*, WebKitPolicyDecision* decision, WebKitP
     {
         auto* action = webkit_navigation_policy_decision_get_navigation_action (WEBKIT_NAVIGATION_POLICY_DECISION (decision));
         const char* uri = webkit_uri_request_get_uri (webkit_navigation_action_get_request (action));
+        const bool gesture = startedByUser (action);
         webkit_policy_decision_ignore (decision);
-        askProgram (nullptr, uri != nullptr ? uri : "", true);
+        askProgram (nullptr, uri != nullptr ? uri : "", true, gesture);
         return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    {
+        auto* action = webkit_navigation_policy_decision_get_navigation_action (WEBKIT_NAVIGATION_POLICY_DECISION (decision));
+        if (const char* uri = webkit_uri_request_get_uri (webkit_navigation_action_get_request (action)))
+            noteNavigation (action, uri);
+        return FALSE;
     }
     if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return FALSE;
@@ -305,8 +360,10 @@ gboolean onDecidePolicy (WebKitWebView*, WebKitPolicyDecision* decision, WebKitP
         helper.programNavigating = false;
         return FALSE;
     }
-    const char* uri = webkit_uri_request_get_uri (webkit_response_policy_decision_get_request (response));
-    askProgram (decision, uri != nullptr ? uri : "", false);
+    const std::string url = webkit_uri_request_get_uri (webkit_response_policy_decision_get_request (response)) != nullptr
+                                ? webkit_uri_request_get_uri (webkit_response_policy_decision_get_request (response))
+                                : "";
+    askProgram (decision, url, false, takeGesture (url));
     return TRUE;
 }
 
@@ -363,6 +420,26 @@ std::string folderMade (const json& init, const char* key)
     return path;
 }
 
+// The renderer GL gives a window of this display; empty when there is no GL.
+std::string glRendererOf (GdkWindow* window)
+{
+    std::string name;
+    GError* error = nullptr;
+    GdkGLContext* context = window != nullptr ? gdk_window_create_gl_context (window, &error) : nullptr;
+    if (context != nullptr && gdk_gl_context_realize (context, &error))
+    {
+        gdk_gl_context_make_current (context);
+        if (const auto* text = glGetString (GL_RENDERER))
+            name = reinterpret_cast<const char*> (text);
+        gdk_gl_context_clear_current();
+    }
+    if (error != nullptr)
+        g_error_free (error);
+    if (context != nullptr)
+        g_object_unref (context);
+    return name;
+}
+
 void makeView (const json& init)
 {
     const auto data = folderMade (init, "dataFolder"), cache = folderMade (init, "cacheFolder");
@@ -398,8 +475,6 @@ void makeView (const json& init)
     // A hidden view keeps its timers and its process running.
     disableFeature (settings, "HiddenPageDOMTimerThrottling");
     disableFeature (settings, "PageVisibilityBasedProcessSuppression");
-    if (! init.value ("acceleration", true))
-        webkit_settings_set_hardware_acceleration_policy (settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     GdkRGBA background { 0, 0, 0, 1 };
     if (! gdk_rgba_parse (&background, init.value ("background", std::string ("#000000")).c_str()))
@@ -408,13 +483,22 @@ void makeView (const json& init)
     g_signal_connect (helper.view, "load-changed", G_CALLBACK (onLoadChanged), nullptr);
     g_signal_connect (helper.view, "load-failed", G_CALLBACK (onLoadFailed), nullptr);
     g_signal_connect (helper.view, "decide-policy", G_CALLBACK (onDecidePolicy), nullptr);
+    g_signal_connect (helper.view, "button-press-event", G_CALLBACK (onUserInput), nullptr);
+    g_signal_connect (helper.view, "key-press-event", G_CALLBACK (onUserInput), nullptr);
 
     helper.plug = gtk_plug_new (0);
     // Taken out of its embedder (its window closing), the plug waits to be embedded again.
     g_signal_connect (helper.plug, "delete-event", G_CALLBACK (gtk_true), nullptr);
     gtk_container_add (GTK_CONTAINER (helper.plug), GTK_WIDGET (helper.view));
     gtk_widget_show_all (helper.plug);
-    sendMessage ({ { "type", "ready" }, { "xid", (json::number_unsigned_t) gtk_plug_get_id (GTK_PLUG (helper.plug)) } });
+    // GL compositing on a software rasterizer costs cores and can leave animated pages blank.
+    const bool accelerated = init.value ("acceleration", true)
+                             && ! mirel::platform::isSoftwareGlRenderer (glRendererOf (gtk_widget_get_window (helper.plug)));
+    if (! accelerated)
+        webkit_settings_set_hardware_acceleration_policy (settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    sendMessage ({ { "type", "ready" },
+                   { "xid", (json::number_unsigned_t) gtk_plug_get_id (GTK_PLUG (helper.plug)) },
+                   { "acceleration", accelerated } });
     g_object_unref (policies);
     g_object_unref (context);
     g_object_unref (manager);

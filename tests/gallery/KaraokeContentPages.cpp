@@ -38,7 +38,8 @@ const KaraokeLibrary::QueueEntry queued[] = {
 class ContentPage : public juce::Component
 {
 public:
-    ContentPage (ModernLookAndFeel& lf, int savedSongs, bool pageOptions, bool scored = false) : processor (makeProcessor())
+    ContentPage (ModernLookAndFeel& lf, int savedSongs, bool pageOptions, bool scored = false, bool offline = false)
+        : processor (makeProcessor())
     {
         if (scored)
             scoringOn (*processor);
@@ -52,6 +53,8 @@ public:
             content->library.setSaved (entry, true);
         }
         content->pageOptionsOpen = pageOptions;
+        if (offline)
+            content->pageError = karaoke::videoSiteRoot();
         if (scored)
         {
             // A song sung for a while, with the scorer's last remark.
@@ -176,6 +179,11 @@ MIREL_GALLERY_PAGE ("karaoke/content", 1440, 936)
 MIREL_GALLERY_PAGE ("karaoke/content-saved", 1440, 936)
 {
     return std::make_unique<ContentPage> (ctx.lookAndFeel, 3, true);
+}
+
+MIREL_GALLERY_PAGE ("karaoke/content-offline", 1440, 936)
+{
+    return std::make_unique<ContentPage> (ctx.lookAndFeel, 2, false, false, true);
 }
 
 MIREL_GALLERY_PAGE ("karaoke/content-scoring", 1440, 936)

@@ -2,6 +2,7 @@
 #include "karaoke/VideoId.h"
 #include "presets/PresetNames.h"
 #include "services/JsonFields.h"
+#include "services/JsonWriter.h"
 #include "takes/TakeFolders.h"
 #include "../support/TempFolder.h"
 
@@ -359,6 +360,65 @@ TEST (KaraokeLibraryFile, ABrokenFileLoadsEmptyAndIsKeptAsideAtTheNextSave)
         ASSERT_TRUE (library.save());
         EXPECT_EQ (namesIn (home.folder).size(), 2) << "a good file is replaced, not kept aside";
     }
+}
+
+TEST (KaraokeLibraryFile, LongTextsAreCutAndTheLargestLibraryIsReadBack)
+{
+    mireltest::ScopedTempFolder home ("karaoke-largest");
+    const auto file = home.folder.getChildFile ("KaraokeLibrary.json");
+    // Control characters are what the writer spells longest (six bytes each).
+    const juce::String worst = juce::String::repeatedString (juce::String::charToString (1), 300);
+    const juce::String longTitle = juce::String::repeatedString ("Title ", 2000);
+
+    KaraokeLibrary library (file);
+    auto& first = library.songFor ({ "first", {}, {}, 0 });
+    first.title = longTitle;
+    first.saved = true;
+    first.savedAt = 1;
+    library.queue.push_back ({ "queued", longTitle, longTitle, 10.0 });
+    library.addSearchHistory (longTitle);
+    ASSERT_TRUE (library.save());
+    {
+        KaraokeLibrary readBack (file);
+        readBack.load();
+        ASSERT_NE (readBack.findSong ("first"), nullptr);
+        EXPECT_EQ (readBack.findSong ("first")->title, longTitle.substring (0, KaraokeLibrary::maxTextLength));
+        ASSERT_EQ (readBack.queue.size(), 1u);
+        EXPECT_EQ (readBack.queue[0].channel.length(), KaraokeLibrary::maxTextLength);
+        EXPECT_EQ (readBack.searchHistory[0].length(), KaraokeLibrary::maxTextLength);
+    }
+
+    // Far more than the reader takes, every text as long and as costly as it may be: saved songs
+    // (the later ones saved later), songs with a score only, a long queue and a full history.
+    for (int i = 0; i < 2400; ++i)
+    {
+        auto& song = library.songFor ({ "song" + juce::String (i), {}, {}, 0 });
+        song.title = song.channel = worst;
+        song.saved = i % 2 == 0;
+        song.savedAt = 1000 + i;
+        for (int n = 0; n < 11; ++n)
+            song.addScore ({ "singer" + juce::String (n), worst, 50.0f + (float) n, 2, (juce::int64) n });
+    }
+    for (int i = 0; i < 400; ++i)
+        library.queue.push_back ({ "queued" + juce::String (i), worst, worst, 10.0 });
+    for (int i = 0; i < KaraokeLibrary::maxSearchHistory; ++i)
+        library.addSearchHistory (worst + juce::String (i));
+    const auto full = writeJson (library.toJson(), JsonLayout::multiLine);
+    ASSERT_GT ((juce::int64) full.getNumBytesAsUTF8(), KaraokeLibrary::maxFileBytes);
+
+    ASSERT_TRUE (library.save());
+    EXPECT_LE (file.getSize(), KaraokeLibrary::maxFileBytes);
+    KaraokeLibrary readBack (file);
+    readBack.load();
+    ASSERT_FALSE (readBack.songs.empty()) << "the reader takes what the writer wrote";
+    // The songs not saved went first, then the oldest saved ones.
+    for (const auto& song : readBack.songs)
+        EXPECT_TRUE (song.saved) << song.videoId;
+    ASSERT_NE (readBack.findSong ("song2398"), nullptr) << "the newest saved song is kept";
+    EXPECT_EQ (readBack.findSong ("song0"), nullptr);
+    EXPECT_EQ (readBack.findSong ("song2398")->scores.size(), 11u);
+    ASSERT_TRUE (readBack.save());
+    EXPECT_EQ (namesIn (home.folder).size(), 1) << "nothing was set aside";
 }
 
 TEST (KaraokeLibraryFile, AFailedSaveReturnsFalseAndKeepsWhatWasThere)

@@ -187,6 +187,39 @@ TEST (ScoreOverlayStream, AClientThatStopsReadingGetsOnlyWholeEventsBeforeItsStr
     ASSERT_TRUE (again.readUntil ([] (const std::string& r) { return r.find ("\"pad\"") != std::string::npos && r.size() > 1000000; }));
 }
 
+TEST (ScoreOverlayStream, AViewerThatLeavesItsEventsUnreadIsClosedAndOneThatReadsStays)
+{
+    ScoreOverlayServer server;
+    const int port = startOnFreeRun (server);
+    ASSERT_GT (port, 0);
+    EventStreamClient stalled (port), reading (port);
+    ASSERT_TRUE (stalled.readUntilContains ("data: {}\n\n"));
+    ASSERT_TRUE (reading.readUntilContains ("data: {}\n\n"));
+    EXPECT_EQ (ScoreOverlayServer::unreadBytes (stalled.socket.descriptor()), 0) << "the server's end is asked, not this";
+
+    // Small events, far too few to fill any buffer: only the unread bytes tell.
+    const auto shared = server.sharedBlock();
+    const auto start = mireltest::clockMs();
+    int i = 0;
+    while (mireltest::clockMs() < start + 9000 && shared->clientCount.load() > 1)
+    {
+        server.pushEvent ("shout", object ({ { "i", ++i } }));
+        server.setState (object ({ { "i", i } }));
+        reading.readArrived();
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    const auto closedAfter = mireltest::clockMs() - start;
+    EXPECT_EQ (shared->clientCount.load(), 1) << "the stalled viewer is closed";
+    EXPECT_GE (closedAfter, ScoreOverlayServer::readerStallMs - 300);
+    EXPECT_LT (closedAfter, ScoreOverlayServer::readerStallMs + 2500);
+    EXPECT_FALSE (reading.ended);
+    // What was left for it ends, and a new stream starts on the current state.
+    ASSERT_FALSE (stalled.readUntil ([] (const std::string&) { return false; }, 5000));
+    EXPECT_TRUE (stalled.ended);
+    EventStreamClient again (port);
+    ASSERT_TRUE (again.readUntilContains ("{\"i\": " + std::to_string (i) + "}"));
+}
+
 TEST (ScoreOverlayStream, TakenPortsAreSkippedAndPreferredPortsClamped)
 {
     int base = 0;

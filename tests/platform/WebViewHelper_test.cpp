@@ -295,6 +295,21 @@ TEST_F (HelperFixture, AutoplayDecidesWhetherAnAudioContextRunsWithoutAClick)
     }
 }
 
+// The test display draws GL on the processor (or has none): the helper turns GL compositing off
+// even when it is allowed, and says so.
+TEST_F (HelperFixture, HardwareAccelerationIsOffOnASoftwareRenderer)
+{
+    for (const bool allowed : { true, false })
+    {
+        Helper h;
+        ASSERT_TRUE (h.channel.start (juce::File (mireltest::webViewHelperPath), {}, { "GDK_BACKEND=x11" }));
+        h.send ({ { "type", "init" }, { "acceleration", allowed } });
+        const auto ready = h.waitFor ("ready");
+        ASSERT_TRUE (ready.is_object());
+        EXPECT_EQ (ready.value ("acceleration", true), false) << allowed;
+    }
+}
+
 TEST (WebViewHelperPlace, TheHelperLiesBesideTheProgramAndInsideThePlugInBundle)
 {
     if (*mireltest::webViewHelperPath == 0)

@@ -335,6 +335,15 @@ bool PrivateXServer::setKeyDown (unsigned long keySymbol, bool down)
     return true;
 }
 
+bool PrivateXServer::isViewable (unsigned long window)
+{
+    if (display == nullptr || window == 0)
+        return false;
+    XSync (display, False);
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
 bool PrivateXServer::moveMouse (int screenX, int screenY)
 {
     if (display == nullptr)

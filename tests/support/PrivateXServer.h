@@ -49,6 +49,9 @@ public:
     // Presses or releases a mouse button (1 left, 2 middle, 3 right), through XTest.
     bool setMouseButtonDown (unsigned int button, bool down);
 
+    // Whether a window is mapped with every window above it (it can be seen on the screen).
+    bool isViewable (unsigned long window);
+
     // Stops or resumes the window manager (SIGSTOP, SIGCONT), as a busy machine may leave it behind
     // the windows' requests; false without one. The destructor resumes it.
     bool pauseWindowManager (bool paused);

@@ -204,14 +204,14 @@ TEST_F (WebViewFixture, TheNavigationPolicyDecidesWhatThePageOpens)
     struct Asked
     {
         juce::String url;
-        bool newWindow;
+        bool newWindow, userGesture;
     };
     std::vector<Asked> asked;
     WebView::Navigation answer = WebView::Navigation::allow;
     auto o = options ("policy");
-    o.navigationPolicy = [&] (const juce::String& url, bool newWindow)
+    o.navigationPolicy = [&] (const WebView::NavigationRequest& r)
     {
-        asked.push_back ({ url, newWindow });
+        asked.push_back ({ r.url, r.newWindow, r.userGesture });
         return answer;
     };
     Host h (std::move (o));
@@ -277,6 +277,7 @@ TEST_F (WebViewFixture, TheNavigationPolicyDecidesWhatThePageOpens)
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return ! asked.empty(); }, 15000));
         EXPECT_EQ (asked.front().url, target);
         EXPECT_EQ (asked.front().newWindow, c.newWindow);
+        EXPECT_EQ (asked.front().userGesture, c.newWindow) << "a click starts the new windows, a script the links";
         EXPECT_EQ (mireltest::pumpUntil ([&] { return h.finished.contains (target); }, c.loadsHere ? 15000 : 1000),
                    c.loadsHere);
         const auto location = h.evaluate ("location.href").value.toString();

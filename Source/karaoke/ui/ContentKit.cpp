@@ -347,19 +347,29 @@ int KContent::paintPageOptions (juce::Graphics& g, juce::Rectangle<int> area)
     return 188;
 }
 
+juce::Rectangle<int> KContent::paintCardTop (juce::Graphics& g, juce::Rectangle<int> area, int height, juce::Colour iconColour)
+{
+    paintPanelBackground (g, area);
+    auto block = juce::Rectangle<int> (juce::jmin (area.getWidth() - 40, 560), juce::jmin (area.getHeight() - 20, height))
+                     .withCentre (area.getCentre());
+    const auto icon = block.removeFromTop (juce::jmin (54, block.getHeight()));
+    StudioIcons::drawIcon (g, 0, juce::Rectangle<float> (46.0f, 46.0f).withCentre (icon.toFloat().getCentre()), iconColour, 1.7f);
+    block.removeFromTop (juce::jmin (10, block.getHeight()));
+    return block;
+}
+
 void KContent::paintEmptyPage (juce::Graphics& g, juce::Rectangle<int> area)
 {
     if (area.isEmpty())
         return;
+    if (pageError.isNotEmpty())
+    {
+        paintPageError (g, area);
+        return;
+    }
     const auto& pal = palette();
-    paintPanelBackground (g, area);
-    auto block = juce::Rectangle<int> (juce::jmin (area.getWidth() - 40, 560), juce::jmin (area.getHeight() - 20, 240))
-                     .withCentre (area.getCentre());
+    auto block = paintCardTop (g, area, 240, pal.accentCyan);
     const auto take = [&block] (int height) { return block.removeFromTop (juce::jmin (height, block.getHeight())); };
-    const auto icon = take (54);
-    StudioIcons::drawIcon (g, 0, juce::Rectangle<float> (46.0f, 46.0f).withCentre (icon.toFloat().getCentre()),
-                           pal.accentCyan, 1.7f);
-    take (10);
     g.setColour (pal.textPrimary);
     g.setFont (boldFont (20.0f));
     g.drawText (TRANS ("Search for a song to start singing"), take (30), juce::Justification::centred, true);
@@ -395,4 +405,21 @@ void KContent::paintEmptyPage (juce::Graphics& g, juce::Rectangle<int> area)
         updatePageVisibility();
         repaint();
     });
+}
+
+void KContent::paintPageError (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    const auto& pal = palette();
+    auto block = paintCardTop (g, area, 190, pal.accentAmber);
+    const auto take = [&block] (int height) { return block.removeFromTop (juce::jmin (height, block.getHeight())); };
+    g.setColour (pal.textPrimary);
+    g.setFont (boldFont (18.0f));
+    g.drawFittedText (TRANS ("Can't reach the video site. Check the connection."), take (60), juce::Justification::centred, 2,
+                      1.0f);
+    take (14);
+    const auto buttons = take (38);
+    const auto retryText = TRANS ("Retry");
+    const int width = (int) std::ceil (boldFont (13.5f).getStringWidthFloat (retryText)) + 44;
+    paintTextButton (g, juce::Rectangle<int> (width, buttons.getHeight()).withCentre (buttons.getCentre()), retryText,
+                     pal.accentCyan, 0, [this] { retryPage(); });
 }

@@ -8,10 +8,12 @@
 #include "karaoke/VideoId.h"
 #include "karaoke/VideoSite.h"
 #include "karaoke/ui/LiveScoreStrip.h"
+#include "karaoke/ui/ScorePill.h"
 #include "karaoke/ui/SearchIcon.h"
 #include "platform/Folders.h"
 #include "platform/PrivateFiles.h"
 #include "platform/Process.h"
+#include "ui/StudioToast.h"
 #include "ui/main/MainWindowFunctions.h"
 
 #include <cmath>
@@ -102,7 +104,24 @@ void KContent::makeWebView (const Options& options)
     o.eventListeners["mirelPcm"] = [this] (const juce::var& v) { onPcmPacket (v); };
     o.eventListeners["mirelState"] = [this] (const juce::var& v) { onPageState (v); };
     o.eventListeners["mirelSearch"] = [this] (const juce::var& v) { onSearchResults (v); };
-    o.navigationPolicy = [] (const juce::String& url, bool) { return navigationFor (url); };
+    o.navigationPolicy = [this] (const WebView::NavigationRequest& r) { return navigationDecision (r); };
+    o.pageStarted = [this] (const juce::String& url) {
+        // The engine's own error page for the address that failed loads next: it changes nothing.
+        if (errorPageComing && url == pageError)
+            errorPageComing = false;
+        else
+            loadFailed = false;
+    };
+    o.pageFailed = [this] (const juce::String& url, const juce::String&) { pageLoadFailed (url); };
+    o.pageFinished = [this] (const juce::String&) {
+        // A load that went through takes the error card away.
+        if (! loadFailed && pageError.isNotEmpty())
+        {
+            pageError.clear();
+            updatePageVisibility();
+            repaint (webArea);
+        }
+    };
     if (options.webViewHelper != juce::File())
         o.helper = options.webViewHelper;
     webView = std::make_unique<WebView> (std::move (o));
@@ -119,6 +138,19 @@ KContent::~Content()
     resultView.reset();
     webView.reset();
     releaseSong();
+}
+
+void KContent::tellFileSetAside()
+{
+    const auto aside = library.takeFileSetAside();
+    if (aside == juce::File())
+        return;
+    const auto title = TRANS ("The karaoke library could not be read");
+    const auto message = TRANS ("It was kept as %f% and a new library was started.").replace ("%f%", aside.getFileName());
+    if (auto* window = dynamic_cast<KaraokeWindow*> (getParentComponent()))
+        window->showToast (StudioToast::notice, title, message, 8000);
+    else
+        StudioToast::show (StudioToast::notice, title, message, 8000, nullptr);
 }
 
 void KContent::releaseSong()
@@ -140,6 +172,20 @@ mirel::platform::WebView::Navigation KContent::navigationFor (const juce::String
     if (karaoke::opensInVideoSiteView (url))
         return N::allow;
     return url.startsWith ("https://") || url.startsWith ("http://") ? N::openOutside : N::refuse;
+}
+
+mirel::platform::WebView::Navigation KContent::navigationDecision (const mirel::platform::WebView::NavigationRequest& r)
+{
+    using N = mirel::platform::WebView::Navigation;
+    const auto decision = navigationFor (r.url);
+    if (decision != N::openOutside)
+        return decision;
+    // A page's script may not open the desktop's browser on its own, nor flood it.
+    const double now = nowMs();
+    if (! r.userGesture || ! isShowing() || now - lastOutsideOpenMs < outsideOpenGapMs)
+        return N::refuse;
+    lastOutsideOpenMs = now;
+    return N::openOutside;
 }
 
 juce::String KContent::startAddress (const juce::String& value)
@@ -181,6 +227,9 @@ void KContent::playSong (const juce::String& videoId)
 {
     if (! karaoke::isValidVideoId (videoId) || (webView == nullptr && ! onPageCall))
         return;
+    // The page reports no new song for the one it shows: this play is a new performance all the same.
+    if (videoId == currentSongId)
+        startFreshScore();
     if (pagePath == "/watch")
         evaluate (karaoke::pageCalls::play (videoId));
     else if (webView != nullptr)
@@ -295,8 +344,27 @@ bool KContent::pageAudible() const
 
 void KContent::onPcmPacket (const juce::var& payload) { feed.onPcmPacket (payload, pageAudible()); }
 
+void KContent::pageLoadFailed (const juce::String& url)
+{
+    // Only pages the view would show: a link for the desktop's browser that fails changes nothing here.
+    if (navigationFor (url) != mirel::platform::WebView::Navigation::allow)
+        return;
+    loadFailed = errorPageComing = true;
+    pageError = url;
+    updatePageVisibility();
+    repaint (webArea);
+}
+
+void KContent::retryPage()
+{
+    errorPageComing = false;
+    if (webView != nullptr && pageError.isNotEmpty())
+        webView->goToURL (pageError);
+}
+
 void KContent::onPageState (const juce::var& s)
 {
+
     pageVideoId = s.getProperty ("videoId", {}).toString();
     pageTitle = s.getProperty ("title", {}).toString();
     pageChannel = s.getProperty ("channel", {}).toString();
@@ -341,10 +409,11 @@ void KContent::onPageState (const juce::var& s)
     if (auto* song = currentSong(); song != nullptr && ! adPlaying)
     {
         bool changed = false;
-        if (pageTitle.isNotEmpty() && pageTitle != song->title)
-            song->title = pageTitle, changed = true;
-        if (pageChannel.isNotEmpty() && pageChannel != song->channel)
-            song->channel = pageChannel, changed = true;
+        const auto title = KaraokeLibrary::storedText (pageTitle), channel = KaraokeLibrary::storedText (pageChannel);
+        if (title.isNotEmpty() && title != song->title)
+            song->title = title, changed = true;
+        if (channel.isNotEmpty() && channel != song->channel)
+            song->channel = channel, changed = true;
         if (songDuration > 0.0 && std::abs (songDuration - song->duration) > 1.0)
             song->duration = songDuration, changed = true;
         if (changed && song->saved)
@@ -360,7 +429,12 @@ void KContent::onPageState (const juce::var& s)
     updatePageVisibility();
 
     if (! ended)
+    {
+        // The song plays again after its handled end (the page's replay): a new performance.
+        if (endHandled && resultView == nullptr && currentSongId.isNotEmpty())
+            startFreshScore();
         endHandled = false;
+    }
     else if (! endHandled && ! adPlaying)
     {
         endHandled = true;
@@ -375,7 +449,7 @@ void KContent::updatePageVisibility()
         browsePage = false;
     if (webView == nullptr)
         return;
-    const bool show = browsePage || ! library.playerOnly || pagePath == "/watch";
+    const bool show = pageError.isEmpty() && (browsePage || ! library.playerOnly || pagePath == "/watch");
     if (show != webView->isVisible())
     {
         webView->setVisible (show);
@@ -535,6 +609,9 @@ void KContent::timerCallback()
         scoreSettingsSeen = processor.scoreSettingsChangeCount;
         if (! scoringEnabled())
             evaluate (karaoke::pageCalls::clearScore());
+        // Scoring may have been switched from the main window: the title's pill shows it.
+        if (auto* window = dynamic_cast<KaraokeWindow*> (getParentComponent()))
+            window->getScorePill().repaint();
         resized();
         repaint();
     }
@@ -574,6 +651,7 @@ void KContent::timerCallback()
         if (library.file != juce::File())
             library.save();
         libraryDirty = false;
+        tellFileSetAside();
     }
 }
 

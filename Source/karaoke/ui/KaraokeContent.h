@@ -52,6 +52,9 @@ public:
     // Where the page may go: the site and its sign-in pages in the view, other web addresses in
     // the desktop's browser, anything else nowhere.
     static mirel::platform::WebView::Navigation navigationFor (const juce::String& url);
+    // navigationFor, and an address for the desktop's browser only when the user started it (a
+    // click in the page), at most one a second, and never while the content does not show.
+    mirel::platform::WebView::Navigation navigationDecision (const mirel::platform::WebView::NavigationRequest& request);
     // The folder of the library and the web view's data (the application data; invalid without a home).
     static juce::File karaokeDataFolder();
     // What the window's content is made with: the folders above, the default helper.
@@ -80,6 +83,8 @@ public:
     double songTimeNow() const;
     void audioRouteStatus (juce::String& label, juce::Colour& colour, juce::String& detail) const;
     void markLibraryChanged();
+    // A toast when the last save kept an unreadable library file aside.
+    void tellFileSetAside();
     // The processor's scoring switch, read under its lock.
     bool scoringEnabled() const;
 
@@ -90,6 +95,8 @@ public:
     void restartSongKey();
     // Fresh sung-note tracking with the song's reference melody.
     void resetSongScoring();
+    // A new performance of the current song: fresh tracking, live score and challenge.
+    void startFreshScore();
     void challengeRecord();
     karaokescore::RemarkContext singerAndSong() const;
     // The score tick, on every timer tick.
@@ -186,6 +193,15 @@ public:
     void paintRecentSearches (juce::Graphics& g);
     void updateHover (juce::Point<int> point);
     void updatePageVisibility();
+    // A page that could not load: the error card shows over the view until a page loads.
+    void pageLoadFailed (const juce::String& url);
+    void retryPage();
+    void paintPageError (juce::Graphics& g, juce::Rectangle<int> area);
+    // The background of a card in the page's place, a block of the height centred in it and its
+    // icon; what is left of the block below the icon.
+    juce::Rectangle<int> paintCardTop (juce::Graphics& g, juce::Rectangle<int> area, int height, juce::Colour iconColour);
+    juce::String pageError; // the address that failed; empty while pages load
+    bool loadFailed = false, errorPageComing = false; // the load under way failed; the engine's error page follows
 
     //==================================================================== song panel
     // The panel under the video, or its collapsed bar.
@@ -278,7 +294,8 @@ public:
     double songTime = 0.0, songDuration = 0.0;
     bool playing = false, adPlaying = false;
     juce::String currentSongId;
-    double lastStateMs = 0.0, songStartMs = 0.0;
+    double lastStateMs = 0.0, songStartMs = 0.0, lastOutsideOpenMs = -1.0e9;
+    static constexpr double outsideOpenGapMs = 1000.0;
     juce::String pageId, pageStyleKey;
     bool browsePage = false, endHandled = false, libraryDirty = false, searching = false;
     std::unique_ptr<karaokescore::ScoreResultView> resultView;

@@ -28,7 +28,7 @@ KaraokeWindow::KaraokeWindow (LarimonAudioProcessor& p, ModernLookAndFeel& l)
 }
 
 KaraokeWindow::KaraokeWindow (LarimonAudioProcessor& p, ModernLookAndFeel& l, const ContentMaker& makeContent)
-    : processor (p), lookAndFeel (l)
+    : processor (p), lookAndFeel (l), contentMaker (makeContent)
 {
     setName ("Mirel Studio - " + TRANS ("Sing Karaoke"));
     setLookAndFeel (&lookAndFeel);
@@ -41,7 +41,7 @@ KaraokeWindow::KaraokeWindow (LarimonAudioProcessor& p, ModernLookAndFeel& l, co
 
     content = makeContent (processor, lookAndFeel);
     if (content != nullptr)
-        addAndMakeVisible (*content);
+        addAndMakeVisible (*content, 0);
     statusPill = std::make_unique<StatusPill> (lookAndFeel);
     addAndMakeVisible (*statusPill);
     scorePill = std::make_unique<karaokescore::ScorePill> (lookAndFeel);
@@ -83,8 +83,22 @@ KaraokeWindow::~KaraokeWindow()
 }
 
 //==================================================================== opening and closing
+void KaraokeWindow::restartContent()
+{
+    contentStopped = false;
+    content.reset();
+    content = contentMaker (processor, lookAndFeel);
+    if (content != nullptr)
+        addAndMakeVisible (*content, 0);
+    resized();
+    repaint();
+}
+
 void KaraokeWindow::showNear (juce::Component* near)
 {
+    // A closed window's page was stopped and blanked: opening it again starts it afresh.
+    if (contentStopped)
+        restartContent();
     if (getPeer() == nullptr)
     {
         const auto& displays = juce::Desktop::getInstance().getDisplays();
@@ -128,6 +142,8 @@ void KaraokeWindow::requestClose()
     });
     auto& c = *closeConfirm;
     c.roundedCorners = mirel::platform::windowHasSystemRoundedCorners (*this);
+    if (! mirel::platform::hasCompositingManager())
+        c.backdrop = createComponentSnapshot (getLocalBounds());
     c.addToDesktop (0);
     c.setBounds (getScreenBounds());
     c.setVisible (true);
@@ -142,6 +158,7 @@ void KaraokeWindow::closeNow()
         juce::Desktop::getInstance().setKioskModeComponent (nullptr);
     if (content != nullptr)
         content->stopPage();
+    contentStopped = true;
     setVisible (false);
     processor.controls.karaokeActive.exchange (false);
     if (onClose)

@@ -95,10 +95,14 @@ public:
 private:
     void setHovered (int button);
     void repaintTitle();
+    // New content in place of the one a close stopped.
+    void restartContent();
 
     LarimonAudioProcessor& processor;
     ModernLookAndFeel& lookAndFeel;
+    ContentMaker contentMaker;
     std::unique_ptr<Content> content;
+    bool contentStopped = false;
     std::unique_ptr<CloseConfirm> closeConfirm;
     std::unique_ptr<StatusPill> statusPill;
     std::unique_ptr<karaokescore::ScorePill> scorePill;
@@ -156,6 +160,9 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void timerCallback() override;
 
+    // The part of the window shown without a compositor (physical pixels).
+    juce::Rectangle<int> visibleArea { -1, -1, 0, 0 };
+
 private:
     KaraokeWindow& owner;
 };
@@ -172,6 +179,8 @@ public:
 
     std::function<void (bool)> onResult;
     bool roundedCorners = true;
+    // The window under it, drawn first when no compositor blends the dimming with it.
+    juce::Image backdrop;
 
     juce::Rectangle<int> getCardBounds() const { return card; }
     juce::Rectangle<int> getKeepBounds() const { return keepButton; }

@@ -84,6 +84,23 @@ void KaraokeWindow::ToastLayer::place()
 void KaraokeWindow::ToastLayer::paint (juce::Graphics& g)
 {
     StudioToast::paint (g, getLocalBounds(), this);
+    // Without a compositor the see-through rest would be black: only the toast shows.
+    if (auto* peer = getPeer(); peer != nullptr && ! mirel::platform::hasCompositingManager())
+    {
+        juce::Rectangle<int> toast;
+        {
+            auto& state = StudioToast::state();
+            const juce::ScopedLock held (state.lock);
+            toast = state.showing ? state.toastBounds : juce::Rectangle<int>();
+        }
+        const auto scale = (float) peer->getPlatformScaleFactor();
+        const auto shown = toast.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+        if (shown != visibleArea)
+        {
+            visibleArea = shown;
+            mirel::platform::setVisibleArea (peer->getNativeHandle(), juce::RectangleList<int> (shown));
+        }
+    }
 }
 
 void KaraokeWindow::ToastLayer::mouseDown (const juce::MouseEvent& e)
@@ -142,6 +159,8 @@ void KaraokeWindow::CloseConfirm::paint (juce::Graphics& g)
 {
     const auto& pal = lookAndFeel.palette;
     const int w = getWidth(), h = getHeight();
+    if (backdrop.isValid())
+        g.drawImage (backdrop, getLocalBounds().toFloat());
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 140));
     if (roundedCorners)
         g.fillRoundedRectangle (getLocalBounds().toFloat(), 12.0f);

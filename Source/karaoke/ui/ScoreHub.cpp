@@ -85,10 +85,11 @@ void ScoreHub::timerCallback()
 void ScoreHub::tick()
 {
     const double now = clock();
-    const double dt = juce::jlimit (0.0, 1.0, (now - lastTickMs) / 1000.0);
-    lastTickMs = now;
-
     const bool off = ! isScoringOn() || processor.controls.karaokeScoring.load();
+    // The first tick after an off stretch counts only its own step, not the slow tick's wait.
+    const double dt = juce::jlimit (0.0, wasOff ? tickMs / 1000.0 : 1.0, (now - lastTickMs) / 1000.0);
+    lastTickMs = now;
+    wasOff = off;
     if (const int wanted = off ? scoringOffTickMs : tickMs; isTimerRunning() && getTimerInterval() != wanted)
         startTimer (wanted);
     if (off)

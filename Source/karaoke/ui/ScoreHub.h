@@ -110,7 +110,7 @@ private:
     std::unique_ptr<FloatingScoreWindow> floatingCard;
     std::unique_ptr<ScorePopoutWindow> scoreWindow;
     std::unique_ptr<ScoreResultView> resultView;
-    bool songRunning = false;
+    bool songRunning = false, wasOff = false;
     double idleMusicSeconds = 0.0, silenceSeconds = 0.0;
     double songStartMs = 0.0, lastTickMs = 0.0;
     juce::String songTitle, lastRemark;

@@ -48,8 +48,8 @@ ScorePopoutWindow::ScorePopoutWindow (const juce::String& address, const juce::F
     o.helper = webViewHelper;
     // Light pages: drawn without GL compositing, which leaves animated pages blank on software GL.
     o.hardwareAcceleration = false;
-    o.navigationPolicy = [root = serverRoot (address)] (const juce::String& url, bool) {
-        return root.isNotEmpty() && url.startsWith (root) ? mirel::platform::WebView::Navigation::allow
+    o.navigationPolicy = [root = serverRoot (address)] (const mirel::platform::WebView::NavigationRequest& r) {
+        return root.isNotEmpty() && r.url.startsWith (root) ? mirel::platform::WebView::Navigation::allow
                                                           : mirel::platform::WebView::Navigation::openOutside;
     };
     auto* view = new mirel::platform::WebView (std::move (o));

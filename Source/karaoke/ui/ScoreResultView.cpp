@@ -2,6 +2,7 @@
 
 #include "I18n.h"
 #include "ModernLookAndFeel.h"
+#include "platform/WindowUtilities.h"
 #include "karaoke/ScoreCardFiles.h"
 #include "karaoke/ui/ScoreCard.h"
 #include "platform/FileManager.h"
@@ -123,6 +124,7 @@ void ScoreResultView::showOver (juce::Component& topLevel)
     // Made where it shows: a window moved after it is made may be left where the window manager
     // first put it.
     setBounds (topLevel.getScreenBounds());
+    backdrop = mirel::platform::hasCompositingManager() ? juce::Image() : topLevel.createComponentSnapshot (topLevel.getLocalBounds());
     addToDesktop (0, nullptr);
     setVisible (true);
     toFront (true);
@@ -316,6 +318,8 @@ int ScoreResultView::contentHeight (int cardWidth) const
 void ScoreResultView::paint (juce::Graphics& g)
 {
     regions.clear();
+    if (backdrop.isValid())
+        g.drawImage (backdrop, getLocalBounds().toFloat());
     g.setColour (juce::Colours::black.withAlpha (0.6f));
     if (roundedBackdrop)
         g.fillRoundedRectangle (getLocalBounds().toFloat(), 12.0f);

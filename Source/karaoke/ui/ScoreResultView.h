@@ -115,6 +115,8 @@ private:
     juce::Point<int> mouse { -1, -1 };
     juce::Rectangle<int> card;
     bool roundedBackdrop = false;
+    // What the window under it showed, drawn first when no compositor blends the dimming with it.
+    juce::Image backdrop;
     bool closing = false;
     double shownAt = 0.0;
     double countDown = countDownSeconds;

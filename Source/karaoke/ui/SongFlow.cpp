@@ -147,7 +147,9 @@ void KContent::showScoreShout()
     }
 
     const bool scoring = settings.enabled && song != nullptr;
-    processor.controls.karaokeScoring.store (scoring);
+    // Scoring that stops here leaves the overlay idle, not on the last live score.
+    if (processor.controls.karaokeScoring.exchange (scoring) && ! scoring)
+        sendInactiveOverlayState();
     const bool active = scoring && ! adPlaying && resultView == nullptr;
     LiveScorer::PollOutput out;
     liveScorer.poll (out, active, settings.style, singerAndSong(), songTimeNow());
@@ -287,12 +289,17 @@ void KContent::resultNextSong()
     playNextInQueue();
 }
 
-void KContent::singAgain()
+void KContent::startFreshScore()
 {
-    resultClosed();
     resetSongScoring();
     liveScorer.reset();
     challengeRecord();
+}
+
+void KContent::singAgain()
+{
+    resultClosed();
+    startFreshScore();
     evaluate (karaoke::pageCalls::restart());
 }
 

@@ -326,15 +326,20 @@ void KContent::buildSongPanel (juce::Graphics& g, juce::Rectangle<int> b)
         repaint();
     });
     panelFromRight (header, 10);
-    if (hasVideo)
+    // What gives way first as the row narrows: the title, then the save button; the recording
+    // control stays while it fits.
+    const int rw = recordControlsWidth();
+    const bool saved = song != nullptr && song->saved;
+    const auto saveText = saved ? TRANS ("Song saved") : TRANS ("Save song");
+    const int saveWidth = ceilTextWidth (panelBold (13.0f), saveText) + 30;
+    const bool record = rw <= header.getWidth();
+    if (hasVideo && record && saveWidth + 12 + rw + 14 <= header.getWidth())
     {
-        const bool saved = song != nullptr && song->saved;
-        const auto text = saved ? TRANS ("Song saved") : TRANS ("Save song");
-        paintTextButton (g, panelItem30 (panelFromRight (header, ceilTextWidth (panelBold (13.0f), text) + 30)), text, pal.accentCyan,
-                         saved ? 1 : 0, [this] { toggleSaved(); }, true, 13.0f);
+        paintTextButton (g, panelItem30 (panelFromRight (header, saveWidth)), saveText, pal.accentCyan, saved ? 1 : 0,
+                         [this] { toggleSaved(); }, true, 13.0f);
         panelFromRight (header, 12);
     }
-    if (const int rw = recordControlsWidth(); rw + 240 < header.getWidth())
+    if (record)
     {
         paintRecordControls (g, panelItem30 (panelFromRight (header, rw)));
         panelFromRight (header, 14);

@@ -38,6 +38,17 @@ setInterval (() => window.__JUCE__.backend.emitEvent ('mirelState',
     { page: 'signin', path: '/watch', videoId: 'fromSignIn1', title: 'x', t: 5, dur: 100, playing: true }), 100);
 </script></body>)";
 
+// A page whose script tries to open another site twelve times in 3.6 s, by turns in the page and
+// in a new window, with no click; the link stays for a real click.
+std::string floodPage (const juce::String& away)
+{
+    return "<!doctype html><meta charset=utf-8><title>flood</title><body style='margin:0'>"
+           "<a id=a style='display:block;height:100vh;background:#426'>go</a><script>let n = 0;"
+           "const timer = setInterval (() => { const target = '" + away.toStdString() + "?try=' + (++n);"
+           "if (n % 2) location.href = target; else window.open (target, '_blank');"
+           "if (n == 12) { clearInterval (timer); document.title = 'done'; } }, 300);</script></body>";
+}
+
 struct KaraokeContentLinks : ::testing::Test
 {
     void SetUp() override
@@ -47,6 +58,7 @@ struct KaraokeContentLinks : ::testing::Test
         ASSERT_TRUE (xserver.available()) << xserver.problem();
         site.webServer().reply ("/links", html (linksPage));
         site.webServer().reply ("/signin", html (signInPage));
+        site.webServer().reply ("/flood", Reply (200, floodPage (elsewhere.baseUrl() + "/page"), "text/html; charset=utf-8"));
         elsewhere.reply ("/page", html ("<!doctype html><title>elsewhere</title>"));
         // Answers when the test lets it (after a minute at the latest).
         elsewhere.handle ("/late", [this] (const mireltest::TestWebServer::Recorded&) {
@@ -78,6 +90,27 @@ struct KaraokeContentLinks : ::testing::Test
         return value;
     }
 
+    // The content on the test's folders, its view shown on every page.
+    std::unique_ptr<KaraokeWindow::Content> makeContent (LarimonAudioProcessor& processor)
+    {
+        const KaraokeWindow::Content::Options options { folder.folder.getChildFile ("data"), folder.folder.getChildFile ("cache"),
+                                                        true, juce::File (mireltest::webViewHelperPath) };
+        auto content = std::make_unique<KaraokeWindow::Content> (processor, lf, options);
+        content->library.playerOnly = false;
+        return content;
+    }
+
+    // A real click in the middle of the view once its window has its size.
+    static void clickTheView (KaraokeWindow::Content& content)
+    {
+        const auto size = juce::String (content.webView->getWidth()) + "x" + juce::String (content.webView->getHeight());
+        ASSERT_TRUE (mireltest::pumpUntil ([&] { return evaluate (content, "innerWidth + 'x' + innerHeight") == size; }, 15000));
+        const auto centre = content.webView->getScreenBounds().getCentre();
+        ASSERT_TRUE (xserver.moveMouse (centre.x, centre.y));
+        ASSERT_TRUE (xserver.setMouseButtonDown (true));
+        ASSERT_TRUE (xserver.setMouseButtonDown (false));
+    }
+
     ModernLookAndFeel lf;
     mireltest::FixtureVideoSite site;
     std::atomic<bool> lateAnswer { false };
@@ -94,10 +127,8 @@ TEST_F (KaraokeContentLinks, OtherSitesOpenOutsideAndSignInPagesInTheViewWithout
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     LarimonAudioProcessor processor;
     {
-        const KaraokeWindow::Content::Options options { folder.folder.getChildFile ("data"), folder.folder.getChildFile ("cache"),
-                                                        true, juce::File (mireltest::webViewHelperPath) };
-        KaraokeWindow::Content content (processor, lf, options);
-        content.library.playerOnly = false; // the view shows on every page
+        const auto made = makeContent (processor);
+        auto& content = *made;
         mireltest::TestWindow window (content, { 20, 20, 1100, 700 });
         const auto linksUrl = site.root() + "links";
         // A host that refuses every connection: the link fails before any response.
@@ -127,17 +158,14 @@ TEST_F (KaraokeContentLinks, OtherSitesOpenOutsideAndSignInPagesInTheViewWithout
             content.webView->goToURL (linksUrl);
             ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.pagePath == "/links" && content.pageId != before; }, 30000));
             const auto linksPageId = content.pageId;
-            // Clicked for real once the view's window has its size.
-            const auto size = juce::String (content.webView->getWidth()) + "x" + juce::String (content.webView->getHeight());
-            ASSERT_TRUE (mireltest::pumpUntil ([&] { return evaluate (content, "innerWidth + 'x' + innerHeight") == size; }, 15000));
             ASSERT_EQ (evaluate (content, "document.getElementById ('a').href = '" + c.target + "';"
                                           "document.getElementById ('a').target = '" + (c.newWindow ? "_blank" : "") + "'; 'set'"),
                        "set");
             const int opened = desktop.openedPaths().size();
-            const auto centre = content.webView->getScreenBounds().getCentre();
-            ASSERT_TRUE (xserver.moveMouse (centre.x, centre.y));
-            ASSERT_TRUE (xserver.setMouseButtonDown (true));
-            ASSERT_TRUE (xserver.setMouseButtonDown (false));
+            // At most one address a second goes to the desktop's browser.
+            mireltest::pumpFor (1000);
+            clickTheView (content);
+            ASSERT_FALSE (HasFatalFailure());
 
             if (c.answersLate)
             {
@@ -179,6 +207,34 @@ TEST_F (KaraokeContentLinks, OtherSitesOpenOutsideAndSignInPagesInTheViewWithout
         const auto before = content.pageId;
         content.webView->goToURL (linksUrl);
         EXPECT_TRUE (mireltest::pumpUntil ([&] { return content.pagePath == "/links" && content.pageId != before; }, 30000));
+        content.stopPage();
+    }
+}
+
+TEST_F (KaraokeContentLinks, APagesScriptCannotOpenTheDesktopsBrowserButAClickCan)
+{
+    mireltest::FileManagerStub desktop (folder.folder);
+    ASSERT_TRUE (desktop.isRunning());
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    LarimonAudioProcessor processor;
+    {
+        const auto made = makeContent (processor);
+        auto& content = *made;
+        mireltest::TestWindow window (content, { 20, 20, 1100, 700 });
+        const auto away = elsewhere.baseUrl() + "/page";
+        content.webView->goToURL (site.root() + "flood");
+        ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.pagePath == "/flood"; }, 30000));
+        ASSERT_TRUE (mireltest::pumpUntil ([&] { return evaluate (content, "document.title") == "done"; }, 15000));
+        mireltest::pumpFor (1000);
+        EXPECT_EQ (desktop.openedPaths().size(), 0) << desktop.openedPaths().joinIntoString (" ");
+        EXPECT_EQ (evaluate (content, "location.pathname"), "/flood");
+
+        // A real click on the link: one address, one time.
+        ASSERT_EQ (evaluate (content, "document.getElementById ('a').href = '" + away + "?from=click'; 'set'"), "set");
+        clickTheView (content);
+        ASSERT_FALSE (HasFatalFailure());
+        ASSERT_TRUE (mireltest::pumpUntil ([&] { return desktop.openedPaths().size() == 1; }, 15000));
+        EXPECT_EQ (desktop.openedPaths()[0], away + "?from=click");
         content.stopPage();
     }
 }

@@ -6,6 +6,8 @@
 #include "support/KaraokeContentTestBase.h"
 #include "support/MessagePump.h"
 #include "support/XServerWithoutWindowManager.h"
+#include "I18n.h"
+#include "ui/StudioToast.h"
 
 #include <gtest/gtest.h>
 
@@ -102,4 +104,26 @@ TEST_F (KaraokeContentSaving, TwentyChangesInASecondAreSavedOnceAboutASecondAfte
     ASSERT_NE (reread, nullptr);
     EXPECT_EQ (reread->transpose, 9);
     EXPECT_TRUE (reread->saved);
+}
+
+TEST_F (KaraokeContentSaving, ALibraryThatCouldNotBeReadIsKeptAsideAndSaidSo)
+{
+    const auto file = folder.folder.getChildFile ("KaraokeLibrary.json");
+    releaseContent();
+    ASSERT_TRUE (file.replaceWithText ("{\"songs\": [ broken"));
+    makeContent (lf, folder.folder);
+    {
+        const juce::ScopedLock held (StudioToast::state().lock);
+        StudioToast::state().showing = false;
+    }
+    content->library.songFor ({ "songA1", "Title", "Channel", 200.0 }).saved = true;
+    content->markLibraryChanged();
+    for (int i = 0; i < 31; ++i)
+        content->timerCallback();
+    const auto aside = folder.folder.findChildFiles (juce::File::findFiles, false, "KaraokeLibrary.json.broken-*");
+    ASSERT_EQ (aside.size(), 1);
+    const juce::ScopedLock held (StudioToast::state().lock);
+    EXPECT_TRUE (StudioToast::state().showing);
+    EXPECT_EQ (StudioToast::state().current.title, TRANS ("The karaoke library could not be read"));
+    EXPECT_TRUE (StudioToast::state().current.message.contains (aside[0].getFileName())) << StudioToast::state().current.message;
 }

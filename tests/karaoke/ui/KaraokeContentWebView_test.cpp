@@ -7,6 +7,7 @@
 #include "PluginProcessor.h"
 
 #include "support/FixtureVideoSite.h"
+#include "TestWebServer.h"
 #include "support/InstalledLookAndFeel.h"
 #include "support/MessagePump.h"
 #include "support/SongFlowSupport.h"
@@ -18,6 +19,9 @@
 
 namespace
 {
+// The helper's window can be seen on the screen.
+bool viewable (unsigned long window) { return xserver.isViewable (window); }
+
 struct KaraokeContentWebView : ::testing::Test
 {
     void SetUp() override
@@ -65,6 +69,11 @@ TEST_F (KaraokeContentWebView, PlayerOnlyHomePageBrowseAndVideoPages)
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.pageId.isNotEmpty(); }, 30000));
         EXPECT_EQ (content.pagePath, "/");
         EXPECT_FALSE (content.webView->isVisible());
+        ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.webView->embeddedWindow() != 0; }, 10000));
+        const auto plug = content.webView->embeddedWindow();
+        // Hidden for real: the empty-page card is not covered by the helper's window.
+        mireltest::pumpFor (300);
+        EXPECT_FALSE (viewable (plug));
         const auto firstPage = content.pageId;
         const auto stamp = content.lastStateMs;
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.lastStateMs > stamp + 250.0; }, 10000));
@@ -74,6 +83,7 @@ TEST_F (KaraokeContentWebView, PlayerOnlyHomePageBrowseAndVideoPages)
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.pageVideoId == "songA1"; }, 30000));
         EXPECT_EQ (content.pagePath, "/watch");
         EXPECT_TRUE (content.webView->isVisible());
+        EXPECT_TRUE (mireltest::pumpUntil ([&] { return viewable (plug); }, 5000));
         EXPECT_NE (content.pageId, firstPage);
         EXPECT_EQ (content.currentSongId, "songA1");
 
@@ -81,9 +91,11 @@ TEST_F (KaraokeContentWebView, PlayerOnlyHomePageBrowseAndVideoPages)
         content.webView->goToURL (site.root());
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.pagePath == "/"; }, 30000));
         EXPECT_FALSE (content.webView->isVisible());
+        EXPECT_TRUE (mireltest::pumpUntil ([&] { return ! viewable (plug); }, 5000));
         content.browsePage = true;
         content.updatePageVisibility();
         EXPECT_TRUE (content.webView->isVisible());
+        EXPECT_TRUE (mireltest::pumpUntil ([&] { return viewable (plug); }, 5000));
         content.playSong ("songB2");
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.pagePath == "/watch"; }, 30000));
         EXPECT_FALSE (content.browsePage);
@@ -93,6 +105,45 @@ TEST_F (KaraokeContentWebView, PlayerOnlyHomePageBrowseAndVideoPages)
 
         content.stopPage();
         EXPECT_FALSE (processor.controls.karaokeActive.load());
+        window.removeChildComponent (&content);
+    }
+}
+
+// Offline: the engine's own error page stays hidden behind the translated card with its Retry,
+// which loads the address again; the card goes when a page loads.
+TEST_F (KaraokeContentWebView, AnUnreachableSiteShowsTheErrorCardUntilAPageLoads)
+{
+    const auto dead = "http://127.0.0.1:" + juce::String (mireltest::TestWebServer::closedPort()) + "/";
+    karaoke::setVideoSiteForTests (dead, {});
+    {
+        KaraokeWindow::Content content (*processor, lf, options());
+        content.library.playerOnly = false; // else the home page hides the view anyway
+        juce::Component window;
+        mireltest::showInWindow (window, content);
+        ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.pageError.isNotEmpty(); }, 30000));
+        EXPECT_EQ (content.pageError, dead);
+        EXPECT_FALSE (content.webView->isVisible());
+        ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.webView->embeddedWindow() != 0; }, 10000));
+        mireltest::pumpFor (300);
+        EXPECT_FALSE (xserver.isViewable (content.webView->embeddedWindow())) << "the engine's error page is not shown";
+
+        // The connection comes back (here: the failed address stands for the site that answers
+        // now) and the card's Retry loads it: the loaded page takes the card away.
+        juce::Image image (juce::Image::ARGB, content.getWidth(), content.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            content.paint (g);
+        }
+        std::function<void()> retry;
+        for (const auto& h : content.hotspots)
+            if (content.webArea.contains (h.bounds))
+                retry = h.action;
+        ASSERT_TRUE (retry != nullptr);
+        content.pageError = site.root();
+        retry();
+        ASSERT_TRUE (mireltest::pumpUntil ([&] { return content.pageError.isEmpty(); }, 30000));
+        EXPECT_TRUE (content.webView->isVisible());
+        content.stopPage();
         window.removeChildComponent (&content);
     }
 }

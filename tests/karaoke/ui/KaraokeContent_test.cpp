@@ -467,6 +467,43 @@ TEST_F (KaraokeContentTest, TheViewKeepsToTheSiteAndItsSignInPages)
     EXPECT_EQ (KaraokeWindow::Content::navigationFor ("https://accounts.google.com/"), N::allow);
 }
 
+TEST_F (KaraokeContentTest, OnlyAClickOpensAnotherSiteOutsideAtMostOnceASecond)
+{
+    using N = mirel::platform::WebView::Navigation;
+    using R = mirel::platform::WebView::NavigationRequest;
+    const juce::String away = "https://example.com/page";
+    EXPECT_EQ (content->navigationDecision ({ away, false, true }), N::refuse) << "not on the screen";
+    mireltest::TestWindow window (*content, { 20, 20, 1100, 700 });
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return content->isShowing(); }, 5000));
+    struct Step
+    {
+        const char* what;
+        double atMs;
+        R request;
+        N expected;
+    };
+    const Step steps[] = {
+        { "a script's navigation", 0.0, { away, false, false }, N::refuse },
+        { "a script's new window", 10.0, { away, true, false }, N::refuse },
+        { "a click", 20.0, { away, false, true }, N::openOutside },
+        { "another click within the second", 900.0, { away, true, true }, N::refuse },
+        { "a click a second later", 1020.0, { away, true, true }, N::openOutside },
+        { "the site without a click", 1030.0, { karaoke::videoSiteRoot() + "watch?v=abc", false, false }, N::allow },
+        { "another scheme with a click", 3000.0, { "file:///etc/passwd", false, true }, N::refuse },
+    };
+    const double start = now;
+    for (const auto& step : steps)
+    {
+        now = start + step.atMs;
+        EXPECT_EQ (content->navigationDecision (step.request), step.expected) << step.what;
+    }
+    content->setVisible (false);
+    now = start + 5000.0;
+    EXPECT_EQ (content->navigationDecision ({ away, false, true }), N::refuse) << "hidden";
+    content->setVisible (true);
+    EXPECT_EQ (content->navigationDecision ({ away, false, true }), N::openOutside);
+}
+
 TEST_F (KaraokeContentTest, PacketsFeedWhileMinimisedAndAreDroppedWhenHidden)
 {
     juce::Component window;

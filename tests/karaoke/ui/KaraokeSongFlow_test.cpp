@@ -252,10 +252,16 @@ TEST_F (KaraokeSongFlowTest, TheOverlayHearsTheSongItsChallengeStatesAndTheClosi
     EXPECT_TRUE (processor->controls.karaokeScoring.load());
     ASSERT_TRUE (stream->readUntilContains ("\"active\": false")) << stream->received;
 
-    // Scoring off: the window stands aside.
+    // Scoring off: the window stands aside and leaves the overlay idle, not on the live score.
+    content->onPageState (report ("songA", 3.5));
+    for (int i = 0; i < 2; ++i)
+        content->timerCallback();
+    ASSERT_TRUE (stream->readUntilContains ("\"active\": true"));
+    stream->received.clear();
     setScoring (false);
     content->timerCallback();
     EXPECT_FALSE (processor->controls.karaokeScoring.load());
+    EXPECT_TRUE (stream->readUntilContains ("\"active\": false")) << stream->received;
 
     setScoring (true);
     content->onPageState (report ("songA", 4.0));
@@ -332,6 +338,43 @@ TEST_F (KaraokeSongFlowTest, ASongsEndStoresTheScoreHoldsTheSongAndTheResultLead
     content->resultClosed();
     stale();
     EXPECT_EQ (content->library.queue.size(), 1u);
+}
+
+TEST_F (KaraokeSongFlowTest, ANewPlayOfTheSameSongIsScoredAfresh)
+{
+    // The page shows the same video again, so it reports no new song: the last performance must
+    // not be scored (and stored) a second time without singing.
+    struct Case
+    {
+        const char* name;
+        bool fromList, midSong;
+    };
+    for (const auto& c : { Case { "from the list after the end", true, false }, Case { "the page's replay after the end", false, false },
+                           Case { "from the list during the song", true, true } })
+    {
+        content->onPageState (report ("songA", 10.0));
+        content->resetSongScoring();
+        singValidSong();
+        auto* song = content->library.findSong ("songA");
+        ASSERT_NE (song, nullptr);
+        const auto stored = song->scores.size();
+        if (! c.midSong)
+        {
+            content->onPageState (report ("songA", 200.0, false, false, true));
+            ASSERT_NE (content->resultView, nullptr) << c.name;
+            content->resultClosed();
+            ASSERT_EQ (song->scores.size(), stored + 1) << c.name;
+        }
+        if (c.fromList)
+            content->playSong ("songA");
+        content->onPageState (report ("songA", 0.5));
+        EXPECT_TRUE (content->processor.sungNotes.notes.empty()) << c.name;
+        content->onPageState (report ("songA", 200.0, false, false, true));
+        EXPECT_TRUE (content->resultView == nullptr) << c.name << ": nothing was sung";
+        EXPECT_EQ (song->scores.size(), stored + (c.midSong ? 0 : 1)) << c.name;
+        content->resultClosed();
+        content->onPageState (report ("songA", 0.0));
+    }
 }
 
 TEST_F (KaraokeSongFlowTest, EndsWithoutAResult)

@@ -408,6 +408,31 @@ TEST_F (KaraokeWindowEditor, OpeningAgainRaisesShowsOrMakesANewWindow)
     EXPECT_TRUE (again->isShowing());
 }
 
+// A close stops and blanks the page; opening again before the closed window is deleted must give
+// a live page all the same.
+TEST_F (KaraokeWindowEditor, ReopeningRightAfterACloseRestartsThePage)
+{
+    auto* k = open();
+    ASSERT_NE (k, nullptr);
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return k->getContent()->pageId.isNotEmpty(); }, 20000));
+    const auto firstPage = k->getContent()->pageId;
+    k->closeNow();
+    editor->openKaraokeWindow(); // no message loop in between: the deletion is still pending
+    auto* again = editor->getKaraokeWindow();
+    ASSERT_NE (again, nullptr);
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return again->isShowing(); }, 5000));
+    mireltest::runMessageLoopFor (700); // past the deletion delay
+    ASSERT_EQ (editor->getKaraokeWindow(), again);
+    auto* c = again->getContent();
+    ASSERT_NE (c, nullptr);
+    const int ticks = c->ticks;
+    EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return c->ticks > ticks + 3; }, 3000)) << "the content's timer runs";
+    ASSERT_NE (c->webView, nullptr);
+    EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return c->pageId.isNotEmpty() && c->pageId != firstPage; }, 20000))
+        << "the page loads again";
+    EXPECT_EQ (windowsMade, 1);
+}
+
 // Minimised during a song: the page still feeds the music ring and the route says so; a take
 // stopped meanwhile is reported by the program's own toast.
 TEST_F (KaraokeWindowEditor, AMinimisedWindowKeepsTheSongAndReportsTakesElsewhere)

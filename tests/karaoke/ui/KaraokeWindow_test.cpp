@@ -190,6 +190,24 @@ TEST_F (KaraokeWindowTest, StatusPillShowsTheContentsRouteAndLaysOutOnlyOnANewWi
     EXPECT_EQ (window->getPillLayoutCount(), layouts + 1);
 }
 
+TEST_F (KaraokeWindowTest, TheScorePillFollowsScoringSwitchedElsewhere)
+{
+    auto* content = window->getContent();
+    ASSERT_NE (content, nullptr);
+    content->timerCallback();
+    auto& repaints = mireltest::watchRepaints (window->getScorePill());
+    for (const bool on : { true, false })
+    {
+        auto s = processor->scoreSettings;
+        s.enabled = on;
+        processor->setScoreSettings (s); // as the main window's score menu does
+        repaints.requests = 0;
+        content->timerCallback();
+        EXPECT_GT (repaints.requests, 0) << on;
+        EXPECT_EQ (window->getScorePill().isOn(), on);
+    }
+}
+
 TEST_F (KaraokeWindowTest, DestructionClearsTheFeedFlag)
 {
     window->showNear (nullptr);
@@ -224,7 +242,9 @@ TEST_F (KaraokeWindowTest, ClosingAsksOnlyWithAVideo)
     {
         SCOPED_TRACE (c.name);
         closes = 0;
-        window->showNear (nullptr);
+        window->showNear (nullptr); // new content after a close
+        // As if a packet had just come: the live content's feed keeps the flag.
+        window->getContent()->nowMs = [] { return 1000.0; };
         processor->controls.karaokeActive = true;
         window->getContent()->pageVideoId = "dQw4w9WgXcQ";
         window->requestClose();

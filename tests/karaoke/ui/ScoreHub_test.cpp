@@ -585,6 +585,37 @@ TEST_F (ScoreHubSongTest, TheKaraokeWindowScoringKeepsTheHubQuiet)
     EXPECT_TRUE (hub->isSongRunning());
 }
 
+TEST_F (ScoreHubSongTest, TheFirstTickAfterScoringResumesCountsOnlyItsOwnStep)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (bool)> set;
+    };
+    const Case cases[] = {
+        { "scoring off", [this] (bool off) {
+             auto s = settings();
+             s.enabled = ! off;
+             processor->setScoreSettings (s);
+         } },
+        { "the karaoke window scoring", [this] (bool off) { processor->controls.karaokeScoring = off; } },
+    };
+    for (const auto& c : cases)
+    {
+        c.set (true);
+        steps (3, false);
+        // The slow tick of the off stretch: a second passes before the next one.
+        nowMs += 900.0;
+        c.set (false);
+        steps (9, true);
+        EXPECT_FALSE (hub->isSongRunning()) << c.what << ": 0.9 s of music is not a song yet";
+        step (true);
+        EXPECT_TRUE (hub->isSongRunning()) << c.what;
+        steps (61, false);
+        ASSERT_FALSE (hub->isSongRunning());
+    }
+}
+
 TEST_F (ScoreHubSongTest, TheCardGoesWhereItWasLeftOrToTheTopRight)
 {
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;

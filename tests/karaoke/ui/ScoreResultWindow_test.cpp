@@ -2,6 +2,7 @@
 #include "karaoke/ui/ScoreResultView.h"
 
 #include "ModernLookAndFeel.h"
+#include "platform/WindowUtilities.h"
 
 #include "ProcessorHarness.h"
 #include "support/InstalledLookAndFeel.h"
@@ -60,5 +61,32 @@ TEST_F (ScoreResultWindow, CoversTheWindowModallyAndLeavesOnClose)
     EXPECT_EQ (closed, 1);
     EXPECT_EQ (view, nullptr);
     window.removeFromDesktop();
+}
+
+// No compositor blends the dimming with the window under it (none runs here): the view draws
+// what that window showed, dimmed, instead of black.
+TEST_F (ScoreResultWindow, WithoutACompositorTheDimmedWindowShowsNotBlack)
+{
+    ASSERT_FALSE (mirel::platform::hasCompositingManager());
+    auto processor = ProcessorHarness::make();
+    karaokescore::LiveScorer scorer (*processor);
+    scorer.demoMode = false;
+    struct Red : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::red); }
+    } window;
+    window.setBounds (60, 40, 900, 640);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    karaokescore::ScoreResult result;
+    result.song = "Song";
+    karaokescore::ScoreResultView view (lf, scorer, std::move (result));
+    view.showOver (window);
+    mireltest::pumpFor (50);
+    const auto picture = view.createComponentSnapshot (view.getLocalBounds());
+    const auto corner = picture.getPixelAt (4, 4);
+    EXPECT_GT (corner.getRed(), 60) << corner.toDisplayString (true);
+    EXPECT_LT (corner.getGreen(), 20);
+    view.exitModalState (0);
 }
 } // namespace

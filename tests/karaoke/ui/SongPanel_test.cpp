@@ -239,6 +239,37 @@ TEST_F (SongPanelTest, TheCollapsedBarKeepsTimeSaveAndExpandAsItNarrows)
     EXPECT_TRUE (sawBoth && sawRecordOnly && sawNeither);
 }
 
+TEST_F (SongPanelTest, WithASongTheRecordingControlStaysAndTheTitleAndSaveGiveWayFirst)
+{
+    currentSong();
+    content->pageTitle = juce::String::repeatedString ("A long song title ", 12);
+    content->library.sideHidden = false; // as the window opens
+    bool recordGone = false, sawBoth = false, sawRecordOnly = false;
+    for (int width = 1440; width >= 600; width -= 20)
+    {
+        content->setSize (width, 762);
+        paintOnce();
+        const auto headerTop = content->songPanelBounds.getY() + 50;
+        int videoCellX = -1;
+        for (const auto& h : panelHotspots())
+            if (h.tooltip == TRANS ("Make a video from the take you just sang"))
+                videoCellX = h.bounds.getX();
+        const bool record = videoCellX >= 0;
+        bool save = false;
+        // The save button: a wide header button without a tooltip, right of the recording control.
+        for (const auto& h : panelHotspots())
+            save = save || (h.bounds.getY() < headerTop && h.tooltip.isEmpty() && h.bounds.getWidth() > 60 && h.bounds.getX() > videoCellX);
+        if (width == 1280)
+            EXPECT_TRUE (record) << "the window's opening width (1280 x 800 screens)";
+        EXPECT_FALSE (record && recordGone) << width;
+        EXPECT_FALSE (save && ! record) << width << ": the save button goes before the recording control";
+        recordGone = recordGone || ! record;
+        sawBoth = sawBoth || (record && save);
+        sawRecordOnly = sawRecordOnly || (record && ! save);
+    }
+    EXPECT_TRUE (sawBoth && sawRecordOnly && recordGone);
+}
+
 TEST_F (SongPanelTest, TheCollapsedBarWithoutAVideo)
 {
     content->library.timelineCollapsed = true;
