@@ -12,6 +12,8 @@ namespace
     constexpr int minimumValues = 150;
     constexpr int firstLag = 10, lastLag = 27;
     constexpr int firstCandidate = 11, lastCandidate = 26;
+    // The share of the variance the winning lag must hold: below 0.4, white noise locks in half of 30 s runs.
+    constexpr double clearBeat = 0.4;
 } // namespace
 
 float TempoTracker::tempo() const
@@ -51,14 +53,14 @@ void TempoTracker::addLevel (double now, float level)
     while (onsets.size() > (size_t) historyLimit)
         onsets.pop_front();
 
-    if (now - lastOnset > 4.0)
-        locked = false;
-
     if (now >= nextEstimate)
     {
         nextEstimate = now + 1.0;
         estimate();
     }
+    // After the estimate, so that the beats still in the history cannot lock it again in a silence.
+    if (now - lastOnset > 4.0)
+        locked = false;
 }
 
 void TempoTracker::estimate()
@@ -102,11 +104,16 @@ void TempoTracker::estimate()
             best = lag;
         }
     }
-    if (best < 0 || bestValue / variance < 0.2 || bestValue < total * 0.0625 * 1.6 + 1e-12)
+    if (best < 0 || bestValue / variance < clearBeat || bestValue < total * 0.0625 * 1.6 + 1e-12)
     {
         locked = false;
         return;
     }
+    // A steady train correlates as well at twice its period (the window's ends decide which
+    // wins): of two lags an octave apart and nearly as strong, the shorter is the tempo.
+    const int half = (int) std::lround (best / 2.0);
+    if (half >= firstCandidate && r[half] >= 0.85 * bestValue)
+        best = half;
 
     const double below = r[best - 1], centre = r[best], above = r[best + 1];
     const double d = below - 2.0 * centre + above;
@@ -116,14 +123,22 @@ void TempoTracker::estimate()
         bpm = musicBpm + (bpm - musicBpm) * 0.3f;
     musicBpm = bpm;
 
-    const int period = (int) std::lround (best + offset);
+    // Folded at the fractional period, so that older beats of a tempo between whole frames
+    // do not drift the phase.
+    const double exactPeriod = best + offset;
+    const int period = (int) std::lround (exactPeriod);
     int bestShift = 0;
     float bestSum = -1.0f;
     for (int j = 0; j < period; ++j)
     {
         float sum = 0.0f;
-        for (int i = n - 1 - j; i >= 0; i -= period)
+        for (int k = 0;; ++k)
+        {
+            const int i = n - 1 - j - (int) std::lround (k * exactPeriod);
+            if (i < 0)
+                break;
             sum += onsets[(size_t) i];
+        }
         if (sum > bestSum)
         {
             bestSum = sum;
