@@ -41,30 +41,34 @@ namespace
 
 StageLayout buildDefaultStageLayout (bool landscape)
 {
+    struct Row
+    {
+        int count;
+        float span, offset;
+    };
+    struct Orientation
+    {
+        std::array<juce::Point<float>, 4> corners;
+        float floorTop;
+        Row back, front;
+        float crowdX0, crowdX1;
+    };
+    static const Orientation landscapeTable { { { { 0.24f, 0.07f }, { 0.76f, 0.07f }, { 0.76f, 0.525f }, { 0.24f, 0.525f } } },
+                                              0.55f, { 11, 1.08f, 0.04f }, { 8, 1.06f, 0.03f }, -0.04f, 1.04f };
+    static const Orientation portraitTable { { { { 0.09f, 0.11f }, { 0.91f, 0.11f }, { 0.91f, 0.5f }, { 0.09f, 0.5f } } },
+                                             0.53f, { 7, 1.12f, 0.06f }, { 5, 1.08f, 0.04f }, -0.06f, 1.06f };
+    const auto& o = landscape ? landscapeTable : portraitTable;
+
     StageLayout layout;
-    if (landscape)
-    {
-        layout.ledCorners = { { { 0.24f, 0.07f }, { 0.76f, 0.07f }, { 0.76f, 0.525f }, { 0.24f, 0.525f } } };
-        layout.floorTop = 0.55f;
-        layout.stageEdge = 0.74f;
-        addRow (layout, "B", 11, 1.08f, 0.04f, 0.8f, 0.8f, 0);
-        addRow (layout, "A", 8, 1.06f, 0.03f, 0.93f, 1.0f, 1);
-        layout.backRowCount = 11;
-        layout.crowdX0 = -0.04f;
-        layout.crowdX1 = 1.04f;
-    }
-    else
-    {
-        layout.ledCorners = { { { 0.09f, 0.11f }, { 0.91f, 0.11f }, { 0.91f, 0.5f }, { 0.09f, 0.5f } } };
-        layout.floorTop = 0.53f;
-        layout.stageEdge = 0.74f;
-        addRow (layout, "B", 7, 1.12f, 0.06f, 0.8f, 0.8f, 0);
-        addRow (layout, "A", 5, 1.08f, 0.04f, 0.93f, 1.0f, 1);
-        layout.backRowCount = 7;
-        layout.crowdX0 = -0.06f;
-        layout.crowdX1 = 1.06f;
-    }
+    layout.ledCorners = o.corners;
+    layout.floorTop = o.floorTop;
+    layout.stageEdge = 0.74f;
+    addRow (layout, "B", o.back.count, o.back.span, o.back.offset, 0.8f, 0.8f, 0);
+    addRow (layout, "A", o.front.count, o.front.span, o.front.offset, 0.93f, 1.0f, 1);
+    layout.backRowCount = o.back.count;
+    layout.crowdX0 = o.crowdX0;
     layout.crowdY0 = 0.64f;
+    layout.crowdX1 = o.crowdX1;
     layout.crowdY1 = 1.0f;
     return layout;
 }
