@@ -133,7 +133,6 @@ TEST (StageAudience, VipInAFullFrontRow)
             a.seats[(size_t) idx].vip = false; // ordinary guests now
         const int earliest = frontGuests.front();
 
-        const auto burstsBefore = a.bursts.size();
         const auto r = a.placeGuest (2, "Star", 20.0, whenFull);
         if (whenFull == 0)
         {
@@ -157,7 +156,6 @@ TEST (StageAudience, VipInAFullFrontRow)
             EXPECT_EQ (a.bursts.back().kind, 2);
         }
         EXPECT_LE (a.bursts.size(), 4u);
-        (void) burstsBefore;
     }
 }
 
