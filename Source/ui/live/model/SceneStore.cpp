@@ -68,7 +68,8 @@ juce::Result writeSceneFile (const juce::File& file, const mrcam::SceneSettings&
     if (! folder.createDirectory() || ! folder.isDirectory())
         return juce::Result::fail ("cannot create " + folder.getFullPathName());
 
-    const auto utf8 = sceneJsonText (scene).toUTF8();
+    const auto text = sceneJsonText (scene);
+    const auto utf8 = text.toUTF8();
     const auto temporary = file.getSiblingFile ("." + file.getFileName() + ".tmp-" + randomHex());
     bool written = false;
     {
