@@ -436,6 +436,11 @@ void writeCamera (juce::DynamicObject& camera, const mrcam::SceneCamera& c)
     camera.setProperty ("setup", c.setup);
 }
 
+juce::var placementWord (int placement)
+{
+    return placement == 1 ? "over" : placement == 2 ? "background" : "depth3d";
+}
+
 juce::var writeEffect (const mrcam::AmbientSettings& e)
 {
     auto object = isJsonObject (e.extra) ? deepCopy (e.extra) : juce::var();
@@ -450,8 +455,7 @@ juce::var writeEffect (const mrcam::AmbientSettings& e)
     const auto type = (int) e.type;
     o.setProperty ("type", type >= 0 && type < mrcam::numAmbientPresets ? mrcam::ambientPresetForType (type).id : "rain");
     o.setProperty ("enabled", e.enabled);
-    o.setProperty ("depth", e.depth == mrcam::AmbientDepth::over ? "over"
-                            : e.depth == mrcam::AmbientDepth::background ? "background" : "depth3d");
+    o.setProperty ("depth", placementWord ((int) e.depth));
     o.setProperty ("density", decimal (e.density));
     o.setProperty ("speed", decimal (e.speed));
     o.setProperty ("size", decimal (e.size));
@@ -463,11 +467,6 @@ juce::var writeEffect (const mrcam::AmbientSettings& e)
     o.setProperty ("cameraClear", decimal (e.cameraClear));
     o.setProperty ("seed", juce::var ((juce::int64) e.seed));
     return object;
-}
-
-juce::var placementWord (int placement)
-{
-    return placement == 1 ? "over" : placement == 2 ? "background" : "depth3d";
 }
 
 void writeSpectrum (juce::DynamicObject& o, const mrcam::SpectrumSettings& s)
@@ -647,11 +646,11 @@ juce::var writeSceneJson (const mrcam::SceneSettings& scene)
 juce::Result readSceneJson (const juce::var& value, mrcam::SceneSettings& scene)
 {
     if (! isJsonObject (value))
-        return juce::Result::fail ("scene is not a JSON object");
+        return juce::Result::fail (TRANS ("scene is not a JSON object"));
 
     const auto version = std::trunc (static_cast<float> (numberOr (value, "version", 1.0)));
     if (version >= 3.0f)
-        return juce::Result::fail ("scene version " + versionText (version) + " is newer than this Mirel Studio");
+        return juce::Result::fail (TRANS ("scene version %version% is newer than this Mirel Studio").replace ("%version%", versionText (version)));
 
     mrcam::SceneSettings read;
     read.kept = deepCopy (value);

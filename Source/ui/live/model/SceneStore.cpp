@@ -55,10 +55,11 @@ juce::File cameraDataFolder()
 juce::Result readSceneFile (const juce::File& file, mrcam::SceneSettings& scene)
 {
     if (file == juce::File() || ! file.existsAsFile())
-        return juce::Result::fail ("no file " + file.getFullPathName());
+        return juce::Result::fail (TRANS ("no file %path%").replace ("%path%", file.getFullPathName()));
     juce::var parsed;
     if (const auto parse = parseJsonFile (file, parsed); parse.failed())
-        return juce::Result::fail ("broken JSON in " + file.getFileName() + ": " + parse.getErrorMessage());
+        return juce::Result::fail (
+            TRANS ("broken JSON in %file%: %reason%").replace ("%file%", file.getFileName()).replace ("%reason%", parse.getErrorMessage()));
     return readSceneJson (parsed, scene);
 }
 
@@ -66,26 +67,28 @@ juce::Result writeSceneFile (const juce::File& file, const mrcam::SceneSettings&
 {
     const auto folder = file.getParentDirectory();
     if (! folder.createDirectory() || ! folder.isDirectory())
-        return juce::Result::fail ("cannot create " + folder.getFullPathName());
+        return juce::Result::fail (TRANS ("cannot create %path%").replace ("%path%", folder.getFullPathName()));
 
     const auto text = sceneJsonText (scene);
     const auto utf8 = text.toUTF8();
     const auto temporary = file.getSiblingFile ("." + file.getFileName() + ".tmp-" + randomHex());
+    const int fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     bool written = false;
+    if (fd >= 0)
     {
-        const int fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         mirel::platform::CheckedFileOutputStream out (fd, 32768);
-        written = out.openedOk() && out.write (utf8.getAddress(), utf8.sizeInBytes() - 1) && out.close();
+        written = out.write (utf8.getAddress(), utf8.sizeInBytes() - 1) && out.close();
     }
     if (! written)
     {
-        temporary.deleteFile();
-        return juce::Result::fail ("cannot write " + temporary.getFullPathName());
+        if (fd >= 0) // never a file of someone else's that had this name
+            temporary.deleteFile();
+        return juce::Result::fail (TRANS ("cannot write %path%").replace ("%path%", temporary.getFullPathName()));
     }
     if (! mirel::platform::replaceFileAtomically (temporary, file))
     {
         temporary.deleteFile();
-        return juce::Result::fail ("cannot replace " + file.getFullPathName());
+        return juce::Result::fail (TRANS ("cannot replace %path%").replace ("%path%", file.getFullPathName()));
     }
     return juce::Result::ok();
 }
@@ -95,7 +98,7 @@ juce::Result saveSceneFile (mrcam::SceneSettings& scene, const juce::File& dataF
     if (scene.id.isEmpty())
         scene.id = randomUuidText();
     if (hasPathCharacters (scene.id))
-        return juce::Result::fail ("scene id has path characters");
+        return juce::Result::fail (TRANS ("scene id has path characters"));
     return writeSceneFile (dataFolder.getChildFile ("Scenes").getChildFile (scene.id).getChildFile ("scene.json"), scene);
 }
 

@@ -226,5 +226,9 @@ TEST (SceneStore, DataFolderIsAnAbsoluteEnvironmentPathOrTheProgramsOwn)
         mireltest::ScopedEnvironmentVariable env ("MIREL_CAMERA_DATA", c.value);
         EXPECT_EQ (mrlive::cameraDataFolder(), c.expected) << c.value;
     }
-    EXPECT_FALSE (own.getChildFile ("Scenes").exists() && ! own.exists());
+    // Nothing is made.
+    const auto notMade = data.folder.getChildFile ("not-made");
+    mireltest::ScopedEnvironmentVariable env ("MIREL_CAMERA_DATA", notMade.getFullPathName());
+    EXPECT_EQ (mrlive::cameraDataFolder(), notMade);
+    EXPECT_FALSE (notMade.exists());
 }
