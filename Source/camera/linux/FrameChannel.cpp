@@ -346,6 +346,11 @@ std::int64_t FrameChannelReader::readerHeartbeat() const
     return header != nullptr ? load (header->readerHeartbeatQpc) : 0;
 }
 
+std::int64_t FrameChannelReader::writerActivity() const
+{
+    return header != nullptr ? load (header->writerActivityQpc) : 0;
+}
+
 std::int64_t FrameChannelReader::writerActivityAge() const
 {
     return header != nullptr ? frameChannelNow() - load (header->writerActivityQpc) : 0;

@@ -165,6 +165,8 @@ public:
     std::uint32_t writerState() const;
     // Nanoseconds since the writer's open or latest publish.
     std::int64_t writerActivityAge() const;
+    // The time of the writer's open or latest publish (frameChannelNow); 0 when closed or unknown.
+    std::int64_t writerActivity() const;
     std::int64_t readerHeartbeat() const;
 
     // True when a frame newer than seq is there, at once or within timeoutMs. Also ends early when
