@@ -5,31 +5,18 @@
 #include <algorithm>
 #include <cstring>
 
+// On x86-64 an AVX2 copy beside the plain one, picked once at load by the processor.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+#define MIREL_AVX2_CLONE __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define MIREL_AVX2_CLONE
+#endif
+
 namespace mrcam::ds
 {
 namespace
 {
 inline std::uint8_t clampByte (int value) { return std::uint8_t (std::min (std::max (value, 0), 255)); }
-
-// Two pixels sharing one chroma pair, written B, G, R, A each.
-inline void pairToBgra (int y0, int y1, int u, int v, std::uint8_t* out)
-{
-    const int d = u - 128;
-    const int e = v - 128;
-    const int blue = 541 * d + 128;
-    const int green = -55 * d - 136 * e + 128;
-    const int red = 459 * e + 128;
-    const int c0 = 298 * (y0 - 16);
-    const int c1 = 298 * (y1 - 16);
-    out[0] = clampByte ((c0 + blue) >> 8);
-    out[1] = clampByte ((c0 + green) >> 8);
-    out[2] = clampByte ((c0 + red) >> 8);
-    out[3] = 255;
-    out[4] = clampByte ((c1 + blue) >> 8);
-    out[5] = clampByte ((c1 + green) >> 8);
-    out[6] = clampByte ((c1 + red) >> 8);
-    out[7] = 255;
-}
 
 inline void singleToBgra (int y, int u, int v, std::uint8_t* out)
 {
@@ -106,16 +93,43 @@ void nv12ToYuy2 (const std::uint8_t* yPlane, const std::uint8_t* uvPlane, int wi
     }
 }
 
-void nv12ToRgb32 (const std::uint8_t* yPlane, const std::uint8_t* uvPlane, int width, int height, std::uint8_t* dst,
-                  int dstStride)
+MIREL_AVX2_CLONE void nv12ToRgb32 (const std::uint8_t* yPlane, const std::uint8_t* uvPlane, int width, int height,
+                                   std::uint8_t* dst, int dstStride)
 {
+    // Each row in runs of pairs: the chroma terms of a run first, then its pixels as whole words
+    // (B, G, R, A in memory), a loop the compiler turns into vector code.
+    using Word = std::uint32_t __attribute__ ((may_alias, aligned (1)));
+    constexpr int run = 256;
+    int blueTerms[run], greenTerms[run], redTerms[run];
     for (int row = 0; row < height; ++row)
     {
         const auto* y = yPlane + std::size_t (row) * std::size_t (width);
         const auto* uv = uvPlane + std::size_t (row / 2) * std::size_t (width);
-        auto* out = dst + std::size_t (row) * std::size_t (dstStride);
-        for (int k = 0; k < width / 2; ++k)
-            pairToBgra (y[2 * k], y[2 * k + 1], uv[2 * k], uv[2 * k + 1], out + 8 * k);
+        auto* out = reinterpret_cast<Word*> (dst + std::size_t (row) * std::size_t (dstStride));
+        for (int first = 0; first < width / 2; first += run)
+        {
+            const int count = std::min (run, width / 2 - first);
+            const auto* chroma = uv + 2 * first;
+            for (int k = 0; k < count; ++k)
+            {
+                const int d = chroma[2 * k] - 128;
+                const int e = chroma[2 * k + 1] - 128;
+                blueTerms[k] = 541 * d + 128;
+                greenTerms[k] = -55 * d - 136 * e + 128;
+                redTerms[k] = 459 * e + 128;
+            }
+            const auto* luma = y + 2 * first;
+            auto* words = out + 2 * first;
+            for (int k = 0; k < count; ++k)
+                for (int half = 0; half < 2; ++half)
+                {
+                    const int c = 298 * (luma[2 * k + half] - 16);
+                    const auto b = std::uint32_t (std::min (std::max ((c + blueTerms[k]) >> 8, 0), 255));
+                    const auto g = std::uint32_t (std::min (std::max ((c + greenTerms[k]) >> 8, 0), 255));
+                    const auto r = std::uint32_t (std::min (std::max ((c + redTerms[k]) >> 8, 0), 255));
+                    words[2 * k + half] = b | (g << 8) | (r << 16) | 0xFF000000u;
+                }
+        }
     }
 }
 
