@@ -280,6 +280,36 @@ TEST_F (CameraFilterReader, ReadsTheNewestFrameAndRefusesOnesBeingWrittenOrOutOf
     }
 }
 
+TEST_F (CameraFilterReader, AStampChangedBetweenTheTwoReadsGivesNoFrame)
+{
+    startWriter (4);
+    ASSERT_TRUE (reader.open());
+    // Between the reader's two looks at slot 1 the writer moves on by three frames into it.
+    struct Race
+    {
+        ChannelWriterChild& writer;
+        bool ran = false;
+    } race { writer };
+    mrcam::lx::setReaderStampCheckHook (
+        [] (void* context) {
+            auto& r = *static_cast<Race*> (context);
+            if (r.ran)
+                return;
+            r.ran = true;
+            for (int i = 0; i < 3; ++i)
+                r.writer.send (ChannelWriterChild::publishFrame);
+        },
+        &race);
+    mrcam::ds::FrameView view;
+    const bool read = reader.readLatest (view);
+    mrcam::lx::setReaderStampCheckHook (nullptr, nullptr);
+    EXPECT_TRUE (race.ran);
+    EXPECT_FALSE (read);
+    EXPECT_EQ (reader.latestSeq(), 7);
+    ASSERT_TRUE (reader.readLatest (view));
+    EXPECT_EQ (view.sequence, 7);
+}
+
 TEST_F (CameraFilterReader, AViewStaysValidUntilTheWriterStartsTheThirdFrameAfterIt)
 {
     startWriter (1);

@@ -96,3 +96,37 @@ TEST (CameraFilterCard, EachModeHoldsTheCardInItsFormatAndBadSizesFail)
     }
     EXPECT_TRUE (mrcam::ds::drawStatusCard (8192, 2, bgra));
 }
+
+TEST (CameraFilterCard, TextShrinksToFitButNeverBelowSizeEight)
+{
+    // The ink's columns on a black image after drawing text of size at width.
+    const auto inkSpan = [] (int width, int size) {
+        juce::Image image (juce::Image::ARGB, width, 120, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::black);
+            mrcam::ds::drawCentredText (g, width, "Mirel Camera", size, true, juce::Colours::white, 100);
+        }
+        int left = width, right = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < width; ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.2f)
+                {
+                    left = std::min (left, x);
+                    right = std::max (right, x);
+                }
+        return std::pair { left, right };
+    };
+    const auto [wideLeft, wideRight] = inkSpan (1000, 40);
+    const auto [narrowLeft, narrowRight] = inkSpan (200, 40);
+    ASSERT_GE (wideRight, wideLeft);
+    ASSERT_GE (narrowRight, narrowLeft);
+    EXPECT_GT (wideRight - wideLeft, 200); // too wide for 200 at size 40
+    EXPECT_LE (narrowRight - narrowLeft + 1, 200 * 92 / 100);
+    EXPECT_NEAR ((narrowLeft + narrowRight + 1) / 2.0, 100.0, 2.0);
+    // Too narrow for any size: drawn at size 8 anyway.
+    const auto [tinyLeft, tinyRight] = inkSpan (20, 40);
+    EXPECT_GE (tinyRight, tinyLeft);
+    const auto [noneLeft, noneRight] = inkSpan (1000, 7);
+    EXPECT_LT (noneRight, noneLeft);
+}

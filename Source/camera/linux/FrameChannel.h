@@ -99,6 +99,10 @@ std::string frameChannelPath();
 // CLOCK_MONOTONIC in nanoseconds: the channel's time stamps, the same in every process.
 std::int64_t frameChannelNow();
 
+// Tests only: called by every reader between its first read of a slot's stamp and the re-check
+// (to change the slot there); null otherwise.
+void setReaderStampCheckHook (void (*hook) (void* context), void* context);
+
 // The program's one writer.
 class FrameChannelWriter
 {
