@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace
@@ -95,6 +96,11 @@ TEST (CameraFilterCard, EachModeHoldsTheCardInItsFormatAndBadSizesFail)
         EXPECT_FALSE (mrcam::ds::prepareStatusCard (mrcam::ds::PixelFormat::yuy2, w, h, card));
     }
     EXPECT_TRUE (mrcam::ds::drawStatusCard (8192, 2, bgra));
+
+    // The camera program draws it on its own thread, with no message thread.
+    std::vector<std::uint8_t> elsewhere;
+    std::thread ([&] { mrcam::ds::prepareStatusCard (mrcam::ds::PixelFormat::yuy2, 1080, 1920, elsewhere); }).join();
+    EXPECT_TRUE (elsewhere == yuy2);
 }
 
 TEST (CameraFilterCard, TextShrinksToFitButNeverBelowSizeEight)
