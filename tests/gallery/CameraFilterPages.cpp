@@ -1,4 +1,5 @@
-// The camera program's waiting card in both orientations, as the camera sends it.
+// The camera program's waiting card in both orientations, as the camera sends it, inside a margin
+// of the gallery theme's window colour (the card itself has no theme).
 
 #include "Gallery.h"
 
@@ -9,7 +10,7 @@ namespace
 class WaitingCard : public juce::Component
 {
 public:
-    WaitingCard (int width, int height)
+    WaitingCard (ModernLookAndFeel& l, int width, int height) : lf (l)
     {
         std::vector<std::uint8_t> bgra;
         if (! mrcam::ds::drawStatusCard (width, height, bgra))
@@ -23,21 +24,26 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        g.fillAll (juce::Colours::magenta); // shows a card that failed
-        g.drawImageAt (picture, 0, 0);
+        g.fillAll (lf.palette.windowBgTop);
+        g.setColour (juce::Colours::magenta); // shows a card that failed
+        g.fillRect (getLocalBounds().reduced (margin));
+        g.drawImageAt (picture, margin, margin);
     }
 
+    static constexpr int margin = 24;
+
 private:
+    ModernLookAndFeel& lf;
     juce::Image picture;
 };
 } // namespace
 
-MIREL_GALLERY_PAGE_NEUTRAL ("camera-filter/waiting-card-portrait", 1080, 1920)
+MIREL_GALLERY_PAGE_NEUTRAL ("camera-filter/waiting-card-portrait", 1080 + 2 * WaitingCard::margin, 1920 + 2 * WaitingCard::margin)
 {
-    return std::make_unique<WaitingCard> (1080, 1920);
+    return std::make_unique<WaitingCard> (ctx.lookAndFeel, 1080, 1920);
 }
 
-MIREL_GALLERY_PAGE_NEUTRAL ("camera-filter/waiting-card-landscape", 1920, 1080)
+MIREL_GALLERY_PAGE_NEUTRAL ("camera-filter/waiting-card-landscape", 1920 + 2 * WaitingCard::margin, 1080 + 2 * WaitingCard::margin)
 {
-    return std::make_unique<WaitingCard> (1920, 1080);
+    return std::make_unique<WaitingCard> (ctx.lookAndFeel, 1920, 1080);
 }
