@@ -339,11 +339,28 @@ void FrameChannelReader::close()
     writableHeader = false;
 }
 
+namespace
+{
+std::atomic<void (*) (void*)> stampCheckHook { nullptr };
+std::atomic<void*> stampCheckContext { nullptr };
+} // namespace
+
+void setReaderStampCheckHook (void (*hook) (void* context), void* context)
+{
+    stampCheckContext.store (context);
+    stampCheckHook.store (hook);
+}
+
 std::int64_t FrameChannelReader::latestSeq() const { return header != nullptr ? load (header->latestSeq) : 0; }
 std::uint32_t FrameChannelReader::writerState() const { return header != nullptr ? load (header->writerState) : 0; }
 std::int64_t FrameChannelReader::readerHeartbeat() const
 {
     return header != nullptr ? load (header->readerHeartbeatQpc) : 0;
+}
+
+std::int64_t FrameChannelReader::writerActivity() const
+{
+    return header != nullptr ? load (header->writerActivityQpc) : 0;
 }
 
 std::int64_t FrameChannelReader::writerActivityAge() const
@@ -391,6 +408,8 @@ bool FrameChannelReader::peekNewest (FrameChannelView& view) const
     const std::uint32_t height = load (slot.height);
     const std::uint32_t format = load (slot.format);
     const std::int64_t frameQpc = load (slot.frameQpc);
+    if (auto* hook = stampCheckHook.load (std::memory_order_relaxed))
+        hook (stampCheckContext.load());
     fullFence();
     if (load (slot.seqStamp) != s)
         return false;

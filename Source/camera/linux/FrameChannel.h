@@ -99,6 +99,10 @@ std::string frameChannelPath();
 // CLOCK_MONOTONIC in nanoseconds: the channel's time stamps, the same in every process.
 std::int64_t frameChannelNow();
 
+// Tests only: called by every reader between its first read of a slot's stamp and the re-check
+// (to change the slot there); null otherwise.
+void setReaderStampCheckHook (void (*hook) (void* context), void* context);
+
 // The program's one writer.
 class FrameChannelWriter
 {
@@ -165,6 +169,8 @@ public:
     std::uint32_t writerState() const;
     // Nanoseconds since the writer's open or latest publish.
     std::int64_t writerActivityAge() const;
+    // The time of the writer's open or latest publish (frameChannelNow); 0 when closed or unknown.
+    std::int64_t writerActivity() const;
     std::int64_t readerHeartbeat() const;
 
     // True when a frame newer than seq is there, at once or within timeoutMs. Also ends early when
