@@ -1,4 +1,5 @@
 // Starts the real program on the test's display and drives it like a user would.
+#include "BuildPaths.h"
 #include "AppSettings.h"
 #include "ModernLookAndFeel.h"
 #include "TestEnv.h"

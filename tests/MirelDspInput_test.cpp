@@ -1,4 +1,5 @@
 // mirel-dsp on damaged WAV files: each refused at once with a reason and exit code 2.
+#include "BuildPaths.h"
 #include "TestEnv.h"
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -7,7 +8,7 @@
 
 TEST (MirelDspInput, DamagedHeadersFromFuzzingAreRefusedWithExitCode2)
 {
-    const juce::File tool (MIREL_BINARY_DIR "/mirel-dsp");
+    const juce::File tool (juce::File (MIREL_BINARY_DIR).getChildFile ("mirel-dsp"));
     ASSERT_TRUE (tool.existsAsFile());
     const auto folder = mireltest::sourceDir().getChildFile ("tests/fuzz/seeds/mirel-dsp");
     const auto out = mireltest::testHome().getChildFile ("mirel-dsp-out.wav");
@@ -46,7 +47,7 @@ TEST (MirelDspInput, DamagedHeadersFromFuzzingAreRefusedWithExitCode2)
 // from shortly after the burst to the end.
 TEST (MirelDspInput, ANonFiniteBurstDoesNotPoisonTheRestOfTheFile)
 {
-    const juce::File tool (MIREL_BINARY_DIR "/mirel-dsp");
+    const juce::File tool (juce::File (MIREL_BINARY_DIR).getChildFile ("mirel-dsp"));
     const auto in = mireltest::testHome().getChildFile ("burst.wav");
     const auto out = mireltest::testHome().getChildFile ("burst-out.wav");
     constexpr double rate = 48000.0;

@@ -1,4 +1,5 @@
 // Loads the built VST3 through JUCE's own host code, as a digital audio workstation would.
+#include "BuildPaths.h"
 #include "TestEnv.h"
 #include "support/BuiltVst3.h"
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The program on JACK's dummy driver: the microphone passes through the processor, block after
 // block, and the server reports no under-run.
+#include "BuildPaths.h"
 #include "AppSettings.h"
 #include "TestEnv.h"
 #include "PrivateJackServer.h"

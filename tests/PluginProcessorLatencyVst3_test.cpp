@@ -1,4 +1,5 @@
 // The latency a digital audio workstation reads from the built VST3 is the delay the block makes.
+#include "BuildPaths.h"
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 

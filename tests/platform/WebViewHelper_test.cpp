@@ -3,6 +3,7 @@
 // frame of a document under the trusted prefix, scripts evaluate in the current document with
 // every kind of result, the data folder keeps a page's storage, one per folder, and a web process
 // that stops answering during a navigation is ended and the page loaded again.
+#include "BuildPaths.h"
 #include "platform/HelperChannel.h"
 #include "support/MessagePump.h"
 #include "support/TempFolder.h"

@@ -4,6 +4,7 @@
 // update check, the support answer and each store read at start. Nothing crashes, the refusal is
 // clear, a refused store starts empty and keeps its file aside; numbers the program took in are
 // written so that the next start reads them.
+#include "BuildPaths.h"
 #include "../support/ParameterHost.h"
 #include "presets/CommunityLibrary.h"
 #include "presets/JsonStoreFile.h"
@@ -29,7 +30,7 @@ using mireltest::TestWebServer;
 
 namespace
 {
-const juce::File seeds (MIREL_SOURCE_DIR "/tests/fuzz/seeds");
+const juce::File seeds (juce::File (MIREL_SOURCE_DIR).getChildFile ("tests/fuzz/seeds"));
 
 juce::File crafted (const char* name) { return seeds.getChildFile ("jsonreader").getChildFile (name); }
 

@@ -1,6 +1,7 @@
 // The one JSON reader (parseJsonSafely) and the writer it reads back: the grammar, the numbers,
 // the nesting limit, a round trip over generated values, and a look through the sources for any
 // other reader of outside text.
+#include "BuildPaths.h"
 #include "services/JsonFields.h"
 #include "services/JsonWriter.h"
 

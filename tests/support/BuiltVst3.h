@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuildPaths.h"
 #include "TestEnv.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuildPaths.h"
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ inline int replayFuzzSeeds (std::initializer_list<const char*> folders, int (*en
 {
     int count = 0;
     for (const auto* folder : folders)
-        for (const auto& seed : juce::File (MIREL_SOURCE_DIR "/tests/fuzz/seeds").getChildFile (folder).findChildFiles (juce::File::findFiles, false))
+        for (const auto& seed : juce::File (MIREL_SOURCE_DIR).getChildFile ("tests/fuzz/seeds").getChildFile (folder).findChildFiles (juce::File::findFiles, false))
         {
             juce::MemoryBlock bytes;
             EXPECT_TRUE (seed.loadFileAsData (bytes)) << seed.getFileName();

@@ -2,6 +2,7 @@
 
 // The built mirel-dsp run with arguments; its standard output and error, and its exit code.
 
+#include "BuildPaths.h"
 #include <juce_core/juce_core.h>
 
 namespace mireltest
@@ -14,7 +15,7 @@ struct ToolRun
 
 inline ToolRun runMirelDsp (juce::StringArray args, int timeoutMs = 60000)
 {
-    args.insert (0, MIREL_BINARY_DIR "/mirel-dsp");
+    args.insert (0, juce::File (MIREL_BINARY_DIR).getChildFile ("mirel-dsp").getFullPathName());
     juce::ChildProcess child;
     ToolRun r;
     if (! child.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))

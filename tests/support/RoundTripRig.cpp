@@ -1,4 +1,5 @@
 #include "RoundTripRig.h"
+#include "BuildPaths.h"
 #include "ChildProcesses.h"
 #include "PrivatePulseServer.h"
 #include "TempFolder.h"

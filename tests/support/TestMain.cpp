@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "TestEnv.h"
 #include "AppSettings.h"
 #include "I18n.h"
@@ -46,13 +47,13 @@ static void setUpTestHome()
     // GStreamer's plugin registry (WebKit's media and web audio) is shared by the tests: made anew
     // in each fresh home it keeps a web page's first media element waiting seconds, on a busy
     // machine past the tests' waits.
-    ::setenv ("GST_REGISTRY_1_0", MIREL_BINARY_DIR "/tests/gstreamer-registry.bin", 0);
+    ::setenv ("GST_REGISTRY_1_0", juce::File (MIREL_BINARY_DIR).getChildFile ("tests/gstreamer-registry.bin").getFullPathName().toRawUTF8(), 0);
     // GStreamer's LV2 plugin depends on HOME/.lv2: each new home makes it load every LV2 bundle on
     // the computer again (seconds of a web page's start). The tests use none.
-    ::setenv ("LV2_PATH", MIREL_BINARY_DIR "/tests/no-lv2-plugins", 0);
+    ::setenv ("LV2_PATH", juce::File (MIREL_BINARY_DIR).getChildFile ("tests/no-lv2-plugins").getFullPathName().toRawUTF8(), 0);
     // The software renderer's compiled shaders, kept for every web page of every test (a new home
     // has none, and mesa makes no parent folder for its own).
-    const juce::File shaders (MIREL_BINARY_DIR "/tests/mesa-shader-cache");
+    const juce::File shaders (juce::File (MIREL_BINARY_DIR).getChildFile ("tests/mesa-shader-cache"));
     shaders.createDirectory();
     ::setenv ("MESA_SHADER_CACHE_DIR", shaders.getFullPathName().toRawUTF8(), 0);
 }

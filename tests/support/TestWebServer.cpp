@@ -1,4 +1,5 @@
 #include "TestWebServer.h"
+#include "BuildPaths.h"
 #include "ChildProcesses.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "ui/Icons.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // Every text the sources and the listed JUCE files pass for translation has a well-formed Vietnamese
 // entry in resources/vi.txt, drawable in both embedded fonts, and every entry is still used.
 
+#include "BuildPaths.h"
 #include "support/TestEnv.h"
 #include "TranslationFile.h"
 #include "BinaryData.h"

@@ -2,6 +2,7 @@
 // HTTPS server serving the built-in catalogue (newer, pointing at the server) and its two packs
 // as scripts/make-catalog builds them.
 
+#include "BuildPaths.h"
 #include "SoundEffectsPanelFixture.h"
 
 #include "MenuWindows.h"
@@ -30,7 +31,7 @@ struct BuiltCatalogue
     BuiltCatalogue()
     {
         juce::ChildProcess script;
-        if (! script.start (juce::StringArray { "python3", MIREL_SOURCE_DIR "/scripts/make-catalog", "--catalog",
+        if (! script.start (juce::StringArray { "python3", juce::File (MIREL_SOURCE_DIR).getChildFile ("scripts/make-catalog").getFullPathName(), "--catalog",
                                                 catalog.getFullPathName(), "--media", media.getFullPathName() }))
             problem = "scripts/make-catalog did not start";
         else if (const auto output = script.readAllProcessOutput(); script.getExitCode() != 0)

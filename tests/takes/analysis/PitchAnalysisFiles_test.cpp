@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "takes/analysis/PitchAnalysisFiles.h"
 
 #include "support/ChildProcesses.h"
@@ -331,7 +332,7 @@ TEST (PitchAnalysisFiles, AnotherProcessWritesTheSameBytes)
     mireltest::ScopedTempFolder other ("mirel-pitchfiles-tool");
     const auto out = other.folder.getChildFile ("notes.csv");
     int code = -1;
-    ASSERT_TRUE (mireltest::waitFor (mireltest::spawn (juce::File (MIREL_BINARY_DIR "/mirel-dsp"),
+    ASSERT_TRUE (mireltest::waitFor (mireltest::spawn (juce::File (MIREL_BINARY_DIR).getChildFile ("mirel-dsp"),
                                                        { "take-pitch", take.voice.getFullPathName(), other.folder.getFullPathName() },
                                                        {}, out),
                                      60000, &code));
