@@ -1,4 +1,5 @@
 #include "ProgramOutput.h"
+#include "BuildPaths.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>

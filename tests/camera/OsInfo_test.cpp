@@ -1,4 +1,5 @@
 #include "camera/OsInfo.h"
+#include "support/BuildPaths.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "camera/StageNameTag.h"
+#include "support/BuildPaths.h"
 #include "platform/CheckedFileOutputStream.h"
 #include "support/InstalledLookAndFeel.h"
 

@@ -2,6 +2,7 @@
 // every build output they name is one the build makes, and every command their code blocks show is
 // a file of the tree or a program on the PATH, with targets the build folder has.
 
+#include "BuildPaths.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "TestCameras.h"
+#include "BuildPaths.h"
 #include "ChildProcesses.h"
 #include "PrivatePulseServer.h"
 #include "camera/linux/CameraDevices.h"
@@ -112,7 +113,7 @@ bool TestCameras::add (const Camera& camera, juce::String& error)
     return true;
 }
 
-juce::File TestCameras::steeredProgram() { return juce::File (MIREL_BINARY_DIR "/tests/mirel-test-camera"); }
+juce::File TestCameras::steeredProgram() { return juce::File (juce::String (MIREL_BINARY_DIR) + "/tests/mirel-test-camera"); }
 
 juce::StringArray TestCameras::launchArguments (const Steered& camera)
 {

@@ -1,4 +1,5 @@
 #include "SceneChecks.h"
+#include "support/BuildPaths.h"
 
 #include "services/JsonWriter.h"
 #include "ui/live/model/SceneFile.h"
@@ -11,7 +12,7 @@ using mrcam::SceneSettings;
 
 juce::String fixtureText (const char* name)
 {
-    return juce::File (MIREL_SOURCE_DIR "/tests/ui/live/model/fixtures").getChildFile (name).loadFileAsString();
+    return juce::File (juce::String (MIREL_SOURCE_DIR) + "/tests/ui/live/model/fixtures").getChildFile (name).loadFileAsString();
 }
 
 juce::StringArray keysOf (const juce::var& object)
