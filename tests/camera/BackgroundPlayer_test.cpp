@@ -5,6 +5,7 @@
 #include "camera/linux/BackgroundPlayerLinux.h"
 #include "platform/JobQueue.h"
 #include "support/TempFolder.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <thread>
 
 using mrcam::lx::BackgroundPlayerLinux;
+
+using mireltest::within;
 
 namespace
 {
@@ -108,18 +111,6 @@ mrcam::FrameRef firstFrameOf (mrcam::BackgroundPlayer& player)
     return {};
 }
 
-template <typename Condition>
-bool within (int ms, Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return condition();
-}
 } // namespace
 
 TEST (BackgroundPlayer, OpensEveryCodecAndRefusesWhatIsNoVideo)

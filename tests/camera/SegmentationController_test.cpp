@@ -4,6 +4,7 @@
 #include "camera/SegmentationController.h"
 #include "platform/JobQueue.h"
 #include "support/ScriptedSegmenter.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,10 @@
 using mireltest::ScriptedSegmenter;
 using mrcam::SegmentationController;
 
+using mireltest::within;
+
 namespace
 {
-template <typename Condition>
-bool within (int ms, Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return condition();
-}
 
 mrcam::TimedFrame cameraFrame (double time = 0)
 {
@@ -253,7 +244,9 @@ TEST (SegmentationController, HandOffReadOutAndStopFromThreadsOfTheirOwn)
         {
             auto mask = controller.latestMask();
             if (mask != nullptr)
+            {
                 EXPECT_EQ (mask->alpha.size(), (size_t) mask->width * (size_t) mask->height);
+            }
             controller.readout();
             std::this_thread::sleep_for (std::chrono::milliseconds (3));
         }
