@@ -164,7 +164,7 @@ TEST_F (CaptureServer, OpensEachFormatAsTaggedNv12FramesOfItsColour)
         EXPECT_EQ (frame.height(), c.camera.height);
         if (c.colourText != nullptr)
             EXPECT_EQ (frame->colourTag(), c.tag);
-        const auto colour = middleColour (*frame);
+        const auto colour = middleColour (*frame.get());
         EXPECT_NEAR (colour.getRed(), 200, 3);
         EXPECT_NEAR (colour.getGreen(), 40, 3);
         EXPECT_NEAR (colour.getBlue(), 90, 3);
