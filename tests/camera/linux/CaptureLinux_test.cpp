@@ -353,3 +353,27 @@ TEST_F (CaptureServer, OpenAndCloseFromTwoThreadsWhileFramesFlow)
     ASSERT_EQ (capture.open (id), "");
     EXPECT_TRUE (received.waitFor ([&] { return received.frames > 0; }, 5s));
 }
+
+TEST_F (CaptureServer, AReconnectionToAHeldCameraIsTriedAgainUntilItSends)
+{
+    add (steered ("test-cam-a", "Test-Cam-A", "NV12", 640, 480));
+    const auto id = idOf ("Test-Cam-A");
+    CaptureLinux capture;
+    Received received;
+    received.attach (capture);
+    ASSERT_EQ (capture.open (id), "");
+    cameras.unplug ("test-cam-a");
+    ASSERT_TRUE (received.waitFor ([&] { return ! received.problems.empty(); }, 1500ms));
+    juce::String error;
+    ASSERT_TRUE (cameras.replug ("test-cam-a", error)) << error;
+    ASSERT_TRUE (cameras.send ("test-cam-a", "hold"));
+    const int framesBefore = received.framesNow();
+    // An attempt on the held camera fails after its 5 s wait for a first frame; it is not yet reported.
+    EXPECT_FALSE (received.waitFor ([&] { return received.problems.size() > 1; }, 8s));
+    EXPECT_EQ (received.framesNow(), framesBefore);
+    ASSERT_TRUE (cameras.send ("test-cam-a", "resume"));
+    ASSERT_TRUE (received.waitFor ([&] { return received.problems.size() > 1; }, 10s)) << "a later attempt streams";
+    std::lock_guard<std::mutex> lock (received.mutex);
+    EXPECT_EQ (received.problems.back().first, CaptureProblem::none);
+    EXPECT_EQ (received.problems.size(), 2u);
+}
