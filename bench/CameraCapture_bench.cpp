@@ -72,8 +72,14 @@ void BM_CameraCaptureMjpgToNv12 (benchmark::State& state)
     {
         const int from = received.load();
         const double cpuFrom = cpuSeconds (RUSAGE_SELF);
-        while (received.load() < from + frames)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (received.load() < from + frames && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        if (received.load() < from + frames)
+        {
+            state.SkipWithError ("the camera stopped sending");
+            break;
+        }
         perFrameMs = (cpuSeconds (RUSAGE_SELF) - cpuFrom) * 1000.0 / frames;
         state.SetIterationTime (perFrameMs / 1000.0);
     }

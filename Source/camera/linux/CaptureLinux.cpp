@@ -339,6 +339,10 @@ public:
         callbacks.new_sample = &Impl::newSample;
         gst_app_sink_set_callbacks (GST_APP_SINK (sink), &callbacks, new Link { weak_from_this(), s },
                                     [] (gpointer data) { delete static_cast<Link*> (data); });
+        // Samples queued during the negotiation would hold the sink full (and the camera stalled)
+        // with no callback to take them.
+        while (GstSample* queued = gst_app_sink_try_pull_sample (GST_APP_SINK (sink), 0))
+            onSample (*s, queued);
 
         GstBus* bus = gst_element_get_bus (s->format.pipeline.get());
         gst_bus_set_sync_handler (bus, &Impl::busMessage, new Link { weak_from_this(), s },
