@@ -105,6 +105,18 @@ protected:
         return {};
     }
 
+    // Test-Cam-A (NV12 640 x 480) opened and sending; its id, or empty after a failure.
+    juce::String streamCameraA (CaptureLinux& capture, Received& received)
+    {
+        add (steered ("test-cam-a", "Test-Cam-A", "NV12", 640, 480));
+        const auto id = idOf ("Test-Cam-A");
+        received.attach (capture);
+        EXPECT_EQ (capture.open (id), "") << cameras.log();
+        if (! received.waitFor ([&] { return received.frames > 0; }, 5s))
+            return {};
+        return id;
+    }
+
     static TestCameras::Steered steered (const char* node, const char* name, const char* format, int w, int h)
     {
         TestCameras::Steered s;
@@ -260,13 +272,9 @@ TEST_F (CaptureServer, TheNineteenthHeldFrameIsAFailedFrameAndAReleasedOneIsReus
 
 TEST_F (CaptureServer, ALostCameraIsReportedOnceAndComesBackByItself)
 {
-    add (steered ("test-cam-a", "Test-Cam-A", "NV12", 640, 480));
-    const auto id = idOf ("Test-Cam-A");
     CaptureLinux capture;
     Received received;
-    received.attach (capture);
-    ASSERT_EQ (capture.open (id), "");
-    ASSERT_TRUE (received.waitFor ([&] { return received.frames > 0; }, 5s));
+    ASSERT_TRUE (streamCameraA (capture, received).isNotEmpty());
 
     const auto unplugged = std::chrono::steady_clock::now();
     cameras.unplug ("test-cam-a");
@@ -356,12 +364,9 @@ TEST_F (CaptureServer, OpenAndCloseFromTwoThreadsWhileFramesFlow)
 
 TEST_F (CaptureServer, AReconnectionToAHeldCameraIsTriedAgainUntilItSends)
 {
-    add (steered ("test-cam-a", "Test-Cam-A", "NV12", 640, 480));
-    const auto id = idOf ("Test-Cam-A");
     CaptureLinux capture;
     Received received;
-    received.attach (capture);
-    ASSERT_EQ (capture.open (id), "");
+    ASSERT_TRUE (streamCameraA (capture, received).isNotEmpty());
     cameras.unplug ("test-cam-a");
     ASSERT_TRUE (received.waitFor ([&] { return ! received.problems.empty(); }, 1500ms));
     juce::String error;
