@@ -185,7 +185,8 @@ int main (int argc, char** argv)
     const std::string description
         = "appsrc name=src is-live=true format=time caps=video/x-raw,format=BGRx,width=" + std::to_string (o.width)
           + ",height=" + std::to_string (o.height) + ",framerate=" + std::to_string (o.fps) + "/1"
-          + " ! videoconvert ! video/x-raw,format=" + raw + (o.format == "MJPG" ? " ! jpegenc" : "")
+          + " ! videoconvert ! video/x-raw,format=" + raw
+          + (o.format == "MJPG" ? ",colorimetry=1:4:0:0 ! jpegenc" : "") // JPEG holds full-range BT.601
           + " ! identity drop-allocation=true ! pipewiresink mode=provide stream-properties=" + quoted (properties);
     // identity drops the allocation query: pipewiresink's own buffers are empty until a consumer
     // connects, so the frames are made in memory of their own and copied in.
