@@ -420,11 +420,20 @@ std::string folderMade (const json& init, const char* key)
     return path;
 }
 
-// The renderer GL gives a window of this display; empty when there is no GL.
-std::string glRendererOf (GdkWindow* window)
+// The renderer GL gives a window of this display; empty when there is no GL. Asked of a window of its
+// own, never shown: a window that once had a GL context is painted through GL by GDK from then on,
+// and the view's window would stay blank without GL compositing.
+std::string glRendererOf (GdkScreen* screen)
 {
     std::string name;
     GError* error = nullptr;
+    GdkWindowAttr attributes {};
+    attributes.width = 1;
+    attributes.height = 1;
+    attributes.wclass = GDK_INPUT_OUTPUT;
+    attributes.window_type = GDK_WINDOW_TOPLEVEL;
+    attributes.visual = screen != nullptr ? gdk_screen_get_system_visual (screen) : nullptr;
+    GdkWindow* window = screen != nullptr ? gdk_window_new (gdk_screen_get_root_window (screen), &attributes, GDK_WA_VISUAL) : nullptr;
     GdkGLContext* context = window != nullptr ? gdk_window_create_gl_context (window, &error) : nullptr;
     if (context != nullptr && gdk_gl_context_realize (context, &error))
     {
@@ -437,6 +446,8 @@ std::string glRendererOf (GdkWindow* window)
         g_error_free (error);
     if (context != nullptr)
         g_object_unref (context);
+    if (window != nullptr)
+        gdk_window_destroy (window);
     return name;
 }
 
@@ -493,7 +504,7 @@ void makeView (const json& init)
     gtk_widget_show_all (helper.plug);
     // GL compositing on a software rasterizer costs cores and can leave animated pages blank.
     const bool accelerated = init.value ("acceleration", true)
-                             && ! mirel::platform::isSoftwareGlRenderer (glRendererOf (gtk_widget_get_window (helper.plug)));
+                             && ! mirel::platform::isSoftwareGlRenderer (glRendererOf (gtk_widget_get_screen (helper.plug)));
     if (! accelerated)
         webkit_settings_set_hardware_acceleration_policy (settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     sendMessage ({ { "type", "ready" },
