@@ -308,7 +308,9 @@ TEST_F (CameraDevicesServer, ModesAndNegotiatedColourOfEachFormat)
         EXPECT_EQ (modes[0].height, c.h);
         EXPECT_DOUBLE_EQ (modes[0].frameRate, 30.0);
 
-        const auto format = negotiateFormat (*device, 1920, 1080, 30.0, 5000);
+        // A loaded machine encodes the MJPG camera's 1080p frames slowly: the wait is long, the
+        // answer comes as soon as the first frame does.
+        const auto format = negotiateFormat (*device, 1920, 1080, 30.0, 20000);
         ASSERT_TRUE (format.error.isEmpty()) << format.error << cameras.log();
         EXPECT_EQ (format.width, c.w);
         EXPECT_EQ (format.height, c.h);
@@ -351,7 +353,7 @@ TEST_F (CameraDevicesServer, APermissionRefusalBlocksUntilTheSettingsOrASuccessf
 
     refused = negotiateFormat (deniedCamera(), 1920, 1080, 30.0, 5000);
     EXPECT_EQ (isCameraBlockedByPrivacy(), 1);
-    const auto opened = negotiateFormat (devices.front(), 1920, 1080, 30.0, 5000);
+    const auto opened = negotiateFormat (devices.front(), 1920, 1080, 30.0, 20000);
     ASSERT_TRUE (opened.error.isEmpty()) << opened.error;
     EXPECT_EQ (isCameraBlockedByPrivacy(), 0) << "a successful open clears it";
 }
@@ -427,7 +429,7 @@ TEST_F (CameraDevicesServer, ASteeredCameraShowsItsColoursAndFlashes)
     const auto devices = listUntil ([] (const auto& list) { return ! list.empty(); });
     ASSERT_EQ (namesOf (devices), juce::StringArray ({ "Steered Cam" })) << cameras.log();
 
-    const auto format = negotiateFormat (devices.front(), 1920, 1080, 30.0, 5000);
+    const auto format = negotiateFormat (devices.front(), 1920, 1080, 30.0, 20000);
     ASSERT_TRUE (format.error.isEmpty()) << format.error;
     EXPECT_EQ (format.mode.label, "NV12");
     EXPECT_EQ (format.width, 320);
