@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
@@ -13,11 +14,44 @@ namespace mirel::platform
 {
 namespace pulse
 {
+namespace
+{
+struct Turn
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool taken = false;
+};
+
+Turn& theTurn()
+{
+    static Turn turn;
+    return turn;
+}
+} // namespace
+
 ConnectingTurn::ConnectingTurn (int timeoutMs)
 {
-    static std::timed_mutex turn;
-    lock = std::unique_lock<std::timed_mutex> (turn, std::defer_lock);
-    [[maybe_unused]] const bool got = lock.try_lock_for (std::chrono::milliseconds (juce::jmax (0, timeoutMs)));
+    auto& turn = theTurn();
+    std::unique_lock<std::mutex> lock (turn.mutex);
+    if (turn.released.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, timeoutMs)), [&turn] { return ! turn.taken; }))
+    {
+        turn.taken = true;
+        isHeld = true;
+    }
+}
+
+void ConnectingTurn::release() noexcept
+{
+    if (! isHeld)
+        return;
+    isHeld = false;
+    auto& turn = theTurn();
+    {
+        std::lock_guard<std::mutex> lock (turn.mutex);
+        turn.taken = false;
+    }
+    turn.released.notify_one();
 }
 
 Connection::Connection() = default;

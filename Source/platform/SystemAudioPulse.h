@@ -18,15 +18,16 @@ class ConnectingTurn
 public:
     // Waits at most timeoutMs for the turn.
     explicit ConnectingTurn (int timeoutMs);
-    bool held() const noexcept { return lock.owns_lock(); }
-    void release() noexcept
-    {
-        if (lock.owns_lock())
-            lock.unlock();
-    }
+    ~ConnectingTurn() { release(); }
+    ConnectingTurn (const ConnectingTurn&) = delete;
+    ConnectingTurn& operator= (const ConnectingTurn&) = delete;
+
+    bool held() const noexcept { return isHeld; }
+    void release() noexcept;
 
 private:
-    std::unique_lock<std::timed_mutex> lock;
+    // A flag under a mutex rather than a timed mutex, whose timed lock ThreadSanitizer cannot see.
+    bool isHeld = false;
 };
 
 class Connection
