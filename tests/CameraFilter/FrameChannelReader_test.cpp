@@ -410,7 +410,7 @@ TEST_F (CameraFilterReaderTiming, AWaitWithoutWriterActivityTakesItsTimeAndNoPro
     EXPECT_LT (threadCpuNanoseconds() - cpuStart, sleepsCpu + 1000000);
 }
 
-TEST_F (CameraFilterReaderTiming, AWaiterWakesWithinTwoMillisecondsOfAPublish)
+TEST_F (CameraFilterReaderTiming, AWaiterWakesAtThePublishNotAtItsTimeOut)
 {
     startWriter (1);
     ASSERT_TRUE (reader.open());
@@ -419,7 +419,9 @@ TEST_F (CameraFilterReaderTiming, AWaiterWakesWithinTwoMillisecondsOfAPublish)
     const auto wokeAt = mrcam::ds::qpcNow();
     const auto publishedAt = writer.answer();
     ASSERT_GT (publishedAt, 0);
-    EXPECT_LT (double (wokeAt - publishedAt) / 1.0e6, 2.0);
+    // Woken by the publish, not by the 1 s time-out; how soon is the benchmark's (a loaded machine
+    // schedules the waiter late now and then).
+    EXPECT_LT (double (wokeAt - publishedAt) / 1.0e6, 50.0);
     EXPECT_EQ (reader.latestSeq(), 2);
 }
 
