@@ -48,7 +48,7 @@ juce::String encoderError (int result)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     ff().av_strerror (result, text, sizeof (text));
     juce::Logger::writeToLog ("AAC encoder: " + juce::String::fromUTF8 (text));
-    return "AAC encoder (0x" + juce::String::toHexString ((int) (juce::uint32) result).paddedLeft ('0', 8) + ")";
+    return "AAC encoder (" + ffmpegResultHex (result) + ")";
 }
 } // namespace
 

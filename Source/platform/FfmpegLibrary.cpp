@@ -5,6 +5,11 @@
 
 namespace mirel::platform
 {
+juce::String ffmpegResultHex (int result)
+{
+    return "0x" + juce::String::toHexString ((int) (juce::uint32) result).paddedLeft ('0', 8);
+}
+
 juce::StringArray ffmpegLibraryNames()
 {
     return { "libavformat.so." + juce::String (LIBAVFORMAT_VERSION_MAJOR), "libavcodec.so." + juce::String (LIBAVCODEC_VERSION_MAJOR),

@@ -93,6 +93,8 @@ struct FfmpegApi
 // The process-wide record, loaded on the first call (later calls only return it). FFmpeg then
 // reports only its errors to standard error (not every encoder's statistics).
 const FfmpegApi& ffmpegLibrary();
+// An FFmpeg result as "0x" and its unsigned 32 bits in 8 lower-case hexadecimal digits.
+juce::String ffmpegResultHex (int result);
 // The libraries of the FFmpeg the program was built with: avformat, avcodec, avutil and swscale by
 // their major versions ("libavformat.so.59", ...).
 juce::StringArray ffmpegLibraryNames();

@@ -8,7 +8,7 @@
 
 juce::String hresultText (const juce::String& text, int code)
 {
-    return text + " (0x" + juce::String::toHexString ((int) (juce::uint32) code).paddedLeft ('0', 8) + ")";
+    return text + " (" + mirel::platform::ffmpegResultHex (code) + ")";
 }
 
 namespace

@@ -11,7 +11,7 @@ namespace
 {
 const mirel::platform::FfmpegApi& ff() { return mirel::platform::ffmpegLibrary(); }
 
-juce::String hexCode (int code) { return "0x" + juce::String::toHexString ((int) (juce::uint32) code).paddedLeft ('0', 8); }
+juce::String hexCode (int code) { return mirel::platform::ffmpegResultHex (code); }
 
 bool isFullRange (const AVFrame& f)
 {

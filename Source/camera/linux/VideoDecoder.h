@@ -71,7 +71,6 @@ public:
 private:
     juce::String decoderErrorText (int code) const;
     juce::String decodeFirstFrame();
-    bool readOutputFormat (const AVFrame& decoded);
     FrameRef sampleToFrame (const AVFrame& decoded, juce::String& error);
     double nowMs() const;
 
