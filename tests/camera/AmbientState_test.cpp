@@ -439,18 +439,10 @@ TEST (AmbientState, FrameBytesSitAtTheirOffsets)
     const float fade = 0.25f, smooth = (3.0f - 2.0f * fade) * fade * fade;
     const auto f = constantFloats (frame);
 
-    // Header: blocks, spectrum drawn, aspect, level; layer flags; camera clears.
-    EXPECT_EQ (f[0], 2.0f);
-    EXPECT_EQ (f[1], 1.0f);
-    EXPECT_FLOAT_EQ (f[2], landscapeAspect);
-    EXPECT_EQ (f[3], 0.0f);
-    EXPECT_EQ (f[4], 1.0f);
-    EXPECT_EQ (f[5], 1.0f);
-    EXPECT_EQ (f[6], 1.0f);
-    EXPECT_EQ (f[7], 0.0f);
-    EXPECT_FLOAT_EQ (f[8], 1.0f);
-    EXPECT_FLOAT_EQ (f[9], 0.3f);
-    EXPECT_EQ (f[10] + f[11], 0.0f);
+    // Header: blocks, spectrum drawn, aspect, level; layer flags; camera clears of slots 1 and 2.
+    const std::array<float, 12> header { 2.0f, 1.0f, landscapeAspect, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.3f, 0.0f, 0.0f };
+    for (int i = 0; i < 12; ++i)
+        EXPECT_FLOAT_EQ (f[(size_t) i], header[(size_t) i]) << "header " << i;
 
     // Rain's block at 48.
     const auto rainPreset = ambientPresetForType (0);
