@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Checks which way the includes of Source/ run.
 
-- Code outside a ui/ folder includes nothing that draws: no file inside a ui/ folder, nor the
-  look-and-feel (Source/ModernLookAndFeel, which the kit builds on). The processor's createEditor
-  (Source/PluginProcessor.cpp including the editor's header) and the program's entry (Source/app/)
-  are the only ways in.
+- Code outside a ui/ folder includes nothing that draws: no file inside a ui/ folder (but the live
+  studio's model, Source/ui/live/model/, which draws nothing and whose scene record the camera
+  engine reads), nor the look-and-feel (Source/ModernLookAndFeel, which the kit builds on). The
+  processor's createEditor (Source/PluginProcessor.cpp including the editor's header) and the
+  program's entry (Source/app/) are the only ways in.
 - Source/dsp/ and Source/platform/ include only their own folder.
 
 Prints each offending include as FILE:LINE: "INCLUDE" and exits 1 when there is one.
@@ -19,6 +20,8 @@ EDITOR_HEADER = "Source/ui/main/PluginEditor.h"
 
 
 def draws(path):
+    if path.startswith("Source/ui/live/model/"):
+        return False
     parts = path.split("/")
     return "ui" in parts[1:-1] or path.startswith("Source/ModernLookAndFeel.")
 

@@ -130,9 +130,11 @@ struct SceneSettings
     SceneSettings& operator= (SceneSettings&& other) noexcept { return moveAssignLeavingEmpty (*this, std::move (other)); }
 
     // True when the scene separates the person from the background (chroma key, person mode, or a
-    // keeping mask area of 3 points or more). Defined with the camera engine's scene functions.
+    // keeping mask area of 3 points or more). Defined with the spectrum's rectangles
+    // (camera/SpectrumLayout.cpp, in the camera library).
     bool hasCutout() const;
-    // Changes the spectrum style and converts its stored rectangle. Defined with hasCutout.
+    // Changes the spectrum style; a stored rectangle is converted around its centre, and the size
+    // of the style left is remembered. Defined with hasCutout.
     void setSpectrumStyle (int style);
 };
 } // namespace mrcam
