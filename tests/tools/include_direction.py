@@ -2,7 +2,8 @@
 """Checks which way the includes of Source/ run.
 
 - Code outside a ui/ folder includes nothing that draws: no file inside a ui/ folder, nor the
-  look-and-feel (Source/ModernLookAndFeel, which the kit builds on). The processor's createEditor
+  look-and-feel (Source/ModernLookAndFeel, which the kit builds on); the live studio's headless
+  model (Source/ui/live/model/) is not drawing code. The processor's createEditor
   (Source/PluginProcessor.cpp including the editor's header) and the program's entry (Source/app/)
   are the only ways in.
 - Source/dsp/ and Source/platform/ include only their own folder.
@@ -19,6 +20,9 @@ EDITOR_HEADER = "Source/ui/main/PluginEditor.h"
 
 
 def draws(path):
+    # The live studio's model under ui/ (scene records and files) draws nothing.
+    if path.startswith("Source/ui/live/model/"):
+        return False
     parts = path.split("/")
     return "ui" in parts[1:-1] or path.startswith("Source/ModernLookAndFeel.")
 
