@@ -33,7 +33,7 @@ void CompositorLinux::makeRenderer()
     const lx::ScopedGpuContext context (device);
     renderer = std::make_unique<lx::Renderer> (device, options);
     if (! renderer->isReady())
-        cameraLog (logPrefix + renderer->errorText());
+        logChangedError();
 }
 
 bool CompositorLinux::isReady()

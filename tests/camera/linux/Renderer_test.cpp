@@ -353,7 +353,9 @@ TEST (RendererConversions, TheGlPassesAndTheCpuWayAgree)
                     worstGpu = std::max (worstGpu, std::abs (b[i] - want[2 - (size_t) ch]));
                 }
             }
-        EXPECT_LE (worst, 1) << worstCpu << " " << worstGpu << " tag " << (int) tag.fullRange << ", " << (int) tag.bt601;
+        EXPECT_LE (worstCpu, 1.0) << "the CPU way against the rule";
+        EXPECT_LE (worstGpu, 1.0) << "the GL pass against the rule";
+        EXPECT_LE (worst, 1) << "tag " << (int) tag.fullRange << ", " << (int) tag.bt601;
     }
 
     // The output's NV12 of a gradient: the compute pass and the CPU rule give the same bytes.
