@@ -34,31 +34,6 @@ YuvFixed fixedFor (FrameColourTag tag)
              fixed (2.0 * (1.0 - kb) * cs) };
 }
 
-inline std::uint8_t fixedToByte (int v)
-{
-    return (std::uint8_t) std::clamp (v >> 16, 0, 255);
-}
-
-// One row: every pixel with the chroma sample of its 2 x 2 block, alpha 255.
-MIREL_TARGET_CLONES void nv12Row (const std::uint8_t* __restrict luma, const std::uint8_t* __restrict chroma,
-                                  std::uint8_t* __restrict out, int width, YuvFixed k)
-{
-    for (int x = 0; x < width; x += 2)
-    {
-        const int u = chroma[x] - 128, v = chroma[x + 1] - 128;
-        const int r = k.rV * v + 32768, g = 32768 - k.gU * u - k.gV * v, b = k.bU * u + 32768;
-        for (int i = 0; i < 2; ++i)
-        {
-            const int l = (luma[x + i] - k.yOffset) * k.y;
-            auto* p = out + 4 * (x + i);
-            p[0] = fixedToByte (l + b);
-            p[1] = fixedToByte (l + g);
-            p[2] = fixedToByte (l + r);
-            p[3] = 255;
-        }
-    }
-}
-
 bool sameSize (const Frame& a, const Frame& b)
 {
     return a.width() == b.width() && a.height() == b.height() && ! a.isEmpty();
@@ -90,6 +65,27 @@ Taps centreTaps (int sourceSize, int targetSize)
 
 // Pixels read and written whole, at any address.
 using UnalignedPixel = std::uint32_t __attribute__ ((aligned (1), may_alias));
+
+inline std::uint32_t fixedToByte (int v)
+{
+    return (std::uint32_t) std::clamp (v >> 16, 0, 255);
+}
+
+// One NV12 row: every pixel with the chroma sample of its 2 x 2 block, alpha 255; two pixels a
+// step, which the compiler vectorises.
+MIREL_TARGET_CLONES void nv12Row (const std::uint8_t* __restrict luma, const std::uint8_t* __restrict chroma,
+                                  std::uint8_t* __restrict out, int width, YuvFixed k)
+{
+    auto* pixels = reinterpret_cast<UnalignedPixel*> (out);
+    for (int j = 0; j < width / 2; ++j)
+    {
+        const int u = chroma[2 * j] - 128, v = chroma[2 * j + 1] - 128;
+        const int r = k.rV * v + 32768, g = 32768 - k.gU * u - k.gV * v, b = k.bU * u + 32768;
+        const int l0 = (luma[2 * j] - k.yOffset) * k.y, l1 = (luma[2 * j + 1] - k.yOffset) * k.y;
+        pixels[2 * j] = fixedToByte (l0 + b) | (fixedToByte (l0 + g) << 8) | (fixedToByte (l0 + r) << 16) | 0xff000000u;
+        pixels[2 * j + 1] = fixedToByte (l1 + b) | (fixedToByte (l1 + g) << 8) | (fixedToByte (l1 + r) << 16) | 0xff000000u;
+    }
+}
 
 // One source row interpolated across to the target's width, channels in 1/256, two at a time in the
 // 16-bit halves of a 32-bit sum (each at most 255 x 256, so neither carries): blue and red, green
