@@ -6,7 +6,6 @@
 
 #include "camera/GpuDevice.h"
 #include "camera/linux/Renderer.h"
-#include "camera/linux/ScopedGpuContext.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -15,11 +14,20 @@
 
 namespace
 {
-void softwareGl()
+// A device on llvmpipe, current on this thread; null (the benchmark skipped) when none comes up.
+std::unique_ptr<mrcam::lx::GpuDevice> softwareDevice (benchmark::State& state)
 {
     ::setenv ("MIREL_CAMERA_SOFTWARE_GPU", "1", 1);
     ::setenv ("LP_NUM_THREADS", "2", 0);
     ::setenv ("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    juce::String error;
+    auto device = mrcam::lx::createGpuDevice (false, &error);
+    if (device == nullptr || ! device->impl->makeCurrent())
+    {
+        state.SkipWithError (error.toRawUTF8());
+        return {};
+    }
+    return device;
 }
 
 // Stand-ins for the passes other parts write: the composite copies the camera.
@@ -48,15 +56,9 @@ std::shared_ptr<mrcam::Frame> gradient (mrcam::FrameFormat format)
 
 void cameraFrameView (benchmark::State& state)
 {
-    softwareGl();
-    juce::String error;
-    const auto device = mrcam::lx::createGpuDevice (false, &error);
+    const auto device = softwareDevice (state);
     if (device == nullptr)
-    {
-        state.SkipWithError (error.toRawUTF8());
         return;
-    }
-    const mrcam::lx::ScopedGpuContext context (device.get());
     mrcam::lx::Renderer renderer (device.get(), options (state.range (0) != 0));
     auto frame = gradient (mrcam::FrameFormat::nv12);
     const mrcam::FrameRef ref (frame, 1920, 1080);
@@ -77,15 +79,9 @@ BENCHMARK (cameraFrameView)->Name ("Renderer NV12 camera frame to a view/1920x10
 
 void outputNv12 (benchmark::State& state)
 {
-    softwareGl();
-    juce::String error;
-    const auto device = mrcam::lx::createGpuDevice (false, &error);
+    const auto device = softwareDevice (state);
     if (device == nullptr)
-    {
-        state.SkipWithError (error.toRawUTF8());
         return;
-    }
-    const mrcam::lx::ScopedGpuContext context (device.get());
     mrcam::lx::Renderer renderer (device.get(), options (state.range (0) != 0));
     mrcam::SceneSettings scene;
     scene.landscape = 1;

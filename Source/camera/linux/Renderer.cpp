@@ -26,22 +26,21 @@ juce::String firstLine (const std::vector<char>& log)
     return "no log";
 }
 
-juce::String shaderLog (unsigned shader)
+// A shader's compile status or a program's link status; when it failed, the first line of its log
+// goes to detail.
+template <typename GetValue, typename GetLog>
+bool statusOk (unsigned object, GLenum status, GetValue getValue, GetLog getLog, juce::String& detail)
 {
+    GLint value = 0;
+    getValue (object, status, &value);
+    if (value != 0)
+        return true;
     GLint length = 0;
-    glGetShaderiv (shader, GL_INFO_LOG_LENGTH, &length);
+    getValue (object, GL_INFO_LOG_LENGTH, &length);
     std::vector<char> log ((size_t) juce::jmax (1, length) + 1, 0);
-    glGetShaderInfoLog (shader, (GLsizei) log.size() - 1, nullptr, log.data());
-    return firstLine (log);
-}
-
-juce::String programLog (unsigned program)
-{
-    GLint length = 0;
-    glGetProgramiv (program, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> log ((size_t) juce::jmax (1, length) + 1, 0);
-    glGetProgramInfoLog (program, (GLsizei) log.size() - 1, nullptr, log.data());
-    return firstLine (log);
+    getLog (object, (GLsizei) log.size() - 1, nullptr, log.data());
+    detail = firstLine (log);
+    return false;
 }
 
 void clearErrors()
@@ -297,11 +296,8 @@ bool Renderer::compileProgram (const char* stepName, const std::string& shaderNa
         const char* text = source->c_str();
         glShaderSource (shader, 1, &text, nullptr);
         glCompileShader (shader);
-        GLint compiled = 0;
-        glGetShaderiv (shader, GL_COMPILE_STATUS, &compiled);
-        if (compiled == 0)
+        if (! statusOk (shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, detail))
         {
-            detail = shaderLog (shader);
             glDeleteShader (shader);
             return false;
         }
@@ -337,11 +333,8 @@ bool Renderer::compileProgram (const char* stepName, const std::string& shaderNa
         if (withVertex != 0)
             glDetachShader (program, withVertex);
         glDeleteShader (shader);
-        GLint linked = 0;
-        glGetProgramiv (program, GL_LINK_STATUS, &linked);
-        if (linked == 0)
+        if (! statusOk (program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, detail))
         {
-            detail = programLog (program);
             deleteProgram (program);
             return false;
         }

@@ -1,4 +1,5 @@
 #include "CapturedLog.h"
+#include "ScopedEnvironmentVariable.h"
 #include "RendererTestSupport.h"
 #include "camera/linux/GlObjects.h"
 #include "platform/PixelConvert.h"
@@ -144,6 +145,15 @@ TEST (RendererConstruction, TooFewTextureUnitsOrALostDeviceLeaveItNotReady)
     const Renderer lost (gl.gpu(), mireltest::stubOptions (false));
     EXPECT_FALSE (lost.isReady());
     EXPECT_EQ (lost.errorText(), "no OpenGL 4.3 device");
+}
+
+TEST (RendererInputs, TheEnvironmentTurnsTheGlConversionsOn)
+{
+    for (const auto& [value, on] : { std::pair { "1", true }, { "0", false }, { "", false } })
+    {
+        const mireltest::ScopedEnvironmentVariable variable ("MIREL_CAMERA_GPU_CONVERSIONS", value);
+        EXPECT_EQ (Renderer::defaultOptions().gpuConversions, on) << value;
+    }
 }
 
 TEST (RendererInputs, SettersStoreClampAndMarkAsThePartSays)
