@@ -141,7 +141,6 @@ private:
     Options options;
     std::shared_ptr<OutputPool> pool;
     bool ready = false, ambientSet = false, stageSet = false, gpuWay = false;
-    int failingCode = 0;
 
     // GL objects.
     unsigned vertexArray = 0, sampler = 0;
