@@ -7,6 +7,7 @@
 #include "platform/PixelConvert.h"
 
 #include <benchmark/benchmark.h>
+#include <libyuv/convert_argb.h>
 #include <libyuv/convert_from_argb.h>
 #include <libyuv/scale_argb.h>
 
@@ -67,6 +68,21 @@ void nv12ToBgra (benchmark::State& state)
     }
 }
 BENCHMARK (nv12ToBgra)->Name ("convertNv12ToBgra/1920x1080")->Unit (benchmark::kMillisecond);
+
+// The yardstick: libyuv's BT.709 conversion, whose blue coefficient stops at 2.0.
+void libyuvNv12ToArgb (benchmark::State& state)
+{
+    mrcam::Frame nv12 (mrcam::FrameFormat::nv12, 1920, 1080);
+    mrcam::convertBgraToNv12 (gradientFrame (1920, 1080), nv12);
+    mrcam::Frame target (mrcam::FrameFormat::bgra, 1920, 1080);
+    for (auto _ : state)
+    {
+        libyuv::NV12ToARGBMatrix (nv12.plane (0), nv12.stride (0), nv12.plane (1), nv12.stride (1), target.writablePlane (0),
+                                  target.stride (0), &libyuv::kYuvH709Constants, 1920, 1080);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (libyuvNv12ToArgb)->Name ("libyuv NV12ToARGBMatrix/1920x1080")->Unit (benchmark::kMillisecond);
 
 mrcam::Frame& halfSizeFrame()
 {

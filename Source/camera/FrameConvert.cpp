@@ -3,7 +3,6 @@
 #include "platform/PixelConvert.h"
 #include "platform/TargetClones.h"
 
-#include <libyuv/convert_argb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,11 +13,25 @@ namespace mrcam
 {
 namespace
 {
-const libyuv::YuvConstants& constantsFor (FrameColourTag tag)
+// The NV12 rule in 16.16 fixed point, in byte units: R = (Y - yOffset) * y + (V - 128) * rV, and so
+// on; the renderer's nv12ToRgb pass computes the same in floats.
+struct YuvFixed
 {
-    if (tag.bt601 != 0)
-        return tag.fullRange != 0 ? libyuv::kYuvJPEGConstants : libyuv::kYuvI601Constants;
-    return tag.fullRange != 0 ? libyuv::kYuvF709Constants : libyuv::kYuvH709Constants;
+    int yOffset, y, rV, gU, gV, bU;
+};
+
+YuvFixed fixedFor (FrameColourTag tag)
+{
+    const bool full = tag.fullRange != 0;
+    const double kr = tag.bt601 != 0 ? 0.299 : 0.2126, kb = tag.bt601 != 0 ? 0.114 : 0.0722, kg = 1.0 - kr - kb;
+    const double ys = full ? 1.0 : 255.0 / 219.0, cs = full ? 1.0 : 255.0 / 224.0;
+    const auto fixed = [] (double v) { return (int) std::lround (v * 65536.0); };
+    return { full ? 0 : 16,
+             fixed (ys),
+             fixed (2.0 * (1.0 - kr) * cs),
+             fixed (2.0 * kb * (1.0 - kb) / kg * cs),
+             fixed (2.0 * kr * (1.0 - kr) / kg * cs),
+             fixed (2.0 * (1.0 - kb) * cs) };
 }
 
 bool sameSize (const Frame& a, const Frame& b)
@@ -52,6 +65,27 @@ Taps centreTaps (int sourceSize, int targetSize)
 
 // Pixels read and written whole, at any address.
 using UnalignedPixel = std::uint32_t __attribute__ ((aligned (1), may_alias));
+
+inline std::uint32_t fixedToByte (int v)
+{
+    return (std::uint32_t) std::clamp (v >> 16, 0, 255);
+}
+
+// One NV12 row: every pixel with the chroma sample of its 2 x 2 block, alpha 255; two pixels a
+// step, which the compiler vectorises.
+MIREL_TARGET_CLONES void nv12Row (const std::uint8_t* __restrict luma, const std::uint8_t* __restrict chroma,
+                                  std::uint8_t* __restrict out, int width, YuvFixed k)
+{
+    auto* pixels = reinterpret_cast<UnalignedPixel*> (out);
+    for (int j = 0; j < width / 2; ++j)
+    {
+        const int u = chroma[2 * j] - 128, v = chroma[2 * j + 1] - 128;
+        const int r = k.rV * v + 32768, g = 32768 - k.gU * u - k.gV * v, b = k.bU * u + 32768;
+        const int l0 = (luma[2 * j] - k.yOffset) * k.y, l1 = (luma[2 * j + 1] - k.yOffset) * k.y;
+        pixels[2 * j] = fixedToByte (l0 + b) | (fixedToByte (l0 + g) << 8) | (fixedToByte (l0 + r) << 16) | 0xff000000u;
+        pixels[2 * j + 1] = fixedToByte (l1 + b) | (fixedToByte (l1 + g) << 8) | (fixedToByte (l1 + r) << 16) | 0xff000000u;
+    }
+}
 
 // One source row interpolated across to the target's width, channels in 1/256, two at a time in the
 // 16-bit halves of a 32-bit sum (each at most 255 x 256, so neither carries): blue and red, green
@@ -107,10 +141,11 @@ bool convertNv12ToBgra (const std::uint8_t* yPlane, int yStride, const std::uint
     if (yPlane == nullptr || uvPlane == nullptr || bgra == nullptr || width <= 0 || height <= 0
         || ((width | height) & 1) != 0 || yStride < width || uvStride < width || bgraStride < 4 * width)
         return false;
-    // libyuv's "ARGB" is these bytes in memory: B, G, R, A (alpha 255).
-    return libyuv::NV12ToARGBMatrix (yPlane, yStride, uvPlane, uvStride, bgra, bgraStride, &constantsFor (tag), width,
-                                     height)
-           == 0;
+    const auto k = fixedFor (tag);
+    for (int y = 0; y < height; ++y)
+        nv12Row (yPlane + (size_t) y * (size_t) yStride, uvPlane + (size_t) (y / 2) * (size_t) uvStride,
+                 bgra + (size_t) y * (size_t) bgraStride, width, k);
+    return true;
 }
 
 bool convertNv12ToBgra (const Frame& nv12, Frame& bgra)

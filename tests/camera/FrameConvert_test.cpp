@@ -106,8 +106,7 @@ TEST (FrameConvert, BgraToNv12AndBackKeepsTheColours)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c)
                 worst = std::max (worst, std::abs ((int) pixel (source, x, y)[c] - (int) pixel (back, x, y)[c]));
-    // Chroma is shared by 2 x 2 pixels, and libyuv's blue coefficient stops at 2.0 (BT.709's is
-    // 2.112): colours of moderate chroma come back within a few steps.
+    // Chroma is shared by 2 x 2 pixels: colours of moderate chroma come back within a few steps.
     EXPECT_LE (worst, 6);
 }
 

@@ -1,0 +1,709 @@
+#include "camera/linux/Renderer.h"
+
+#include "camera/CameraLog.h"
+#include "camera/FrameConvert.h"
+#include "camera/linux/GpuBlocks.h"
+#include "camera/linux/RendererShaders.h"
+
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <limits>
+
+namespace mrcam::lx
+{
+namespace
+{
+constexpr int madeFramesKept = 2; // output textures kept for the NV12 read-back of their frames
+constexpr int outputFramesAlive = 8;
+
+juce::String firstLine (const std::vector<char>& log)
+{
+    for (const auto& line : juce::StringArray::fromLines (juce::String (log.data())))
+        if (line.trim().isNotEmpty())
+            return line.trim();
+    return "no log";
+}
+
+// A shader's compile status or a program's link status; when it failed, the first line of its log
+// goes to detail.
+template <typename GetValue, typename GetLog>
+bool statusOk (unsigned object, GLenum status, GetValue getValue, GetLog getLog, juce::String& detail)
+{
+    GLint value = 0;
+    getValue (object, status, &value);
+    if (value != 0)
+        return true;
+    GLint length = 0;
+    getValue (object, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> log ((size_t) juce::jmax (1, length) + 1, 0);
+    getLog (object, (GLsizei) log.size() - 1, nullptr, log.data());
+    detail = firstLine (log);
+    return false;
+}
+
+void clearErrors()
+{
+    while (glGetError() != GL_NO_ERROR) {}
+}
+
+bool environmentAsksGpuConversions()
+{
+    const char* value = std::getenv ("MIREL_CAMERA_GPU_CONVERSIONS");
+    return value != nullptr && juce::String (value).trim() == "1";
+}
+
+void deleteProgram (unsigned& program)
+{
+    if (program != 0)
+        glDeleteProgram (program);
+    program = 0;
+}
+
+void deleteBuffer (unsigned& buffer)
+{
+    if (buffer != 0)
+        glDeleteBuffers (1, &buffer);
+    buffer = 0;
+}
+
+// Rows of a frame's plane handed to GL: unpacked (or packed) at their stride.
+void setRowLength (GLenum name, int strideBytes, int bytesPerPixel)
+{
+    glPixelStorei (name == GL_UNPACK_ROW_LENGTH ? GL_UNPACK_ALIGNMENT : GL_PACK_ALIGNMENT, 1);
+    glPixelStorei (name, strideBytes / bytesPerPixel);
+}
+
+bool uploadPlane (gl::Texture& texture, int width, int height, GLenum internalFormat, GLenum format, int bytesPerPixel,
+                  const std::uint8_t* rows, int stride)
+{
+    if (! texture.ensure (width, height, internalFormat))
+        return false;
+    clearErrors();
+    glBindTexture (GL_TEXTURE_2D, texture.id);
+    setRowLength (GL_UNPACK_ROW_LENGTH, stride, bytesPerPixel);
+    glTexSubImage2D (GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, rows);
+    glPixelStorei (GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture (GL_TEXTURE_2D, 0);
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool sizeMatches (const FrameRef& frame)
+{
+    return frame && ! frame->isEmpty() && frame->width() == frame.width() && frame->height() == frame.height();
+}
+} // namespace
+
+YuvParams makeYuvParams (bool fullRange, bool bt601, int width, int height)
+{
+    YuvParams p;
+    p.yuvRange = fullRange ? Float4 { 0.0f, 1.0f, 128.0f / 255.0f, 1.0f }
+                           : Float4 { 16.0f / 255.0f, 255.0f / 219.0f, 128.0f / 255.0f, 255.0f / 224.0f };
+    const float kr = bt601 ? 0.299f : 0.2126f, kb = bt601 ? 0.114f : 0.0722f, kg = 1.0f - kr - kb;
+    p.yuvCoef = { 2.0f * (1.0f - kr), 2.0f * kb * (1.0f - kb) / kg, 2.0f * kr * (1.0f - kr) / kg, 2.0f * (1.0f - kb) };
+    p.yuvSize = { (float) width, (float) height, 0.0f, 0.0f };
+    return p;
+}
+
+Renderer::Options Renderer::defaultOptions()
+{
+    Options o;
+    o.gpuConversions = environmentAsksGpuConversions();
+    return o;
+}
+
+Renderer::Renderer (GpuDevice* gpu, Options givenOptions) : device (gpu), options (std::move (givenOptions))
+{
+    pool = OutputPool::create (device != nullptr && device->impl != nullptr ? device->impl->context : nullptr);
+    if (device == nullptr || device->impl == nullptr || device->impl->context == nullptr
+        || ! device->impl->isCurrentOnThisThread() || isGpuDeviceLost (*device))
+    {
+        error = "no OpenGL 4.3 device";
+        return;
+    }
+    gpuWay = ! device->impl->softwareRasteriser || options.gpuConversions;
+
+    int units = options.textureUnits;
+    if (units <= 0)
+    {
+        GLint fragment = 0, compute = 0;
+        glGetIntegerv (GL_MAX_TEXTURE_IMAGE_UNITS, &fragment);
+        glGetIntegerv (GL_MAX_COMPUTE_TEXTURE_IMAGE_UNITS, &compute);
+        units = juce::jmin (fragment, compute);
+    }
+    if (units < (int) unit::needed)
+    {
+        error = "the GPU gives " + juce::String (units) + " texture units to a shader; the compositor needs 28";
+        return;
+    }
+
+    unsigned noProgram = 0;
+    bool ok = compileProgram ("vertex shader", "vertex", GL_VERTEX_SHADER, noProgram, 0);
+    ok = compileProgram ("composite shader", "composite", GL_FRAGMENT_SHADER, composite, vertexShader) && ok;
+    ok = compileProgram ("upscale shader", "upscale", GL_FRAGMENT_SHADER, upscale, vertexShader) && ok;
+    ok = compileProgram ("nv12ToRgb shader", "nv12ToRgb", GL_FRAGMENT_SHADER, nv12ToRgb, vertexShader) && ok;
+    ok = compileProgram ("refinePerson shader", "refinePerson", GL_COMPUTE_SHADER, refinePerson, 0) && ok;
+    ok = compileProgram ("average shader", "average", GL_COMPUTE_SHADER, average, 0) && ok;
+    ok = compileProgram ("nv12 shader", "nv12", GL_COMPUTE_SHADER, nv12, 0) && ok;
+    ok = step ("sampler", [this] (juce::String&) {
+             sampler = gl::newSampler();
+             if (sampler == 0)
+                 return false;
+             glSamplerParameteri (sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+             glSamplerParameteri (sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+             for (auto wrap : { GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R })
+                 glSamplerParameteri (sampler, wrap, GL_CLAMP_TO_EDGE);
+             glSamplerParameterf (sampler, GL_TEXTURE_LOD_BIAS, 0.0f);
+             glSamplerParameterf (sampler, GL_TEXTURE_MIN_LOD, 0.0f);
+             glSamplerParameterf (sampler, GL_TEXTURE_MAX_LOD, std::numeric_limits<float>::max());
+             if (epoxy_gl_version() >= 46 || epoxy_has_gl_extension ("GL_ARB_texture_filter_anisotropic")
+                 || epoxy_has_gl_extension ("GL_EXT_texture_filter_anisotropic"))
+                 glSamplerParameterf (sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
+             for (unsigned u = 0; u < unit::needed; ++u)
+                 glBindSampler (u, sampler);
+             return true;
+         })
+         && ok;
+    ok = makeBuffer (paramsBuffer, sizeof (Params), "constant buffer") && ok;
+    ok = makeBuffer (stickersBuffer, sizeof (Stickers), "constant buffer") && ok;
+    ok = makeBuffer (upscaleBuffer, sizeof (UpscaleParams), "constant buffer") && ok;
+    ok = makeBuffer (averageBuffer, sizeof (AverageParams), "constant buffer") && ok;
+    ok = makeBuffer (yuvBuffer, sizeof (YuvParams), "constant buffer") && ok;
+    const bool dummyMade = step ("dummy texture", [this] (juce::String&) {
+        if (! dummyTexture.make (1, 1, GL_RGBA8))
+            return false;
+        const std::uint8_t transparent[4] {};
+        glBindTexture (GL_TEXTURE_2D, dummyTexture.id);
+        glTexSubImage2D (GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, transparent);
+        glBindTexture (GL_TEXTURE_2D, 0);
+        return true;
+    });
+    ok = dummyMade && ok;
+    if (dummyMade)
+        ok = step ("dummy view", [this] (juce::String&) {
+                 dummyView = gl::newTexture();
+                 if (dummyView == 0)
+                     return false;
+                 glTextureView (dummyView, GL_TEXTURE_2D, dummyTexture.id, GL_RGBA8, 0, 1, 0, 1);
+                 return true;
+             })
+             && ok;
+    for (auto& query : queries)
+        ok = step ("timer query", [&query] (juce::String&) { return (query = gl::newQuery()) != 0; }) && ok;
+
+    if (! ok)
+    {
+        deleteProgram (composite);
+        return;
+    }
+    ready = true;
+    loadAmbientSet();
+    loadStageSet();
+}
+
+Renderer::~Renderer()
+{
+    if (device != nullptr && device->impl != nullptr && device->impl->isCurrentOnThisThread())
+        releaseAll();
+}
+
+void Renderer::releaseAll()
+{
+    madeFrames.clear();
+    for (auto* copy : { &cameraCopy, &backgroundCopy })
+        copy->reset();
+    for (auto* converter : { &cameraConverter, &backgroundConverter })
+        converter->reset();
+    layerTextures.clear();
+    for (auto& texture : seatTextures)
+        texture.reset();
+    nvLuma.reset();
+    nvChroma.reset();
+    dummyTexture.reset();
+    if (dummyView != 0)
+        glDeleteTextures (1, &dummyView);
+    for (auto* program : { &composite, &upscale, &nv12ToRgb, &refinePerson, &average, &nv12, &ambientComposite,
+                           &particleProgram, &stage, &stageAmbient })
+        deleteProgram (*program);
+    for (auto* shader : { &vertexShader, &particleVertexShader })
+        if (*shader != 0)
+            glDeleteShader (*shader);
+    for (auto* buffer : { &paramsBuffer, &stickersBuffer, &upscaleBuffer, &averageBuffer, &yuvBuffer,
+                          &stageParamsBuffer, &seatsBuffer, &ambientBuffer, &particleParamsBuffer })
+        deleteBuffer (*buffer);
+    for (auto& query : queries)
+        if (query != 0)
+            glDeleteQueries (1, &query);
+    if (sampler != 0)
+    {
+        for (unsigned u = 0; u < unit::needed; ++u)
+            glBindSampler (u, 0);
+        glDeleteSamplers (1, &sampler);
+    }
+    if (vertexArray != 0)
+        glDeleteVertexArrays (1, &vertexArray);
+    pool.reset();
+}
+
+bool Renderer::step (const char* name, const std::function<bool (juce::String& detail)>& make)
+{
+    clearErrors();
+    juce::String detail;
+    bool ok = false;
+    if (options.failingSteps.contains (name))
+        detail = glErrorText (GL_INVALID_OPERATION);
+    else
+    {
+        ok = make (detail);
+        if (const auto code = glGetError(); code != GL_NO_ERROR && (ok || detail.isEmpty()))
+        {
+            ok = false;
+            detail = glErrorText (code);
+        }
+        if (! ok && detail.isEmpty())
+            detail = glErrorText (GL_INVALID_OPERATION);
+    }
+    if (! ok && error.isEmpty())
+        error = juce::String (name) + " failed (" + detail + ")";
+    return ok;
+}
+
+const std::string* Renderer::sourceFor (const std::string& name) const
+{
+    if (auto given = options.shaderSources.find (name); given != options.shaderSources.end())
+        return &given->second;
+    const auto& table = rendererShaderSources();
+    auto found = table.find (name);
+    return found != table.end() ? &found->second : nullptr;
+}
+
+// Compiles one shader as a step; a vertex shader is kept (in vertexShader or particleVertexShader),
+// a pixel shader is linked with the given vertex shader, a compute shader alone.
+bool Renderer::compileProgram (const char* stepName, const std::string& shaderName, unsigned stageType,
+                               unsigned& program, unsigned withVertex)
+{
+    const auto build = [&, this] (juce::String& detail) {
+        const auto* source = sourceFor (shaderName);
+        if (source == nullptr)
+        {
+            detail = "no source";
+            return false;
+        }
+        const unsigned shader = gl::newShader (stageType);
+        if (shader == 0)
+            return false;
+        const char* text = source->c_str();
+        glShaderSource (shader, 1, &text, nullptr);
+        glCompileShader (shader);
+        if (! statusOk (shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, detail))
+        {
+            glDeleteShader (shader);
+            return false;
+        }
+        if (stageType == GL_VERTEX_SHADER)
+        {
+            if (shaderName != "vertex")
+            {
+                particleVertexShader = shader;
+                return true;
+            }
+            vertexShader = shader;
+            // Core profile draws need a vertex array, even one without attributes.
+            vertexArray = gl::newVertexArray();
+            return vertexArray != 0;
+        }
+        if (stageType == GL_FRAGMENT_SHADER && withVertex == 0)
+        {
+            glDeleteShader (shader);
+            detail = "no vertex shader";
+            return false;
+        }
+        program = gl::newProgram();
+        if (program == 0)
+        {
+            glDeleteShader (shader);
+            return false;
+        }
+        glAttachShader (program, shader);
+        if (withVertex != 0)
+            glAttachShader (program, withVertex);
+        glLinkProgram (program);
+        glDetachShader (program, shader);
+        if (withVertex != 0)
+            glDetachShader (program, withVertex);
+        glDeleteShader (shader);
+        if (! statusOk (program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, detail))
+        {
+            deleteProgram (program);
+            return false;
+        }
+        return true;
+    };
+    return step (stepName, build);
+}
+
+bool Renderer::makeBuffer (unsigned& buffer, std::size_t bytes, const char* stepName)
+{
+    return step (stepName, [&buffer, bytes] (juce::String&) {
+        buffer = gl::newBuffer();
+        if (buffer == 0)
+            return false;
+        glBindBuffer (GL_UNIFORM_BUFFER, buffer);
+        glBufferData (GL_UNIFORM_BUFFER, (GLsizeiptr) bytes, nullptr, GL_DYNAMIC_DRAW);
+        glBindBuffer (GL_UNIFORM_BUFFER, 0);
+        return true;
+    });
+}
+
+void Renderer::loadAmbientSet()
+{
+    const auto saved = error;
+    bool ok = compileProgram ("ambientComposite shader", "ambientComposite", GL_FRAGMENT_SHADER, ambientComposite,
+                              vertexShader);
+    unsigned noProgram = 0;
+    ok = compileProgram ("particleVertex shader", "particleVertex", GL_VERTEX_SHADER, noProgram, 0) && ok;
+    ok = ok && compileProgram ("particlePixel shader", "particlePixel", GL_FRAGMENT_SHADER, particleProgram,
+                               particleVertexShader);
+    ok = ok && step ("blend state", [] (juce::String&) { return true; });
+    ok = ok && makeBuffer (ambientBuffer, ambientBlockBytes, "ambient buffer");
+    ok = ok && makeBuffer (particleParamsBuffer, sizeof (ParticleParams), "particle buffer");
+    error = saved;
+    ambientSet = ok;
+    if (! ok)
+        cameraLog ("[Mirel Camera] ambient effects unavailable on this OpenGL device");
+}
+
+void Renderer::loadStageSet()
+{
+    const auto saved = error;
+    bool ok = compileProgram ("stage shader", "stage", GL_FRAGMENT_SHADER, stage, vertexShader);
+    ok = ok && makeBuffer (stageParamsBuffer, sizeof (StageParams), "stage buffer");
+    ok = ok && makeBuffer (seatsBuffer, sizeof (Seats), "seats buffer");
+    if (ok && ambientSet)
+        compileProgram ("stageAmbient shader", "stageAmbient", GL_FRAGMENT_SHADER, stageAmbient, vertexShader);
+    error = saved;
+    stageSet = ok;
+    if (! ok)
+    {
+        deleteProgram (stage);
+        cameraLog ("[Mirel Camera] stage shader unavailable, stage scenes are drawn as normal ones");
+    }
+}
+
+juce::String Renderer::errorText() const
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    return error;
+}
+
+void Renderer::setScene (const SceneSettings& scene)
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    kept.scene = scene;
+    if (kept.scene.layers.size() > kept.layerImages.size())
+    {
+        kept.layerImages.resize (kept.scene.layers.size());
+        kept.layerDirty.resize (kept.scene.layers.size(), false);
+    }
+}
+
+void Renderer::setLayerImage (int index, const juce::Image& picture)
+{
+    if (index < 0)
+        return;
+    const std::lock_guard<std::mutex> guard (mutex);
+    if ((size_t) index >= kept.layerImages.size())
+    {
+        kept.layerImages.resize ((size_t) index + 1);
+        kept.layerDirty.resize ((size_t) index + 1, false);
+    }
+    kept.layerImages[(size_t) index] = picture;
+    kept.layerDirty[(size_t) index] = true;
+}
+
+void Renderer::setRenderScale (float scale)
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    kept.renderScale = juce::jlimit (0.25f, 1.0f, scale);
+}
+
+void Renderer::setSeatLabel (int slot, const juce::Image& picture)
+{
+    if (slot < 0 || slot > 3)
+        return;
+    const std::lock_guard<std::mutex> guard (mutex);
+    kept.seatLabels[(size_t) slot] = picture;
+    kept.seatLabelDirty[(size_t) slot] = true;
+}
+
+void Renderer::setPersonMask (std::shared_ptr<const PersonMask> mask)
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    kept.personMask = std::move (mask);
+}
+
+Renderer::Inputs Renderer::inputs() const
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    return kept;
+}
+
+Renderer::Inputs Renderer::takeInputs()
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    auto copy = kept;
+    std::fill (kept.layerDirty.begin(), kept.layerDirty.end(), false);
+    kept.seatLabelDirty.fill (false);
+    return copy;
+}
+
+Renderer::Timings Renderer::takeTimings()
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    Timings t;
+    t.frames = framesTimed;
+    t.averageGpuMs = framesTimed > 0 ? gpuMsSum / framesTimed : 0.0;
+    t.maxGpuMs = gpuMsMax;
+    t.slowestFrameMs = slowestMs;
+    t.gains = colourGains;
+    gpuMsSum = gpuMsMax = slowestMs = 0.0;
+    framesTimed = 0;
+    return t;
+}
+
+void Renderer::bindTexture (unsigned textureUnit, unsigned texture) const
+{
+    glActiveTexture (GL_TEXTURE0 + textureUnit);
+    glBindTexture (GL_TEXTURE_2D, texture != 0 ? texture : dummyView);
+    glActiveTexture (GL_TEXTURE0);
+}
+
+bool Renderer::writeBuffer (unsigned buffer, const void* data, std::size_t bytes) const
+{
+    clearErrors();
+    glBindBuffer (GL_UNIFORM_BUFFER, buffer);
+    glBufferData (GL_UNIFORM_BUFFER, (GLsizeiptr) bytes, data, GL_DYNAMIC_DRAW);
+    glBindBuffer (GL_UNIFORM_BUFFER, 0);
+    return glGetError() == GL_NO_ERROR;
+}
+
+FrameView Renderer::prepareFrameView (const FrameRef& frame, CopyTexture& copy, Nv12Converter& converter)
+{
+    if (! ready || ! sizeMatches (frame))
+        return {};
+    const Frame& source = *frame.get();
+    const Frame* upload = &source;
+    if (source.format() == FrameFormat::nv12)
+    {
+        if (gpuWay)
+            return convertNv12ToBgra (source, converter);
+        if (copy.serial == source.serial() && ! copy.view.isEmpty())
+            return copy.view;
+        if (converter.cpuBgra == nullptr || converter.cpuBgra->width() != source.width()
+            || converter.cpuBgra->height() != source.height())
+            converter.cpuBgra = std::make_unique<Frame> (FrameFormat::bgra, source.width(), source.height());
+        if (! mrcam::convertNv12ToBgra (source, *converter.cpuBgra))
+            return {};
+        upload = converter.cpuBgra.get();
+    }
+    if (copy.serial == source.serial() && ! copy.view.isEmpty())
+        return copy.view;
+    copy.serial = 0;
+    copy.view = {};
+    const bool bgra = upload->format() == FrameFormat::bgra;
+    if (! uploadPlane (copy.texture, upload->width(), upload->height(), bgra ? GL_RGBA8 : GL_R8, bgra ? GL_BGRA : GL_RED,
+                       bgra ? 4 : 1, upload->plane (0), upload->stride (0)))
+        return {};
+    copy.serial = source.serial();
+    copy.view = { copy.texture.id, upload->width(), upload->height(), bgra ? FrameFormat::bgra : FrameFormat::r8 };
+    return copy.view;
+}
+
+FrameView Renderer::convertNv12ToBgra (const Frame& source, Nv12Converter& converter)
+{
+    const int width = source.width(), height = source.height();
+    if (nv12ToRgb == 0 || source.format() != FrameFormat::nv12 || source.isEmpty() || ((width | height) & 1) != 0)
+        return {};
+    if (converter.serial == source.serial() && converter.target.framebuffer != 0)
+        return { converter.target.texture.id, width, height, FrameFormat::bgra };
+    converter.serial = 0;
+    if (! uploadPlane (converter.luma, width, height, GL_R8, GL_RED, 1, source.plane (0), source.stride (0))
+        || ! uploadPlane (converter.chroma, width / 2, height / 2, GL_RG8, GL_RG, 2, source.plane (1), source.stride (1))
+        || ! converter.target.ensure (width, height))
+        return {};
+    const auto tag = source.colourTag();
+    const auto params = makeYuvParams (tag.fullRange != 0, tag.bt601 != 0, width, height);
+    if (! writeBuffer (yuvBuffer, &params, sizeof (params)))
+        return {};
+    clearErrors();
+    glBindFramebuffer (GL_FRAMEBUFFER, converter.target.framebuffer);
+    glViewport (0, 0, width, height);
+    glDisable (GL_BLEND);
+    glColorMask (GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glUseProgram (nv12ToRgb);
+    bindTexture (unit::yuvLuma, converter.luma.id);
+    bindTexture (unit::yuvChroma, converter.chroma.id);
+    glBindBufferBase (GL_UNIFORM_BUFFER, binding::yuvParams, yuvBuffer);
+    glBindVertexArray (vertexArray);
+    glDrawArrays (GL_TRIANGLES, 0, 3);
+    glBindVertexArray (0);
+    bindTexture (unit::yuvLuma, 0);
+    bindTexture (unit::yuvChroma, 0);
+    glUseProgram (0);
+    glBindFramebuffer (GL_FRAMEBUFFER, 0);
+    if (glGetError() != GL_NO_ERROR)
+        return {};
+    converter.serial = source.serial();
+    return { converter.target.texture.id, width, height, FrameFormat::bgra };
+}
+
+bool Renderer::uploadPicture (const juce::Image& picture, gl::Texture& texture)
+{
+    texture.reset();
+    if (! picture.isValid())
+        return true;
+    const auto argb = picture.convertedToFormat (juce::Image::ARGB);
+    const juce::Image::BitmapData data (argb, juce::Image::BitmapData::readOnly);
+    // JUCE's ARGB is the bytes B, G, R, A in memory here, premultiplied.
+    return uploadPlane (texture, data.width, data.height, GL_RGBA8, GL_BGRA, 4, data.data, data.lineStride);
+}
+
+bool Renderer::waitForGpu()
+{
+    const GLsync fence = glFenceSync (GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (fence == nullptr)
+        return false;
+    const auto started = std::chrono::steady_clock::now();
+    bool done = false;
+    GLbitfield flags = GL_SYNC_FLUSH_COMMANDS_BIT;
+    while (! done)
+    {
+        const auto result = glClientWaitSync (fence, flags, 20'000'000);
+        flags = 0;
+        done = result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED;
+        if (done || result == GL_WAIT_FAILED)
+            break;
+        if ((options.stopRequested != nullptr && options.stopRequested->load())
+            || std::chrono::steady_clock::now() - started > std::chrono::seconds (2))
+            break;
+    }
+    glDeleteSync (fence);
+    return done;
+}
+
+FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& background, double secondsSinceStart)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const auto fail = [this] (const juce::String& text) {
+        const std::lock_guard<std::mutex> guard (mutex);
+        error = text;
+        return FrameRef();
+    };
+    if (device == nullptr || device->impl == nullptr || ! device->impl->isCurrentOnThisThread())
+        return fail ("no OpenGL 4.3 device");
+    if (isGpuDeviceLost (*device))
+        return fail ("device removed: " + deviceRemovedReasonText (*device));
+    if (! ready)
+        return FrameRef();
+
+    auto in = takeInputs();
+    if (layerTextures.size() < in.layerImages.size())
+        layerTextures.resize (in.layerImages.size());
+    for (size_t i = 0; i < in.layerImages.size(); ++i)
+        if (in.layerDirty[i])
+            uploadPicture (in.layerImages[i], layerTextures[i]);
+    for (size_t i = 0; i < 4; ++i)
+        if (in.seatLabelDirty[i])
+            uploadPicture (in.seatLabels[i], seatTextures[i]);
+
+    const int width = in.scene.landscape != 0 ? 1920 : 1080;
+    const int height = in.scene.landscape != 0 ? 1080 : 1920;
+    const auto cam = prepareFrameView (camera, cameraCopy, cameraConverter);
+    const auto bg = prepareFrameView (background, backgroundCopy, backgroundConverter);
+
+    std::shared_ptr<OutputTexture> output;
+    if (! options.failingSteps.contains ("output texture"))
+        output = pool->acquire (width, height);
+    if (output == nullptr)
+        return fail ("could not make an output texture");
+    if (outputFrames == nullptr || outputFrames->width() != width || outputFrames->height() != height)
+        outputFrames = std::make_unique<FramePool> (FrameFormat::bgra, width, height, outputFramesAlive);
+    auto frame = outputFrames->acquire();
+    if (frame == nullptr)
+        return fail ("could not make an output frame");
+
+    Params params {};
+    params.pOut = { (float) width, (float) height, 0.0f, (float) secondsSinceStart };
+    params.pCam = { 0.0f, 0.0f, 1.0f, 0.0f };
+    params.pCamRot = { 1.0f, 0.0f, 0.0f, 0.0f };
+    params.pFlags = { bg.isEmpty() ? 0.0f : 1.0f, 1.0f, 0.0f, 0.0f };
+    params.pKey2 = { 0.0f, 0.0f, cam.isEmpty() ? 0.0f : 1.0f, 0.0f };
+    params.pGains = { colourGains[0], colourGains[1], colourGains[2], 0.0f };
+    const Stickers stickers {};
+    if (! writeBuffer (paramsBuffer, &params, sizeof (params)) || ! writeBuffer (stickersBuffer, &stickers, sizeof (stickers)))
+        return fail ("could not write the constant buffers");
+
+    clearErrors();
+    glBeginQuery (GL_TIME_ELAPSED, queries[0]);
+    glBindFramebuffer (GL_FRAMEBUFFER, output->target.framebuffer);
+    glViewport (0, 0, width, height);
+    glDisable (GL_BLEND);
+    glColorMask (GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
+    glClear (GL_COLOR_BUFFER_BIT);
+    glColorMask (GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE); // the output stays opaque
+    glUseProgram (composite);
+    bindTexture (unit::cam, cam.texture);
+    bindTexture (unit::bg, bg.texture);
+    bindTexture (unit::mask, 0);
+    bindTexture (unit::person, 0);
+    for (unsigned i = 0; i < unit::pictureCount; ++i)
+        bindTexture (unit::firstPicture + i, 0);
+    glBindBufferBase (GL_UNIFORM_BUFFER, binding::params, paramsBuffer);
+    glBindBufferBase (GL_UNIFORM_BUFFER, binding::stickers, stickersBuffer);
+    glBindVertexArray (vertexArray);
+    glDrawArrays (GL_TRIANGLES, 0, 3);
+    glBindVertexArray (0);
+    glUseProgram (0);
+    glColorMask (GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEndQuery (GL_TIME_ELAPSED);
+    for (auto u : { unit::cam, unit::bg })
+        bindTexture (u, 0);
+    if (glGetError() != GL_NO_ERROR)
+    {
+        glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        return fail ("the composite pass failed");
+    }
+    if (! waitForGpu())
+    {
+        glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        return fail ("the GPU did not finish the frame in 2 s");
+    }
+    clearErrors();
+    setRowLength (GL_PACK_ROW_LENGTH, frame->stride (0), 4);
+    glReadPixels (0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, frame->writablePlane (0));
+    glPixelStorei (GL_PACK_ROW_LENGTH, 0);
+    glBindFramebuffer (GL_FRAMEBUFFER, 0);
+    if (glGetError() != GL_NO_ERROR)
+        return fail ("could not read the output frame");
+    frame->markFilled();
+
+    GLuint64 elapsed = 0;
+    glGetQueryObjectui64v (queries[0], GL_QUERY_RESULT, &elapsed);
+    madeFrames.push_back ({ frame->serial(), std::move (output) });
+    while ((int) madeFrames.size() > madeFramesKept)
+        madeFrames.pop_front();
+
+    const double gpuMs = (double) elapsed / 1.0e6;
+    const double frameMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+        gpuMsSum += gpuMs;
+        gpuMsMax = juce::jmax (gpuMsMax, gpuMs);
+        slowestMs = juce::jmax (slowestMs, frameMs);
+        ++framesTimed;
+    }
+    return FrameRef (std::move (frame), width, height);
+}
+} // namespace mrcam::lx

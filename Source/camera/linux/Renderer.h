@@ -1,0 +1,184 @@
+#pragma once
+
+#include "camera/AmbientFrame.h"
+#include "camera/FramePool.h"
+#include "camera/FrameRef.h"
+#include "camera/GpuDevice.h"
+#include "camera/PersonMask.h"
+#include "camera/StageFrame.h"
+#include "camera/linux/FrameView.h"
+#include "camera/linux/OutputPool.h"
+#include "ui/live/model/SceneSettings.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace mrcam::lx
+{
+// The OpenGL compositor behind CompositorLinux: every GL object of the live-studio picture, the
+// inputs kept between frames and the readbacks. Construction, renderFrame, the GPU readback and
+// destruction run on the thread that holds the device's context (the front makes it current); the
+// setters only store; the CPU readbacks need no GL.
+class Renderer
+{
+public:
+    struct Options
+    {
+        // Texts put in for shader names (tests); the built-in table gives the rest.
+        std::map<std::string, std::string> shaderSources;
+        // Steps that report a failure as if GL had refused them (tests), by step name.
+        juce::StringArray failingSteps;
+        // Stands in for the GPU's texture units per shader stage when positive (tests).
+        int textureUnits = 0;
+        // On a software rasteriser too, convert NV12 and make the output's NV12 with the GL passes
+        // (MIREL_CAMERA_GPU_CONVERSIONS=1 turns it on).
+        bool gpuConversions = false;
+        // Read by the GPU wait; the front's stop request.
+        const std::atomic<bool>* stopRequested = nullptr;
+    };
+
+    // The options of the environment: gpuConversions from MIREL_CAMERA_GPU_CONVERSIONS.
+    static Options defaultOptions();
+
+    // The caller holds the device's context (when there is a device).
+    Renderer (GpuDevice* device, Options options);
+    explicit Renderer (GpuDevice* device) : Renderer (device, defaultOptions()) {}
+    ~Renderer();
+
+    bool isReady() const { return ready; }
+    bool hasStageShaders() const { return stageSet; }
+    bool hasAmbientShaders() const { return ambientSet; }
+    juce::String errorText() const;
+    // NV12 is converted and the output's NV12 is made with the GL passes.
+    bool convertsOnGpu() const { return gpuWay; }
+
+    void setScene (const SceneSettings& scene);
+    void setLayerImage (int index, const juce::Image& picture);
+    void setRenderScale (float scale);
+    void setSeatLabel (int slot, const juce::Image& picture);
+    void setPersonMask (std::shared_ptr<const PersonMask> mask);
+    void setStageFrame (const StageFrame& frame) { stageFrame = frame; }
+    void setCrowdFrame (const FrameRef& frame) { crowdFrame = frame; }
+    void setAmbientFrame (const AmbientFrame& frame) { ambientFrame = frame; }
+
+    // The inputs kept between frames.
+    struct Inputs
+    {
+        SceneSettings scene;
+        std::vector<juce::Image> layerImages;
+        std::vector<bool> layerDirty;
+        std::array<juce::Image, 4> seatLabels;
+        std::array<bool, 4> seatLabelDirty {};
+        float renderScale = 1.0f;
+        std::shared_ptr<const PersonMask> personMask;
+    };
+    // A copy, leaving the dirty marks.
+    Inputs inputs() const;
+    // A copy, clearing the dirty marks (the pictures are then uploaded).
+    Inputs takeInputs();
+
+    struct Timings
+    {
+        int frames = 0;
+        double averageGpuMs = 0.0, maxGpuMs = 0.0, slowestFrameMs = 0.0;
+        std::array<float, 3> gains { 1.0f, 1.0f, 1.0f };
+    };
+    // The frames since the last call; resets the counts.
+    Timings takeTimings();
+
+    // One output frame (1920 x 1080 or 1080 x 1920 by the scene), read back into a pooled BGRA
+    // frame; empty with errorText on a failure.
+    FrameRef renderFrame (const FrameRef& camera, const FrameRef& background, double secondsSinceStart);
+
+    // The frame uploaded into the input's cache once per serial; NV12 converted by its tag. Empty
+    // for a missing or unusable frame.
+    FrameView prepareFrameView (const FrameRef& frame, CopyTexture& copy, Nv12Converter& converter);
+    // An NV12 frame through the nv12ToRgb pass into the converter's target.
+    FrameView convertNv12ToBgra (const Frame& nv12, Nv12Converter& converter);
+
+    using BgraConsumer = std::function<void (const std::uint8_t* rows, int width, int height, std::uint32_t pitch)>;
+    using Nv12Consumer = std::function<void (const std::uint8_t* y, std::uint32_t yPitch, const std::uint8_t* uv,
+                                             std::uint32_t uvPitch, int width, int height)>;
+    // The frame as BGRA rows (NV12 converted by its tag); any thread, no GL.
+    static bool readbackImage (const FrameRef& frame, const BgraConsumer& consumer);
+    // The frame shrunk to fit (bilinear at pixel centres, never enlarged); any thread, no GL.
+    static bool readbackScaledImage (const FrameRef& frame, int maxWidth, int maxHeight, const BgraConsumer& consumer);
+    // The frame's NV12 planes (BT.709 limited range): the GL pass for a frame this renderer made
+    // while its texture is kept, when the GPU way is on; the CPU rule otherwise.
+    bool readbackNv12 (const FrameRef& frame, const Nv12Consumer& consumer);
+
+    const std::shared_ptr<OutputPool>& outputPool() const { return pool; }
+
+    JUCE_DECLARE_NON_COPYABLE (Renderer)
+
+private:
+    bool step (const char* name, const std::function<bool (juce::String& detail)>& make);
+    bool compileProgram (const char* stepName, const std::string& shaderName, unsigned stage, unsigned& program,
+                         unsigned vertexShader);
+    bool makeBuffer (unsigned& buffer, std::size_t bytes, const char* stepName);
+    const std::string* sourceFor (const std::string& name) const;
+    void loadAmbientSet();
+    void loadStageSet();
+    void bindTexture (unsigned textureUnit, unsigned texture) const;
+    bool writeBuffer (unsigned buffer, const void* data, std::size_t bytes) const;
+    bool uploadPicture (const juce::Image& picture, gl::Texture& texture);
+    bool waitForGpu();
+    bool nv12OnGpu (const OutputTexture& source, const Nv12Consumer& consumer);
+    bool nv12OnCpu (const Frame& bgra, const Nv12Consumer& consumer);
+    void releaseAll();
+
+    GpuDevice* device = nullptr;
+    Options options;
+    std::shared_ptr<OutputPool> pool;
+    bool ready = false, ambientSet = false, stageSet = false, gpuWay = false;
+
+    // GL objects.
+    unsigned vertexArray = 0, sampler = 0;
+    unsigned vertexShader = 0, particleVertexShader = 0;
+    unsigned composite = 0, upscale = 0, nv12ToRgb = 0, refinePerson = 0, average = 0, nv12 = 0;
+    unsigned ambientComposite = 0, particleProgram = 0, stage = 0, stageAmbient = 0;
+    unsigned paramsBuffer = 0, stickersBuffer = 0, upscaleBuffer = 0, averageBuffer = 0, yuvBuffer = 0;
+    unsigned stageParamsBuffer = 0, seatsBuffer = 0, ambientBuffer = 0, particleParamsBuffer = 0;
+    gl::Texture dummyTexture;
+    unsigned dummyView = 0;
+    std::array<unsigned, 3> queries {};
+
+    // Caches.
+    CopyTexture cameraCopy, backgroundCopy;
+    Nv12Converter cameraConverter, backgroundConverter;
+    std::vector<gl::Texture> layerTextures;
+    std::array<gl::Texture, 4> seatTextures;
+    std::unique_ptr<FramePool> outputFrames;
+    gl::Texture nvLuma, nvChroma;
+    std::unique_ptr<Frame> nvPlanes;
+    struct MadeFrame
+    {
+        std::uint64_t serial = 0;
+        std::shared_ptr<OutputTexture> texture;
+    };
+    std::deque<MadeFrame> madeFrames;
+
+    // Inputs (setters under the mutex; the stage, crowd and ambient frames under the front's lock).
+    mutable std::mutex mutex;
+    Inputs kept;
+    StageFrame stageFrame;
+    FrameRef crowdFrame;
+    AmbientFrame ambientFrame;
+    std::array<float, 3> colourGains { 1.0f, 1.0f, 1.0f };
+
+    // Timings (under the mutex) and the error text.
+    double gpuMsSum = 0.0, gpuMsMax = 0.0, slowestMs = 0.0;
+    int framesTimed = 0;
+    juce::String error;
+};
+} // namespace mrcam::lx
