@@ -7,6 +7,7 @@
 #include "services/Sha256.h"
 
 #include <fcntl.h>
+#include <set>
 #include <unistd.h>
 
 namespace mrcam
@@ -80,7 +81,7 @@ bool CameraLibrary::parseCatalog (const juce::var& catalog)
             newGroups.push_back ({ jsonString (group, "id", {}), jsonString (group, "name", {}) });
 
     std::vector<Item> newItems;
-    juce::StringArray ids;
+    std::set<juce::String> ids;
     for (const auto& object : *itemArray)
     {
         Item item;
@@ -100,11 +101,8 @@ bool CameraLibrary::parseCatalog (const juce::var& catalog)
             }
         if (! readVariant (object["thumb"], item.thumb))
             item.thumb = {};
-        if (isValidId (item.id) && ! item.variants.empty() && ! ids.contains (item.id))
-        {
-            ids.add (item.id);
+        if (isValidId (item.id) && ! item.variants.empty() && ids.insert (item.id).second)
             newItems.push_back (std::move (item));
-        }
     }
 
     version = newVersion;

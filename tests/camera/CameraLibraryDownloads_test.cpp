@@ -505,13 +505,15 @@ TEST_F (CameraLibraryDownloads, AFullDiskIsSaidAndLeavesNoPartialFile)
     const auto content = contentOf (1024 * 1024, 'g');
     auto c = catalog();
     c.item ("bg.big", "\"landscape\": " + CatalogText::variantOf ("big.mp4", content));
-    serve ("big.mp4", content);
+    serve ("big.mp4", content, 1, 4000); // pieces smaller than the file buffer
     const auto said = temp.folder.getChildFile ("said.txt");
     const pid_t child = ::fork();
     if (child == 0)
     {
         std::signal (SIGXFSZ, SIG_IGN);
-        const struct rlimit limit { 200000, 200000 };
+        // One byte short: the last write is a short one, which only a checked stream reports.
+        const auto size = (rlim_t) content.size() - 1;
+        const struct rlimit limit { size, size };
         ::setrlimit (RLIMIT_FSIZE, &limit);
         bool ok = false;
         juce::String error;
