@@ -224,7 +224,7 @@ juce::String CameraLibrary::folderError (const juce::File& where) const
 
 juce::String CameraLibrary::checkFolderWritable() const
 {
-    if (! libraryFolder.createDirectory())
+    if (! library::makeFolder (libraryFolder))
         return folderError (libraryFolder);
     const auto probe = libraryFolder.getChildFile (".write-test");
     const bool written = mirel::platform::writeFileAtomically (probe, juce::String ("ok"));

@@ -9,6 +9,7 @@
 #include "services/Sha256.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 namespace mrcam
@@ -69,6 +70,15 @@ juce::String digestOf (const juce::File& file, const HttpClient::CancelToken& ca
 
 namespace library
 {
+bool makeFolder (const juce::File& folder)
+{
+    if (folder == juce::File())
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories (folder.getFullPathName().toStdString(), error);
+    return folder.isDirectory();
+}
+
 juce::String catalogAddressInForce()
 {
     const auto& test = catalogAddressOverride();
@@ -95,7 +105,7 @@ juce::String downloadOne (CameraLibrary::Download::Work& work, const CameraLibra
     if (cancel.isCancelled())
         return cancelled();
     const auto folder = request.target.getParentDirectory();
-    if (request.target == juce::File() || ! folder.createDirectory())
+    if (request.target == juce::File() || ! makeFolder (folder))
         return cannotWriteIn (folder);
 
     auto address = work.base + request.variant.key;
@@ -418,7 +428,7 @@ void CameraLibrary::collectCatalog()
     state = accepted ? CatalogState::updated : CatalogState::upToDate;
 
     const auto cache = libraryFolder.getChildFile ("catalog.json");
-    bool written = libraryFolder.createDirectory();
+    bool written = library::makeFolder (libraryFolder);
     if (written && accepted)
     {
         // A cache that could not be read stays aside rather than being overwritten.

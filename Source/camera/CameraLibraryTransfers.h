@@ -59,6 +59,9 @@ struct CameraLibrary::Download
 
 namespace library
 {
+// Makes the folder with any missing parents; true when it is a folder. Parts that another thread
+// makes at the same time count as made (juce::File::createDirectory fails on them).
+bool makeFolder (const juce::File& folder);
 // The catalogue's address: the test's, else the web service's.
 juce::String catalogAddressInForce();
 // The partial file of a request: beside its target, "<target name>.<tag>.part".

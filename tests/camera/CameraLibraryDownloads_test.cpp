@@ -562,7 +562,8 @@ TEST_F (CameraLibraryDownloads, DestructionStopsEveryJobAndLeavesNoPartialFile)
     library->downloadItem ("bg.slow", true);
     library->downloadItem ("bg.sign", true);
     ASSERT_TRUE (server.waitForRequests (catalogPath, 1, 30000));
-    ASSERT_TRUE (mireltest::within (30000, [&] { return entered->load() && mireltest::partFilesIn (libraryFolder()).size() == 1; }));
+    ASSERT_TRUE (mireltest::within (30000, [&] { return entered->load() && mireltest::partFilesIn (libraryFolder()).size() == 1; }))
+        << library->downloadError ("bg.slow", true) << library->downloadError ("bg.sign", true);
 
     const auto start = std::chrono::steady_clock::now();
     library.reset();
