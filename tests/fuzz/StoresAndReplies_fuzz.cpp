@@ -1,12 +1,15 @@
-// The stores of the quick controls, the edge bar and the session, and the update and support
-// replies, through their own readers. The first byte picks the entry, the rest is the file or the
+// The stores of the quick controls, the edge bar and the session, the update and support
+// replies and the camera library's catalogue, through their own readers. The first byte picks the entry, the rest is the file or the
 // reply. Checks: nothing crashes or hangs; what a store took in it writes so that it reads back.
 #include "PluginProcessor.h"
+#include "camera/CameraLibrary.h"
 #include "quick/EdgeBarSettings.h"
 #include "quick/QuickActions.h"
 #include "quick/ui/EdgeBar.h"
+#include "platform/Files.h"
 #include "platform/XmlReader.h"
 #include "services/JsonFields.h"
+#include "services/JsonWriter.h"
 #include "services/SupportUpload.h"
 #include "services/UpdateManager.h"
 #include "ui/main/SessionStateFile.h"
@@ -33,6 +36,7 @@ enum Entry
     updateReply,
     updateState,
     supportAnswer,
+    cameraCatalog,
     entryCount
 };
 
@@ -183,6 +187,52 @@ void fuzzSupportAnswer (const juce::MemoryBlock& bytes)
     juce::ignoreUnused (result);
     support::parseSupportCodes (body);
 }
+// What a catalogue left in the library holds to the catalogue's rules.
+void checkCameraItems (const mrcam::CameraLibrary& library)
+{
+    juce::StringArray ids;
+    for (const auto& item : library.items())
+    {
+        check (mrcam::CameraLibrary::isValidId (item.id) && ! ids.contains (item.id), "an item id broke the rules");
+        ids.add (item.id);
+        check (! item.variants.empty(), "an item without variants");
+        for (const auto& [key, variant] : item.variants)
+        {
+            check (mrcam::CameraLibrary::isValidId (key), "a variant key broke the rules");
+            check (variant.sha256.length() == 64 && variant.sha256.containsOnly ("0123456789abcdef"), "a bad sha256");
+            check (variant.bytes >= 1 && variant.bytes <= 209715200, "a size out of range");
+            check (! variant.key.contains ("..") && ! variant.key.startsWithChar ('/') && ! variant.key.containsChar ('\\'),
+                   "a key leaving the base address");
+            check (library.variantFile (item.id, key, variant).isAChildOf (library.folder()), "a file outside the library");
+        }
+        for (const bool landscape : { true, false })
+        {
+            library.downloadedPath (item.id, landscape);
+            check (library.pendingDownloadsFor (item, landscape).size() <= 1, "more than one missing file");
+        }
+    }
+    check (library.basicItems().size() <= 12, "a basic set over 12");
+}
+
+void fuzzCameraCatalog (const juce::MemoryBlock& bytes)
+{
+    juce::var catalog;
+    if (parseJsonSafely (bytes, catalog).failed())
+        return;
+    const auto folder = home.getChildFile ("camera-library");
+    const auto cache = folder.getChildFile ("catalog.json");
+    cache.deleteFile();
+    mrcam::CameraLibrary library (folder);
+    const bool accepted = library.parseCatalog (catalog);
+    check (! accepted || catalog["items"].isArray(), "a catalogue without items was taken");
+    checkCameraItems (library);
+    if (! accepted)
+        return;
+    // The cache it would write is read back at the next start.
+    check (mirel::platform::writeFileAtomically (cache, writeJson (catalog, JsonLayout::multiLine, 15)), "the cache was not written");
+    mrcam::CameraLibrary again (folder);
+    checkCameraItems (again);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -223,6 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         case sessionFile: fuzzSessionFile (bytes); break;
         case updateReply: fuzzUpdateReply (bytes); break;
         case updateState: fuzzUpdateState (bytes); break;
+        case cameraCatalog: fuzzCameraCatalog (bytes); break;
         default: fuzzSupportAnswer (bytes); break;
     }
     return 0;
