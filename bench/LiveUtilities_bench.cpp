@@ -65,7 +65,8 @@ void BM_LivestreamProbe (benchmark::State& state)
 {
     const mireltest::SoftwareGl gl;
     LastLine log;
-    double loggedMs = 0;
+    // The program probes once per run: the first probe of the process pays EGL's set-up.
+    double firstMs = -1, loggedMs = 0;
     for (auto _ : state)
     {
         const auto answer = probeLivestreamAvailability();
@@ -74,8 +75,12 @@ void BM_LivestreamProbe (benchmark::State& state)
             state.SkipWithError ("the probe found no device");
             return;
         }
-        loggedMs += log.line.fromLastOccurrenceOf ("checked in ", false, false).getDoubleValue();
+        const auto ms = log.line.fromLastOccurrenceOf ("checked in ", false, false).getDoubleValue();
+        if (firstMs < 0)
+            firstMs = ms;
+        loggedMs += ms;
     }
+    state.counters["firstLoggedMs"] = firstMs;
     state.counters["loggedMs"] = loggedMs / (double) state.iterations();
 }
 BENCHMARK (BM_LivestreamProbe)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);

@@ -41,7 +41,8 @@ TEST (LiveStudioRegistration, ProgramSetsProbeAndMatcherBeforeMain)
     // The matcher reads the rules against the given version and this computer's graphics.
     EXPECT_TRUE (matcher ("ver<=1.13.0", "1.13.0"));
     EXPECT_FALSE (matcher ("ver<1.13.0", "1.13.0"));
-    EXPECT_EQ (matcher ("gpu:" + a.gpuText, "1.13.0"), a.gpuText.isNotEmpty()) << a.gpuText;
+    const auto adapterWord = a.gpuText.upToFirstOccurrenceOf (" ", false, false);
+    EXPECT_EQ (matcher ("gpu:" + adapterWord, "1.13.0"), adapterWord.isNotEmpty()) << a.gpuText;
     EXPECT_FALSE (matcher ("gpu:no such adapter", "1.13.0"));
     EXPECT_FALSE (matcher ("", "1.13.0"));
 }

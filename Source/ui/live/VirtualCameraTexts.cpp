@@ -17,6 +17,17 @@ juce::String notRunningBody()
 {
     return TRANS ("Mirel Camera is set up but not running, so live apps do not see it. Start puts it back.");
 }
+
+bool fill (VirtualCameraShortText& texts, const juce::String& body, const juce::String& status, const juce::String& primary,
+           const juce::String& secondary, int primaryKind)
+{
+    texts.body = body;
+    texts.status = status;
+    texts.primaryAction = primary;
+    texts.secondaryAction = secondary;
+    texts.primaryActionKind = primaryKind;
+    return true;
+}
 } // namespace
 
 bool virtualCameraStateTexts (int state, bool installing, VirtualCameraStateText& texts)
@@ -75,26 +86,12 @@ bool virtualCameraShortTexts (int state, VirtualCameraShortText& texts)
         {
             VirtualCameraStateText longTexts;
             virtualCameraStateTexts (state, false, longTexts);
-            texts.body = longTexts.body;
-            texts.status = TRANS ("Mirel Camera cannot run on this computer.");
-            texts.primaryAction = TRANS ("Use the output window");
-            texts.primaryActionKind = 0;
-            return true;
+            return fill (texts, longTexts.body, TRANS ("Mirel Camera cannot run on this computer."), TRANS ("Use the output window"), {}, 0);
         }
         case State::needsRepair:
-            texts.body = repairBody();
-            texts.status = TRANS ("Mirel Camera needs repair.");
-            texts.primaryAction = TRANS ("Repair");
-            texts.secondaryAction = TRANS ("Use the output window");
-            texts.primaryActionKind = 2;
-            return true;
+            return fill (texts, repairBody(), TRANS ("Mirel Camera needs repair."), TRANS ("Repair"), TRANS ("Use the output window"), 2);
         case State::cameraServiceOff:
-            texts.body = notRunningBody();
-            texts.status = TRANS ("Mirel Camera is not running.");
-            texts.primaryAction = TRANS ("Start");
-            texts.secondaryAction = TRANS ("Use the output window");
-            texts.primaryActionKind = 2;
-            return true;
+            return fill (texts, notRunningBody(), TRANS ("Mirel Camera is not running."), TRANS ("Start"), TRANS ("Use the output window"), 2);
         default:
             return false;
     }

@@ -19,17 +19,7 @@ struct Clips
 
     juce::File file (const char* name) const { return temp.folder.getChildFile (name); }
 
-    bool run (const juce::StringArray& command)
-    {
-        juce::ChildProcess p;
-        if (! p.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return false;
-        const auto said = p.readAllProcessOutput();
-        if (p.waitForProcessToFinish (120000) && p.getExitCode() == 0)
-            return true;
-        failures << command.joinIntoString (" ") << ": " << said << "\n";
-        return false;
-    }
+    bool run (const juce::StringArray& command) { return mireltest::runToSuccess (command, failures); }
 
     bool clip (const char* name, const juce::String& source, juce::StringArray extra = {})
     {

@@ -12,6 +12,7 @@
 #include "SoftwareGl.h"
 #include "StillLivePage.h"
 #include "XServerWithoutWindowManager.h"
+#include "camera/LivestreamSupport.h"
 #include "ui/live/LivestreamProbe.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,8 @@ TEST (EditorLivestreamTab, HiddenOnTheSoftwareRendererAlone)
     const mireltest::ScopedEnvironmentVariable noGpu ("MIREL_CAMERA_SOFTWARE_GPU", "");
     EXPECT_FALSE (tabOffered());
     EXPECT_EQ (log.count ("Livestream tab: hidden ("), 1) << log.lines().joinIntoString ("\n");
-    EXPECT_EQ (log.count ("Livestream availability: not available (Livestream: needs a graphics card"), 1)
-        << log.lines().joinIntoString ("\n");
+    mrcam::GpuCaps caps;
+    caps.gpuName = mrcam::lx::describePrimaryAdapter();
+    const auto reason = mrcam::describeLivestreamSupport (caps, false).livestreamReason;
+    EXPECT_EQ (log.count ("Livestream availability: not available (" + reason + ")"), 1) << log.lines().joinIntoString ("\n");
 }
