@@ -301,7 +301,12 @@ int VideoDecoder::readSample (juce::String& error)
 FrameRef VideoDecoder::sampleToFrame (const AVFrame& picture, juce::String& error)
 {
     const int w = picture.width, h = picture.height;
-    if (w <= 0 || h <= 0 || w > maxSide || h > maxSide || (juce::int64) w * h > maxPixels)
+    if (w > maxSide || h > maxSide || (juce::int64) w * h > maxPixels)
+    {
+        error = decoderErrorText (AVERROR_INVALIDDATA);
+        return {};
+    }
+    if (w <= 0 || h <= 0)
     {
         error = pool == nullptr ? TRANS ("cannot decode the video (no output size)") : TRANS ("cannot decode the video (format change)");
         return {};
