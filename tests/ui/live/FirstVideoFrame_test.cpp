@@ -1,12 +1,12 @@
 // Thumbnails of clips made by the ffmpeg program, against what ffmpeg itself shows of them.
 
 #include "ui/live/FirstVideoFrame.h"
+#include "camera/linux/VideoDecoder.h"
 #include "FfmpegVideo.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace
@@ -175,14 +175,14 @@ TEST (FirstVideoFrame, WhatIsNoVideoGivesANullImage)
     const auto fifo = c.file ("pipe.mp4");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-    rusage before {};
-    ::getrusage (RUSAGE_SELF, &before);
     for (const char* name : { "picture.png", "notes.txt", "cut.mp4", "empty.mp4", "missing.mp4", "pipe.mp4", "huge.y4m" })
         EXPECT_TRUE (decodeFirstVideoFrame (c.file (name)).isNull()) << name;
     EXPECT_TRUE (decodeFirstVideoFrame (c.temp.folder).isNull()) << "a folder";
     EXPECT_TRUE (decodeFirstVideoFrame (juce::File()).isNull());
-    rusage after {};
-    ::getrusage (RUSAGE_SELF, &after);
-    EXPECT_LT (after.ru_maxrss - before.ru_maxrss, 200 * 1024) << "kilobytes: the lying header allocated nothing";
     fifo.deleteFile();
+
+    // The decoder refuses the lying header before it makes a decoder for it.
+    mrcam::lx::VideoDecoder decoder (c.file ("huge.y4m").getFullPathName(), 1.0f);
+    const auto refusal = decoder.openReader();
+    EXPECT_TRUE (refusal.startsWith ("cannot decode the video (")) << refusal;
 }
