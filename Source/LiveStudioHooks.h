@@ -17,7 +17,8 @@ namespace mrlive
 class LivePageBase;
 }
 
-// Whether this computer can run the Livestream tab. The reason is English; translate it when shown.
+// Whether this computer can run the Livestream tab. The reason may come translated already; pass it
+// through TRANS when shown.
 struct LivestreamAvailability
 {
     bool available = true;

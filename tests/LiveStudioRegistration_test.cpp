@@ -1,9 +1,8 @@
 // Built with the program's start-up registrations.
 
 #include "LiveStudioHooks.h"
-#include "LivestreamProbe.h"
+#include "ui/live/LivestreamProbe.h"
 #include "support/CapturedLog.h"
-#include "I18n.h"
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -31,22 +30,19 @@ TEST (LiveStudioRegistration, ProgramSetsProbeAndMatcherBeforeMain)
     for (auto& t : threads)
         t.join();
 
+    // The probe itself ran once: one line of its own, one of the answer.
     const auto& a = getLivestreamAvailability();
-    EXPECT_FALSE (a.available);
-    EXPECT_EQ (a.reason, "Livestream is not part of this version");
-    EXPECT_TRUE (a.gpuText.isEmpty());
-    EXPECT_EQ (availableSeen.load(), 0);
+    EXPECT_EQ (availableSeen.load(), a.available ? 160 : 0);
     EXPECT_EQ (matched.load(), 160);
+    EXPECT_EQ (log.count ("Livestream tab: "), 1) << log.lines().joinIntoString ("\n");
     EXPECT_EQ (log.count ("Livestream availability: "), 1) << log.lines().joinIntoString ("\n");
+    EXPECT_EQ (a.available, a.reason.isEmpty()) << a.reason;
 
-    // The matcher reads the rules against the given version and this computer.
+    // The matcher reads the rules against the given version and this computer's graphics.
     EXPECT_TRUE (matcher ("ver<=1.13.0", "1.13.0"));
     EXPECT_FALSE (matcher ("ver<1.13.0", "1.13.0"));
-    EXPECT_FALSE (matcher ("gpu:Radeon", "1.13.0")) << "no GPU text to match";
+    const auto adapterWord = a.gpuText.upToFirstOccurrenceOf (" ", false, false);
+    EXPECT_EQ (matcher ("gpu:" + adapterWord, "1.13.0"), adapterWord.isNotEmpty()) << a.gpuText;
+    EXPECT_FALSE (matcher ("gpu:no such adapter", "1.13.0"));
     EXPECT_FALSE (matcher ("", "1.13.0"));
-
-    // The reason is translated where it is shown.
-    i18n::applyTranslation (false);
-    EXPECT_NE (TRANS (a.reason), a.reason);
-    i18n::applyTranslation (true);
 }

@@ -9,6 +9,7 @@ extern "C"
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
+#include <libavutil/display.h>
 #include <libavutil/error.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -26,6 +27,7 @@ extern "C"
     X (av_channel_layout_default)                                                                                      \
     X (av_find_best_stream)                                                                                            \
     X (av_dict_set)                                                                                                    \
+    X (av_display_rotation_get)                                                                                        \
     X (av_frame_alloc)                                                                                                 \
     X (av_frame_free)                                                                                                  \
     X (av_frame_get_buffer)                                                                                            \
@@ -41,6 +43,7 @@ extern "C"
     X (av_packet_unref)                                                                                                \
     X (av_read_frame)                                                                                                  \
     X (av_seek_frame)                                                                                                  \
+    X (av_stream_get_side_data)                                                                                        \
     X (av_strerror)                                                                                                    \
     X (av_write_trailer)                                                                                               \
     X (avcodec_alloc_context3)                                                                                         \

@@ -3,7 +3,7 @@
 // live studio pages exist.
 
 #include "LiveStudioHooks.h"
-#include "LivestreamProbe.h"
+#include "ui/live/LivestreamProbe.h"
 #include "camera/KillRules.h"
 
 namespace

@@ -4,6 +4,7 @@
 #include "camera/PlayerLinux.h"
 #include "camera/linux/BackgroundPlayerLinux.h"
 #include "platform/JobQueue.h"
+#include "support/FfmpegVideo.h"
 #include "support/TempFolder.h"
 #include "support/WaitFor.h"
 
@@ -22,14 +23,7 @@ namespace
 {
 bool run (const juce::StringArray& command, juce::String& failures)
 {
-    juce::ChildProcess p;
-    if (! p.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return false;
-    const auto said = p.readAllProcessOutput();
-    if (p.waitForProcessToFinish (120000) && p.getExitCode() == 0)
-        return true;
-    failures << command.joinIntoString (" ") << ": " << said << "\n";
-    return false;
+    return mireltest::runToSuccess (command, failures);
 }
 
 struct Clips

@@ -20,6 +20,20 @@ inline juce::String runForText (const juce::StringArray& command, int timeoutMs 
     return out;
 }
 
+// Runs a command to its end (two minutes at most); false, with the command and what it said added
+// to failures, when it did not succeed.
+inline bool runToSuccess (const juce::StringArray& command, juce::String& failures)
+{
+    juce::ChildProcess p;
+    if (! p.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return false;
+    const auto said = p.readAllProcessOutput();
+    if (p.waitForProcessToFinish (120000) && p.getExitCode() == 0)
+        return true;
+    failures << command.joinIntoString (" ") << ": " << said << "\n";
+    return false;
+}
+
 // ffprobe's JSON of the file's streams ("streams": one object each), or a null value.
 inline nlohmann::json probeStreams (const juce::File& file)
 {

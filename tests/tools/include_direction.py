@@ -4,8 +4,9 @@
 - Code outside a ui/ folder includes nothing that draws: no file inside a ui/ folder (but the live
   studio's model, Source/ui/live/model/, which draws nothing and whose scene record the camera
   engine reads), nor the look-and-feel (Source/ModernLookAndFeel, which the kit builds on). The
-  processor's createEditor (Source/PluginProcessor.cpp including the editor's header) and the
-  program's entry (Source/app/) are the only ways in.
+  processor's createEditor (Source/PluginProcessor.cpp including the editor's header), the
+  program's entry (Source/app/) and the registrations only the program makes (Source/standalone/)
+  are the only ways in.
 - Source/dsp/ and Source/platform/ include only their own folder.
 
 Prints each offending include as FILE:LINE: "INCLUDE" and exits 1 when there is one.
@@ -56,7 +57,7 @@ def offences(root):
                     if source.startswith(own) and not target.startswith(own):
                         why = "%s includes only its own folder" % own
                 if why is None and not draws(source) and draws(target):
-                    entry = source.startswith("Source/app/")
+                    entry = source.startswith(("Source/app/", "Source/standalone/"))
                     create_editor = source == "Source/PluginProcessor.cpp" and target == EDITOR_HEADER
                     if not (entry or create_editor):
                         why = "code outside a ui/ folder includes drawing code"

@@ -2,8 +2,9 @@
 
 #include "platform/FfmpegLibrary.h"
 
-
 #include <chrono>
+#include <cmath>
+#include <cstring>
 
 namespace mrcam::lx
 {
@@ -85,6 +86,12 @@ juce::String VideoDecoder::open()
 {
     if (seams.beforeOpen)
         seams.beforeOpen();
+    const auto error = openReader();
+    return error.isNotEmpty() ? error : decodeFirstFrame();
+}
+
+juce::String VideoDecoder::openReader()
+{
     const auto cannotOpen = [] (int code) {
         return TRANS ("cannot open the video (%code%): not a file FFmpeg can read").replace ("%code%", hexCode (code));
     };
@@ -96,22 +103,90 @@ juce::String VideoDecoder::open()
     streamIndex = ff().av_find_best_stream (format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (streamIndex < 0)
         return TRANS ("no video track");
+    // The demuxer hands out the video's packets alone.
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if ((int) i != streamIndex)
+            format->streams[i]->discard = AVDISCARD_ALL;
     const auto* stream = format->streams[streamIndex];
     codecLabel = codecName (stream->codecpar->codec_id);
+    // A header that claims a picture larger than any read here allocates nothing.
+    const auto width = (juce::int64) stream->codecpar->width, height = (juce::int64) stream->codecpar->height;
+    if (width > maxSide || height > maxSide || width * height > maxPixels)
+        return decoderErrorText (AVERROR_INVALIDDATA);
     const AVCodec* decoder = ff().avcodec_find_decoder (stream->codecpar->codec_id);
     if (decoder == nullptr)
         return decoderErrorText (AVERROR_DECODER_NOT_FOUND);
     codec = ff().avcodec_alloc_context3 (decoder);
     if (codec == nullptr)
         return decoderErrorText (AVERROR (ENOMEM));
-    if ((r = ff().avcodec_parameters_to_context (codec, stream->codecpar)) < 0 || (r = ff().avcodec_open2 (codec, decoder, nullptr)) < 0)
+    if ((r = ff().avcodec_parameters_to_context (codec, stream->codecpar)) < 0)
+        return decoderErrorText (r);
+    // The codec's own pictures obey the same limit, whatever the container said.
+    codec->max_pixels = maxPixels;
+    if ((r = ff().avcodec_open2 (codec, decoder, nullptr)) < 0)
         return decoderErrorText (r);
     timeBase = av_q2d (stream->time_base);
     decoded = ff().av_frame_alloc();
     packet = ff().av_packet_alloc();
     if (decoded == nullptr || packet == nullptr)
         return decoderErrorText (AVERROR (ENOMEM));
-    return decodeFirstFrame();
+    return {};
+}
+
+bool VideoDecoder::seekTo (double seconds, int maxSkipped)
+{
+    if (format == nullptr || codec == nullptr || streamIndex < 0 || timeBase <= 0)
+        return false;
+    const double start = format->start_time != AV_NOPTS_VALUE ? (double) format->start_time / AV_TIME_BASE : 0.0;
+    const auto target = (juce::int64) std::llround ((start + seconds) / timeBase);
+    if (ff().av_seek_frame (format, streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    ff().avcodec_flush_buffers (codec);
+    draining = false;
+    passStart = passEnd = 0;
+    passFrames = 0;
+    skipBefore = (juce::int64) std::llround ((start + seconds) * 1.0e7);
+    skipsLeft = std::max (0, maxSkipped);
+    std::lock_guard<std::mutex> lock (mutex);
+    queue.clear();
+    return true;
+}
+
+int VideoDecoder::displayRotation() const
+{
+    if (format == nullptr || streamIndex < 0)
+        return 0;
+    size_t size = 0;
+    const auto* data = ff().av_stream_get_side_data (format->streams[streamIndex], AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (data == nullptr || size < 9 * sizeof (int32_t))
+        return 0;
+    int32_t matrix[9];
+    std::memcpy (matrix, data, sizeof (matrix));
+    // FFmpeg's angle is counter-clockwise.
+    const double counterClockwise = ff().av_display_rotation_get (matrix);
+    if (! std::isfinite (counterClockwise))
+        return 0;
+    const auto quarterTurns = (int) std::lround (-counterClockwise / 90.0);
+    return ((quarterTurns % 4 + 4) % 4) * 90;
+}
+
+bool VideoDecoder::isPictureContainer() const
+{
+    if (format == nullptr || format->iformat == nullptr || format->iformat->name == nullptr)
+        return false;
+    const juce::String name (format->iformat->name);
+    return name.endsWith ("_pipe") || name == "image2" || name == "image2pipe" || name == "gif" || name == "apng";
+}
+
+VideoDecoder::QueuedFrame VideoDecoder::takeQueuedFrame()
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    if (queue.empty())
+        return {};
+    auto front = std::move (queue.front());
+    queue.pop_front();
+    condition.notify_one();
+    return front;
 }
 
 juce::String VideoDecoder::decodeFirstFrame()
@@ -146,6 +221,16 @@ int VideoDecoder::readSample (juce::String& error)
                 passStart = passEnd = time;
             passStart = std::min (passStart, time);
             passEnd = std::max (passEnd, time + duration);
+            // Frames before a seek's time are decoded and dropped (a tenth of a millisecond early
+            // still counts as on time).
+            if (skipsLeft > 0 && time < skipBefore - 1000)
+            {
+                --skipsLeft;
+                ++passFrames;
+                ff().av_frame_unref (decoded);
+                return 1;
+            }
+            skipsLeft = 0;
             auto frame = sampleToFrame (*decoded, error);
             ff().av_frame_unref (decoded);
             if (frame.isEmpty())
@@ -216,6 +301,11 @@ int VideoDecoder::readSample (juce::String& error)
 FrameRef VideoDecoder::sampleToFrame (const AVFrame& picture, juce::String& error)
 {
     const int w = picture.width, h = picture.height;
+    if (w > maxSide || h > maxSide || (juce::int64) w * h > maxPixels)
+    {
+        error = decoderErrorText (AVERROR_INVALIDDATA);
+        return {};
+    }
     if (w <= 0 || h <= 0)
     {
         error = pool == nullptr ? TRANS ("cannot decode the video (no output size)") : TRANS ("cannot decode the video (format change)");

@@ -45,8 +45,22 @@ public:
 
     // Opens the file and queues its first frame; empty on success, else the error text.
     juce::String open();
-    // Reads and queues at most one frame: 0 a frame was queued, 1 no frame this time, 2 the end was
-    // reached and the file rewound, 3 failure with its text.
+    // Opens the file and its decoder without decoding a frame; empty on success, else the error
+    // text. Only the video stream is read from then on.
+    juce::String openReader();
+    // Goes back to the key frame at or before the time (seconds from the file's start) and drops
+    // the queued frames; of the frames decoded next, up to maxSkipped earlier than the time are
+    // dropped. False when the file cannot seek.
+    bool seekTo (double seconds, int maxSkipped);
+    // The clockwise turn of the stream's display matrix in degrees (0, 90, 180 or 270); 0 without
+    // one. After openReader.
+    int displayRotation() const;
+    // The file is a still picture (one of FFmpeg's picture readers opened it). After openReader.
+    bool isPictureContainer() const;
+    // The oldest queued frame, taken off the queue; empty when none is queued.
+    QueuedFrame takeQueuedFrame();
+    // Reads and queues at most one frame: 0 a frame was queued, 1 no frame this time (a frame
+    // skipped after seekTo), 2 the end was reached and the file rewound, 3 failure with its text.
     int readSample (juce::String& error);
     // The decoding job's body: the open, its result published, then the decode loop.
     void run();
@@ -67,6 +81,9 @@ public:
     int visibleHeight() const noexcept { return frameHeight; }
 
     static constexpr int maxQueued = 4;
+    // The largest picture decoded: the picture reader's limits.
+    static constexpr int maxSide = 16384;
+    static constexpr juce::int64 maxPixels = 67108864;
 
 private:
     juce::String decoderErrorText (int code) const;
@@ -88,6 +105,8 @@ private:
     double timeBase = 0; // seconds per stream tick
     juce::String codecLabel;
     bool draining = false;
+    juce::int64 skipBefore = 0; // stream time (100 ns) below which decoded frames are dropped
+    int skipsLeft = 0;
 
     int frameWidth = 0, frameHeight = 0;
     std::shared_ptr<FramePool> pool;
