@@ -33,25 +33,65 @@ struct Take
     std::vector<float> rangeCents;
 };
 
+// Sung notes of 1.2 s from 110 to 440 Hz with vibrato and breath noise, 0.3 s of silence after
+// each, `seconds` long; with softEnds every note fades in and out over 30 ms.
+std::vector<float> sungNotes (double seconds, unsigned drawSeed, unsigned voiceSeed, double breathDb, bool softEnds)
+{
+    std::vector<float> audio;
+    std::mt19937 rng (drawSeed);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    for (int index = 0; audio.size() < (size_t) (seconds * rate); ++index)
+    {
+        mireltest::SungVoice voice;
+        voice.f0 = 110.0 * std::pow (4.0, unit (rng));
+        voice.vibratoCents = 10.0 + 20.0 * unit (rng);
+        voice.vibratoHz = 5.0 + unit (rng);
+        voice.breathDb = breathDb;
+        voice.openVowel = index % 2 == 1;
+        auto x = voice.render ((int) (1.2 * rate), rate, voiceSeed + (unsigned) index);
+        if (softEnds)
+            mireltest::fadeEnds (x, (int) (0.03 * rate));
+        audio.insert (audio.end(), x.begin(), x.end());
+        audio.insert (audio.end(), (size_t) (0.3 * rate), 0.0f);
+    }
+    audio.resize ((size_t) (seconds * rate));
+    return audio;
+}
+
+// Rubber Band (offline, formants preserved, with the engine `options` name) shifting each range
+// by its cents; the audio elsewhere as it is.
+std::vector<float> shiftWithRubberBand (const std::vector<float>& audio, const std::vector<timestretch::SampleRange>& ranges,
+                                        const std::vector<float>& cents, int options)
+{
+    using S = RubberBand::RubberBandStretcher;
+    std::vector<float> out = audio;
+    for (size_t k = 0; k < ranges.size(); ++k)
+    {
+        const auto& r = ranges[k];
+        const size_t len = (size_t) (r.end - r.start);
+        S stretcher ((size_t) rate, 1, S::OptionProcessOffline | S::OptionFormantPreserved | options, 1.0,
+                     std::exp2 (cents[k] / 1200.0));
+        stretcher.setExpectedInputDuration (len);
+        const float* in[] = { audio.data() + r.start };
+        stretcher.study (in, len, true);
+        stretcher.process (in, len, true);
+        size_t got = 0;
+        std::vector<float> block (len);
+        while (got < len && stretcher.available() > 0)
+        {
+            float* dest[] = { block.data() + got };
+            got += stretcher.retrieve (dest, std::min ((size_t) stretcher.available(), len - got));
+        }
+        std::copy (block.begin(), block.begin() + (long) got, out.begin() + r.start);
+    }
+    return out;
+}
+
 const Take& take()
 {
     static const Take t = [] {
         Take s;
-        std::mt19937 rng (5);
-        std::uniform_real_distribution<double> unit (0.0, 1.0);
-        for (int index = 0; s.audio.size() < (size_t) (180.0 * rate); ++index)
-        {
-            mireltest::SungVoice voice;
-            voice.f0 = 110.0 * std::pow (4.0, unit (rng));
-            voice.vibratoCents = 10.0 + 20.0 * unit (rng);
-            voice.vibratoHz = 5.0 + unit (rng);
-            voice.breathDb = -30.0;
-            voice.openVowel = index % 2 == 1;
-            const auto x = voice.render ((int) (1.2 * rate), rate, 50 + (unsigned) index);
-            s.audio.insert (s.audio.end(), x.begin(), x.end());
-            s.audio.insert (s.audio.end(), (size_t) (0.3 * rate), 0.0f);
-        }
-        s.audio.resize ((size_t) (180.0 * rate));
+        s.audio = sungNotes (180.0, 5, 50, -30.0, false);
         s.analysis = pitchanalysis::analysePitch (s.audio.data(), (int) s.audio.size(), rate, {});
         for (size_t k = 0; k < s.analysis.notes.size(); ++k)
         {
@@ -131,33 +171,13 @@ BENCHMARK (BM_NoteShifter)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Us
 
 static void BM_NoteShifterRubberBand (benchmark::State& state)
 {
-    using S = RubberBand::RubberBandStretcher;
     const auto& t = take();
     std::vector<float> out (t.audio.size());
     double seconds = 0.0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        out = t.audio;
-        for (size_t k = 0; k < t.ranges.size(); ++k)
-        {
-            const auto& r = t.ranges[k];
-            const size_t len = (size_t) (r.end - r.start);
-            S stretcher ((size_t) rate, 1, S::OptionProcessOffline | S::OptionPitchHighQuality | S::OptionFormantPreserved, 1.0,
-                         std::exp2 (t.rangeCents[k] / 1200.0));
-            stretcher.setExpectedInputDuration (len);
-            const float* in[] = { t.audio.data() + r.start };
-            stretcher.study (in, len, true);
-            stretcher.process (in, len, true);
-            size_t got = 0;
-            std::vector<float> block (len);
-            while (got < len && stretcher.available() > 0)
-            {
-                float* dest[] = { block.data() + got };
-                got += stretcher.retrieve (dest, std::min ((size_t) stretcher.available(), len - got));
-            }
-            std::copy (block.begin(), block.begin() + (long) got, out.begin() + r.start);
-        }
+        out = shiftWithRubberBand (t.audio, t.ranges, t.rangeCents, RubberBand::RubberBandStretcher::OptionPitchHighQuality);
         seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize (out.data());
     }
@@ -178,29 +198,7 @@ const Segment& segment()
 {
     static const Segment s = [] {
         Segment g;
-        std::mt19937 rng (11);
-        std::uniform_real_distribution<double> unit (0.0, 1.0);
-        for (int index = 0; g.audio.size() < (size_t) (60.0 * rate); ++index)
-        {
-            mireltest::SungVoice voice;
-            voice.f0 = 110.0 * std::pow (4.0, unit (rng));
-            voice.vibratoCents = 10.0 + 20.0 * unit (rng);
-            voice.vibratoHz = 5.0 + unit (rng);
-            voice.breathDb = -40.0;
-            voice.openVowel = index % 2 == 1;
-            auto x = voice.render ((int) (1.2 * rate), rate, 90 + (unsigned) index);
-            // Soft ends, so that the voice itself has no clicks.
-            const int fade = (int) (0.03 * rate);
-            for (int i = 0; i < fade; ++i)
-            {
-                const auto w = (float) (0.5 - 0.5 * std::cos (3.141592653589793 * i / fade));
-                x[(size_t) i] *= w;
-                x[x.size() - 1 - (size_t) i] *= w;
-            }
-            g.audio.insert (g.audio.end(), x.begin(), x.end());
-            g.audio.insert (g.audio.end(), (size_t) (0.3 * rate), 0.0f);
-        }
-        g.audio.resize ((size_t) (60.0 * rate));
+        g.audio = sungNotes (60.0, 11, 90, -40.0, true);
         g.analysis = pitchanalysis::analysePitch (g.audio.data(), (int) g.audio.size(), rate, {});
         return g;
     }();
@@ -225,30 +223,9 @@ std::vector<float> shiftedSegment (int cents, int mode, std::vector<mireltest::S
     spans.clear();
     for (const auto& r : plan.renderRanges)
         spans.push_back ({ r.start, r.end });
-    std::vector<float> out = g.audio;
     if (mode == 2)
-    {
-        using S = RubberBand::RubberBandStretcher;
-        for (const auto& r : plan.renderRanges)
-        {
-            const size_t len = (size_t) (r.end - r.start);
-            S stretcher ((size_t) rate, 1, S::OptionProcessOffline | S::OptionEngineFiner | S::OptionFormantPreserved, 1.0,
-                         std::exp2 (cents / 1200.0));
-            stretcher.setExpectedInputDuration (len);
-            const float* in[] = { g.audio.data() + r.start };
-            stretcher.study (in, len, true);
-            stretcher.process (in, len, true);
-            size_t got = 0;
-            std::vector<float> block (len);
-            while (got < len && stretcher.available() > 0)
-            {
-                float* dest[] = { block.data() + got };
-                got += stretcher.retrieve (dest, std::min ((size_t) stretcher.available(), len - got));
-            }
-            std::copy (block.begin(), block.begin() + (long) got, out.begin() + r.start);
-        }
-        return out;
-    }
+        return shiftWithRubberBand (g.audio, plan.renderRanges, std::vector<float> (plan.renderRanges.size(), (float) cents),
+                                    RubberBand::RubberBandStretcher::OptionEngineFiner);
     noterender::RenderContext ctx;
     ctx.sampleRate = rate;
     ctx.length = n;
@@ -256,6 +233,7 @@ std::vector<float> shiftedSegment (int cents, int mode, std::vector<mireltest::S
     ctx.pitchCurve = &plan.pitchCurve;
     ctx.formantCurve = &plan.formantCurve;
     ctx.gainCurve = &plan.gainCurve;
+    std::vector<float> out = g.audio;
     ctx.input = g.audio.data();
     ctx.output = out.data();
     ctx.edgeFade = std::max ((int) (rate * 0.008), 1);

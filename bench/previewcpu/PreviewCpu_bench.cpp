@@ -16,6 +16,7 @@
 #include "takes/editor/ui/TakeEditor.h"
 
 #include "MessagePump.h"
+#include "PrivateHome.h"
 #include "PrivatePulseServer.h"
 #include "PrivateXServer.h"
 
@@ -53,13 +54,9 @@ int main (int argc, char** argv)
         std::printf ("pulseaudio is not installed\n");
         return 1;
     }
-    char pattern[] = "/tmp/mirel-preview-cpu-XXXXXX";
-    if (::mkdtemp (pattern) == nullptr)
+    const auto home = mireltest::makePrivateHome ("/tmp/mirel-preview-cpu-XXXXXX");
+    if (home == juce::File())
         return 1;
-    const juce::File home (pattern);
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_DATA_HOME", home.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
     if (std::getenv ("MIREL_BENCH_TAKE_MINUTES") == nullptr)
         ::setenv ("MIREL_BENCH_TAKE_MINUTES", "4", 1);
 

@@ -224,13 +224,7 @@ TEST (NoteShifter, AirAboveTheHarmonicsIsNotCutIntoBursts)
         voice.vibratoCents = 20.0;
         voice.breathDb = -40.0;
         auto x = voice.render ((int) (1.2 * rate), rate, (unsigned) hz);
-        const int fade = (int) (0.03 * rate); // soft ends: the voice itself has no clicks
-        for (int i = 0; i < fade; ++i)
-        {
-            const auto w = (float) (0.5 - 0.5 * std::cos (3.141592653589793 * i / fade));
-            x[(size_t) i] *= w;
-            x[x.size() - 1 - (size_t) i] *= w;
-        }
+        mireltest::fadeEnds (x, (int) (0.03 * rate)); // the voice itself has no clicks
         in.insert (in.end(), x.begin(), x.end());
         in.insert (in.end(), (size_t) (0.3 * rate), 0.0f);
     }
