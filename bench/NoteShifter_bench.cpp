@@ -1,6 +1,7 @@
 #include "takes/analysis/NoteShifter.h"
 
 #include "../tests/support/SungVoice.h"
+#include "../tests/support/Transients.h"
 
 #include <benchmark/benchmark.h>
 #include <rubberband/RubberBandStretcher.h>
@@ -16,6 +17,9 @@
 // in turn, beside Rubber Band (offline, high-quality pitch, formants preserved) shifting the same
 // render ranges by the same amounts. Each run reports the wall time per second of audio and the
 // pitch error of the shifted notes, read back by the take's analysis, against their targets.
+// BM_NoteShifterTransients counts the clicks inside the shifted notes of a 60 s segment (every note
+// moved by -7, -3, -1, +1, +3 or +7 semitones) in the render, in the render without its spectral
+// stage and in Rubber Band's, beside those of the unshifted voice in the same places.
 namespace
 {
 constexpr double rate = 48000.0;
@@ -29,25 +33,65 @@ struct Take
     std::vector<float> rangeCents;
 };
 
+// Sung notes of 1.2 s from 110 to 440 Hz with vibrato and breath noise, 0.3 s of silence after
+// each, `seconds` long; with softEnds every note fades in and out over 30 ms.
+std::vector<float> sungNotes (double seconds, unsigned drawSeed, unsigned voiceSeed, double breathDb, bool softEnds)
+{
+    std::vector<float> audio;
+    std::mt19937 rng (drawSeed);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    for (int index = 0; audio.size() < (size_t) (seconds * rate); ++index)
+    {
+        mireltest::SungVoice voice;
+        voice.f0 = 110.0 * std::pow (4.0, unit (rng));
+        voice.vibratoCents = 10.0 + 20.0 * unit (rng);
+        voice.vibratoHz = 5.0 + unit (rng);
+        voice.breathDb = breathDb;
+        voice.openVowel = index % 2 == 1;
+        auto x = voice.render ((int) (1.2 * rate), rate, voiceSeed + (unsigned) index);
+        if (softEnds)
+            mireltest::fadeEnds (x, (int) (0.03 * rate));
+        audio.insert (audio.end(), x.begin(), x.end());
+        audio.insert (audio.end(), (size_t) (0.3 * rate), 0.0f);
+    }
+    audio.resize ((size_t) (seconds * rate));
+    return audio;
+}
+
+// Rubber Band (offline, formants preserved, with the engine `options` name) shifting each range
+// by its cents; the audio elsewhere as it is.
+std::vector<float> shiftWithRubberBand (const std::vector<float>& audio, const std::vector<timestretch::SampleRange>& ranges,
+                                        const std::vector<float>& cents, int options)
+{
+    using S = RubberBand::RubberBandStretcher;
+    std::vector<float> out = audio;
+    for (size_t k = 0; k < ranges.size(); ++k)
+    {
+        const auto& r = ranges[k];
+        const size_t len = (size_t) (r.end - r.start);
+        S stretcher ((size_t) rate, 1, S::OptionProcessOffline | S::OptionFormantPreserved | options, 1.0,
+                     std::exp2 (cents[k] / 1200.0));
+        stretcher.setExpectedInputDuration (len);
+        const float* in[] = { audio.data() + r.start };
+        stretcher.study (in, len, true);
+        stretcher.process (in, len, true);
+        size_t got = 0;
+        std::vector<float> block (len);
+        while (got < len && stretcher.available() > 0)
+        {
+            float* dest[] = { block.data() + got };
+            got += stretcher.retrieve (dest, std::min ((size_t) stretcher.available(), len - got));
+        }
+        std::copy (block.begin(), block.begin() + (long) got, out.begin() + r.start);
+    }
+    return out;
+}
+
 const Take& take()
 {
     static const Take t = [] {
         Take s;
-        std::mt19937 rng (5);
-        std::uniform_real_distribution<double> unit (0.0, 1.0);
-        for (int index = 0; s.audio.size() < (size_t) (180.0 * rate); ++index)
-        {
-            mireltest::SungVoice voice;
-            voice.f0 = 110.0 * std::pow (4.0, unit (rng));
-            voice.vibratoCents = 10.0 + 20.0 * unit (rng);
-            voice.vibratoHz = 5.0 + unit (rng);
-            voice.breathDb = -30.0;
-            voice.openVowel = index % 2 == 1;
-            const auto x = voice.render ((int) (1.2 * rate), rate, 50 + (unsigned) index);
-            s.audio.insert (s.audio.end(), x.begin(), x.end());
-            s.audio.insert (s.audio.end(), (size_t) (0.3 * rate), 0.0f);
-        }
-        s.audio.resize ((size_t) (180.0 * rate));
+        s.audio = sungNotes (180.0, 5, 50, -30.0, false);
         s.analysis = pitchanalysis::analysePitch (s.audio.data(), (int) s.audio.size(), rate, {});
         for (size_t k = 0; k < s.analysis.notes.size(); ++k)
         {
@@ -127,33 +171,13 @@ BENCHMARK (BM_NoteShifter)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Us
 
 static void BM_NoteShifterRubberBand (benchmark::State& state)
 {
-    using S = RubberBand::RubberBandStretcher;
     const auto& t = take();
     std::vector<float> out (t.audio.size());
     double seconds = 0.0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        out = t.audio;
-        for (size_t k = 0; k < t.ranges.size(); ++k)
-        {
-            const auto& r = t.ranges[k];
-            const size_t len = (size_t) (r.end - r.start);
-            S stretcher ((size_t) rate, 1, S::OptionProcessOffline | S::OptionPitchHighQuality | S::OptionFormantPreserved, 1.0,
-                         std::exp2 (t.rangeCents[k] / 1200.0));
-            stretcher.setExpectedInputDuration (len);
-            const float* in[] = { t.audio.data() + r.start };
-            stretcher.study (in, len, true);
-            stretcher.process (in, len, true);
-            size_t got = 0;
-            std::vector<float> block (len);
-            while (got < len && stretcher.available() > 0)
-            {
-                float* dest[] = { block.data() + got };
-                got += stretcher.retrieve (dest, std::min ((size_t) stretcher.available(), len - got));
-            }
-            std::copy (block.begin(), block.begin() + (long) got, out.begin() + r.start);
-        }
+        out = shiftWithRubberBand (t.audio, t.ranges, t.rangeCents, RubberBand::RubberBandStretcher::OptionPitchHighQuality);
         seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize (out.data());
     }
@@ -161,3 +185,86 @@ static void BM_NoteShifterRubberBand (benchmark::State& state)
     reportPitchError (state, out);
 }
 BENCHMARK (BM_NoteShifterRubberBand)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (2);
+
+namespace
+{
+struct Segment
+{
+    std::vector<float> audio;
+    pitchanalysis::Result analysis;
+};
+
+const Segment& segment()
+{
+    static const Segment s = [] {
+        Segment g;
+        g.audio = sungNotes (60.0, 11, 90, -40.0, true);
+        g.analysis = pitchanalysis::analysePitch (g.audio.data(), (int) g.audio.size(), rate, {});
+        return g;
+    }();
+    return s;
+}
+
+// Every note of the segment moved by `cents`: 0 the render, 1 the render without its spectral
+// stage, 2 Rubber Band R3 (offline, formants preserved) over the same ranges.
+std::vector<float> shiftedSegment (int cents, int mode, std::vector<mireltest::SampleSpan>& spans)
+{
+    const auto& g = segment();
+    const auto n = (int) g.audio.size();
+    TakeEdit edit;
+    for (const auto& note : g.analysis.notes)
+    {
+        TakeEdit::NoteEdit e;
+        e.id = note.id;
+        e.pitchShiftCents = (float) cents;
+        edit.setNoteEdit (e);
+    }
+    const auto plan = noterender::buildNoteRenderPlan (g.analysis, {}, rate, n, edit);
+    spans.clear();
+    for (const auto& r : plan.renderRanges)
+        spans.push_back ({ r.start, r.end });
+    if (mode == 2)
+        return shiftWithRubberBand (g.audio, plan.renderRanges, std::vector<float> (plan.renderRanges.size(), (float) cents),
+                                    RubberBand::RubberBandStretcher::OptionEngineFiner);
+    noterender::RenderContext ctx;
+    ctx.sampleRate = rate;
+    ctx.length = n;
+    ctx.frames = &g.analysis.frames;
+    ctx.pitchCurve = &plan.pitchCurve;
+    ctx.formantCurve = &plan.formantCurve;
+    ctx.gainCurve = &plan.gainCurve;
+    std::vector<float> out = g.audio;
+    ctx.input = g.audio.data();
+    ctx.output = out.data();
+    ctx.edgeFade = std::max ((int) (rate * 0.008), 1);
+    ctx.spectralStage = mode == 0;
+    for (const auto& r : plan.renderRanges)
+        noterender::shiftNoteRange (ctx, r);
+    return out;
+}
+} // namespace
+
+static void BM_NoteShifterTransients (benchmark::State& state)
+{
+    const int cents = (int) state.range (0), mode = (int) state.range (1);
+    std::vector<mireltest::SampleSpan> spans;
+    std::vector<float> out;
+    for (auto _ : state)
+    {
+        out = shiftedSegment (cents, mode, spans);
+        benchmark::DoNotOptimize (out.data());
+    }
+    const auto& g = segment();
+    const auto n = (int64_t) out.size();
+    const auto counted = mireltest::countTransients (out.data(), n, rate, spans);
+    const auto before = mireltest::countTransients (g.audio.data(), n, rate, spans);
+    state.counters["transients_per_min"] = counted.perMinute();
+    state.counters["input_transients_per_min"] = before.perMinute();
+    state.counters["shifted_s"] = counted.seconds;
+    state.SetLabel (mode == 0 ? "render" : mode == 1 ? "render without spectral stage" : "Rubber Band R3");
+}
+BENCHMARK (BM_NoteShifterTransients)
+    ->ArgsProduct ({ { -700, -300, -100, 100, 300, 700 }, { 0, 1, 2 } })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations (1);

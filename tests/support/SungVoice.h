@@ -6,6 +6,7 @@
 
 #include "Signals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -154,5 +155,16 @@ inline void addBacking (std::vector<float>& voice, const std::vector<double>& no
     const double gain = std::sqrt (voicePower / backingPower * std::pow (10.0, -belowDb / 10.0));
     for (size_t i = 0; i < n; ++i)
         voice[i] += (float) (gain * b[i]);
+}
+// Raised-cosine fades over the first and last `samples` of a voice, so that its ends make no click.
+inline void fadeEnds (std::vector<float>& x, int samples)
+{
+    const int n = std::min (samples, (int) x.size() / 2);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto w = (float) (0.5 - 0.5 * std::cos (3.141592653589793 * i / n));
+        x[(size_t) i] *= w;
+        x[x.size() - 1 - (size_t) i] *= w;
+    }
 }
 } // namespace mireltest

@@ -13,6 +13,7 @@ namespace noterender
 {
 namespace
 {
+constexpr double halfPi = 1.5707963267948966192313216916398;
 constexpr double hop = pitchanalysis::hopSeconds;
 constexpr int fftOrder = 11;
 constexpr int frameSize = 1 << fftOrder;
@@ -23,6 +24,9 @@ constexpr int parameterInterval = 32;
 constexpr float lowestF0 = 60.0f;
 constexpr float correctionLimitDb = 15.0f;
 constexpr double fadeAboveLastHarmonicHz = 2000.0;
+// Above the voice's harmonics the air and breath are taken from the unshifted voice: the grains
+// would cut them into bursts at the pitch rate (clicks above 16 kHz). Equal-power crossfade.
+constexpr double airFromHz = 12000.0, airToHz = 14500.0;
 
 float dbToGain (float db)
 {
@@ -123,6 +127,13 @@ struct SpectralFrame
                 shifted[2 * (size_t) k] *= g;
                 shifted[2 * (size_t) k + 1] *= g;
             }
+        }
+        for (int k = (int) std::ceil (airFromHz * frameSize / rate); k < bins; ++k)
+        {
+            const double a = std::clamp ((k * rate / frameSize - airFromHz) / (airToHz - airFromHz), 0.0, 1.0);
+            const auto keep = (float) std::cos (halfPi * a), take = (float) std::sin (halfPi * a);
+            for (size_t c = 2 * (size_t) k; c < 2 * (size_t) k + 2; ++c)
+                shifted[c] = keep * shifted[c] + take * unshifted[c];
         }
         fft.performRealOnlyInverseTransform (shifted.data());
         for (int j = 0; j < frameSize; ++j)

@@ -15,6 +15,7 @@
 #include "takes/editor/ui/TakeEditor.h"
 #include "takes/ui/TakeToolPages.h"
 #include "ui/ConfirmDialog.h"
+#include "ui/FileChooserPlacement.h"
 #include "ui/HelpFooter.h"
 #include "ui/Icons.h"
 #include "ui/OnAirStrip.h"
@@ -611,6 +612,7 @@ void RecordingsBrowser::saveCopy (const juce::File& source, const juce::String& 
                               if (auto* b = self.getComponent())
                                   b->saveCopyChosen (fc.getResult(), source);
                           });
+    centreOpenFileDialogOver (*this);
 }
 
 void RecordingsBrowser::saveCopyChosen (const juce::File& chosen, const juce::File& source)

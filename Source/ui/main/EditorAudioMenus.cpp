@@ -162,13 +162,18 @@ juce::PopupMenu LarimonAudioProcessorEditor::buildSoundCardMenu()
         if (single)
             type->scanForDevices();
         const auto outputs = withoutMusicTapDevice (type->getDeviceNames (false));
+        // The row of the stored choice: the name shown may be the device a server entry leads to.
+        auto stored = devices->getAudioDeviceSetup().outputDeviceName;
+        if (stored.isEmpty())
+            if (auto* device = devices->getCurrentAudioDevice())
+                stored = device->getName();
         if (! outputs.isEmpty())
         {
             menu.addSeparator();
             menu.addSectionHeader (TRANS ("2. Select Active Soundcard / Interface"));
             for (int i = 0; i < outputs.size(); ++i)
                 menu.addItem (200 + i, shown (outputs[i]), true,
-                              mainwindow::isSoundCardRowTicked (outputs[i], outputDisplayName, single));
+                              mainwindow::isSoundCardRowTicked (outputs[i], stored, outputDisplayName, single));
         }
     }
 

@@ -175,8 +175,11 @@ juce::String bufferRowText (int samples, double sampleRate)
     return TRANS ("%n% samples (~%ms% ms)").replace ("%n%", juce::String (samples)).replace ("%ms%", ms);
 }
 
-bool isSoundCardRowTicked (const juce::String& entry, const juce::String& outputDisplayName, bool singleDriver)
+bool isSoundCardRowTicked (const juce::String& entry, const juce::String& setupOutput,
+                           const juce::String& outputDisplayName, bool singleDriver)
 {
+    if (setupOutput.isNotEmpty())
+        return entry == setupOutput;
     return outputDisplayName == entry || (singleDriver && outputDisplayName == entry + " (Out 1-2)");
 }
 } // namespace mainwindow

@@ -79,9 +79,12 @@ void computeDeviceStatus (const DeviceStatusInput& in, DeviceStatus& status,
 // The row text of a buffer size at the sample rate: "64 samples (~1.3 ms)"; ~2.6 ms without a rate.
 juce::String bufferRowText (int samples, double sampleRate);
 
-// A menu row of the sound card list is ticked: the shown output name is exactly the entry, or
-// with one driver for both sides the entry followed by " (Out 1-2)".
-bool isSoundCardRowTicked (const juce::String& entry, const juce::String& outputDisplayName, bool singleDriver);
+// A menu row of the sound card list is ticked: the output the setup names (the entry the settings
+// store, e.g. the sound server's "Default") is exactly the entry. Without a name there, the shown
+// output name is exactly the entry, or with one driver for both sides the entry followed by
+// " (Out 1-2)".
+bool isSoundCardRowTicked (const juce::String& entry, const juce::String& setupOutput,
+                           const juce::String& outputDisplayName, bool singleDriver);
 
 // One read of the sound server, handed from the reader thread to the message thread.
 struct DeviceNamesAnswer

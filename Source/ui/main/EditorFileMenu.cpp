@@ -38,12 +38,11 @@ juce::PopupMenu LarimonAudioProcessorEditor::buildFileMenu() const
 
 void LarimonAudioProcessorEditor::showFileMenu()
 {
+    // Attached to the button's area only: a click elsewhere in the window (the close button)
+    // closes the menu and does what it would do without one.
     Self self (this);
-    buildFileMenu().showMenuAsync (juce::PopupMenu::Options()
-                                       .withTargetComponent (this)
-                                       .withTargetScreenArea (localAreaToGlobal (layout.fileButton))
-                                       .withMinimumWidth (240),
-                                   [self] (int id) { fileMenuItemChosen (self, id); });
+    showIconPopupMenu (buildFileMenu(), this, localAreaToGlobal (layout.fileButton),
+                       [self] (int id) { fileMenuItemChosen (self, id); });
 }
 
 void LarimonAudioProcessorEditor::fileMenuItemChosen (Self window, int itemId)

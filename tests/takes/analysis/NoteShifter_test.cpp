@@ -1,6 +1,7 @@
 #include "takes/analysis/NoteShifter.h"
 
 #include "support/SungVoice.h"
+#include "support/Transients.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,42 @@ TEST (NoteShifter, ShiftedNotesReadBackAtTheirTargets)
             ASSERT_NE (shifted, nullptr) << k;
             EXPECT_NEAR (shifted->centerMidi, note.centerMidi + shifts[k] / 100.0f, 0.05f) << k;
         }
+    }
+}
+
+// Breath and air above the harmonics come through a shift whole: the grains of a lowered or
+// raised voice would cut them into bursts at the pitch rate, heard as clicks above 16 kHz.
+TEST (NoteShifter, AirAboveTheHarmonicsIsNotCutIntoBursts)
+{
+    constexpr double rate = 48000.0;
+    std::vector<float> in;
+    for (const double hz : { 110.0, 147.0, 196.0, 131.0 })
+    {
+        mireltest::SungVoice voice;
+        voice.f0 = hz;
+        voice.vibratoCents = 20.0;
+        voice.breathDb = -40.0;
+        auto x = voice.render ((int) (1.2 * rate), rate, (unsigned) hz);
+        mireltest::fadeEnds (x, (int) (0.03 * rate)); // the voice itself has no clicks
+        in.insert (in.end(), x.begin(), x.end());
+        in.insert (in.end(), (size_t) (0.3 * rate), 0.0f);
+    }
+    const auto analysis = analyse (in, rate);
+    ASSERT_EQ (analysis.notes.size(), 4u);
+    for (const float cents : { -700.0f, -300.0f, 300.0f })
+    {
+        SCOPED_TRACE (cents);
+        TakeEdit edit;
+        for (const auto& note : analysis.notes)
+            edit.setNoteEdit (editOf (note.id, cents));
+        const auto out = render (in, rate, analysis, edit);
+        const auto plan = buildNoteRenderPlan (analysis, {}, rate, (juce::int64) in.size(), edit);
+        std::vector<mireltest::SampleSpan> spans;
+        for (const auto& r : plan.renderRanges)
+            spans.push_back ({ r.start, r.end });
+        const auto n = (int64_t) in.size();
+        ASSERT_EQ (mireltest::countTransients (in.data(), n, rate, spans).count, 0);
+        EXPECT_EQ (mireltest::countTransients (out.data(), n, rate, spans).count, 0);
     }
 }
 

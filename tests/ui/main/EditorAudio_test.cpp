@@ -119,12 +119,23 @@ TEST (EditorAudioNames, DeviceTypeAndNameRules)
         EXPECT_EQ (mainwindow::bufferRowText (n, 0.0), juce::String (n) + " samples (~2.6 ms)");
     }
 
-    // The sound card row is ticked for the exact name only, or the driver's " (Out 1-2)" form.
-    EXPECT_TRUE (mainwindow::isSoundCardRowTicked ("USB Audio", "USB Audio", false));
-    EXPECT_FALSE (mainwindow::isSoundCardRowTicked ("USB Audio", "USB Audio 2", false));
-    EXPECT_FALSE (mainwindow::isSoundCardRowTicked ("USB Audio", "USB Audio (Out 1-2)", false));
-    EXPECT_TRUE (mainwindow::isSoundCardRowTicked ("USB Audio", "USB Audio (Out 1-2)", true));
-    EXPECT_FALSE (mainwindow::isSoundCardRowTicked ("USB Audio", "USB Audio 2 (Out 1-2)", true));
+    // Without a stored name the sound card row is ticked for the exact shown name only, or the
+    // driver's " (Out 1-2)" form; with one, for the stored name, whatever is shown.
+    const struct
+    {
+        const char *entry, *stored, *shown;
+        bool single, ticked;
+    } rows[] = { { "USB Audio", "", "USB Audio", false, true },
+                 { "USB Audio", "", "USB Audio 2", false, false },
+                 { "USB Audio", "", "USB Audio (Out 1-2)", false, false },
+                 { "USB Audio", "", "USB Audio (Out 1-2)", true, true },
+                 { "USB Audio", "", "USB Audio 2 (Out 1-2)", true, false },
+                 { "Default", "Default", "Headphones", false, true },
+                 { "Headphones", "Default", "Headphones", false, false },
+                 { "system", "system", "system (Out 1-2)", true, true } };
+    for (const auto& r : rows)
+        EXPECT_EQ (mainwindow::isSoundCardRowTicked (r.entry, r.stored, r.shown, r.single), r.ticked)
+            << r.entry << " / " << r.stored << " / " << r.shown;
 }
 
 TEST (EditorAudioNames, StatusTable)
@@ -546,6 +557,25 @@ TEST_F (EditorAudioServer, DefaultDeviceShowsTheServersDevicesAndMovesTheOwnStre
     // The program's own stream now plays into the first ordinary sink without Bluetooth.
     refreshAndWait (*editor);
     EXPECT_EQ (editor->outputNameShown(), "Speakers (Realtek Audio)");
+}
+
+// The sound card menu ticks the stored "Default", not the sink the server puts behind it.
+TEST_F (EditorAudioServer, SoundCardMenuTicksTheStoredDefault)
+{
+    server->runTool ("pactl", { "set-default-sink", "usbphones" });
+    addSource ("builtin", "Built-in Audio Analog Stereo");
+    const juce::String defaultName = mirel::platform::SoundServerDeviceType::defaultDeviceId;
+    openOnSoundServer (defaultName, defaultName);
+    mireltest::runMessageLoopFor (200); // the stream plays
+    refreshAndWait (*editor);
+    ASSERT_EQ (editor->outputNameShown(), "Headphones (USB Audio)");
+    const auto card = itemsOf (editor->buildSoundCardMenu());
+    juce::StringArray ticked;
+    for (const auto& i : card)
+        if (! i.header && i.id >= 200 && i.ticked)
+            ticked.add (i.text);
+    EXPECT_EQ (ticked.joinIntoString (" | "), "Default");
+    devices->closeAudioDevice();
 }
 
 TEST_F (EditorAudioServer, ChoicesRefuseTheMicrophoneAndTellTheCaptureSide)

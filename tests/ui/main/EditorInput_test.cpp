@@ -691,6 +691,57 @@ TEST_F (EditorInputTest, WindowOperationsUnderAWindowManager)
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return hasState (*frame, "_NET_WM_STATE_HIDDEN"); }, 3000));
 }
 
+// Under openbox: the drawn close button answers the first real click after a menu closed by
+// Escape, while the file menu is open (the click closes the menu and the window), and after a
+// page of the modal window closed by its own close button.
+TEST_F (EditorInputTest, CloseAnswersTheFirstClickAfterAMenuOrAPage)
+{
+    if (! xserver.hasWindowManager())
+        GTEST_SKIP() << xserver.problem();
+    auto& e = open (true, 1000, 700);
+    mireltest::runMessageLoopFor (300);
+    const auto& L = e.getLayout();
+    auto realClick = [&] (juce::Point<int> screen) {
+        xserver.moveMouse (screen.x + 1, screen.y);
+        mireltest::runMessageLoopFor (40);
+        xserver.moveMouse (screen.x, screen.y);
+        mireltest::runMessageLoopFor (60);
+        xserver.setMouseButtonDown (1, true);
+        mireltest::runMessageLoopFor (60);
+        xserver.setMouseButtonDown (1, false);
+        mireltest::runMessageLoopFor (150);
+    };
+    for (int way = 0; way < 3; ++way)
+    {
+        SCOPED_TRACE (way);
+        if (way < 2)
+        {
+            realClick (e.localPointToGlobal (L.fileButton.getCentre()));
+            ASSERT_TRUE (mireltest::runMessageLoopUntil ([] { return mireltest::openMenuWindow() != nullptr; }, 3000));
+            if (way == 0)
+            {
+                xserver.tapKey (XK_Escape);
+                ASSERT_TRUE (mireltest::runMessageLoopUntil ([] { return mireltest::openMenuWindow() == nullptr; }, 3000));
+            }
+        }
+        else
+        {
+            e.openRecordings ({}, false);
+            ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return e.getModal().isShowing(); }, 3000));
+            mireltest::runMessageLoopFor (300);
+            auto& card = e.getModal().getCard();
+            realClick (card.localPointToGlobal (card.closeBounds.getCentre()));
+            ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return ! e.getModal().isVisible(); }, 3000));
+        }
+        mireltest::runMessageLoopFor (200);
+        const int before = frame->closeRequests;
+        realClick (e.localPointToGlobal (L.closeButton.getCentre()));
+        EXPECT_EQ (frame->closeRequests, before + 1);
+        EXPECT_TRUE (mireltest::runMessageLoopUntil ([] { return mireltest::openMenuWindow() == nullptr; }, 3000));
+        resetWindows();
+    }
+}
+
 // Under openbox: Escape on the quit question, as a real key, stays (twice: the second question
 // takes the keys again).
 TEST_F (EditorInputTest, EscapeClosesTheQuitQuestion)

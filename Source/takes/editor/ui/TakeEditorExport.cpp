@@ -10,6 +10,7 @@
 #include "takes/export/LameLibrary.h"
 #include "takes/ui/TakeToolPages.h"
 #include "ui/ConfirmDialog.h"
+#include "ui/FileChooserPlacement.h"
 #include "ui/OverlayDialog.h"
 #include "ui/StudioToast.h"
 
@@ -129,6 +130,7 @@ void TakeEditor::exportTake()
     // The question before an existing file is replaced is the program's own (exportChosen).
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                               [chosen] (const juce::FileChooser& fc) { chosen (fc.getResult()); });
+    centreOpenFileDialogOver (*this);
 }
 
 bool TakeEditor::refuseTakeFile (const juce::File& destination)
