@@ -5,56 +5,33 @@
 #include "services/JsonWriter.h"
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
 const char* const fileName = "video.json";
 
-const char* backgroundWord (VideoProject::Background b)
+// The words of the file for each choice, in the order of its values.
+const std::array<const char*, 4> backgroundWords { "scene", "image", "slideshow", "video" };
+const std::array<const char*, 4> visualWords { "bars", "wave", "ring", "none" };
+const std::array<const char*, 4> ratioWords { "9:16", "4:5", "1:1", "16:9" };
+const std::array<const char*, 3> rangeWords { "best", "30s", "full" };
+
+// The word of a value; the first word for a value out of range.
+template <size_t n, typename Choice>
+const char* wordOf (const std::array<const char*, n>& words, Choice value)
 {
-    switch (b)
-    {
-        case VideoProject::Background::image: return "image";
-        case VideoProject::Background::slideshow: return "slideshow";
-        case VideoProject::Background::video: return "video";
-        case VideoProject::Background::scene: break;
-    }
-    return "scene";
+    const auto i = (size_t) value;
+    return i < n ? words[i] : words[0];
 }
 
-const char* visualWord (VideoProject::Visual v)
+// The value of a word; 0 for any other text.
+template <size_t n>
+int valueOf (const std::array<const char*, n>& words, const juce::String& text)
 {
-    switch (v)
-    {
-        case VideoProject::Visual::wave: return "wave";
-        case VideoProject::Visual::ring: return "ring";
-        case VideoProject::Visual::none: return "none";
-        case VideoProject::Visual::bars: break;
-    }
-    return "bars";
-}
-
-const char* rangeWord (VideoProject::Range r)
-{
-    switch (r)
-    {
-        case VideoProject::Range::best: return "best";
-        case VideoProject::Range::thirtySeconds: return "30s";
-        case VideoProject::Range::full: break;
-    }
-    return "full";
-}
-
-// The index of the word in the list, 0 for any other text.
-int wordIndex (const juce::String& text, std::initializer_list<const char*> words)
-{
-    int i = 0;
-    for (auto* w : words)
-    {
-        if (text == w)
-            return i;
-        ++i;
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (text == words[i])
+            return (int) i;
     return 0;
 }
 
@@ -96,7 +73,7 @@ juce::var VideoProject::toJson() const
         fileList.add (f);
 
     o->setProperty ("version", 1);
-    o->setProperty ("background", backgroundWord (background));
+    o->setProperty ("background", wordOf (backgroundWords, background));
     o->setProperty ("scene", scene);
     o->setProperty ("files", fileList);
     o->setProperty ("slowZoom", slowZoom);
@@ -104,7 +81,7 @@ juce::var VideoProject::toJson() const
     o->setProperty ("animate", animate);
     o->setProperty ("dim", (double) dim);
     o->setProperty ("template", templateId);
-    o->setProperty ("spectrum", visualWord (spectrum));
+    o->setProperty ("spectrum", wordOf (visualWords, spectrum));
     o->setProperty ("spectrumMiddle", spectrumMiddle);
     o->setProperty ("spectrumColour", spectrumColour == 0 ? juce::String() : juce::String::toHexString ((juce::int64) spectrumColour).paddedLeft ('0', 8));
     o->setProperty ("serifTitle", serifTitle);
@@ -121,7 +98,7 @@ juce::var VideoProject::toJson() const
     o->setProperty ("watermark", watermark);
     o->setProperty ("ratio", ratioText (ratio));
     o->setProperty ("quality", quality == 1 ? 1080 : 720);
-    o->setProperty ("range", rangeWord (range));
+    o->setProperty ("range", wordOf (rangeWords, range));
     return result;
 }
 
@@ -131,7 +108,7 @@ VideoProject VideoProject::fromJson (const juce::var& json)
     if (! isJsonObject (json))
         return p;
 
-    p.background = (Background) wordIndex (jsonString (json, "background", {}), { "scene", "image", "slideshow", "video" });
+    p.background = (Background) valueOf (backgroundWords, jsonString (json, "background", {}));
     p.scene = jsonString (json, "scene", p.scene);
     p.files.clear();
     if (const auto list = json.getProperty ("files", {}); list.isArray())
@@ -142,7 +119,7 @@ VideoProject VideoProject::fromJson (const juce::var& json)
     p.animate = jsonBool (json, "animate", p.animate);
     p.dim = (float) std::clamp (jsonDouble (json, "dim", p.dim), 0.0, 0.7);
     p.templateId = jsonString (json, "template", p.templateId);
-    p.spectrum = (Visual) wordIndex (jsonString (json, "spectrum", {}), { "bars", "wave", "ring", "none" });
+    p.spectrum = (Visual) valueOf (visualWords, jsonString (json, "spectrum", {}));
     p.spectrumMiddle = jsonBool (json, "spectrumMiddle", p.spectrumMiddle);
     p.spectrumColour = colourFromText (jsonString (json, "spectrumColour", {}));
     p.serifTitle = jsonBool (json, "serifTitle", p.serifTitle);
@@ -158,9 +135,9 @@ VideoProject VideoProject::fromJson (const juce::var& json)
     p.showProgress = jsonBool (json, "showProgress", p.showProgress);
     p.rangeStart = jsonDouble (json, "rangeStart", p.rangeStart);
     p.watermark = jsonBool (json, "watermark", p.watermark);
-    p.ratio = (Ratio) wordIndex (jsonString (json, "ratio", {}), { "9:16", "4:5", "1:1", "16:9" });
+    p.ratio = (Ratio) valueOf (ratioWords, jsonString (json, "ratio", {}));
     p.quality = jsonInt (json, "quality", 0) == 1080 ? 1 : 0;
-    p.range = (Range) wordIndex (jsonString (json, "range", "full"), { "best", "30s", "full" });
+    p.range = (Range) valueOf (rangeWords, jsonString (json, "range", "full"));
     return p;
 }
 
@@ -192,14 +169,7 @@ VideoProject VideoProject::loadForTake (const juce::File& takeFolder)
 
 juce::String ratioText (VideoProject::Ratio ratio)
 {
-    switch (ratio)
-    {
-        case VideoProject::Ratio::portrait4x5: return "4:5";
-        case VideoProject::Ratio::square: return "1:1";
-        case VideoProject::Ratio::landscape16x9: return "16:9";
-        case VideoProject::Ratio::portrait9x16: break;
-    }
-    return "9:16";
+    return wordOf (ratioWords, ratio);
 }
 
 VideoFrameSize videoFrameSize (VideoProject::Ratio ratio, int quality)

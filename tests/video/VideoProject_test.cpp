@@ -94,26 +94,6 @@ TEST (VideoProject, KeysReadByTheirRules)
         { R"({"spectrumColour": "ff00ff00"})", [] (const P& p) { EXPECT_EQ (p.spectrumColour, 0xff00ff00u); } },
         { R"({"spectrumColour": "FF-00-ff-0A"})", [] (const P& p) { EXPECT_EQ (p.spectrumColour, 0xff00ff0au); } },
         { R"({"spectrumColour": ""})", [] (const P& p) { EXPECT_EQ (p.spectrumColour, 0u); } },
-        { R"({"background": "image", "spectrum": "wave", "ratio": "4:5"})", [] (const P& p) {
-              EXPECT_EQ (p.background, P::Background::image);
-              EXPECT_EQ (p.spectrum, P::Visual::wave);
-              EXPECT_EQ (p.ratio, P::Ratio::portrait4x5);
-          } },
-        { R"({"background": "slideshow", "spectrum": "ring", "ratio": "1:1"})", [] (const P& p) {
-              EXPECT_EQ (p.background, P::Background::slideshow);
-              EXPECT_EQ (p.spectrum, P::Visual::ring);
-              EXPECT_EQ (p.ratio, P::Ratio::square);
-          } },
-        { R"({"background": "video", "spectrum": "none", "ratio": "16:9"})", [] (const P& p) {
-              EXPECT_EQ (p.background, P::Background::video);
-              EXPECT_EQ (p.spectrum, P::Visual::none);
-              EXPECT_EQ (p.ratio, P::Ratio::landscape16x9);
-          } },
-        { R"({"background": "Image", "spectrum": "WAVE", "ratio": "16:10"})", [] (const P& p) {
-              EXPECT_EQ (p.background, P::Background::scene);
-              EXPECT_EQ (p.spectrum, P::Visual::bars);
-              EXPECT_EQ (p.ratio, P::Ratio::portrait9x16);
-          } },
         { R"({"slowZoom": false, "blur": true, "animate": false, "spectrumMiddle": true, "serifTitle": true,
               "vinyl": true, "showPerformer": false, "showScore": false, "watermark": false, "showProgress": false})",
           [] (const P& p) {
@@ -151,6 +131,26 @@ TEST (VideoProject, KeysReadByTheirRules)
     {
         SCOPED_TRACE (row.json);
         row.check (read (row.json));
+    }
+
+    // The words of the three choices, exact and case-sensitive; any other word is the first.
+    const struct
+    {
+        const char* word;
+        int background, spectrum, ratio;
+    } words[] = {
+        { "scene", 0, 0, 0 },  { "image", 1, 0, 0 }, { "slideshow", 2, 0, 0 }, { "video", 3, 0, 0 }, { "bars", 0, 0, 0 },
+        { "wave", 0, 1, 0 },   { "ring", 0, 2, 0 },  { "none", 0, 3, 0 },      { "9:16", 0, 0, 0 },  { "4:5", 0, 0, 1 },
+        { "1:1", 0, 0, 2 },    { "16:9", 0, 0, 3 },  { "Image", 0, 0, 0 },     { "WAVE", 0, 0, 0 },  { "16:10", 0, 0, 0 },
+        { "", 0, 0, 0 },
+    };
+    for (const auto& w : words)
+    {
+        const auto word = juce::JSON::toString (juce::String (w.word));
+        const auto p = read (("{\"background\": " + word + ", \"spectrum\": " + word + ", \"ratio\": " + word + "}").toRawUTF8());
+        EXPECT_EQ ((int) p.background, w.background) << w.word;
+        EXPECT_EQ ((int) p.spectrum, w.spectrum) << w.word;
+        EXPECT_EQ ((int) p.ratio, w.ratio) << w.word;
     }
 
     const auto defaults = describe (VideoProject());
