@@ -2,8 +2,11 @@
 
 #include "takes/TakeScan.h"
 #include "takes/SessionRecorder.h"
+#include "takes/TakeFiles.h"
+#include "video/VideoClip.h"
 #include "platform/SafePaths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <climits>
 #include <cstdlib>
@@ -141,6 +144,20 @@ juce::Array<juce::File> listTakeFolders (const juce::File& recordingsRoot, int l
 
 juce::Array<juce::File> listTakesForVideo (int limit)
 {
-    return listTakeFolders (getRecordingsFolder(), limit);
+    struct Entry
+    {
+        juce::File folder;
+        juce::int64 time;
+    };
+    std::vector<Entry> entries;
+    for (const auto& folder : getRecordingsFolder().findChildFiles (juce::File::findDirectories, false, "*"))
+        if (resolveTakeFiles (folder).kind() != 0)
+            entries.push_back ({ folder, ::takeTimeMs (folder) });
+    std::stable_sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return a.time > b.time; });
+    juce::Array<juce::File> result;
+    for (const auto& e : entries)
+        if (result.size() < limit)
+            result.add (e.folder);
+    return result;
 }
 } // namespace takes

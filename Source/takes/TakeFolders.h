@@ -38,7 +38,8 @@ bool isDeletableTake (const juce::File& takeFolder, const juce::File& recordings
 // Take folders of the root that hold at least one .wav file, newest first (by their record's or
 // folder's modification time); at most limit (0 or less: all).
 juce::Array<juce::File> listTakeFolders (const juce::File& recordingsRoot, int limit);
-// The takes of the recordings folder usable for a video, newest first, at most limit.
+// The take folders of the recordings folder with something to play (a mix, or a vocal and a
+// backing), newest first by takeTimeMs (folder), at most limit (a negative limit: none).
 juce::Array<juce::File> listTakesForVideo (int limit);
 
 // The .wav files directly in the folder and their total size.

@@ -3,7 +3,8 @@
 // writes as an object that reads back as the same document; the written file and the render key
 // are JSON the reader takes; the key is empty exactly when nothing shapes the edited vocal; the
 // music edit keys the same after a pass through its own form and the voice effects stay in their
-// ranges. The
+// ranges. The same bytes as the folder's "video.json": its values stay in their ranges and what was
+// read writes as a file that reads back as the same project. The
 // GCC build replays the seeds through the same entry point as an ordinary test
 // (test_TakeEditCorpus).
 #include "services/JsonFields.h"
@@ -12,7 +13,9 @@
 #include "takes/TakeEdit.h"
 #include "takes/TakeFiles.h"
 #include "takes/VoiceFx.h"
+#include "video/VideoProject.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,11 +32,31 @@ inline void check (bool ok, const char* what)
 
 inline juce::String exactly (const TakeEdit& d) { return writeJson (d.toVar(), JsonLayout::compact, jsonExactDecimals); }
 
+inline juce::String videoFile (const VideoProject& p) { return writeJson (p.toJson(), JsonLayout::multiLine, 15, JsonLineEnd::crlf); }
+
+inline void runVideoProject (const juce::var& parsed)
+{
+    const auto project = VideoProject::fromJson (parsed);
+    check (project.dim >= 0.0f && project.dim <= 0.7f && project.titleScale >= 0.55f && project.titleScale <= 1.3f
+               && project.introSeconds >= 0.0 && std::isfinite (project.introSeconds) && std::isfinite (project.rangeStart)
+               && (project.quality == 0 || project.quality == 1),
+           "a video value left its range");
+    check ((int) project.background >= 0 && (int) project.background <= 3 && (int) project.spectrum >= 0
+               && (int) project.spectrum <= 3 && (int) project.ratio >= 0 && (int) project.ratio <= 3
+               && (int) project.range >= 0 && (int) project.range <= 2,
+           "a video choice left its range");
+    const auto file = videoFile (project);
+    juce::var again;
+    check (parseJsonSafely (file, again).wasOk() && isJsonObject (again), "the written video file does not parse");
+    check (videoFile (VideoProject::fromJson (again)) == file, "the video file does not read back as itself");
+}
+
 inline void run (const uint8_t* data, size_t size)
 {
     juce::var parsed;
     if (parseJsonSafely (data, size, parsed).failed())
         return;
+    runVideoProject (parsed);
     const auto edit = TakeEdit::fromVar (parsed);
     const auto document = edit.toVar();
     check (isJsonObject (document), "the document is no object");

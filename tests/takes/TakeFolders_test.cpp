@@ -1,7 +1,10 @@
 // Take sizes and estimates, naming a take after a song, which folders may be deleted as takes,
-// and the list of takes.
+// the list of takes and the takes offered for a video.
 #include "TestEnv.h"
+#include "takes/SessionRecorder.h"
 #include "takes/TakeFolders.h"
+#include "takes/TakeScan.h"
+#include "video/VideoClip.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -199,4 +202,62 @@ TEST (TakeFolders, TakesAreListedNewestFirstWithTheirFiles)
     const auto files = countTakeFiles (older);
     EXPECT_EQ (files.count, 2) << "only .wav files directly in the folder";
     EXPECT_EQ (files.bytes, 4 + 5);
+}
+
+TEST (TakeFolders, TakesForAVideoArePlayableOnesNewestFirst)
+{
+    const auto root = getRecordingsFolder();
+    root.deleteRecursively();
+    EXPECT_TRUE (listTakesForVideo (20).isEmpty());
+    ASSERT_TRUE (root.createDirectory());
+    EXPECT_TRUE (listTakesForVideo (20).isEmpty());
+
+    // Whole seconds: the file times are set to the second.
+    const juce::Time now (juce::Time::currentTimeMillis() / 1000 * 1000);
+    const auto take = [&] (const char* name, std::initializer_list<const char*> files) {
+        const auto folder = root.getChildFile (name);
+        EXPECT_TRUE (folder.createDirectory());
+        for (auto* f : files)
+            EXPECT_TRUE (folder.getChildFile (f).replaceWithText ("RIFF"));
+        return folder;
+    };
+    const auto newestMix = take ("Newest mix", { "Mix.wav" });
+    const auto olderMix = take ("Older mix", { "Mix.wav", "Vocal (processed).wav" });
+    take ("Vocal only", { "Vocal (processed).wav" });
+    take ("Backing only", { "Backing.wav", "Vocal (dry).wav" });
+    take ("Empty", {});
+    const auto mixFolder = take ("Mix is a folder", {});
+    ASSERT_TRUE (mixFolder.getChildFile ("Mix.wav").createDirectory());
+    // Without a Mix.wav file: made first, second and last, their folders last changed the other way.
+    const auto linesFirst = take ("Lines first", { "Vocal (processed).wav", "Backing.wav" });
+    ASSERT_TRUE (linesFirst.getChildFile ("Mix.wav").createDirectory());
+    juce::Thread::sleep (20);
+    const auto linesSecond = take ("Lines second", { "Vocal (processed).wav", "Backing.wav" });
+    juce::Thread::sleep (20);
+    const auto linesLast = take ("Lines last", { "Vocal (processed).wav", "Backing.wav" });
+    ASSERT_TRUE (newestMix.getChildFile ("Mix.wav").setLastModificationTime (now + juce::RelativeTime::hours (3)));
+    ASSERT_TRUE (olderMix.getChildFile ("Mix.wav").setLastModificationTime (now - juce::RelativeTime::hours (3)));
+    ASSERT_TRUE (linesFirst.setLastModificationTime (now + juce::RelativeTime::minutes (2)));
+    ASSERT_TRUE (linesSecond.setLastModificationTime (now + juce::RelativeTime::minutes (1)));
+    ASSERT_TRUE (linesLast.setLastModificationTime (now - juce::RelativeTime::minutes (1)));
+
+    EXPECT_EQ (::takeTimeMs (newestMix), (now + juce::RelativeTime::hours (3)).toMilliseconds());
+    juce::Array<juce::File> expected;
+    if (takes::birthTimeMs (linesFirst) > 0)
+    {
+        EXPECT_EQ (::takeTimeMs (linesFirst), takes::birthTimeMs (linesFirst));
+        expected = { newestMix, linesLast, linesSecond, linesFirst, olderMix };
+    }
+    else
+    {
+        // This file system keeps no birth time: the folder's last change.
+        EXPECT_EQ (::takeTimeMs (linesFirst), (now + juce::RelativeTime::minutes (2)).toMilliseconds());
+        expected = { newestMix, linesFirst, linesSecond, linesLast, olderMix };
+    }
+    EXPECT_EQ (listTakesForVideo (20), expected);
+    EXPECT_EQ (listTakesForVideo (1), juce::Array<juce::File> ({ newestMix }));
+    EXPECT_EQ (listTakesForVideo (3).size(), 3);
+    EXPECT_TRUE (listTakesForVideo (0).isEmpty());
+    EXPECT_TRUE (listTakesForVideo (-1).isEmpty());
+    root.deleteRecursively();
 }
