@@ -1,4 +1,5 @@
 #include "PrivateXServer.h"
+#include "ChildProcesses.h"
 #include "MessagePump.h"
 #include "ProcessStat.h"
 #include "TempFolder.h"
@@ -6,12 +7,14 @@
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 #include <string>
 #include <vector>
 #include <dirent.h>
@@ -105,7 +108,8 @@ bool onlyListsTests()
 }
 } // namespace
 
-PrivateXServer::PrivateXServer (bool withWindowManager, bool bareAtoms)
+PrivateXServer::PrivateXServer (bool withWindowManager, bool bareAtoms, int screenWidth, int screenHeight)
+    : width (screenWidth), height (screenHeight)
 {
     if (const char* request = std::getenv (grabberVariable); request != nullptr && *request != 0)
         runGrabber (request);
@@ -176,7 +180,8 @@ void PrivateXServer::startServer()
             continue;
         const juce::String name = ":" + juce::String (number);
         auto process = std::make_unique<juce::ChildProcess>();
-        if (! process->start (juce::StringArray { xvfb.getFullPathName(), name, "-screen", "0", "1280x800x24",
+        if (! process->start (juce::StringArray { xvfb.getFullPathName(), name, "-screen", "0",
+                                                  juce::String (width) + "x" + juce::String (height) + "x24",
                                                   "-nolisten", "tcp", "-noreset" },
                               0))
             continue;
@@ -436,10 +441,25 @@ void PrivateXServer::stopGrabber()
         XSync (display, False);
 }
 
+namespace
+{
+constexpr const char* screenVariable = "MIREL_TEST_X_SCREEN";
+
+// The size MIREL_TEST_X_SCREEN asks for, else 1280 x 800.
+std::pair<int, int> askedScreenSize()
+{
+    int w = 0, h = 0;
+    if (const char* asked = std::getenv (screenVariable); asked != nullptr && std::sscanf (asked, "%dx%d", &w, &h) == 2
+                                                          && w > 0 && h > 0)
+        return { w, h };
+    return { 1280, 800 };
+}
+} // namespace
+
 PrivateXServer& processXServer (bool withWindowManager, bool bareAtoms)
 {
     static const bool madeWithWindowManager = withWindowManager, madeBare = bareAtoms;
-    static PrivateXServer server (withWindowManager, bareAtoms);
+    static PrivateXServer server (withWindowManager, bareAtoms, askedScreenSize().first, askedScreenSize().second);
     if (withWindowManager != madeWithWindowManager || bareAtoms != madeBare)
     {
         std::fprintf (stderr, "processXServer: asked for (window manager %d, bare atoms %d) after (%d, %d): "
@@ -448,6 +468,27 @@ PrivateXServer& processXServer (bool withWindowManager, bool bareAtoms)
         std::abort();
     }
     return server;
+}
+
+bool onScreenOfSize (int width, int height)
+{
+    const auto size = askedScreenSize();
+    if (size.first == width && size.second == height)
+        return true;
+    // A child started for another size runs only the rows of its own.
+    if (std::getenv (screenVariable) != nullptr)
+        return false;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test == nullptr)
+        return false;
+    const juce::String name = juce::String (test->test_suite_name()) + "." + test->name();
+    const juce::String screen = juce::String (width) + "x" + juce::String (height);
+    const ScopedTempFolder logFolder ("mirel-x-screen");
+    const auto log = logFolder.folder.getChildFile ("child.log");
+    const int exitCode = runTestCaseInChild (name, { juce::String (screenVariable) + "=" + screen }, log, 300000);
+    if (exitCode != 0)
+        ADD_FAILURE() << "on a " << screen << " screen (exit code " << exitCode << "):\n" << log.loadFileAsString();
+    return false;
 }
 
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)

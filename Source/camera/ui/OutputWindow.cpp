@@ -76,14 +76,16 @@ juce::Point<int> fitWindowSize (int w, int h, juce::Rectangle<int> work)
 //==============================================================================
 // The window on the desktop: paints the picture one to one, drags by any point, and tells its state
 // of the window manager's close and of the end of a drag. Repaints asked for from the render thread
-// come through the async updater.
-class OutputWindow::Impl::View : public juce::Component, public juce::AsyncUpdater
+// come through the async updater. Minimising is refused: a window manager that offers it anyway
+// has the window put back.
+class OutputWindow::Impl::View : public juce::Component, public juce::AsyncUpdater, private juce::Timer
 {
 public:
     explicit View (Impl& state) : owner (state)
     {
         setOpaque (true);
         setName (windowTitle);
+        startTimer (250);
     }
 
     ~View() override { cancelPendingUpdate(); }
@@ -118,6 +120,12 @@ public:
     void handleAsyncUpdate() override { repaint(); }
 
 private:
+    void timerCallback() override
+    {
+        if (auto* peer = getPeer(); peer != nullptr && isVisible() && peer->isMinimised())
+            peer->setMinimised (false);
+    }
+
     Impl& owner;
     juce::ComponentDragger dragger;
 };
@@ -281,10 +289,12 @@ void OutputWindow::Impl::present (const FrameRef& frame)
         if (w != frameWidth || h != frameHeight)
         {
             if (! resizePending.exchange (true))
-                juce::MessageManager::callAsync ([weak = weak_from_this(), w, h] {
-                    if (auto state = weak.lock())
-                        state->fitToFrame (w, h);
-                });
+                juce::MessageManager::callAsync (
+                    [weak = weak_from_this(), w, h]
+                    {
+                        if (auto state = weak.lock())
+                            state->fitToFrame (w, h);
+                    });
             return;
         }
         targetWidth = pictureWidth;
@@ -297,8 +307,8 @@ void OutputWindow::Impl::present (const FrameRef& frame)
         spare = juce::Image (juce::Image::ARGB, targetWidth, targetHeight, false, juce::SoftwareImageType());
     {
         const juce::Image::BitmapData pixels (spare, juce::Image::BitmapData::writeOnly);
-        if (! scaleBgraBilinear (frame->plane (0), frame->stride (0), w, h, pixels.data, pixels.lineStride,
-                                 targetWidth, targetHeight))
+        if (! scaleBgraBilinear (frame->plane (0), frame->stride (0), w, h, pixels.data, pixels.lineStride, targetWidth,
+                                 targetHeight))
             return;
     }
 
@@ -327,13 +337,13 @@ juce::Point<int> OutputWindow::Impl::loadPosition (int w)
         start = space + 1;
     }
 
-    const auto isNumberText = [] (const juce::String& part) {
-        return part.isNotEmpty() && part.containsOnly ("-0123456789");
-    };
+    const auto isNumberText = [] (const juce::String& part)
+    { return part.isNotEmpty() && part.containsOnly ("-0123456789"); };
     if (parts.size() == 2 && isNumberText (parts[0]) && isNumberText (parts[1]))
     {
         const juce::Point<int> place (readInteger (parts[0]), readInteger (parts[1]));
-        const auto probe = juce::Rectangle<int>::leftTopRightBottom (place.x + 8, place.y + 8, place.x + 120, place.y + 60);
+        const auto probe =
+            juce::Rectangle<int>::leftTopRightBottom (place.x + 8, place.y + 8, place.x + 120, place.y + 60);
         for (const auto& d : displays().displays)
             if (physicalAreaOf (d).intersects (probe))
                 return place;

@@ -82,8 +82,8 @@ struct OutputWindow::Impl : public std::enable_shared_from_this<Impl>
     std::unique_ptr<View> window; // message thread only
     juce::File positionFile;
 
-    std::mutex frameMutex; // guards everything down to lastError
-    juce::Image picture;   // the last frame at the window's size; null while there is none
+    std::mutex frameMutex;                   // guards everything down to lastError
+    juce::Image picture;                     // the last frame at the window's size; null while there is none
     int frameWidth = 0, frameHeight = 0;     // the frame size the window is laid out for
     int pictureWidth = 0, pictureHeight = 0; // the window's physical size
     View* paintTarget = nullptr;             // the window, for the render thread
