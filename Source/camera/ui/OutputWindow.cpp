@@ -52,6 +52,47 @@ int readInteger (const juce::String& text)
         value = std::min (value * 10 + (*p - '0'), 1000000000LL);
     return (int) (negative ? -value : value);
 }
+
+// An opaque BGRA picture that JUCE takes as RGB with four bytes a pixel (as it takes an X server's
+// 32-bit image): drawn one to one, each pixel is copied, where an ARGB picture would be blended.
+class OpaqueBgraPixels : public juce::ImagePixelData
+{
+public:
+    OpaqueBgraPixels (int w, int h) : juce::ImagePixelData (juce::Image::RGB, w, h), lineStride (4 * w)
+    {
+        pixels.allocate ((size_t) lineStride * (size_t) h, false);
+    }
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        sendDataChangeMessage();
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
+    }
+
+    void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y,
+                               juce::Image::BitmapData::ReadWriteMode) override
+    {
+        const auto offset = (size_t) x * 4 + (size_t) y * (size_t) lineStride;
+        bitmap.data = pixels + offset;
+        bitmap.size = (size_t) height * (size_t) lineStride - offset;
+        bitmap.pixelFormat = pixelFormat;
+        bitmap.lineStride = lineStride;
+        bitmap.pixelStride = 4;
+    }
+
+    juce::ImagePixelData::Ptr clone() override
+    {
+        auto* copy = new OpaqueBgraPixels (width, height);
+        std::memcpy (copy->pixels, pixels, (size_t) lineStride * (size_t) height);
+        return *copy;
+    }
+
+    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+
+private:
+    juce::HeapBlock<juce::uint8> pixels;
+    const int lineStride;
+};
 } // namespace
 
 juce::Rectangle<int> monitorWorkArea (juce::Point<int> physicalPoint)
@@ -304,7 +345,7 @@ void OutputWindow::Impl::present (const FrameRef& frame)
         return;
 
     if (! spare.isValid() || spare.getWidth() != targetWidth || spare.getHeight() != targetHeight)
-        spare = juce::Image (juce::Image::ARGB, targetWidth, targetHeight, false, juce::SoftwareImageType());
+        spare = juce::Image (new OpaqueBgraPixels (targetWidth, targetHeight));
     {
         const juce::Image::BitmapData pixels (spare, juce::Image::BitmapData::writeOnly);
         if (! scaleBgraBilinear (frame->plane (0), frame->stride (0), w, h, pixels.data, pixels.lineStride, targetWidth,

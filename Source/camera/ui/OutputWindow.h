@@ -83,7 +83,7 @@ struct OutputWindow::Impl : public std::enable_shared_from_this<Impl>
     juce::File positionFile;
 
     std::mutex frameMutex;                   // guards everything down to lastError
-    juce::Image picture;                     // the last frame at the window's size; null while there is none
+    juce::Image picture;                     // the last frame at the window's size, opaque BGRA; null while there is none
     int frameWidth = 0, frameHeight = 0;     // the frame size the window is laid out for
     int pictureWidth = 0, pictureHeight = 0; // the window's physical size
     View* paintTarget = nullptr;             // the window, for the render thread
