@@ -39,17 +39,26 @@ mrcam::FrameRef gradientFrame()
     return { frame, 1920, 1080 };
 }
 
-// The output window shown on the bench's screen at 1756 x 988.
+// The output window shown on the bench's screen at 1756 x 988, with JUCE's GUI up.
 struct ShownWindow
 {
     ShownWindow()
     {
         window.show (true);
-        ok = benchScreen().available() && window.state().component() != nullptr
-             && window.state().physicalBounds().getWidth() == 1756
-             && window.state().physicalBounds().getHeight() == 988;
+        const auto bounds = window.state().physicalBounds();
+        ok = window.state().component() != nullptr && bounds.getWidth() == 1756 && bounds.getHeight() == 988;
     }
 
+    // False, with the error given to the benchmark, when there is no such window.
+    bool ready (benchmark::State& state)
+    {
+        if (! ok)
+            state.SkipWithError ("no 1756 x 988 window on a private X server");
+        return ok;
+    }
+
+    bool screen = benchScreen().available();
+    juce::ScopedJuceInitialiser_GUI gui;
     mrcam::lx::GpuDevice device;
     mrcam::lx::OutputWindow window { &device };
     bool ok = false;
@@ -57,14 +66,9 @@ struct ShownWindow
 
 void BM_OutputWindowPresent (benchmark::State& state)
 {
-    benchScreen();
-    juce::ScopedJuceInitialiser_GUI gui;
     ShownWindow shown;
-    if (! shown.ok)
-    {
-        state.SkipWithError ("no 1756 x 988 window on a private X server");
+    if (! shown.ready (state))
         return;
-    }
     const auto frame = gradientFrame();
     for (auto _ : state)
         shown.window.present (frame);
@@ -75,14 +79,9 @@ BENCHMARK (BM_OutputWindowPresent)
 
 void BM_OutputWindowPaint (benchmark::State& state)
 {
-    benchScreen();
-    juce::ScopedJuceInitialiser_GUI gui;
     ShownWindow shown;
-    if (! shown.ok)
-    {
-        state.SkipWithError ("no 1756 x 988 window on a private X server");
+    if (! shown.ready (state))
         return;
-    }
     shown.window.present (gradientFrame());
     // The window's own backing image is ARGB (X shared memory at 32 bits a pixel).
     juce::Image target (juce::Image::ARGB, 1756, 988, false, juce::SoftwareImageType());

@@ -53,16 +53,9 @@ mrcam::FrameRef solidFrame (mrcam::FrameFormat format, int w, int h, juce::Colou
     return { frame, w, h };
 }
 
-// Where the X server has a window: its top-left on the screen and its size.
 juce::Rectangle<int> serverBounds (::Window w)
 {
-    XWindowAttributes attributes {};
-    int x = 0, y = 0;
-    ::Window child = 0;
-    if (XGetWindowAttributes (xdisplay(), w, &attributes) == 0
-        || ! XTranslateCoordinates (xdisplay(), w, DefaultRootWindow (xdisplay()), 0, 0, &x, &y, &child))
-        return {};
-    return { x, y, attributes.width, attributes.height };
+    return mireltest::serverBounds (xdisplay(), w);
 }
 
 juce::String utf8Property (::Window w, const char* name)
