@@ -2,6 +2,7 @@
 
 #include "camera/CameraLog.h"
 #include "camera/FrameConvert.h"
+#include "camera/OutputWindowPosition.h"
 #include "platform/Files.h"
 #include "platform/WindowUtilities.h"
 #include "ui/live/model/SceneStore.h"
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace mrcam::lx
 {
@@ -37,20 +39,6 @@ juce::Point<int> clampedInto (juce::Point<int> topLeft, juce::Point<int> size, j
 {
     return { std::clamp (topLeft.x, work.getX(), std::max (work.getX(), work.getRight() - size.x)),
              std::clamp (topLeft.y, work.getY(), std::max (work.getY(), work.getBottom() - size.y)) };
-}
-
-// A decimal number of "-0123456789" text: a leading minus makes it negative, reading stops at the
-// first character that does not continue it; held within +-10^9.
-int readInteger (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    long long value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        value = std::min (value * 10 + (*p - '0'), 1000000000LL);
-    return (int) (negative ? -value : value);
 }
 
 // An opaque BGRA picture that JUCE takes as RGB with four bytes a pixel (as it takes an X server's
@@ -118,7 +106,9 @@ juce::Point<int> fitWindowSize (int w, int h, juce::Rectangle<int> work)
 // The window on the desktop: paints the picture one to one, drags by any point, and tells its state
 // of the window manager's close and of the end of a drag. Repaints asked for from the render thread
 // come through the async updater. Minimising is refused: a window manager that offers it anyway
-// has the window put back.
+// has the window put back. A window manager may place a new window before it has seen where the
+// window asked to be: a move it makes in the first seconds after a placement is undone (a few times
+// at most, never after the user took the window).
 class OutputWindow::Impl::View : public juce::Component, public juce::AsyncUpdater, private juce::Timer
 {
 public:
@@ -149,7 +139,29 @@ public:
         }
     }
 
-    void mouseDown (const juce::MouseEvent& e) override { dragger.startDraggingComponent (this, e); }
+    // Puts the window there (logical pixels) and keeps it there while the window manager settles.
+    void placeAt (juce::Rectangle<int> bounds)
+    {
+        wanted = bounds;
+        wantedUntil = juce::Time::getMillisecondCounter() + 5000;
+        corrections = 0;
+        setBounds (bounds);
+    }
+
+    void moved() override
+    {
+        if (wanted && getBounds() != *wanted && juce::Time::getMillisecondCounter() < wantedUntil && corrections < 3)
+        {
+            ++corrections;
+            setBounds (*wanted);
+        }
+    }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        wanted.reset();
+        dragger.startDraggingComponent (this, e);
+    }
     void mouseDrag (const juce::MouseEvent& e) override { dragger.dragComponent (this, e, nullptr); }
     void mouseUp (const juce::MouseEvent& e) override
     {
@@ -169,6 +181,9 @@ private:
 
     Impl& owner;
     juce::ComponentDragger dragger;
+    std::optional<juce::Rectangle<int>> wanted;
+    juce::uint32 wantedUntil = 0;
+    int corrections = 0;
 };
 
 //==============================================================================
@@ -230,13 +245,15 @@ void OutputWindow::Impl::show (bool landscape)
     position = clampedInto (position, size, work);
 
     auto view = std::make_unique<View> (*this);
-    view->setBounds (displays().physicalToLogical (juce::Rectangle<int> (position.x, position.y, size.x, size.y)));
+    const auto place = displays().physicalToLogical (juce::Rectangle<int> (position.x, position.y, size.x, size.y));
+    view->setBounds (place);
     view->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasDropShadow);
     if (view->getPeer() == nullptr)
     {
         setError ("cannot create the window");
         return;
     }
+    view->placeAt (place);
     mirel::platform::offerOnlyMoveAndClose (view->getWindowHandle());
     mirel::platform::setWindowTitle (view->getWindowHandle(), windowTitle);
     {
@@ -285,7 +302,7 @@ void OutputWindow::Impl::dragEnded()
     const auto work = monitorWorkArea (bounds.getCentre());
     const auto place = clampedInto (bounds.getTopLeft(), { bounds.getWidth(), bounds.getHeight() }, work);
     if (place != bounds.getTopLeft())
-        window->setBounds (displays().physicalToLogical (bounds.withPosition (place)));
+        window->placeAt (displays().physicalToLogical (bounds.withPosition (place)));
     savePosition();
 }
 
@@ -313,7 +330,7 @@ void OutputWindow::Impl::fitToFrame (int w, int h)
             picture = {};
         }
     }
-    window->setBounds (displays().physicalToLogical (juce::Rectangle<int> (place.x, place.y, size.x, size.y)));
+    window->placeAt (displays().physicalToLogical (juce::Rectangle<int> (place.x, place.y, size.x, size.y)));
     window->repaint();
 }
 
@@ -366,28 +383,13 @@ juce::Point<int> OutputWindow::Impl::loadPosition (int w)
     juce::String text;
     if (const auto bytes = mirel::platform::readSmallRegularFile (positionFile, 64))
         text = juce::String::fromUTF8 (static_cast<const char*> (bytes->getData()), (int) bytes->getSize());
-    text = text.trim();
-
-    juce::StringArray parts;
-    for (int start = 0;;)
+    if (const auto place = parseOutputWindowPosition (text))
     {
-        const int space = text.indexOfChar (start, ' ');
-        parts.add (text.substring (start, space < 0 ? text.length() : space));
-        if (space < 0)
-            break;
-        start = space + 1;
-    }
-
-    const auto isNumberText = [] (const juce::String& part)
-    { return part.isNotEmpty() && part.containsOnly ("-0123456789"); };
-    if (parts.size() == 2 && isNumberText (parts[0]) && isNumberText (parts[1]))
-    {
-        const juce::Point<int> place (readInteger (parts[0]), readInteger (parts[1]));
         const auto probe =
-            juce::Rectangle<int>::leftTopRightBottom (place.x + 8, place.y + 8, place.x + 120, place.y + 60);
+            juce::Rectangle<int>::leftTopRightBottom (place->x + 8, place->y + 8, place->x + 120, place->y + 60);
         for (const auto& d : displays().displays)
             if (physicalAreaOf (d).intersects (probe))
-                return place;
+                return *place;
     }
 
     const auto* primary = displays().getPrimaryDisplay();
@@ -402,7 +404,7 @@ void OutputWindow::Impl::savePosition()
     if (window == nullptr)
         return;
     const auto place = physicalBounds().getTopLeft();
-    if (! mirel::platform::writeFileAtomically (positionFile, juce::String (place.x) + " " + juce::String (place.y)))
+    if (! mirel::platform::writeFileAtomically (positionFile, outputWindowPositionText (place)))
         setError ("cannot save the position (" + juce::String (std::strerror (errno)) + ")");
 }
 

@@ -103,8 +103,19 @@ protected:
     {
         window.reset();
         if (dock != 0)
+        {
+            // Gone from the work area before the next test makes its own.
             XDestroyWindow (xdisplay(), dock);
-        XSync (xdisplay(), False);
+            XSync (xdisplay(), False);
+            mireltest::runMessageLoopUntil ([&] { return workHeight() == xserver.screenHeight(); }, 10000);
+        }
+    }
+
+    int workHeight()
+    {
+        const auto area =
+            mireltest::cardinals (xdisplay(), DefaultRootWindow (xdisplay()), "_NET_WORKAREA", XA_CARDINAL);
+        return area.size() >= 4 ? (int) area[3] : -1;
     }
 
     // A panel along the bottom that keeps dockHeight pixels for itself: the work area ends above it.
@@ -128,13 +139,7 @@ protected:
         XSetWMNormalHints (d, dock, &place); // else the window manager centres it
         XMapWindow (d, dock);
         XFlush (d);
-        ASSERT_TRUE (mireltest::runMessageLoopUntil (
-            [&]
-            {
-                const auto area = mireltest::cardinals (d, DefaultRootWindow (d), "_NET_WORKAREA", XA_CARDINAL);
-                return area.size() >= 4 && area[3] == h - dockHeight;
-            },
-            10000))
+        ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return workHeight() == h - dockHeight; }, 10000))
             << "the dock makes no work area";
     }
 
