@@ -247,7 +247,7 @@ TEST_F (OutputWindowTest, APositionFileIsTakenOnlyWhenWellFormedAndOnADisplay)
     }
 }
 
-TEST_F (OutputWindowTest, ADragThatLeavesItHalfOffTheScreenSnapsItBackAndSavesTheCorner)
+TEST_F (OutputWindowTest, ADoubleClickDoesNothingAndADragHalfOffTheScreenSnapsBackAndSavesTheCorner)
 {
     if (! mireltest::onScreenOfSize (1920, 1080))
         return;
@@ -255,6 +255,16 @@ TEST_F (OutputWindowTest, ADragThatLeavesItHalfOffTheScreenSnapsItBackAndSavesTh
     w.show (true);
     ASSERT_TRUE (shownAndPlaced());
     ASSERT_EQ (w.state().physicalBounds(), juce::Rectangle<int> (0, 0, 1756, 988));
+
+    // A double click does nothing.
+    ASSERT_TRUE (xserver.moveMouse (300, 300));
+    for (int click = 0; click < 2; ++click)
+        ASSERT_TRUE (xserver.setMouseButtonDown (true) && xserver.setMouseButtonDown (false));
+    mireltest::runMessageLoopFor (300);
+    EXPECT_EQ (serverBounds (xwindow()), juce::Rectangle<int> (0, 0, 1756, 988));
+    EXPECT_FALSE (mireltest::hasWindowState (xdisplay(), xwindow(), "_NET_WM_STATE_MAXIMIZED_VERT"));
+    EXPECT_TRUE (w.isVisible());
+    EXPECT_FALSE (positionFile().exists()) << "no drag, nothing saved";
 
     ASSERT_TRUE (xserver.moveMouse (300, 300));
     mireltest::runMessageLoopFor (100);
