@@ -220,10 +220,12 @@ TEST_F (OutputWindowTest, APositionFileIsTakenOnlyWhenWellFormedAndOnADisplay)
     };
     const juce::Point<int> defaultPlace (420, 0); // portrait
     const Row rows[] = {
-        { "100 200\n", { 100, 200 } }, { "100,200", defaultPlace },
-        { "100  200", defaultPlace },  { "-1800 60", defaultPlace }, // nothing is left of the screen
-        { "-100 -40", { -100, -40 } },                               // its test rectangle reaches the screen
-        { nullptr, defaultPlace },
+        { "100 200\n", { 100, 200 } }, // a line end after it
+        { "100,200", defaultPlace },   // a comma
+        { "100  200", defaultPlace },  // two spaces
+        { "-1800 60", defaultPlace },  // nothing is left of the screen
+        { "-100 -40", { -100, -40 } }, // its test rectangle reaches the screen
+        { nullptr, defaultPlace },     // no file
     };
     for (const auto& row : rows)
     {
