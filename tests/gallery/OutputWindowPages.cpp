@@ -80,13 +80,14 @@ gallery::Page outputWindowPage (bool landscape, bool withCard)
 } // namespace
 
 // On the gallery's 1280 x 800 screen: landscape 1216 x 684 at (0, 0), portrait 428 x 760 at (100, 0);
-// the pages leave 24 pixels of the gallery's background beyond its right and bottom edges.
-MIREL_GALLERY_PAGE_NEUTRAL ("camera/output-window-landscape", 1240, 708)
+// the pages leave 48 (landscape) and 24 pixels of the gallery's background beyond its right and
+// bottom edges.
+MIREL_GALLERY_PAGE_NEUTRAL ("camera/output-window-landscape", 1264, 732)
 {
     return outputWindowPage (true, true);
 }
 
-MIREL_GALLERY_PAGE_NEUTRAL ("camera/output-window-landscape-empty", 1240, 708)
+MIREL_GALLERY_PAGE_NEUTRAL ("camera/output-window-landscape-empty", 1264, 732)
 {
     return outputWindowPage (true, false);
 }
