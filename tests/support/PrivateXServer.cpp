@@ -1,5 +1,4 @@
 #include "PrivateXServer.h"
-#include "ChildProcesses.h"
 #include "MessagePump.h"
 #include "ProcessStat.h"
 #include "TempFolder.h"
@@ -7,7 +6,6 @@
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
@@ -441,20 +439,14 @@ void PrivateXServer::stopGrabber()
         XSync (display, False);
 }
 
-namespace
-{
-constexpr const char* screenVariable = "MIREL_TEST_X_SCREEN";
-
-// The size MIREL_TEST_X_SCREEN asks for, else 1280 x 800.
 std::pair<int, int> askedScreenSize()
 {
     int w = 0, h = 0;
-    if (const char* asked = std::getenv (screenVariable); asked != nullptr && std::sscanf (asked, "%dx%d", &w, &h) == 2
-                                                          && w > 0 && h > 0)
+    if (const char* asked = std::getenv (screenSizeVariable); asked != nullptr && std::sscanf (asked, "%dx%d", &w, &h) == 2
+                                                              && w > 0 && h > 0)
         return { w, h };
     return { 1280, 800 };
 }
-} // namespace
 
 PrivateXServer& processXServer (bool withWindowManager, bool bareAtoms)
 {
@@ -468,27 +460,6 @@ PrivateXServer& processXServer (bool withWindowManager, bool bareAtoms)
         std::abort();
     }
     return server;
-}
-
-bool onScreenOfSize (int width, int height)
-{
-    const auto size = askedScreenSize();
-    if (size.first == width && size.second == height)
-        return true;
-    // A child started for another size runs only the rows of its own.
-    if (std::getenv (screenVariable) != nullptr)
-        return false;
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    if (test == nullptr)
-        return false;
-    const juce::String name = juce::String (test->test_suite_name()) + "." + test->name();
-    const juce::String screen = juce::String (width) + "x" + juce::String (height);
-    const ScopedTempFolder logFolder ("mirel-x-screen");
-    const auto log = logFolder.folder.getChildFile ("child.log");
-    const int exitCode = runTestCaseInChild (name, { juce::String (screenVariable) + "=" + screen }, log, 300000);
-    if (exitCode != 0)
-        ADD_FAILURE() << "on a " << screen << " screen (exit code " << exitCode << "):\n" << log.loadFileAsString();
-    return false;
 }
 
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 struct _XDisplay;
 
@@ -88,10 +89,14 @@ private:
 // the size that MIREL_TEST_X_SCREEN gives ("WIDTHxHEIGHT").
 PrivateXServer& processXServer (bool withWindowManager, bool bareAtoms = false);
 
-// For a test that needs a screen of a given size. True when the process's server has that size:
-// the test goes on here. Otherwise false, and in a test's own process (not one started by this call)
-// the test first runs again in a child of this executable whose server has that size
-// (MIREL_TEST_X_SCREEN), its failures reported as this test's.
+// The variable that gives the process's server its screen size, and the size it gives.
+inline constexpr const char* screenSizeVariable = "MIREL_TEST_X_SCREEN";
+std::pair<int, int> askedScreenSize();
+
+// For a test that needs a screen of a given size (ScreenOfSize.cpp, with GoogleTest). True when
+// the process's server has that size: the test goes on here. Otherwise false, and in a test's own
+// process (not one started by this call) the test first runs again in a child of this executable
+// whose server has that size (MIREL_TEST_X_SCREEN), its failures reported as this test's.
 bool onScreenOfSize (int width, int height);
 
 // Runs JUCE's message loop until done() is true or timeoutMs has passed; returns done().
