@@ -465,3 +465,17 @@ void setWindowTitle (void* nativeWindowHandle, const juce::String& title)
     });
 }
 } // namespace mirel::platform
+
+namespace mirel::platform
+{
+void offerOnlyMoveAndClose (void* nativeWindowHandle)
+{
+    withExistingWindow (nativeWindowHandle, [] (::Display* display, ::Window window, X11ErrorTrap& trap) {
+        // Motif hints: flags (functions, decorations), functions (move, close), no decorations.
+        const long hints[5] = { 1 | 2, 4 | 32, 0, 0, 0 };
+        const Atom motif = atom (display, "_MOTIF_WM_HINTS");
+        XChangeProperty (display, window, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (hints), 5);
+        trap.sync();
+    });
+}
+} // namespace mirel::platform

@@ -90,4 +90,9 @@ void setThemeVariant (void* nativeWindowHandle, bool dark);
 // lists read before WM_NAME (JUCE sets only that). A null or vanished window does nothing.
 // Message thread only.
 void setWindowTitle (void* nativeWindowHandle, const juce::String& title);
+
+// Asks the window manager to offer only moving and closing for the window (no minimising,
+// maximising or resizing) and to draw no frame (Motif hints). Set it before the window is shown.
+// A null or vanished window does nothing. Message thread only.
+void offerOnlyMoveAndClose (void* nativeWindowHandle);
 } // namespace mirel::platform

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 #include <string>
 #include <vector>
 #include <dirent.h>
@@ -105,7 +106,8 @@ bool onlyListsTests()
 }
 } // namespace
 
-PrivateXServer::PrivateXServer (bool withWindowManager, bool bareAtoms)
+PrivateXServer::PrivateXServer (bool withWindowManager, bool bareAtoms, int screenWidth, int screenHeight)
+    : width (screenWidth), height (screenHeight)
 {
     if (const char* request = std::getenv (grabberVariable); request != nullptr && *request != 0)
         runGrabber (request);
@@ -176,7 +178,8 @@ void PrivateXServer::startServer()
             continue;
         const juce::String name = ":" + juce::String (number);
         auto process = std::make_unique<juce::ChildProcess>();
-        if (! process->start (juce::StringArray { xvfb.getFullPathName(), name, "-screen", "0", "1280x800x24",
+        if (! process->start (juce::StringArray { xvfb.getFullPathName(), name, "-screen", "0",
+                                                  juce::String (width) + "x" + juce::String (height) + "x24",
                                                   "-nolisten", "tcp", "-noreset" },
                               0))
             continue;
@@ -436,10 +439,19 @@ void PrivateXServer::stopGrabber()
         XSync (display, False);
 }
 
+std::pair<int, int> askedScreenSize()
+{
+    int w = 0, h = 0;
+    if (const char* asked = std::getenv (screenSizeVariable); asked != nullptr && std::sscanf (asked, "%dx%d", &w, &h) == 2
+                                                              && w > 0 && h > 0)
+        return { w, h };
+    return { 1280, 800 };
+}
+
 PrivateXServer& processXServer (bool withWindowManager, bool bareAtoms)
 {
     static const bool madeWithWindowManager = withWindowManager, madeBare = bareAtoms;
-    static PrivateXServer server (withWindowManager, bareAtoms);
+    static PrivateXServer server (withWindowManager, bareAtoms, askedScreenSize().first, askedScreenSize().second);
     if (withWindowManager != madeWithWindowManager || bareAtoms != madeBare)
     {
         std::fprintf (stderr, "processXServer: asked for (window manager %d, bare atoms %d) after (%d, %d): "

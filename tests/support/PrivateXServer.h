@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 struct _XDisplay;
 
@@ -27,8 +28,10 @@ namespace mireltest
 class PrivateXServer
 {
 public:
-    // bareAtoms: leaves out the window-manager atoms, as a plain Xvfb has none.
-    explicit PrivateXServer (bool withWindowManager, bool bareAtoms = false);
+    // bareAtoms: leaves out the window-manager atoms, as a plain Xvfb has none. The screen has the
+    // given size in pixels.
+    explicit PrivateXServer (bool withWindowManager, bool bareAtoms = false, int screenWidth = 1280,
+                             int screenHeight = 800);
     ~PrivateXServer();
     // Stops everything it started, as the destructor does: for a process that ends without
     // running its destructors (_exit).
@@ -38,6 +41,8 @@ public:
     bool hasWindowManager() const { return windowManagerRunning; }
     juce::String problem() const { return error; }
     _XDisplay* connection() const { return display; }
+    int screenWidth() const { return width; }
+    int screenHeight() const { return height; }
 
     // Presses and releases a key (X key symbol) with JUCE modifier flags, through XTest.
     bool tapKey (unsigned long keySymbol, int juceModifiers = 0);
@@ -71,6 +76,7 @@ private:
     int windowManagerPid() const;
 
     _XDisplay* display = nullptr;
+    int width = 1280, height = 800;
     std::unique_ptr<juce::ChildProcess> server, windowManager, grabber;
     bool windowManagerRunning = false, windowManagerPaused = false;
     juce::String error;
@@ -79,8 +85,19 @@ private:
 };
 
 // The process's one server, made by the first call; a later call that asks for another kind
-// stops the process (the files of one executable share one kind).
+// stops the process (the files of one executable share one kind). Its screen is 1280 x 800, or
+// the size that MIREL_TEST_X_SCREEN gives ("WIDTHxHEIGHT").
 PrivateXServer& processXServer (bool withWindowManager, bool bareAtoms = false);
+
+// The variable that gives the process's server its screen size, and the size it gives.
+inline constexpr const char* screenSizeVariable = "MIREL_TEST_X_SCREEN";
+std::pair<int, int> askedScreenSize();
+
+// For a test that needs a screen of a given size (ScreenOfSize.cpp, with GoogleTest). True when
+// the process's server has that size: the test goes on here. Otherwise false, and in a test's own
+// process (not one started by this call) the test first runs again in a child of this executable
+// whose server has that size (MIREL_TEST_X_SCREEN), its failures reported as this test's.
+bool onScreenOfSize (int width, int height);
 
 // Runs JUCE's message loop until done() is true or timeoutMs has passed; returns done().
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs);

@@ -50,6 +50,18 @@ inline bool isManaged (::Display* display, ::Window w)
     return ! cardinals (display, w, "WM_STATE", XInternAtom (display, "WM_STATE", False)).empty();
 }
 
+// Where the X server has the window: its top-left on the screen and its size; empty when it is gone.
+inline juce::Rectangle<int> serverBounds (::Display* display, ::Window w)
+{
+    XWindowAttributes attributes {};
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (XGetWindowAttributes (display, w, &attributes) == 0
+        || ! XTranslateCoordinates (display, w, DefaultRootWindow (display), 0, 0, &x, &y, &child))
+        return {};
+    return { x, y, attributes.width, attributes.height };
+}
+
 inline ::Window focusWindow (::Display* display)
 {
     ::Window focus = 0;

@@ -313,13 +313,7 @@ TEST_F (EdgeBarTest, APanelStrutShrinksTheAreaTheDockedBarKeepsAwayFrom)
 // Where the X server has the window (its frame's place, when it has one).
 juce::Rectangle<int> serverBounds (::Window w)
 {
-    XWindowAttributes attributes {};
-    int x = 0, y = 0;
-    ::Window child = 0;
-    if (XGetWindowAttributes (xdisplay(), w, &attributes) == 0
-        || ! XTranslateCoordinates (xdisplay(), w, DefaultRootWindow (xdisplay()), 0, 0, &x, &y, &child))
-        return {};
-    return { x, y, attributes.width, attributes.height };
+    return mireltest::serverBounds (xdisplay(), w);
 }
 
 // On a busy machine the window manager may handle a window's requests late. The hidden bar's window
