@@ -15,6 +15,8 @@ namespace
 constexpr long retrySeconds = 2;
 constexpr long orientationSeconds = 1;
 constexpr auto bufferRetry = std::chrono::milliseconds (5);
+constexpr std::int64_t cycleTimeout = 100000000;        // ns
+constexpr std::int64_t starvedCycleInterval = 33000000; // ns
 
 std::uint32_t spaFormatOf (PixelFormat format)
 {
@@ -72,6 +74,7 @@ PipeWireCamera::PipeWireCamera() : listeners (std::make_unique<Listeners>())
         if (id == SPA_PARAM_Format)
             static_cast<PipeWireCamera*> (self)->onFormat (param);
     };
+    s.trigger_done = [] (void* self) { static_cast<PipeWireCamera*> (self)->onCycleDone(); };
     s.remove_buffer = [] (void* self, pw_buffer*) {
         // Every buffer goes at once (a new format, a new link): no run may write into one.
         auto* camera = static_cast<PipeWireCamera*> (self);
@@ -237,6 +240,8 @@ void PipeWireCamera::onServerError (std::uint32_t id, int res)
 void PipeWireCamera::onStateChanged (int, int newState)
 {
     streamingState = newState == PW_STREAM_STATE_STREAMING;
+    cycleRunning = false;
+    unsentQueued = false;
     if (streamingState)
         startStreaming();
     else
@@ -352,9 +357,39 @@ void PipeWireCamera::onBufferWanted()
             got = true;
         }
     }
-    // Sending a buffer, and a cycle without one, both let the consumer hand used buffers back.
-    if (! toQueue.empty() || (want && ! got))
-        pw_stream_trigger_process (stream);
+    if (! toQueue.empty())
+        unsentQueued = true;
+    trigger (want && ! got);
+}
+
+void PipeWireCamera::trigger (bool starved)
+{
+    // One graph cycle at a time: a cycle started before the last one ended leaves the consumer
+    // behind. A cycle without a new buffer lets the consumer hand used buffers back; while starved
+    // that is tried once a frame time.
+    const std::int64_t now = qpcNow();
+    if (cycleRunning && now - cycleStarted < cycleTimeout)
+        return;
+    if (! unsentQueued && (! starved || now - lastStarvedCycle < starvedCycleInterval))
+        return;
+    if (! unsentQueued)
+        lastStarvedCycle = now;
+    unsentQueued = false;
+    cycleRunning = true;
+    cycleStarted = now;
+    pw_stream_trigger_process (stream);
+}
+
+void PipeWireCamera::onCycleDone()
+{
+    cycleRunning = false;
+    bool want = false;
+    {
+        std::lock_guard<std::mutex> l (handOver);
+        want = wantBuffer && given == nullptr;
+    }
+    if (want || unsentQueued)
+        onBufferWanted();
 }
 
 void PipeWireCamera::streamingLoop()

@@ -52,6 +52,8 @@ private:
     void onFormat (const spa_pod* param);
     void onServerError (std::uint32_t id, int res);
     void onBufferWanted();
+    void trigger (bool starved);
+    void onCycleDone();
     void onOrientationTick();
     void startStreaming();
     void stopStreaming();
@@ -70,6 +72,8 @@ private:
     bool landscapeOffered = false;
     bool formatReady = false;
     bool streamingState = false;
+    bool cycleRunning = false, unsentQueued = false;
+    std::int64_t cycleStarted = 0, lastStarvedCycle = 0;
 
     MirelCameraPin pin;
     std::thread streaming;
