@@ -1,6 +1,7 @@
 #include "CameraFilter/MirelCameraPin.h"
 #include "CameraFilter/StatusCard.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -104,6 +105,9 @@ bool MirelCameraPin::FillBuffer (Sample& sample)
         return false;
     try
     {
+        // A sequence announced but not readable (no frame yet, a slot being rewritten, a refused
+        // frame) is waited past like a delivered one, or the loop would spin on it.
+        std::int64_t unreadable = 0;
         for (;;)
         {
             const std::int64_t now = qpcNow();
@@ -137,6 +141,7 @@ bool MirelCameraPin::FillBuffer (Sample& sample)
                     }
                     continue; // overwritten during the copy: a newer frame is there
                 }
+                unreadable = reader.latestSeq();
             }
 
             const bool stale = (reader.isOpen() && reader.writerState() == mrcam::lx::writerStopped) || lastFrameTime == 0
@@ -154,7 +159,7 @@ bool MirelCameraPin::FillBuffer (Sample& sample)
             }
 
             if (reader.isOpen())
-                reader.waitForNewer (lastSeqDelivered, waitMs);
+                reader.waitForNewer (std::max (lastSeqDelivered, unreadable), waitMs);
             else
                 std::this_thread::sleep_for (std::chrono::milliseconds (waitMs));
         }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -162,6 +163,33 @@ TEST_F (CameraPinRun, AStoppedWriterGivesTheCardAndASmallBufferIsRefused)
     tooSmall.capacity = small.size();
     EXPECT_FALSE (pin.FillBuffer (tooSmall));
     EXPECT_EQ (small, std::vector<std::uint8_t> (100, 7));
+    pin.OnThreadDestroy();
+}
+double threadCpuSeconds()
+{
+    timespec t {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return double (t.tv_sec) + double (t.tv_nsec) / 1e9;
+}
+
+TEST_F (CameraPinRun, AChannelWithoutAReadableFrameIsWaitedOnNotPolled)
+{
+    // Open and stopped before any publish: sequence 0, no frame, the writer active moments ago.
+    ASSERT_TRUE (writer.open());
+    writer.close();
+    pin.OnThreadCreate();
+    mrcam::ds::Sample s;
+    ASSERT_TRUE (fill (s)); // the first card, at once
+    const double cpuFrom = threadCpuSeconds();
+    const auto wallFrom = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE (fill (s));
+        EXPECT_EQ (buffer, card);
+    }
+    const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallFrom).count();
+    EXPECT_GT (wall, 0.25); // three cards, 0.1 s apart
+    EXPECT_LT (threadCpuSeconds() - cpuFrom, wall / 2) << "the wait spun";
     pin.OnThreadDestroy();
 }
 } // namespace
