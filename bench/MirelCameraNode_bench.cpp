@@ -118,7 +118,11 @@ void BM_MirelCameraNode (benchmark::State& state, Served served)
     };
     mireltest::PipeWireCameraConsumer consumer (
         bgrx ? "video/x-raw,format=BGRx,width=1080,height=1920" : "video/x-raw,format=NV12,width=1080,height=1920",
-        "mirel-camera", [] (const std::uint8_t* data, std::size_t, mireltest::ConsumedBuffer& b) { b.mark = data[0]; });
+        "mirel-camera", [&publishedAt] (const std::uint8_t* data, std::size_t, mireltest::ConsumedBuffer& b) {
+            // The delay, taken at once: the marker comes round again every 150 frames.
+            const auto t = publishedAt[data[0]].load();
+            b.mark = t != 0 ? mireltest::monotonicNanoseconds() - t : -1;
+        });
     juce::String error;
     if (! writer.open() || ! consumer.start (error))
     {
@@ -157,8 +161,8 @@ void BM_MirelCameraNode (benchmark::State& state, Served served)
         std::vector<double> ms;
         const auto all = consumer.buffers();
         for (std::size_t i = from; i < all.size(); ++i)
-            if (const auto t = publishedAt[std::size_t (all[i].mark & 0xff)].load(); t != 0 && served != Served::stale)
-                ms.push_back (double (all[i].arrival - t) / 1e6);
+            if (all[i].mark >= 0 && served != Served::stale)
+                ms.push_back (double (all[i].mark) / 1e6);
         delays = percentilesOf (ms);
         state.SetIterationTime (wall);
     }

@@ -52,6 +52,13 @@ const spa_pod* modeFormat (spa_pod_builder& b, const VideoMode& mode)
         SPA_POD_Id (SPA_VIDEO_COLOR_MATRIX_BT709), SPA_FORMAT_VIDEO_colorRange, SPA_POD_Id (SPA_VIDEO_COLOR_RANGE_16_235)));
 }
 
+// The six modes as EnumFormat params, in the offer's order.
+void buildOffer (spa_pod_builder& b, const spa_pod** params, bool landscapeFirst)
+{
+    for (std::size_t i = 0; i < videoModes.size(); ++i)
+        params[i] = modeFormat (b, videoModes[std::size_t (orientedModeIndex (int (i), landscapeFirst))]);
+}
+
 timespec seconds (long s) { return timespec { s, 0 }; }
 } // namespace
 
@@ -200,8 +207,7 @@ bool PipeWireCamera::makeStream()
     std::uint8_t bytes[4096];
     spa_pod_builder b = SPA_POD_BUILDER_INIT (bytes, sizeof (bytes));
     const spa_pod* params[videoModes.size()];
-    for (std::size_t i = 0; i < videoModes.size(); ++i)
-        params[i] = modeFormat (b, videoModes[std::size_t (orientedModeIndex (int (i), landscapeOffered))]);
+    buildOffer (b, params, landscapeOffered);
     const auto flags = pw_stream_flags (PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS);
     return pw_stream_connect (stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, std::uint32_t (videoModes.size())) == 0;
 }
@@ -211,8 +217,7 @@ void PipeWireCamera::offerModes()
     std::uint8_t bytes[4096];
     spa_pod_builder b = SPA_POD_BUILDER_INIT (bytes, sizeof (bytes));
     const spa_pod* params[videoModes.size()];
-    for (std::size_t i = 0; i < videoModes.size(); ++i)
-        params[i] = modeFormat (b, videoModes[std::size_t (orientedModeIndex (int (i), landscapeOffered))]);
+    buildOffer (b, params, landscapeOffered);
     pw_stream_update_params (stream, params, std::uint32_t (videoModes.size()));
 }
 
@@ -246,6 +251,12 @@ void PipeWireCamera::onStateChanged (int, int newState)
         startStreaming();
     else
         stopStreaming();
+    // A stream in error (a refused format) serves no one again: a new one, quietly, later.
+    if (newState == PW_STREAM_STATE_ERROR)
+    {
+        auto value = seconds (retrySeconds);
+        pw_loop_update_timer (pw_thread_loop_get_loop (loop), retryTimer, &value, nullptr, false);
+    }
 }
 
 void PipeWireCamera::onFormat (const spa_pod* param)

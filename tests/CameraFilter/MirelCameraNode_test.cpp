@@ -494,7 +494,7 @@ TEST_F (MirelCameraNode, AClosedWriterGivesTheCardSoonAndTheCameraIdles)
     EXPECT_LT (seconds / 5.0, 0.01) << "share of one core";
 }
 
-TEST_F (MirelCameraNode, APortraitFrameInLandscapeBgrxIsLetterboxed)
+TEST_F (MirelCameraNode, APortraitFrameInLandscapeBgrxIsLetterboxedAndTheHeartbeatWritten)
 {
     startCamera();
     ASSERT_TRUE (openWriter());
@@ -507,6 +507,9 @@ TEST_F (MirelCameraNode, APortraitFrameInLandscapeBgrxIsLetterboxed)
     const auto b = c.buffers().back();
     EXPECT_EQ (b.values[8], 656);
     EXPECT_EQ (b.values[9], 656);
+    // The heartbeat says a consumer reads: written after a delivered frame.
+    const auto heartbeat = __atomic_load_n (&writer.mappedHeader()->readerHeartbeatQpc, __ATOMIC_SEQ_CST);
+    EXPECT_GT (heartbeat, b.arrival - 1000000000);
 }
 
 // Within a run: one discontinuity, at its start, and strictly increasing stamps.
