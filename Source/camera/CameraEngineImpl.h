@@ -196,7 +196,7 @@ public:
     int cardDrawnAt = -1; // the layer index where the last push drew the card, -1: none
     SceneSettings appliedScene;
     juce::String backgroundPath;
-    std::vector<juce::String> layerPaths;
+    std::vector<juce::String> layerPaths; // changed under sceneLock
 
     // Camera and controls.
     juce::String cameraDevice;

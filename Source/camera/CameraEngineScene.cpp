@@ -100,14 +100,20 @@ void CameraEngine::Impl::applyScene (const SceneSettings& scene)
     }
     backgroundPlayer->setSpeed (scene.backgroundSpeed);
 
-    layerPaths.resize (scene.layers.size());
+    // The render thread reads the paths when the card goes (under sceneLock); pictures decode outside it.
+    {
+        std::lock_guard lock (sceneLock);
+        layerPaths.resize (scene.layers.size());
+    }
     for (size_t i = 0; i < scene.layers.size(); ++i)
     {
         const auto path = resolvedPath (assetResolver, scene.layers[i].asset);
         if (path != layerPaths[i])
         {
+            const auto picture = loadLayerPicture (path);
+            std::lock_guard lock (sceneLock);
             layerPaths[i] = path;
-            compositor->setLayerImage ((int) i, loadLayerPicture (path));
+            compositor->setLayerImage ((int) i, picture);
         }
     }
 
