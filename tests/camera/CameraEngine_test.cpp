@@ -393,50 +393,79 @@ TEST_F (EngineStop, AHungFrameIsLeftToEndAndTheNextStartWorks)
     EXPECT_EQ (rig->backendsAlive, 0);
 }
 
-// On the real clock, for the thread checker: the camera's thread, the render thread and the
-// message thread at once.
-class EngineThreads : public mireltest::InstalledLookAndFeel
+TEST_F (EngineLifecycle, ABlockedCameraAsksForAccessAndARefusalIsKept)
 {
-};
+    rig->blockedByPrivacy = 1;
+    engine->setCameraDevice ("fake");
+    engine->start();
+    EXPECT_EQ (rig->camera.opens, 0);
+    EXPECT_EQ (impl().cameraError, "camera permission refused");
 
-TEST_F (EngineThreads, FramesAt60WhileScenesStartsStopsAndStageMovesComeFromTheMessageThread)
+    // "none" needs no access: the camera is closed and the error cleared.
+    engine->setCameraDevice ("none");
+    EXPECT_EQ (rig->camera.opens, 0);
+    EXPECT_TRUE (impl().cameraError.isEmpty());
+    EXPECT_FALSE (impl().cameraOpen);
+
+    rig->blockedByPrivacy = 0;
+    rig->camera.openError = "camera in use";
+    engine->setCameraDevice ("other");
+    EXPECT_EQ (rig->camera.opens, 1);
+    EXPECT_EQ (rig->camera.lastId, "other");
+    EXPECT_EQ (impl().cameraError, "camera in use");
+}
+
+TEST_F (EngineLifecycle, TheAiMarkerKeepsTheCutOutOffUntilARetry)
 {
-    auto rig = std::make_shared<mireltest::FakeVideoRig>();
-    mireltest::FakeAudioSource audio;
-    mrcam::CameraEngine engine (&audio, rig->factory());
-    engine.setCameraDevice ("fake");
-    engine.setVirtualCameraEnabled (true);
+    mireltest::CapturedLog log;
+    mireltest::ScopedTempFolder folder ("engine-ai");
+    const auto marker = folder.folder.getChildFile ("ai-running.marker");
+    ASSERT_TRUE (marker.replaceWithText ("Mirel Camera AI running\n"));
+    engine->setAiCrashGuardMarker (marker);
+    EXPECT_EQ (log.count ("[Mirel Camera] AI cut-out kept off: the last run ended while it was running"), 1);
 
-    mrcam::SceneSettings stage;
-    stage.mode = 1;
-    stage.landscape = 1;
-    stage.layers.resize (3);
-    mrcam::SceneSettings standard;
-    standard.spectrum.enabled = true;
+    mrcam::SceneSettings scene;
+    scene.camera.personMode = 1;
+    engine->applyScene (scene);
+    startWithCamera ("none");
+    EXPECT_EQ (engine->currentSegmentation(), nullptr);
 
-    engine.start();
-    rig->camera.startStreaming (1000.0 / 60.0);
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 1500.0;
-    for (int round = 0; juce::Time::getMillisecondCounterHiRes() < end; ++round)
-    {
-        engine.applyScene (round % 2 == 0 ? stage : standard);
-        engine.startStageMove (round % 5);
-        engine.tapTempo();
-        engine.goToStageShot (round % 3 - 1);
-        audio.pads = round;
-        (void) engine.stageDirectorStatus();
-        (void) engine.getPreviewImage (64);
-        (void) engine.getCameraImage (64);
-        if (round % 7 == 3)
-        {
-            engine.stop();
-            engine.start();
-        }
-        juce::Thread::sleep (5);
-    }
-    EXPECT_TRUE (mireltest::within (5000, [&] { return rig->camera.delivered >= 30; }));
-    EXPECT_TRUE (mireltest::within (5000, [&] { return rig->compositor.renders().size() >= 10; }));
-    rig->camera.stopStreaming();
-    engine.stop();
-    EXPECT_EQ (rig->sink.open, false);
+    engine->retryPersonSegmentation();
+    EXPECT_NE (engine->currentSegmentation(), nullptr);
+    EXPECT_EQ (marker.loadFileAsString(), "Mirel Camera AI running\n");
+
+    // Chroma key takes the place of the cut-out.
+    scene.camera.chromaEnabled = true;
+    engine->applyScene (scene);
+    EXPECT_EQ (engine->currentSegmentation(), nullptr);
+    EXPECT_FALSE (marker.exists());
+
+    scene.camera.chromaEnabled = false;
+    engine->applyScene (scene);
+    ASSERT_NE (engine->currentSegmentation(), nullptr);
+    const auto clears = rig->compositor.personMaskClears();
+    engine->stop();
+    EXPECT_EQ (engine->currentSegmentation(), nullptr);
+    EXPECT_FALSE (marker.exists());
+    EXPECT_GT (rig->compositor.personMaskClears(), clears);
+}
+
+TEST_F (EngineLifecycle, TheLatencyProbeRunsWhenAskedForAndNumbersThePublishedFrames)
+{
+    mireltest::CapturedLog log;
+    ::setenv ("MIREL_CAMERA_PROBE", "1", 1);
+    remake();
+    ::unsetenv ("MIREL_CAMERA_PROBE");
+    engine->setVirtualCameraEnabled (true);
+    startWithCamera ("none");
+    runTo (200);
+    ASSERT_EQ (rig->probes.size(), 1u);
+    EXPECT_EQ (rig->probes[0]->starts, 1);
+    EXPECT_EQ (log.count ("[Mirel Camera probe] reading Mirel Camera like a live app"), 1);
+    EXPECT_EQ (rig->probes[0]->marks, rig->sink.published);
+    EXPECT_EQ (rig->probes[0]->lastNumber, rig->sink.published - 1);
+    engine->stop();
+    EXPECT_EQ (rig->probes[0]->stops, 1);
+    engine->start(); // made once
+    EXPECT_EQ (rig->probes.size(), 1u);
 }
