@@ -217,6 +217,7 @@ public:
     std::shared_ptr<int> lifetime = std::make_shared<int> (0);
 
 private:
+    // The once-a-second health work.
     void timerCallback() override {}
 };
 } // namespace mrcam

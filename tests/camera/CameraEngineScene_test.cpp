@@ -126,10 +126,12 @@ TEST_F (EngineScenes, AStageSceneUnderTheGpuCrashGuardIsDrawnPlainButKeepsItsVid
     EXPECT_EQ (rig->players[0]->path(), mrcam::fileFromAssetId (scene.stage.venue).getFullPathName());
     EXPECT_EQ (rig->players[1]->path(), crowd.getFullPathName());
 
+    rig->players[1]->frame = mireltest::makeTestFrame();
     engine->setCameraDevice ("none");
     engine->start();
     runTo (200);
     EXPECT_EQ (rig->compositor.stageFrames(), 0);
+    EXPECT_EQ (rig->compositor.crowdFramesSet, 0);
 
     engine->clearGpuCrashGuard();
     EXPECT_EQ (rig->compositor.lastScene().mode, 1);
@@ -137,6 +139,13 @@ TEST_F (EngineScenes, AStageSceneUnderTheGpuCrashGuardIsDrawnPlainButKeepsItsVid
     runTo (400);
     EXPECT_GE (rig->compositor.stageFrames(), 5);
     EXPECT_EQ (rig->players[1]->opens, 1);
+    // Each frame's crowd picture is let go once the frame is drawn.
+    EXPECT_EQ (rig->compositor.crowdFramesSet, rig->compositor.stageFrames());
+    EXPECT_EQ (rig->compositor.crowdFramesCleared, rig->compositor.crowdFramesSet);
+    {
+        std::lock_guard lock (engine->stageLock());
+        EXPECT_FLOAT_EQ (engine->stage().director.zoomLimit, 1.5f);
+    }
 }
 
 TEST_F (EngineScenes, TheCardIsTheLastLayerOfAtMostFifteenAndSitsBelowTheMiddle)
@@ -227,6 +236,25 @@ TEST_F (EngineScenes, TheCardDrawsItsBlueTitleAndWhiteSubtitleInTheirBoxes)
     mirel::platform::CheckedFileOutputStream out (outFolder.getChildFile ("card.png"));
     juce::PNGImageFormat format;
     ASSERT_TRUE (out.openedOk() && format.writeImageToStream (card, out) && out.close());
+}
+
+TEST_F (EngineScenes, TheSoundIsTappedOnlyWhileTheSpectrumWantsIt)
+{
+    mrcam::SceneSettings scene;
+    scene.spectrum.enabled = true;
+    engine->applyScene (scene);
+    engine->setCameraDevice ("none");
+    engine->start();
+    runTo (100);
+    EXPECT_TRUE (audio.ring->active);
+    engine->stop();
+    EXPECT_FALSE (audio.ring->active);
+
+    engine->applyScene (mrcam::SceneSettings());
+    engine->start();
+    runTo (200);
+    EXPECT_FALSE (audio.ring->active);
+    EXPECT_GT (rig->compositor.ambientFrames, 0);
 }
 
 //==============================================================================

@@ -207,6 +207,8 @@ void FakeCompositor::setPersonMask (std::shared_ptr<const mrcam::PersonMask> mas
     std::lock_guard guard (lock);
     if (mask == nullptr)
         ++maskClears;
+    else
+        ++masksSet;
 }
 
 void FakeCompositor::setStageFrame (const mrcam::StageFrame&)
@@ -215,7 +217,7 @@ void FakeCompositor::setStageFrame (const mrcam::StageFrame&)
     ++stageFrameCount;
 }
 
-void FakeCompositor::setCrowdFrame (const mrcam::FrameRef&) {}
+void FakeCompositor::setCrowdFrame (const mrcam::FrameRef& frame) { ++(frame.isEmpty() ? crowdFramesCleared : crowdFramesSet); }
 
 void FakeCompositor::setSeatLabel (int labelSlot, const juce::Image&)
 {
