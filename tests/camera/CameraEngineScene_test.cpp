@@ -10,6 +10,11 @@ using mireltest::EngineTestRig;
 
 namespace
 {
+constexpr double tick = 1000.0 / 30.0;
+}
+
+namespace
+{
 bool isCard (const juce::Image& image) { return image.isValid() && image.getWidth() == 864 && image.getHeight() == 230; }
 } // namespace
 
@@ -363,4 +368,28 @@ TEST_F (EngineStage, AGuestWithoutANameOrWithNamesOffGetsNoTag)
     EXPECT_GE (engine->stageSeatEvent (1, "An").seatIndex, 0);
     for (int slot = 0; slot < 4; ++slot)
         EXPECT_EQ (rig->compositor.seatLabelCalls (slot), 0);
+}
+
+TEST_F (EngineStage, APadStartPunchesTheShotAndASmallCameraLimitsTheZoom)
+{
+    mrcam::SceneSettings still;
+    still.mode = 1;
+    still.stage.mode = 0;
+    still.stage.beatLights = false;
+    engine->applyScene (still);
+    engine->setCameraDevice ("fake");
+    engine->start();
+    ASSERT_TRUE (clock->settle());
+    runTo (105);
+    pushFrame (720);
+    runTo (300);
+    {
+        std::lock_guard lock (engine->stageLock());
+        EXPECT_FLOAT_EQ (engine->stage().director.zoomLimit, 1.2f);
+    }
+    EXPECT_LT (rig->compositor.lastStagePunch, 0.05f);
+
+    audio.pads = 1;
+    runTo (300 + tick + 1);
+    EXPECT_GT (rig->compositor.lastStagePunch, 0.4f);
 }

@@ -275,6 +275,28 @@ TEST_F (EngineOutputs, ALostGpuRepublishesEveryTickAndIsResetEveryQuarterSecond)
     EXPECT_TRUE (engine->getPreviewImage (50).isValid());
 }
 
+TEST_F (EngineOutputs, AFrameThatFailsOnAHealthyDeviceReachesNoOutput)
+{
+    mireltest::CapturedLog log;
+    engine->setVirtualCameraEnabled (true);
+    engine->setOutputWindowShown (true);
+    startWithCamera ("none");
+    runTo (100);
+    const int published = rig->sink.published, presented = rig->window.presented;
+    rig->compositor.failFrames = true;
+    runTo (400);
+    EXPECT_EQ (rig->sink.published, published);
+    EXPECT_EQ (rig->window.presented, presented);
+    EXPECT_EQ (rig->sink.republishes, 0);
+    EXPECT_TRUE (rig->resetAttempts().empty());
+    EXPECT_EQ (log.count ("[Mirel Camera] GPU lost"), 0);
+    EXPECT_TRUE (engine->getPreviewImage (50).isValid()); // the last good frame
+
+    rig->compositor.failFrames = false;
+    runTo (500);
+    EXPECT_GT (rig->sink.published, published);
+}
+
 //==============================================================================
 class EngineLifecycle : public EnginePacing
 {

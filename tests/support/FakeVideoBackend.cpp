@@ -211,8 +211,9 @@ void FakeCompositor::setPersonMask (std::shared_ptr<const mrcam::PersonMask> mas
         ++masksSet;
 }
 
-void FakeCompositor::setStageFrame (const mrcam::StageFrame&)
+void FakeCompositor::setStageFrame (const mrcam::StageFrame& frame)
 {
+    lastStagePunch = frame.punch;
     std::lock_guard guard (lock);
     ++stageFrameCount;
 }

@@ -125,7 +125,8 @@ public:
     int stageFrames();
     int seatLabelCalls (int slot);
     std::atomic<int> ambientFrames { 0 };
-    std::atomic<int> masksSet { 0 };                       // non-empty person masks
+    std::atomic<int> masksSet { 0 };
+    std::atomic<float> lastStagePunch { 0.0f };                       // non-empty person masks
     std::atomic<int> crowdFramesSet { 0 }, crowdFramesCleared { 0 };
     std::atomic<float> renderScale { 1.0f };
 
