@@ -1,0 +1,90 @@
+#pragma once
+
+#include "camera/EngineRecords.h"
+#include "camera/EngineStatus.h"
+#include "camera/StageFrame.h"
+#include "camera/StageState.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace mrcam
+{
+class AudioLatencySource;
+class EngineClock;
+class SegmentationController;
+class VideoBackend;
+struct SceneSettings;
+
+// The live studio's camera engine: opens the chosen camera, composes the scene about 30 times a
+// second on a render thread of its own, and hands every frame to the virtual camera, the output
+// window and the previews. Every operation is called on the message thread.
+class CameraEngine
+{
+public:
+    using BackendFactory = std::function<std::unique_ptr<VideoBackend>()>;
+
+    // audio may be null. The backend is made at once and destroyed last; clock null: the real one.
+    CameraEngine (AudioLatencySource* audio, BackendFactory makeBackend, std::shared_ptr<EngineClock> clock = {});
+    ~CameraEngine();
+
+    // Called on the message thread after a virtual-camera install or repair answer.
+    std::function<void()> onStateChanged;
+
+    void start();
+    void stop();
+    void applyScene (const SceneSettings& scene);
+    EngineStatus getStatus();
+    // The newest output frame within 2 x size by size pixels; an empty image when there is none.
+    juce::Image getPreviewImage (int size);
+    // The newest camera frame within size by size pixels.
+    juce::Image getCameraImage (int size);
+
+    void goToStageShot (int index);
+    StageEventResult stageSeatEvent (int action, const juce::String& name);
+    void tapTempo();
+    // Starts a director move of a kind (0 Pan ... 4 Beat punch) and holds automatic moves.
+    void startStageMove (int kind);
+    struct StageDirectorStatus
+    {
+        juce::String shotTitle;
+        juce::String moveName;
+        float effectiveZoom = 1.0f;
+    };
+    StageDirectorStatus stageDirectorStatus();
+
+    void setGpuCrashGuardMarker (const juce::File& marker);
+    void clearGpuCrashGuard();
+    void setAiCrashGuardMarker (const juce::File& marker);
+    void retryPersonSegmentation();
+    void setCameraDevice (const juce::String& id);
+    void setExposureLock (bool locked);
+    void setAvSync (bool automatic, double manualMs);
+    void setVirtualCameraEnabled (bool enabled);
+    void setOutputWindowShown (bool shown);
+    // Closes the sink first (waits up to 200 ms), then asks the backend to install.
+    void installVirtualCamera();
+    std::int32_t virtualCameraState();
+    // Resolves library asset ids; "file:" ids always name their file.
+    void setAssetResolver (std::function<juce::File (const juce::String&)> library);
+    // The current person segmentation controller, null when off.
+    std::shared_ptr<SegmentationController> currentSegmentation();
+
+    // Guards the stage model; taken by the render thread for every stage frame.
+    std::mutex& stageLock();
+    // Only under stageLock.
+    StageState& stage();
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> impl;
+    friend struct CameraEngineTestAccess; // tests reach the members that later steps drive
+
+    CameraEngine (const CameraEngine&) = delete;
+    CameraEngine& operator= (const CameraEngine&) = delete;
+};
+} // namespace mrcam
