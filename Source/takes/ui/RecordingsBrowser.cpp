@@ -10,6 +10,7 @@
 #include "presets/PresetShareCodes.h"
 #include "presets/SharedPreset.h"
 #include "takes/SessionRecorder.h"
+#include "takes/FormatDuration.h"
 #include "takes/TakeFiles.h"
 #include "takes/TakeFolders.h"
 #include "takes/editor/ui/TakeEditor.h"
@@ -500,7 +501,7 @@ void RecordingsBrowser::confirmDelete (int row)
     options.title = TRANS ("\"%1\" will be deleted permanently").replace ("%1", take.name);
     options.message = TRANS ("The whole take folder (%n% files, %size%) is deleted from your disk. **This can't be undone.**")
                           .replace ("%n%", juce::String (take.stems.size()))
-                          .replace ("%size%", juce::File::descriptionOfSizeInBytes (take.totalBytes));
+                          .replace ("%size%", formatDecimalSize (take.totalBytes));
     options.confirmText = TRANS ("Delete permanently");
     options.confirmIcon = 68;
     options.cancelText = TRANS ("Cancel");

@@ -2,6 +2,7 @@
 
 #include "I18n.h"
 #include "PluginProcessor.h"
+#include "takes/FormatDuration.h"
 #include "takes/SessionRecorder.h"
 #include "takes/editor/ui/TakeEditor.h"
 #include "takes/ui/TakeToolPages.h"
@@ -267,7 +268,7 @@ TEST_F (RecordingsBrowserTest, DeleteSelectsTheNextTakeAndRefusesWhatIsNoTake)
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getOptions().title, "\"B\" will be deleted permanently");
     EXPECT_EQ (dialog->getOptions().message,
-               "The whole take folder (2 files, " + juce::File::descriptionOfSizeInBytes (b.getTakes()[1].totalBytes)
+               "The whole take folder (2 files, " + formatDecimalSize (b.getTakes()[1].totalBytes)
                    + ") is deleted from your disk. **This can't be undone.**");
     EXPECT_GT (b.getTakes()[1].totalBytes, 4000);
     overlay->dismiss();
