@@ -2,7 +2,6 @@
 
 #include "I18n.h"
 #include "PluginProcessor.h"
-#include "platform/FileManager.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Process.h"
@@ -16,6 +15,7 @@
 #include "takes/editor/ui/TakeEditor.h"
 #include "takes/ui/TakeToolPages.h"
 #include "ui/ConfirmDialog.h"
+#include "ui/FileManagerShowing.h"
 #include "ui/HelpFooter.h"
 #include "ui/Icons.h"
 #include "ui/OnAirStrip.h"
@@ -79,8 +79,8 @@ RecordingsBrowser::RecordingsBrowser (LarimonAudioProcessor& p, ModernLookAndFee
     thumbnail.addChangeListener (this);
     setWantsKeyboardFocus (true);
 
-    revealItem = [] (const juce::File& f) { juce::Thread::launch ([f] { mirel::platform::revealInFileManager (f); }); };
-    openFolderWithApp = [] (const juce::File& f) { mirel::platform::openWithDefaultApp (f.getFullPathName()); };
+    revealItem = [this] (const juce::File& f) { showInFileManagerOrSay (f, true, this); };
+    openFolderWithApp = [this] (const juce::File& f) { showInFileManagerOrSay (f, false, this); };
 
     setSize (defaultWidth, defaultHeight);
     refresh (takeToSelect);
