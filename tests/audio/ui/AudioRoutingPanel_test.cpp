@@ -380,6 +380,32 @@ TEST (AudioRoutingPanel, LatencyLineNumbersAndLateMusic)
     juce::String error;
     ASSERT_TRUE (p.setMixOutDevice (cable, error));
     EXPECT_TRUE (panel->latencyText (late).contains ("   |   livestream +"));
+
+    // The parts added up: a key change adds the transposer's delay to the music, and Mix Out is
+    // behind the headphones by its ring and its device's own delay, less the headphones' 20 ms.
+    struct Case
+    {
+        float keyMs;
+        double sinkMs;
+        int ringFrames;
+        const char* music;
+        const char* livestream;
+    };
+    const Case cases[] = {
+        { 0.0f, -1.0, 0, "music 230 ms (capture 10 + buffer 200)", "livestream +0 ms" },
+        { 93.0f, 0.0, 1440, "music 323 ms (capture 10 + buffer 200 + key change 93)", "livestream +10 ms" },
+        { 0.0f, 105.0, 672, "music 230 ms (capture 10 + buffer 200)", "livestream +99 ms" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.music);
+        p.blockStatus.musicTransposeLatencyMs.store (c.keyMs);
+        p.mixOut.mixOutSink = std::make_unique<StandInMixOutSink> (cable, 48000.0, c.sinkMs);
+        p.mixOut.mixOutRing->bufferedFrames.store (c.ringFrames);
+        const auto text = panel->latencyText (late);
+        EXPECT_TRUE (text.contains ("   |   " + juce::String (c.music) + "   |   ")) << text;
+        EXPECT_TRUE (text.endsWith ("   |   " + juce::String (c.livestream))) << text;
+    }
 }
 
 TEST (AudioRoutingPanel, LayoutFollowsTheTextsAndTheAdvancedComponent)
