@@ -50,7 +50,7 @@ public:
             juce::String error;
             processor.setMixOutDevice ("CABLE Input (VB-Audio Virtual Cable)", error);
             // A song with a key change: the longest latency line.
-            processor.musicRing.musicBufferedMs.store (120.0f);
+            processor.musicRing.musicTargetMs.store (120.0f);
             processor.musicRing.lastPacketFrames.store (1024);
             processor.musicRing.musicSourceRate.store (48000.0);
             processor.blockStatus.musicTransposeLatencyMs.store (93.0f);

@@ -513,7 +513,8 @@ juce::String AudioRoutingPanel::latencyText (bool& musicLate) const
         outputMs = (buffer + device->getOutputLatencyInSamples()) * 1000.0 / rate;
         voiceMs = (buffer + device->getInputLatencyInSamples() + processor.getLatencySamples()) * 1000.0 / rate + outputMs;
     }
-    const double bufferMs = processor.musicRing.musicBufferedMs.load();
+    // The reader steers what it holds to its target: the delay the music settles at.
+    const double bufferMs = processor.musicRing.musicTargetMs.load();
     const double captureRate = juce::jmax (processor.musicRing.musicSourceRate.load(), 8000.0);
     const double captureMs = processor.musicRing.lastPacketFrames.load() * 1000.0 / captureRate;
     const double keyMs = processor.blockStatus.musicTransposeLatencyMs.load();

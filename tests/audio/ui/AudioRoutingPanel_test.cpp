@@ -366,7 +366,7 @@ TEST (AudioRoutingPanel, LatencyLineNumbersAndLateMusic)
     auto panel = f.makePanel();
     auto& p = f.processor;
     // 480-sample buffer at 48 kHz, output latency 480, input 240: output 20 ms, voice 15 + 20 = 35 ms.
-    p.musicRing.musicBufferedMs.store (50.0f);
+    p.musicRing.musicTargetMs.store (50.0f);
     p.musicRing.lastPacketFrames.store (480);
     p.musicRing.musicSourceRate.store (48000.0);
     bool late = true;
@@ -374,7 +374,7 @@ TEST (AudioRoutingPanel, LatencyLineNumbersAndLateMusic)
                "Measured latency:   voice " + juce::String (35 + juce::roundToInt (p.getLatencySamples() / 48.0))
                    + " ms   |   music 80 ms (capture 10 + buffer 50)");
     EXPECT_EQ (late, 80 - 35 - p.getLatencySamples() / 48.0 > 80.0);
-    p.musicRing.musicBufferedMs.store (200.0f);
+    p.musicRing.musicTargetMs.store (200.0f);
     panel->latencyText (late);
     EXPECT_TRUE (late);
     juce::String error;
