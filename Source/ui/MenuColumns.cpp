@@ -1,5 +1,7 @@
 #include "ui/MenuColumns.h"
 
+#include <algorithm>
+#include <limits>
 #include <numeric>
 #include <vector>
 

@@ -5,9 +5,9 @@
 #include "platform/WindowUtilities.h"
 #include "karaoke/ScoreCardFiles.h"
 #include "karaoke/ui/ScoreCard.h"
-#include "ui/FileManagerShowing.h"
 #include "presets/VoiceProfiles.h"
 #include "services/ServiceAddress.h"
+#include "ui/FileManagerShowing.h"
 #include "ui/Icons.h"
 #include "ui/TextMeasure.h"
 

@@ -4,8 +4,8 @@
 #include "AppSettings.h"
 #include "PluginProcessor.h"
 #include "StandaloneHost.h"
-#include "ui/FileManagerShowing.h"
 #include "ui/FactoryResetConfirm.h"
+#include "ui/FileManagerShowing.h"
 #include "ui/StudioToast.h"
 #include "ui/main/SessionStateFile.h"
 
