@@ -245,6 +245,8 @@ public:
         std::atomic<bool> voiceSignalPresent { false }, musicPresent { false };
         std::atomic<bool> transposeApplies { true };
         std::atomic<bool> musicPathActive { false };
+        // The delay the music transposer adds while it shifts the key, 0 while it is dry.
+        std::atomic<float> musicTransposeLatencyMs { 0.0f };
     } blockStatus;
 
     TakePlayer takePlayer;

@@ -60,6 +60,11 @@ bool LarimonAudioProcessor::runMusicStages (const float* voiceLeft, const float*
     const int transpose = (int) paramPointers.musicTransposeParam->load();
     musicTransposer.targetSemitones = applies ? juce::jlimit (-12, 12, transpose) : 0;
     musicTransposer.process (buffers.musicLeft, buffers.musicRight, n);
+    const double rate = sampleRate.load (std::memory_order_relaxed);
+    blockStatus.musicTransposeLatencyMs.store (musicTransposer.isActive() && rate > 0.0
+                                                   ? (float) (musicTransposer.getEngineLatency() * 1000.0 / rate)
+                                                   : 0.0f,
+                                               std::memory_order_relaxed);
 
     vocalReducer.enabled = param (musicVoxOn) > 0.5f && ! compareHeld;
     vocalReducer.amount = juce::jlimit (0.0f, 1.0f, param (musicVoxAmount) / 100.0f);

@@ -146,6 +146,10 @@ TEST (PluginProcessorMix, RoutingDecidesWhereTheMusicIsHeard)
         EXPECT_EQ (h.processor->blockStatus.transposeApplies.load(), c.transposeApplies);
         EXPECT_EQ (h.processor->musicTransposer.targetSemitones, c.transposeApplies ? 3 : 0);
         EXPECT_EQ (h.processor->blockStatus.musicPathActive.load(), c.transposeApplies);
+        // The key change's delay is published for the routing panel while it shifts the music.
+        const auto& transposer = h.processor->musicTransposer;
+        EXPECT_NEAR (h.processor->blockStatus.musicTransposeLatencyMs.load(),
+                     c.transposeApplies ? transposer.getEngineLatency() * 1000.0 / h.processor->sampleRate.load() : 0.0, 0.01);
         // The stream always carries the music; the device only when it is not heard directly.
         EXPECT_GT (h.streamRms(), 0.05f);
         if (c.musicOnDevice)

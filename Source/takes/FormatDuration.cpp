@@ -1,6 +1,8 @@
 #include "takes/FormatDuration.h"
 
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 juce::String formatDuration (double seconds, bool forceHours)
 {
@@ -20,6 +22,21 @@ juce::String formatSize (juce::int64 bytes)
     if (gb >= 1.0)
         return juce::String (std::floor (gb * 10.0 + 0.5) / 10.0, 1) + " GB";
     return juce::String ((juce::int64) std::nearbyint (b / 1048576.0)) + " MB";
+}
+
+juce::String formatDecimalSize (juce::int64 bytes)
+{
+    const auto b = juce::jmax ((juce::int64) 0, bytes);
+    if (b < 1000)
+        return juce::String (b) + (b == 1 ? " byte" : " bytes");
+    static constexpr std::pair<double, const char*> units[] { { 1.0e3, " KB" }, { 1.0e6, " MB" }, { 1.0e9, " GB" } };
+    for (size_t i = 0; i < std::size (units); ++i)
+    {
+        const double tenths = std::round ((double) b / units[i].first * 10.0);
+        if (tenths < 10000.0 || i + 1 == std::size (units))
+            return juce::String (tenths / 10.0, 1) + units[i].second;
+    }
+    return {};
 }
 
 juce::String formatTimeLeft (double seconds)

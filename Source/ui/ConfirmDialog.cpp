@@ -204,7 +204,8 @@ ConfirmDialog::Options makeQuitConfirmOptions (QuitState state)
         if (state.recording)
             o.bullets.add (TRANS ("The take being recorded stops; what you recorded is saved"));
         if (state.onAir)
-            o.bullets.add (TRANS ("Live apps lose Mirel's picture and sound"));
+            o.bullets.add (state.virtualCamera ? TRANS ("Live apps lose Mirel's picture and sound")
+                                               : TRANS ("Live apps lose Mirel's sound"));
         if (state.karaoke)
             o.bullets.add (TRANS ("The Karaoke window closes and the song stops"));
     }
@@ -217,8 +218,11 @@ ConfirmDialog::Options makeQuitConfirmOptions (QuitState state)
     else if (state.onAir)
     {
         o.icon = 42;
-        o.title = TRANS ("Live apps will lose Mirel's picture and sound");
-        o.message = TRANS ("TikTok LIVE Studio, OBS and other live apps stop getting Mirel Camera and your tuned voice. **End the live in that app first.** Your settings, presets and chosen singer are saved.");
+        o.title = state.virtualCamera ? TRANS ("Live apps will lose Mirel's picture and sound")
+                                      : TRANS ("Live apps will lose Mirel's sound");
+        o.message = state.virtualCamera
+                        ? TRANS ("TikTok LIVE Studio, OBS and other live apps stop getting Mirel Camera and your tuned voice. **End the live in that app first.** Your settings, presets and chosen singer are saved.")
+                        : TRANS ("TikTok LIVE Studio, OBS and other live apps stop getting your tuned voice. **End the live in that app first.** Your settings, presets and chosen singer are saved.");
     }
     else
     {
@@ -236,7 +240,9 @@ ConfirmDialog::Options makeQuitConfirmOptions (QuitState state)
         else if (count == 1 && state.recording)
             lead = TRANS ("What you have recorded **is saved** in Recordings, as when you click Stop.");
         else if (count == 1 && state.onAir)
-            lead = TRANS ("TikTok LIVE Studio, OBS and other live apps stop getting Mirel Camera and your tuned voice. **End the live in that app first.**");
+            lead = state.virtualCamera
+                       ? TRANS ("TikTok LIVE Studio, OBS and other live apps stop getting Mirel Camera and your tuned voice. **End the live in that app first.**")
+                       : TRANS ("TikTok LIVE Studio, OBS and other live apps stop getting your tuned voice. **End the live in that app first.**");
         else if (count == 1)
             lead = TRANS ("The song playing stops.");
         const auto unsaved = TRANS ("**Your settings could not be saved**: %file% cannot be written, so the next start opens without this session's choices.")

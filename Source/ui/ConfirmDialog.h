@@ -58,6 +58,7 @@ struct QuitState
     bool onAir = false;
     bool karaoke = false;
     juce::String unsavedSettingsFile; // the settings file when it could not be written
+    bool virtualCamera = false;       // live apps get Mirel Camera's picture from this program
 };
 
 ConfirmDialog::Options makeQuitConfirmOptions (QuitState state);

@@ -1,10 +1,9 @@
 #include "ui/RecordingPanel.h"
 
 #include "PluginProcessor.h"
-#include "platform/FileManager.h"
-#include "platform/Process.h"
 #include "takes/FormatDuration.h"
 #include "takes/TakeFolders.h"
+#include "ui/FileManagerShowing.h"
 
 #include <cerrno>
 #include <cmath>
@@ -387,16 +386,11 @@ void RecordingPanel::openFolder()
 {
     const auto take = processor.recorder.getLastTake();
     if (take.mix != juce::File() && take.mix.existsAsFile())
-    {
-        // The file manager is asked over the session bus and may be waited for: off this thread.
-        const auto mix = take.mix;
-        juce::Thread::launch ([mix] { mirel::platform::revealInFileManager (mix); });
-        return;
-    }
+        return showInFileManagerOrSay (take.mix, true, this);
     const auto root = recordingsRoot();
     root.createDirectory();
     if (root.isDirectory())
-        mirel::platform::openWithDefaultApp (root.getFullPathName());
+        showInFileManagerOrSay (root, false, this);
 }
 
 void RecordingPanel::refreshFreeSpace()

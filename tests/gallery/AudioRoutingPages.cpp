@@ -45,10 +45,15 @@ public:
         if (state == State::mixOutOn)
         {
             processor.mixOut.mixOutSinkFactory = [] (const juce::String& name, MixOutRing&, juce::String&) {
-                return std::unique_ptr<MixOutSink> (std::make_unique<StandInMixOutSink> (name));
+                return std::unique_ptr<MixOutSink> (std::make_unique<StandInMixOutSink> (name, 48000.0, 105.0));
             };
             juce::String error;
             processor.setMixOutDevice ("CABLE Input (VB-Audio Virtual Cable)", error);
+            // A song with a key change: the longest latency line.
+            processor.musicRing.musicTargetMs.store (120.0f);
+            processor.musicRing.lastPacketFrames.store (1024);
+            processor.musicRing.musicSourceRate.store (48000.0);
+            processor.blockStatus.musicTransposeLatencyMs.store (93.0f);
         }
         panel = std::make_unique<AudioRoutingPanel> (processor, devices, lf, AudioRoutingPanel::Callbacks {},
                                                      std::make_unique<AudioSettingsPanel> (devices, &processor));

@@ -184,8 +184,9 @@ public:
     {
         QuitState unsaved;
         unsaved.unsavedSettingsFile = "/home/singer/.config/Mirel Studio/Mirel Studio.settings";
-        const QuitState states[] = { {}, { true, false, false, {} }, { false, true, false, {} }, { false, false, true, {} }, { true, true, true, {} },
-                                     unsaved };
+        // On air with the virtual camera, then what the program says without one.
+        const QuitState states[] = { { false, true, false, {}, true }, {}, { true, false, false, {} }, { false, true, false, {} },
+                                     { false, false, true, {} }, { true, true, true, {} }, unsaved };
         for (const auto& s : states)
             addAndMakeVisible (cards.add (new QuestionCard (lf, s)));
     }
@@ -254,7 +255,7 @@ MIREL_GALLERY_PAGE ("dialogs/modal-compact", 900, 560)
     });
 }
 
-MIREL_GALLERY_PAGE ("dialogs/quit", 1020, 760)
+MIREL_GALLERY_PAGE ("dialogs/quit", 1020, 880)
 {
     return std::make_unique<QuitPage> (ctx.lookAndFeel);
 }

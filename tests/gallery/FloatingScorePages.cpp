@@ -103,7 +103,8 @@ private:
 class MenuHost : public juce::Component
 {
 public:
-    explicit MenuHost (ModernLookAndFeel& lf, const ThemePalette& palette) : background (palette.windowBgTop)
+    // extraStyles styles of the user's lengthen the menu past the screen's height.
+    MenuHost (ModernLookAndFeel& lf, const ThemePalette& palette, int extraStyles = 0) : background (palette.windowBgTop)
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor = std::make_unique<LarimonAudioProcessor>();
@@ -113,6 +114,10 @@ public:
         s.overlayOn = false;
         processor->setScoreSettings (s);
         hub = std::make_unique<karaokescore::ScoreHub> (*processor, lf, *this);
+        auto& styles = hub->liveScorer.remarks.styles;
+        for (int i = 1; i <= extraStyles; ++i)
+            styles.push_back ({ "mine" + juce::String (i), juce::String::fromUTF8 ("Phong cách riêng ") + juce::String (i),
+                                juce::String::fromUTF8 ("lời nhận xét của bạn") });
     }
 
     ~MenuHost() override
@@ -159,6 +164,16 @@ MIREL_GALLERY_PAGE ("score/floating", 784, 1108)
 MIREL_GALLERY_PAGE ("score/menu", 640, 800)
 {
     auto host = std::make_unique<MenuHost> (ctx.lookAndFeel, ctx.palette);
+    auto* raw = host.get();
+    gallery::Page page (std::move (host));
+    page.afterShown = [raw] { raw->openMenu(); };
+    page.capture = [] { return mireltest::openMenuWindow(); };
+    return page;
+}
+
+MIREL_GALLERY_PAGE ("score/menu-columns", 1240, 800)
+{
+    auto host = std::make_unique<MenuHost> (ctx.lookAndFeel, ctx.palette, 8);
     auto* raw = host.get();
     gallery::Page page (std::move (host));
     page.afterShown = [raw] { raw->openMenu(); };

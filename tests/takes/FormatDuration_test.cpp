@@ -47,6 +47,24 @@ TEST (FormatDuration, SizesInMegabytesAndGigabytes)
         EXPECT_EQ (formatSize (c.bytes), c.expected) << c.bytes;
 }
 
+// Decimal units: a take of 12 345 678 bytes is 12.3 MB, as the file manager says, not 11.8.
+TEST (FormatDuration, DecimalSizesInTheUnitTheRoundedFigureReaches)
+{
+    struct Case
+    {
+        juce::int64 bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { -5, "0 bytes" },          { 0, "0 bytes" },          { 1, "1 byte" },           { 999, "999 bytes" },
+        { 1000, "1.0 KB" },         { 1024, "1.0 KB" },        { 999949, "999.9 KB" },    { 999950, "1.0 MB" },
+        { 1048576, "1.0 MB" },      { 12345678, "12.3 MB" },   { 999950000, "1.0 GB" },   { 1073741824, "1.1 GB" },
+        { 25000000000000, "25000.0 GB" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (formatDecimalSize (c.bytes), c.expected) << c.bytes;
+}
+
 TEST (FormatDuration, TimeLeftInMinutesThenHours)
 {
     struct Case

@@ -272,6 +272,7 @@ TEST_F (DialogKitTest, ConfirmKeysMouseAndHeight)
     tall.mouseUp (mouseEventIn (tall, tall.getConfirmBounds().getCentre())); // empty callbacks are skipped
 }
 
+// With and without the virtual camera: only with it do the texts speak of Mirel's picture.
 TEST_F (DialogKitTest, QuitQuestionForEveryCombination)
 {
     struct Case
@@ -294,27 +295,44 @@ TEST_F (DialogKitTest, QuitQuestionForEveryCombination)
         { false, true, true, 42, "What is running will stop", { air, kar } },
         { true, true, true, 42, "What is running will stop", { rec, air, kar } },
     };
-    for (const auto& c : cases)
-    {
-        const auto o = makeQuitConfirmOptions ({ c.recording, c.onAir, c.karaoke, {} });
-        SCOPED_TRACE (c.title);
-        EXPECT_EQ (o.kind, 1);
-        EXPECT_EQ (o.icon, c.icon);
-        EXPECT_EQ (o.title, c.title);
-        EXPECT_FALSE (o.message.isEmpty());
-        EXPECT_EQ (o.bullets, c.bullets);
-        EXPECT_EQ (o.confirmText, "Quit");
-        EXPECT_EQ (o.confirmIcon, 150);
-        EXPECT_EQ (o.cancelText, "Stay");
-        EXPECT_TRUE (o.message.contains ("saved")) << o.message;
+    for (bool camera : { true, false })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.title) + (camera ? " with" : " without") + " the virtual camera");
+            // Without the camera, its picture is named nowhere.
+            const auto soundOnly = [camera] (juce::String text) {
+                return camera ? text : text.replace ("picture and sound", "sound");
+            };
+            auto bullets = c.bullets;
+            for (auto& b : bullets)
+                b = soundOnly (b);
+            const auto mentionsPicture = [] (const ConfirmDialog::Options& o) {
+                return (o.title + o.message + o.bullets.joinIntoString ("|")).containsIgnoreCase ("picture")
+                    || (o.title + o.message + o.bullets.joinIntoString ("|")).contains ("Mirel Camera");
+            };
 
-        // A settings file that could not be written: never claimed saved, and named.
-        QuitState unsaved { c.recording, c.onAir, c.karaoke, {} };
-        unsaved.unsavedSettingsFile = "/home/singer/.config/Mirel Studio/Mirel Studio.settings";
-        const auto u = makeQuitConfirmOptions (unsaved);
-        EXPECT_EQ (u.title, c.title);
-        EXPECT_EQ (u.bullets, c.bullets);
-        EXPECT_FALSE (u.message.contains ("settings, presets and chosen singer are saved")) << u.message;
-        EXPECT_TRUE (u.message.contains ("**Your settings could not be saved**: " + unsaved.unsavedSettingsFile)) << u.message;
-    }
+            QuitState state { c.recording, c.onAir, c.karaoke, {} };
+            state.virtualCamera = camera;
+            const auto o = makeQuitConfirmOptions (state);
+            EXPECT_EQ (o.kind, 1);
+            EXPECT_EQ (o.icon, c.icon);
+            EXPECT_EQ (o.title, soundOnly (c.title));
+            EXPECT_FALSE (o.message.isEmpty());
+            EXPECT_EQ (o.bullets, bullets);
+            EXPECT_EQ (o.confirmText, "Quit");
+            EXPECT_EQ (o.confirmIcon, 150);
+            EXPECT_EQ (o.cancelText, "Stay");
+            EXPECT_TRUE (o.message.contains ("saved")) << o.message;
+            EXPECT_EQ (mentionsPicture (o), camera && c.onAir) << o.message;
+
+            // A settings file that could not be written: never claimed saved, and named.
+            auto unsaved = state;
+            unsaved.unsavedSettingsFile = "/home/singer/.config/Mirel Studio/Mirel Studio.settings";
+            const auto u = makeQuitConfirmOptions (unsaved);
+            EXPECT_EQ (u.title, soundOnly (c.title));
+            EXPECT_EQ (u.bullets, bullets);
+            EXPECT_FALSE (u.message.contains ("settings, presets and chosen singer are saved")) << u.message;
+            EXPECT_TRUE (u.message.contains ("**Your settings could not be saved**: " + unsaved.unsavedSettingsFile)) << u.message;
+            EXPECT_EQ (mentionsPicture (u), camera && c.onAir) << u.message;
+        }
 }

@@ -4,8 +4,11 @@
 #include "PluginProcessor.h"
 #include "ProcessorHarness.h"
 #include "support/FileManagerStub.h"
+#include "support/MessagePump.h"
+#include "support/NoFileManager.h"
 #include "support/ScopedLookAndFeel.h"
 #include "support/TempFolder.h"
+#include "support/ToastState.h"
 #include "takes/FormatDuration.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +291,35 @@ TEST (RecordingPanel, OpeningTheTakeOrTheRoot)
     EXPECT_FALSE (cwd.getChildFile ("pwned").exists());
     EXPECT_FALSE (rig.folder.folder.getChildFile ("pwned").exists());
     EXPECT_FALSE (home.folder.getChildFile ("pwned").exists());
+}
+
+// With no file manager to answer, "Open folder" says so and where the folder is, for the root
+// and for a take's "Mix.wav" alike.
+TEST (RecordingPanel, OpenFolderSaysSoWhenNoFileManagerAnswers)
+{
+    PanelRig rig;
+    mireltest::NoFileManager desktop (rig.folder.folder);
+    ASSERT_TRUE (desktop.isReady());
+
+    for (bool withTake : { false, true })
+    {
+        SCOPED_TRACE (withTake ? "a take" : "the root");
+        if (withTake)
+        {
+            rig.panel->toggleRecording();
+            ASSERT_TRUE (rig.recording());
+            rig.record (0.2);
+            rig.panel->toggleRecording();
+            ASSERT_TRUE (rig.processor->recorder.getLastTake().mix.existsAsFile());
+        }
+        const auto folder = withTake ? rig.processor->recorder.getLastTake().folder : rig.root;
+        mireltest::clearToast();
+        rig.panel->openFolder();
+        ASSERT_TRUE (mireltest::pumpUntil ([] { return mireltest::toastText() != " | "; }, 15000));
+        EXPECT_EQ (mireltest::toastText(),
+                   "Can't open the folder | No file manager was found to show it. It is here: " + folder.getFullPathName());
+        EXPECT_TRUE (desktop.askedPaths().contains (folder.getFullPathName())) << desktop.askedPaths().joinIntoString (", ");
+    }
 }
 
 TEST (RecordingPanel, MeterBarsFollowTheLevelHistory)

@@ -513,18 +513,27 @@ juce::String AudioRoutingPanel::latencyText (bool& musicLate) const
         outputMs = (buffer + device->getOutputLatencyInSamples()) * 1000.0 / rate;
         voiceMs = (buffer + device->getInputLatencyInSamples() + processor.getLatencySamples()) * 1000.0 / rate + outputMs;
     }
-    const double bufferMs = processor.musicRing.musicBufferedMs.load();
+    // The reader steers what it holds to its target: the delay the music settles at.
+    const double bufferMs = processor.musicRing.musicTargetMs.load();
     const double captureRate = juce::jmax (processor.musicRing.musicSourceRate.load(), 8000.0);
     const double captureMs = processor.musicRing.lastPacketFrames.load() * 1000.0 / captureRate;
-    const double musicMs = bufferMs + captureMs + outputMs;
+    const double keyMs = processor.blockStatus.musicTransposeLatencyMs.load();
+    const double musicMs = bufferMs + captureMs + keyMs + outputMs;
     musicLate = musicMs - voiceMs > 80.0;
 
     auto n = [] (double v) { return juce::String (juce::roundToInt (v)); };
+    const auto parts = keyMs > 0.0 ? TRANS ("capture %a% + buffer %b% + key change %c%").replace ("%c%", n (keyMs))
+                                   : TRANS ("capture %a% + buffer %b%");
     auto text = TRANS ("Measured latency") + ":   " + TRANS ("voice %n% ms").replace ("%n%", n (voiceMs)) + "   |   "
                 + TRANS ("music %n% ms").replace ("%n%", n (musicMs)) + " ("
-                + TRANS ("capture %a% + buffer %b%").replace ("%a%", n (captureMs)).replace ("%b%", n (bufferMs)) + ")";
+                + parts.replace ("%a%", n (captureMs)).replace ("%b%", n (bufferMs)) + ")";
+    // Mix Out behind the headphones: its ring and its device's own delay, less the headphones' path.
     if (mixOutName().isNotEmpty())
-        text << "   |   " << TRANS ("livestream +%n% ms").replace ("%n%", n (processor.getMixOutBufferMs()));
+    {
+        const double sinkMs = processor.mixOut.mixOutSink != nullptr ? juce::jmax (0.0, processor.mixOut.mixOutSink->getLatencyMs()) : 0.0;
+        const double streamMs = juce::jmax (0.0, processor.getMixOutBufferMs() + sinkMs - outputMs);
+        text << "   |   " << TRANS ("livestream +%n% ms").replace ("%n%", n (streamMs));
+    }
     return text;
 }
 

@@ -10,6 +10,7 @@
 #include "karaoke/ui/ScoreResultView.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "ui/MenuColumns.h"
 #include "ui/StudioToast.h"
 #include "ui/main/EditorSeams.h"
 #include "ui/main/MainWindowFunctions.h"
@@ -400,11 +401,13 @@ juce::PopupMenu ScoreHub::buildMenu()
 void ScoreHub::buildSettingsSection (juce::Rectangle<int> screenArea, juce::Component* owner)
 {
     juce::Component::SafePointer<juce::Component> safeOwner (owner);
-    buildMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (screenArea),
-                               [this, safeOwner, weak = std::weak_ptr<bool> (alive)] (int chosen) {
-                                   if (chosen > 0 && ! weak.expired())
-                                       handleMenuChoice (chosen, safeOwner.getComponent());
-                               });
+    // Too tall for the screen, the menu's columns start at its sections.
+    auto menu = withColumnsAtSections (buildMenu(), menuHeightRoomAt (screenArea), lookAndFeel);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (screenArea),
+                        [this, safeOwner, weak = std::weak_ptr<bool> (alive)] (int chosen) {
+                            if (chosen > 0 && ! weak.expired())
+                                handleMenuChoice (chosen, safeOwner.getComponent());
+                        });
 }
 
 void ScoreHub::handleMenuChoice (int item, juce::Component* toastAnchor)

@@ -5,9 +5,9 @@
 #include "platform/WindowUtilities.h"
 #include "karaoke/ScoreCardFiles.h"
 #include "karaoke/ui/ScoreCard.h"
-#include "platform/FileManager.h"
 #include "presets/VoiceProfiles.h"
 #include "services/ServiceAddress.h"
+#include "ui/FileManagerShowing.h"
 #include "ui/Icons.h"
 #include "ui/TextMeasure.h"
 
@@ -211,7 +211,7 @@ void ScoreResultView::showShareImageInFolder()
     if (file == juce::File())
         setStatus (TRANS ("The image could not be saved."));
     else
-        mirel::platform::revealInFileManager (file);
+        showInFileManagerOrSay (file, true, this);
 }
 
 void ScoreResultView::closeThen (std::function<void()> callback)

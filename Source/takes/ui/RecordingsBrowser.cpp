@@ -2,13 +2,13 @@
 
 #include "I18n.h"
 #include "PluginProcessor.h"
-#include "platform/FileManager.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Process.h"
 #include "platform/SafePaths.h"
 #include "presets/PresetShareCodes.h"
 #include "presets/SharedPreset.h"
+#include "takes/FormatDuration.h"
 #include "takes/SessionRecorder.h"
 #include "takes/TakeFiles.h"
 #include "takes/TakeFolders.h"
@@ -16,6 +16,7 @@
 #include "takes/ui/TakeToolPages.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/FileChooserPlacement.h"
+#include "ui/FileManagerShowing.h"
 #include "ui/HelpFooter.h"
 #include "ui/Icons.h"
 #include "ui/OnAirStrip.h"
@@ -79,8 +80,8 @@ RecordingsBrowser::RecordingsBrowser (LarimonAudioProcessor& p, ModernLookAndFee
     thumbnail.addChangeListener (this);
     setWantsKeyboardFocus (true);
 
-    revealItem = [] (const juce::File& f) { juce::Thread::launch ([f] { mirel::platform::revealInFileManager (f); }); };
-    openFolderWithApp = [] (const juce::File& f) { mirel::platform::openWithDefaultApp (f.getFullPathName()); };
+    revealItem = [this] (const juce::File& f) { showInFileManagerOrSay (f, true, this); };
+    openFolderWithApp = [this] (const juce::File& f) { showInFileManagerOrSay (f, false, this); };
 
     setSize (defaultWidth, defaultHeight);
     refresh (takeToSelect);
@@ -501,7 +502,7 @@ void RecordingsBrowser::confirmDelete (int row)
     options.title = TRANS ("\"%1\" will be deleted permanently").replace ("%1", take.name);
     options.message = TRANS ("The whole take folder (%n% files, %size%) is deleted from your disk. **This can't be undone.**")
                           .replace ("%n%", juce::String (take.stems.size()))
-                          .replace ("%size%", juce::File::descriptionOfSizeInBytes (take.totalBytes));
+                          .replace ("%size%", formatDecimalSize (take.totalBytes));
     options.confirmText = TRANS ("Delete permanently");
     options.confirmIcon = 68;
     options.cancelText = TRANS ("Cancel");

@@ -4,6 +4,7 @@
 
 #include "I18n.h"
 #include "PluginProcessor.h"
+#include "takes/FormatDuration.h"
 #include "ui/HelpFooter.h"
 #include "ui/Icons.h"
 #include "ui/OnAirStrip.h"
@@ -344,7 +345,7 @@ void RecordingsBrowser::paintListBoxItem (int row, juce::Graphics& g, int w, int
     g.drawText (formatPlayTime (take.seconds), rbTakeRight (cols, 70), juce::Justification::centredRight, false);
     rbTakeRight (cols, 12);
     g.setFont (rbPlainFont (12.0f));
-    g.drawText (juce::File::descriptionOfSizeInBytes (take.totalBytes), rbTakeRight (cols, 72),
+    g.drawText (formatDecimalSize (take.totalBytes), rbTakeRight (cols, 72),
                 juce::Justification::centredRight, false);
     rbTakeRight (cols, 12);
     g.drawText (formatTakeDate (take.timeMs, nowMs()), rbTakeRight (cols, 150), juce::Justification::centredRight, false);
@@ -367,7 +368,7 @@ void RecordingsBrowser::paint (juce::Graphics& g)
         juce::int64 total = 0;
         for (const auto& t : takes)
             total += t.totalBytes;
-        heading << "  " << juce::String::charToString (0x00b7) << "  " << juce::File::descriptionOfSizeInBytes (total);
+        heading << "  " << juce::String::charToString (0x00b7) << "  " << formatDecimalSize (total);
     }
     g.setColour (pal.textMuted);
     g.setFont (rbBoldFont (11.5f));

@@ -4,8 +4,8 @@
 #include "AppSettings.h"
 #include "PluginProcessor.h"
 #include "StandaloneHost.h"
-#include "platform/FileManager.h"
 #include "ui/FactoryResetConfirm.h"
+#include "ui/FileManagerShowing.h"
 #include "ui/StudioToast.h"
 #include "ui/main/SessionStateFile.h"
 
@@ -85,26 +85,7 @@ void LarimonAudioProcessorEditor::showInFileManager (const juce::File& item, boo
     if (const auto& hook = selected ? takeHooks.revealTake : takeHooks.openFolder)
         return hook (item);
 
-    const auto folder = selected ? item.getParentDirectory() : item;
-    auto sayNotShown = [folder] {
-        StudioToast::show (StudioToast::failure, TRANS ("Can't open the folder"),
-                           TRANS ("No file manager was found to show it. It is here: %path%")
-                               .replace ("%path%", folder.getFullPathName()),
-                           8000, nullptr);
-    };
-    // The opener is waited for (its answer says whether anything showed the folder) off the
-    // message thread.
-    Self self (this);
-    const bool started = juce::Thread::launch ([self, item, selected, sayNotShown] {
-        if (selected ? mirel::platform::revealInFileManager (item) : mirel::platform::openFolder (item))
-            return;
-        juce::MessageManager::callAsync ([self, sayNotShown] {
-            if (self != nullptr)
-                sayNotShown();
-        });
-    });
-    if (! started)
-        sayNotShown();
+    showInFileManagerOrSay (item, selected, this);
 }
 
 void LarimonAudioProcessorEditor::saveSessionState()

@@ -137,7 +137,7 @@ std::pair<juce::String, juce::String> LarimonAudioProcessorEditor::savedTakeRepo
     if (message.isEmpty())
         message = TRANS ("%n% files, %size%")
                       .replace ("%n%", juce::String (files.count))
-                      .replace ("%size%", juce::File::descriptionOfSizeInBytes (files.bytes));
+                      .replace ("%size%", formatDecimalSize (files.bytes));
     return { title, message };
 }
 

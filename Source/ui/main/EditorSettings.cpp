@@ -34,6 +34,7 @@ void LarimonAudioProcessorEditor::confirmQuit (std::function<void()> onDone)
     state.onAir = processor.isMixOutRunning()
                   || (livePage != nullptr && livePage->getCameraPill().state == 1);
     state.karaoke = false; // the karaoke window comes with the karaoke pages
+    state.virtualCamera = livePage != nullptr; // the Livestream page owns the camera's picture
     if (settingsUnsaved())
         state.unsavedSettingsFile = settingsFileLocation().getFullPathName();
 

@@ -366,7 +366,7 @@ TEST (AudioRoutingPanel, LatencyLineNumbersAndLateMusic)
     auto panel = f.makePanel();
     auto& p = f.processor;
     // 480-sample buffer at 48 kHz, output latency 480, input 240: output 20 ms, voice 15 + 20 = 35 ms.
-    p.musicRing.musicBufferedMs.store (50.0f);
+    p.musicRing.musicTargetMs.store (50.0f);
     p.musicRing.lastPacketFrames.store (480);
     p.musicRing.musicSourceRate.store (48000.0);
     bool late = true;
@@ -374,12 +374,38 @@ TEST (AudioRoutingPanel, LatencyLineNumbersAndLateMusic)
                "Measured latency:   voice " + juce::String (35 + juce::roundToInt (p.getLatencySamples() / 48.0))
                    + " ms   |   music 80 ms (capture 10 + buffer 50)");
     EXPECT_EQ (late, 80 - 35 - p.getLatencySamples() / 48.0 > 80.0);
-    p.musicRing.musicBufferedMs.store (200.0f);
+    p.musicRing.musicTargetMs.store (200.0f);
     panel->latencyText (late);
     EXPECT_TRUE (late);
     juce::String error;
     ASSERT_TRUE (p.setMixOutDevice (cable, error));
     EXPECT_TRUE (panel->latencyText (late).contains ("   |   livestream +"));
+
+    // The parts added up: a key change adds the transposer's delay to the music, and Mix Out is
+    // behind the headphones by its ring and its device's own delay, less the headphones' 20 ms.
+    struct Case
+    {
+        float keyMs;
+        double sinkMs;
+        int ringFrames;
+        const char* music;
+        const char* livestream;
+    };
+    const Case cases[] = {
+        { 0.0f, -1.0, 0, "music 230 ms (capture 10 + buffer 200)", "livestream +0 ms" },
+        { 93.0f, 0.0, 1440, "music 323 ms (capture 10 + buffer 200 + key change 93)", "livestream +10 ms" },
+        { 0.0f, 105.0, 672, "music 230 ms (capture 10 + buffer 200)", "livestream +99 ms" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.music);
+        p.blockStatus.musicTransposeLatencyMs.store (c.keyMs);
+        p.mixOut.mixOutSink = std::make_unique<StandInMixOutSink> (cable, 48000.0, c.sinkMs);
+        p.mixOut.mixOutRing->bufferedFrames.store (c.ringFrames);
+        const auto text = panel->latencyText (late);
+        EXPECT_TRUE (text.contains ("   |   " + juce::String (c.music) + "   |   ")) << text;
+        EXPECT_TRUE (text.endsWith ("   |   " + juce::String (c.livestream))) << text;
+    }
 }
 
 TEST (AudioRoutingPanel, LayoutFollowsTheTextsAndTheAdvancedComponent)

@@ -13,6 +13,7 @@
 #include "ui/StudioModal.h"
 
 #include "support/FixtureVideoSite.h"
+#include "support/MenuWindows.h"
 #include "support/PrivatePulseServer.h"
 #include "support/ProcessorOnSoundServer.h"
 #include "support/TempFolder.h"
@@ -312,4 +313,73 @@ TEST_F (KaraokeWindowRecording, ATakeStartedByTheShortcutShowsOnTheControl)
     EXPECT_TRUE (mireltest::runMessageLoopUntil (
         [&] { return shareNear (screenArea (content->localAreaToGlobal (labelArea (controlBounds (*content)))), danger) < 0.2; },
         3000));
+}
+
+// What covered the video goes without a trace and the picture never stops: a page whose player
+// flips between two colours every frame keeps flipping beside the saved-take dialog, and shows
+// its own colours again where a menu and the dialog were, once they closed.
+TEST_F (KaraokeWindowRecording, ThePictureRunsOnBesideTheSavedTakeAndWhereMenusAndDialogsWere)
+{
+    auto* k = open();
+    ASSERT_NE (k, nullptr);
+    auto* content = k->getContent();
+    content->playSong ("songA1abcde");
+    ASSERT_TRUE (mireltest::runMessageLoopUntil (
+        [&] {
+            return content->pageVideoId == "songA1abcde" && content->webView != nullptr && content->webView->isVisible()
+                   && content->webView->embeddedWindow() != 0;
+        },
+        30000));
+    bool flipping = false;
+    content->webView->evaluateJavascript (
+        "(() => { const d = document.createElement ('div');"
+        " d.style.cssText = 'position:fixed;left:0;top:0;right:0;bottom:0;z-index:999999;background:#20a060';"
+        " (document.querySelector ('#movie_player') || document.body).appendChild (d); let n = 0;"
+        " const f = () => { d.style.background = (++n % 2) ? '#20a060' : '#2060a0'; requestAnimationFrame (f); }; f();"
+        " return 1; })()",
+        [&] (const auto& r) { flipping = r.ok; });
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return flipping; }, 10000));
+
+    const juce::Colour green (0xff20a060), blue (0xff2060a0);
+    // Both colours seen in a few samples of a small square: the picture runs there.
+    const auto runs = [&] (juce::Point<int> at) {
+        bool sawGreen = false, sawBlue = false;
+        for (int i = 0; i < 40 && ! (sawGreen && sawBlue); ++i)
+        {
+            mireltest::runMessageLoopFor (40);
+            const auto square = screenArea (juce::Rectangle<int> (6, 6).withCentre (at));
+            sawGreen = sawGreen || shareNear (square, green) > 0.9;
+            sawBlue = sawBlue || shareNear (square, blue) > 0.9;
+        }
+        return sawGreen && sawBlue;
+    };
+    const auto web = content->localAreaToGlobal (content->webArea);
+    const auto corner = web.getTopLeft().translated (8, 8), centre = web.getCentre();
+    ASSERT_TRUE (runs (corner));
+    ASSERT_TRUE (runs (centre));
+
+    // A menu over the middle of the video, closed again.
+    juce::PopupMenu menu;
+    for (int i = 1; i <= 6; ++i)
+        menu.addItem (i, "Item " + juce::String (i));
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (1, 1).withCentre (centre)));
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([] { return mireltest::openMenuWindow() != nullptr; }, 5000));
+    mireltest::runMessageLoopFor (300);
+    juce::PopupMenu::dismissAllActiveMenus();
+    mireltest::runMessageLoopFor (200);
+    EXPECT_TRUE (runs (centre + juce::Point<int> (20, 20))) << "where the menu was";
+
+    // A take saved: its dialog over the video, the picture running beside it and, closed, under it.
+    editor->toggleRecording();
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return processor->recorder.recording.load(); }, 5000));
+    mireltest::runMessageLoopFor (500);
+    editor->toggleRecording();
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return editor->getModal().isShowing(); }, 5000));
+    const auto dialog = editor->getModal().getScreenBounds();
+    ASSERT_TRUE (web.intersects (dialog)) << web.toString() << " " << dialog.toString();
+    ASSERT_FALSE (dialog.expanded (12).contains (corner));
+    EXPECT_TRUE (runs (corner)) << "beside the saved-take dialog";
+    editor->getModal().close();
+    mireltest::runMessageLoopFor (200);
+    EXPECT_TRUE (runs (web.getIntersection (dialog).getCentre())) << "where the dialog was";
 }

@@ -14,6 +14,7 @@
 #include "karaoke/ui/ScorePopoutWindow.h"
 #include "karaoke/ui/ScoreResultView.h"
 #include "support/InstalledLookAndFeel.h"
+#include "support/MenuWindows.h"
 #include "support/MessagePump.h"
 #include "support/XServerWithWindowManager.h"
 #include "ui/StudioToast.h"
@@ -155,6 +156,67 @@ TEST_F (ScoreHubTest, EachMenuItemChangesItsSettingAndItsTick)
     EXPECT_EQ (h.themeId(), "mine");
     EXPECT_EQ (lastToast().title, "Scoring off");
     EXPECT_FALSE (processor->scoreOverlay.isRunning()); // no item above needs the server
+}
+
+// Taller than the screen (the user's own remark styles lengthen it), the open menu goes into
+// columns that each begin at a section: no header is left at the foot of a column with its items
+// in the next, and no column reaches past the screen.
+TEST_F (ScoreHubTest, AMenuTallerThanTheScreenBreaksItsColumnsAtSections)
+{
+    auto& h = makeHub();
+    // A window of the program in front: JUCE closes a menu while the program is in the background.
+    juce::Component front;
+    front.setBounds (700, 100, 300, 200);
+    front.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    front.setVisible (true);
+    front.toFront (true);
+    ASSERT_TRUE (mireltest::pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 10000));
+    const auto headers = juce::StringArray { TRANS ("Remark style"), TRANS ("Strictness"), TRANS ("When a song ends"),
+                                             TRANS ("OBS and the score window") };
+    for (int extra : { 0, 1, 4, 8, 13, 20, 30 })
+    {
+        SCOPED_TRACE (juce::String (extra) + " styles of the user's");
+        auto& styles = h.liveScorer.remarks.styles;
+        while ((int) styles.size() < 5 + extra)
+            styles.push_back ({ "mine" + juce::String ((int) styles.size()), "Mine " + juce::String ((int) styles.size()),
+                                "one of the user's own" });
+
+        h.buildSettingsSection ({ 200, 40, 120, 28 }, &window);
+        juce::Component::SafePointer<juce::Component> menu;
+        ASSERT_TRUE (mireltest::pumpUntil ([&] { return (menu = mireltest::openMenuWindow()) != nullptr; }, 5000));
+        mireltest::pumpFor (100);
+        ASSERT_NE (menu, nullptr);
+
+        // The rows by column (their left edge) and, within one, from the top.
+        std::map<int, std::vector<juce::Component*>> columns;
+        for (auto* row : menu->getChildren())
+            if (row->isVisible())
+                columns[row->getX()].push_back (row);
+        const auto headerOf = [&] (juce::Component* row) {
+            for (auto* part : row->getChildren())
+                if (headers.contains (part->getName()))
+                    return true;
+            return false;
+        };
+        int headersSeen = 0;
+        for (auto& [x, rows] : columns)
+        {
+            std::sort (rows.begin(), rows.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (headerOf (rows[i]))
+                {
+                    ++headersSeen;
+                    EXPECT_LT (i + 1, rows.size()) << "a header ends the column at x " << x;
+                }
+        }
+        EXPECT_EQ (headersSeen, headers.size());
+        if (extra >= 4)
+            EXPECT_GT (columns.size(), 1u) << "taller than the screen";
+        const auto screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (menu->getScreenBounds())->userArea;
+        EXPECT_TRUE (screen.contains (menu->getScreenBounds())) << menu->getScreenBounds().toString();
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (mireltest::pumpUntil ([] { return mireltest::openMenuWindow() == nullptr; }, 5000));
+    }
 }
 
 TEST_F (ScoreHubTest, TheScoringToastSaysWhereTheScoreShows)

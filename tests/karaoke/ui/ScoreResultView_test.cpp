@@ -10,9 +10,11 @@
 #include "support/FileManagerStub.h"
 #include "support/InstalledLookAndFeel.h"
 #include "support/MessagePump.h"
+#include "support/NoFileManager.h"
 #include "support/NoFileWrites.h"
 #include "support/PrivateHome.h"
 #include "support/SyntheticMouse.h"
+#include "support/ToastState.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +352,18 @@ TEST_F (ScoreResultViewTest, SavingAndShowingInTheFolder)
     ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
     EXPECT_EQ (view->statusText(), TRANS ("The image could not be saved."));
     EXPECT_FALSE (view->isClosing());
+
+    // With no file manager to answer, a toast says so and where the image is.
+    {
+        mireltest::NoFileManager desktop (home);
+        ASSERT_TRUE (desktop.isReady());
+        mireltest::clearToast();
+        ASSERT_TRUE (click (TRANS ("Show in folder")));
+        ASSERT_TRUE (mireltest::pumpUntil ([] { return mireltest::toastText() != " | "; }, 15000));
+        EXPECT_EQ (mireltest::toastText(), TRANS ("Can't open the folder") + " | "
+                                               + TRANS ("No file manager was found to show it. It is here: %path%")
+                                                     .replace ("%path%", folder.getFullPathName()));
+    }
     home.deleteRecursively();
 }
 } // namespace

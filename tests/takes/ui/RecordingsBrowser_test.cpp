@@ -2,6 +2,7 @@
 
 #include "I18n.h"
 #include "PluginProcessor.h"
+#include "takes/FormatDuration.h"
 #include "takes/SessionRecorder.h"
 #include "takes/editor/ui/TakeEditor.h"
 #include "takes/ui/TakeToolPages.h"
@@ -15,6 +16,7 @@
 #include "support/FileManagerStub.h"
 #include "support/TakePreviewRig.h"
 #include "support/MessagePump.h"
+#include "support/NoFileManager.h"
 #include "support/SyntheticMouse.h"
 #include "support/TempFolder.h"
 #include "support/ToastState.h"
@@ -267,7 +269,7 @@ TEST_F (RecordingsBrowserTest, DeleteSelectsTheNextTakeAndRefusesWhatIsNoTake)
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getOptions().title, "\"B\" will be deleted permanently");
     EXPECT_EQ (dialog->getOptions().message,
-               "The whole take folder (2 files, " + juce::File::descriptionOfSizeInBytes (b.getTakes()[1].totalBytes)
+               "The whole take folder (2 files, " + formatDecimalSize (b.getTakes()[1].totalBytes)
                    + ") is deleted from your disk. **This can't be undone.**");
     EXPECT_GT (b.getTakes()[1].totalBytes, 4000);
     overlay->dismiss();
@@ -539,6 +541,31 @@ TEST_F (RecordingsBrowserTest, TheFileManagerGetsTheStemAndAShellNameRunsNothing
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
     EXPECT_FALSE (root.getChildFile ("pwned").exists());
     juce::ignoreUnused (b);
+}
+
+// With no file manager to answer, "Open folder" and the recordings folder say so and where.
+TEST_F (RecordingsBrowserTest, OpenFolderSaysSoWhenNoFileManagerAnswers)
+{
+    mireltest::ScopedTempFolder own ("mirel-browser-no-fm");
+    mireltest::NoFileManager desktop (own.folder);
+    ASSERT_TRUE (desktop.isReady());
+    const auto take = makeTake ("Evening", { "Mix.wav" });
+    browser = std::make_unique<RecordingsBrowser> (*processor, lf, take); // the desktop's own hooks
+    const std::pair<const char*, std::function<void()>> rows[] = {
+        { "the take's Open folder", [&] { browser->openSelectedFolder(); } },
+        { "the recordings folder", [&] { browser->openRecordingsFolder(); } },
+    };
+    for (const auto& [what, openIt] : rows)
+    {
+        SCOPED_TRACE (what);
+        const auto folder = juce::String (what) == "the recordings folder" ? root : take;
+        mireltest::clearToast();
+        openIt();
+        ASSERT_TRUE (mireltest::pumpUntil ([] { return mireltest::toastText() != " | "; }, 15000));
+        EXPECT_EQ (mireltest::toastText(),
+                   "Can't open the folder | No file manager was found to show it. It is here: " + folder.getFullPathName());
+        EXPECT_TRUE (desktop.askedPaths().contains (folder.getFullPathName())) << desktop.askedPaths().joinIntoString (", ");
+    }
 }
 
 // Each page unloads on closing only what it loaded itself: a page that goes after the next one took

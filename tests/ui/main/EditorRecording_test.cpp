@@ -298,7 +298,9 @@ TEST (EditorRecording, ARealTakeEndsInTheSavedTakeDialog)
     juce::int64 bytes = 0;
     for (auto* name : { "Mix.wav", "Vocal (processed).wav" })
         bytes += take.folder.getChildFile (name).getSize();
-    EXPECT_EQ (modal.getSubtitle(), "2 files, " + juce::File::descriptionOfSizeInBytes (bytes));
+    // Decimal megabytes, as the file manager counts them.
+    ASSERT_TRUE (bytes >= 1000000 && bytes < 1000000000) << bytes;
+    EXPECT_EQ (modal.getSubtitle(), "2 files, " + juce::String ((double) bytes / 1.0e6, 1) + " MB");
     EXPECT_TRUE (modal.isCompact());
     auto* dialog = dynamic_cast<SavedTakeDialog*> (modal.getContent());
     ASSERT_NE (dialog, nullptr);
