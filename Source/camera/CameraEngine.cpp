@@ -67,6 +67,7 @@ void CameraEngine::Impl::start()
     if (running)
         return;
     running = true;
+    avModel.force = true;
 
     if (cameraDevice == "none")
         openSelectedCamera();
@@ -173,7 +174,7 @@ void CameraEngine::Impl::stop()
     if (probe != nullptr)
         probe->stop();
     if (clapActive.exchange (false))
-        clapState = 0;
+        clap.clapState = 0;
     if (audio != nullptr)
     {
         if (auto* claps = audio->peakScanner())
@@ -228,6 +229,7 @@ void CameraEngine::Impl::setGpuCrashGuardMarker (const juce::File& marker)
     if (on && ! gpuCrashGuard.exchange (true))
         cameraLog ("[Mirel Camera] GPU crash guard: the last run ended while the GPU was drawing; lowest quality, no stage until Try again");
     gpuCrashGuard = on;
+    applyQualityTier();
     stageEnabled = appliedScene.mode == 1 && ! on;
     pushSceneToCompositor();
 }
@@ -237,6 +239,7 @@ void CameraEngine::Impl::clearGpuCrashGuard()
     if (! gpuCrashGuard)
         return;
     gpuCrashGuard = false;
+    applyQualityTier();
     stageEnabled = appliedScene.mode == 1;
     pushSceneToCompositor();
     cameraLog ("[Mirel Camera] GPU crash guard: full quality again (user)");
@@ -386,6 +389,11 @@ CameraEngine::StageDirectorStatus CameraEngine::stageDirectorStatus() { return i
 void CameraEngine::setGpuCrashGuardMarker (const juce::File& marker) { impl->setGpuCrashGuardMarker (marker); }
 void CameraEngine::clearGpuCrashGuard() { impl->clearGpuCrashGuard(); }
 void CameraEngine::setAiCrashGuardMarker (const juce::File& marker) { impl->setAiCrashGuardMarker (marker); }
+void CameraEngine::setQualityTier (int tier) { impl->setQualityTier (tier); }
+void CameraEngine::resetStageQuality() { impl->resetStageQuality(); }
+void CameraEngine::resumeAmbientEffects() { impl->resumeAmbientEffects(); }
+void CameraEngine::startClapSync (double seconds) { impl->startClapSync (seconds); }
+ClapSyncState CameraEngine::clapSyncState() { return impl->clapSyncState(); }
 void CameraEngine::retryPersonSegmentation() { impl->updatePersonSegmentation (true); }
 void CameraEngine::setCameraDevice (const juce::String& id) { impl->setCameraDevice (id); }
 void CameraEngine::setExposureLock (bool locked) { impl->setExposureLock (locked); }

@@ -7,6 +7,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,16 @@ class EngineClock;
 class SegmentationController;
 class VideoBackend;
 struct SceneSettings;
+
+// The clap check's progress and result.
+struct ClapSyncState
+{
+    std::int32_t clapState = 0;           // 0 idle, 1 listening, 2 done, 3 failed
+    std::int32_t clapPairs = 0;           // claps heard and seen together
+    float clapCorrectionResultMs = 0.0f;  // the correction found
+    float clapSpreadMs = 0.0f;            // how much the paired claps disagree
+    juce::String clapMessage;             // why the check failed, empty otherwise
+};
 
 // The live studio's camera engine: opens the chosen camera, composes the scene about 30 times a
 // second on a render thread of its own, and hands every frame to the virtual camera, the output
@@ -58,6 +69,15 @@ public:
 
     void setGpuCrashGuardMarker (const juce::File& marker);
     void clearGpuCrashGuard();
+    // The tier stored for this graphics card, -1 when none: then the engine measures it.
+    void setQualityTier (int tier);
+    // The stage's adaptive quality back to full; the count of lowerings is kept.
+    void resetStageQuality();
+    // The ambient effects' adaptive quality back to full, its load check started over.
+    void resumeAmbientEffects();
+    // Listens for claps in front of the camera for the given seconds.
+    void startClapSync (double seconds);
+    ClapSyncState clapSyncState();
     void setAiCrashGuardMarker (const juce::File& marker);
     void retryPersonSegmentation();
     void setCameraDevice (const juce::String& id);

@@ -3,6 +3,7 @@
 #include "camera/AmbientState.h"
 #include "camera/AudioReactivity.h"
 #include "camera/CameraEngine.h"
+#include "camera/CameraRateWatch.h"
 #include "camera/ClapSync.h"
 #include "camera/EngineClock.h"
 #include "camera/FrameRef.h"
@@ -64,6 +65,10 @@ public:
     void setGpuCrashGuardMarker (const juce::File& marker);
     void clearGpuCrashGuard();
     void setAiCrashGuardMarker (const juce::File& marker);
+    void setQualityTier (int tier);
+    void applyQualityTier();
+    void resetStageQuality();
+    void resumeAmbientEffects();
     void setCameraDevice (const juce::String& id);
     void setExposureLock (bool locked);
     void setAvSync (bool automatic, double manualMs);
@@ -74,6 +79,19 @@ public:
     void setAssetResolver (std::function<juce::File (const juce::String&)> library);
     void updatePersonSegmentation (bool retry);
     std::shared_ptr<SegmentationController> currentSegmentation();
+
+    // The once-a-second health work (message thread).
+    void timerCallback() override;
+    void checkWatchdogAndBenchmark (EngineStatus& next, const CompositorTimings& timings);
+    void adaptiveStageStep (const CompositorTimings& timings);
+    void adaptiveAmbientStep (const CompositorTimings& timings);
+    void fillSegmentationStatus (EngineStatus& next);
+
+    // Picture and sound sync and the clap check (message thread).
+    AvSyncStatus updateAvSync (const CaptureStats& camera, const CompositorTimings& timings, const SinkStats& sinkStats);
+    void startClapSync (double seconds);
+    ClapSyncState clapSyncState() const;
+    void finishClapSync();
 
     // Render loop (render thread) and frame arrival (the capture's frame-callback thread).
     void onCameraFrame (const FrameRef& frame, double);
@@ -161,6 +179,14 @@ public:
     double nextResetAttemptMs = 0.0;
     std::atomic<std::int32_t> cameraFrames { 0 };
     std::atomic<double> frameStartMs { 0.0 };
+    CameraRateWatch rateWatch;
+    bool benchmarkPending = false;
+    std::int32_t warmUpCount = 0;
+    std::vector<float> benchmarkSamples;
+    float benchmarkSlowest = 0.0f;
+    std::int32_t benchmarksDone = 0;
+    float benchmarkGpuMs = 0.0f, benchmarkSlowestMs = 0.0f;
+    bool watchdogStuck = false;
 
     // Stage, under stageLock.
     std::mutex stageLock;
@@ -170,12 +196,14 @@ public:
     int lastPadCount = 0;
     bool padCountSeen = false;
     std::int32_t nameTagCounter = 0;
+    std::int32_t stageStrikes = 0, stageTicks = 0, stageLowerings = 0; // the level is the stage model's
     std::deque<double> tapTimes; // seconds, at most 5
     juce::String crowdPath;
 
     // Ambient effects, under the ambient state's own mutex.
     AmbientState ambient;
     AudioReactivity reactivity;
+    std::int32_t ambientStrikes = 0, ambientTicks = 0, ambientLowerings = 0; // the level is its adaptive one
     std::atomic<double> ambientAudioDelayMs { 0.0 };
     std::atomic<float> outputAspect { 0.5625f };
     double lastAmbientTime = -1.0;
@@ -207,17 +235,12 @@ public:
     double cameraDelayMs = -1.0;
     double sinkDelayMs = 8.0;
     double clapWindowEndMs = 0.0;
-    std::int32_t clapState = 0, clapPairs = 0;
-    float clapOffsetMs = 0.0f, clapSpreadMs = 0.0f;
-    juce::String clapMessage;
+    ClapSyncState clap;
     bool avAutomatic = true;
     double avManualMs = 0.0;
 
     // Answers that come later check it is still there (message thread).
     std::shared_ptr<int> lifetime = std::make_shared<int> (0);
 
-private:
-    // The once-a-second health work.
-    void timerCallback() override {}
 };
 } // namespace mrcam

@@ -4,8 +4,38 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 namespace mrcam
 {
+// The picture and sound delays of the last second and the holds that make them meet.
+struct AvSyncStatus
+{
+    float soundLatencyMs = 0.0f;       // the sound side's delay, 0 without one
+    float pictureLatencyMs = 0.0f;     // the estimated picture delay
+    float offsetMs = 0.0f;             // sound minus picture, corrected
+    float pictureHoldMs = 0.0f;        // the picture hold in force
+    float soundHoldMs = 0.0f;          // the sound hold in force, 0 when not applied
+    float residualMs = 0.0f;           // what the holds leave
+    float clapCorrectionMs = 0.0f;     // the clap check's correction
+    float virtualCameraDelayMs = 0.0f; // the virtual camera's estimated delay
+    bool soundHoldApplied = false;     // the sound side accepted the sound hold this second
+    bool avAutomatic = true;
+};
+
+// The person segmentation's state as the views show it.
+struct SegmentationStatus
+{
+    std::int32_t state = 0;
+    std::int32_t quality = 0;
+    float averageMs = 0.0f;      // runs of the last second
+    float maxMs = 0.0f;
+    float runsPerSecond = 0.0f;
+    std::int32_t changes = 0;
+    std::int32_t reason = 0;
+    std::string message;
+};
+
 // What the live studio's views read of the engine; a plain record copied by value. The last second
 // means the time since the previous once-a-second update.
 struct EngineStatus
@@ -27,6 +57,8 @@ struct EngineStatus
     bool running = false;
     juce::String cameraText;
     juce::String cameraProblem;
+    AvSyncStatus avSync;
+    SegmentationStatus segmentation;
     bool stageDrawn = false;
     bool stageShaders = true;
     std::int32_t stageLevel = 0;

@@ -30,8 +30,8 @@ protected:
         remake();
     }
 
-    // A new engine on a new rig and clock.
-    void remake()
+    // A new engine on a new rig and clock; withAudio false: an engine without a sound side.
+    void remake (bool withAudio = true)
     {
         if (rig != nullptr)
             rig->compositor.hangFrames (false);
@@ -40,7 +40,7 @@ protected:
         clock = std::make_shared<VirtualEngineClock> (0.0);
         rig->clock = clock;
         rig->camera.clock = clock.get();
-        engine = std::make_unique<mrcam::CameraEngine> (&audio, rig->factory(), clock);
+        engine = std::make_unique<mrcam::CameraEngine> (withAudio ? &audio : nullptr, rig->factory(), clock);
     }
 
     void TearDown() override
@@ -51,6 +51,13 @@ protected:
     }
 
     mrcam::CameraEngine::Impl& impl() { return mrcam::CameraEngineTestAccess::of (*engine); }
+
+    // The once-a-second health work, as the engine's timer runs it; the status it wrote.
+    mrcam::EngineStatus healthTick()
+    {
+        impl().timerCallback();
+        return engine->getStatus();
+    }
 
     // Steps virtual time to endMs, letting the loop settle at every step.
     void runTo (double endMs, double stepMs = 1.0)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <utility>
 
 namespace mireltest
 {
@@ -320,6 +321,18 @@ bool FakeSink::publish (const mrcam::FrameRef&)
     return true;
 }
 
+mrcam::SinkStats FakeSink::takeStats()
+{
+    std::lock_guard guard (lock);
+    return stats;
+}
+
+void FakeSink::setStats (const mrcam::SinkStats& next)
+{
+    std::lock_guard guard (lock);
+    stats = next;
+}
+
 void FakeSink::close()
 {
     ++closes;
@@ -405,10 +418,10 @@ public:
     }
     void closeCamera() override { rig->camera.close(); }
     juce::String setExposureLock (bool) override { return "not supported"; }
-    juce::String cameraText() override { return "Fake camera"; }
-    mrcam::CaptureStats takeCameraStats() override { return {}; }
-    double cameraFrameRate() override { return 30.0; }
-    juce::String cameraProblemText() override { return {}; }
+    juce::String cameraText() override { return rig->cameraText(); }
+    mrcam::CaptureStats takeCameraStats() override { return rig->takeCameraStats(); }
+    double cameraFrameRate() override { return rig->cameraFrameRate(); }
+    juce::String cameraProblemText() override { return rig->cameraProblem(); }
     std::unique_ptr<mrcam::BackgroundPlayer> newBackgroundPlayer() override
     {
         auto player = std::make_shared<FakePlayer>();
@@ -516,6 +529,44 @@ std::vector<double> FakeVideoRig::resetAttempts()
 {
     std::lock_guard guard (lock);
     return attempts;
+}
+
+void FakeVideoRig::setCameraStats (const mrcam::CaptureStats& stats)
+{
+    std::lock_guard guard (lock);
+    pendingCameraStats = stats;
+}
+
+mrcam::CaptureStats FakeVideoRig::takeCameraStats()
+{
+    std::lock_guard guard (lock);
+    return std::exchange (pendingCameraStats, {});
+}
+
+void FakeVideoRig::setCameraText (const juce::String& text, double frameRate, const juce::String& problem)
+{
+    std::lock_guard guard (lock);
+    cameraTextNow = text;
+    cameraRate = frameRate;
+    cameraProblemNow = problem;
+}
+
+juce::String FakeVideoRig::cameraText()
+{
+    std::lock_guard guard (lock);
+    return cameraTextNow;
+}
+
+double FakeVideoRig::cameraFrameRate()
+{
+    std::lock_guard guard (lock);
+    return cameraRate;
+}
+
+juce::String FakeVideoRig::cameraProblem()
+{
+    std::lock_guard guard (lock);
+    return cameraProblemNow;
 }
 
 mrcam::CameraEngine::BackendFactory FakeVideoRig::factory()

@@ -149,11 +149,16 @@ public:
     bool isOpen() override { ++isOpenCalls; return open; }
     void close() override;
     bool republishLast() override { ++republishes; return open.load(); }
-    mrcam::SinkStats takeStats() override { return {}; }
+    mrcam::SinkStats takeStats() override;
+    void setStats (const mrcam::SinkStats& next); // what every takeStats answers
 
     std::atomic<bool> open { false };
     std::atomic<bool> stayOpen { false }; // close does nothing (an install's wait runs out)
     std::atomic<int> published { 0 }, closes { 0 }, republishes { 0 }, isOpenCalls { 0 };
+
+private:
+    std::mutex lock;
+    mrcam::SinkStats stats;
 };
 
 class FakeWindow final : public mrcam::CaptureWindow
@@ -174,8 +179,21 @@ public:
     juce::String start() override { ++starts; return {}; }
     void stop() override { ++stops; }
     void markFrame (const mrcam::FrameRef&, std::int32_t number) override { lastNumber = number; ++marks; }
-    mrcam::LatencyProbeReport takeReport() override { return {}; }
+    mrcam::LatencyProbeReport takeReport() override
+    {
+        std::lock_guard guard (lock);
+        return report;
+    }
+    void setReport (const mrcam::LatencyProbeReport& next)
+    {
+        std::lock_guard guard (lock);
+        report = next;
+    }
     std::atomic<int> starts { 0 }, stops { 0 }, marks { 0 }, lastNumber { -1 };
+
+private:
+    std::mutex lock;
+    mrcam::LatencyProbeReport report; // what every takeReport answers
 };
 
 // Records opens, closes and speeds; plays nothing.
@@ -222,29 +240,48 @@ struct FakeVideoRig : std::enable_shared_from_this<FakeVideoRig>
 
     mrcam::CameraEngine::BackendFactory factory();
 
+    // What the backend tells of the camera: the statistics answer the next takeCameraStats only.
+    void setCameraStats (const mrcam::CaptureStats& stats);
+    mrcam::CaptureStats takeCameraStats();
+    void setCameraText (const juce::String& text, double frameRate, const juce::String& problem = {});
+    juce::String cameraText();
+    double cameraFrameRate();
+    juce::String cameraProblem();
+
     std::mutex lock;
     juce::String lostReason;
     std::vector<double> attempts;
+    mrcam::CaptureStats pendingCameraStats;
+    juce::String cameraTextNow { "Fake camera" }, cameraProblemNow;
+    double cameraRate = 30.0;
 };
 
 // A scripted audio side.
 class FakeAudioSource final : public mrcam::AudioLatencySource
 {
 public:
-    double audioLatencyMs() const override { return 100.0; }
-    double baseLatencyMs() const override { return 10.0; }
-    bool setVideoDelayMs (double ms) override { lastVideoDelay = ms; return false; }
+    double audioLatencyMs() const override { return soundMs; }
+    double baseLatencyMs() const override { return inputMs; }
+    bool setVideoDelayMs (double ms) override
+    {
+        lastVideoDelay = ms;
+        ++videoDelayCalls;
+        return acceptsHold;
+    }
     ClapDetector* peakScanner() override { return &claps; }
     float musicPeak() const override { return music; }
     float voicePeak() const override { return voice; }
     int padHitCount() const override { return pads; }
     mrcam::CameraAudioRing* audioRing() override { return ring.get(); }
-    double streamLatencyMs() const override { return 0.0; }
+    double streamLatencyMs() const override { return streamMs; }
 
     ClapDetector claps;
     std::atomic<float> music { 0.0f }, voice { 0.0f };
     std::atomic<int> pads { 0 };
     std::atomic<double> lastVideoDelay { -1.0 };
+    std::atomic<int> videoDelayCalls { 0 };
+    std::atomic<double> soundMs { 100.0 }, inputMs { 10.0 }, streamMs { 0.0 };
+    std::atomic<bool> acceptsHold { false }; // what setVideoDelayMs answers
     std::unique_ptr<mrcam::CameraAudioRing> ring = std::make_unique<mrcam::CameraAudioRing>();
 };
 } // namespace mireltest
