@@ -1,8 +1,13 @@
+#include "EngineTestRig.h"
 #include "FakeVideoBackend.h"
 #include "InstalledLookAndFeel.h"
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 // On the real clock, for the thread checker: the camera's thread, the render thread and the
 // message thread at once.
@@ -50,4 +55,61 @@ TEST_F (EngineThreads, FramesAt60WhileScenesStartsStopsAndStageMovesComeFromTheM
     rig->camera.stopStreaming();
     engine.stop();
     EXPECT_EQ (rig->sink.open, false);
+}
+
+TEST_F (EngineThreads, HealthTicksAndClapChecksWhileFramesAndSoundComeFromTheirThreads)
+{
+    auto rig = std::make_shared<mireltest::FakeVideoRig>();
+    mireltest::FakeAudioSource audio;
+    audio.acceptsHold = true;
+    mrcam::CameraEngine engine (&audio, rig->factory());
+    auto& impl = mrcam::CameraEngineTestAccess::of (engine);
+    engine.setCameraDevice ("fake");
+    engine.setVirtualCameraEnabled (true);
+    engine.setQualityTier (-1);
+
+    mrcam::SceneSettings scene;
+    scene.mode = 1;
+    scene.spectrum.enabled = true;
+    engine.applyScene (scene);
+    rig->compositor.timings.frames = 30;
+    rig->compositor.timings.averageGpuMs = 12.0;
+    rig->compositor.timings.slowestRenderMs = 30.0;
+
+    engine.start();
+    rig->camera.startStreaming (1000.0 / 60.0);
+    std::atomic<bool> listening { true };
+    std::thread sound ([&] {
+        float block[480] {};
+        for (int k = 0; listening; ++k)
+        {
+            block[240] = k % 50 == 0 ? 0.8f : 0.0f;
+            audio.claps.scanBlock (block, nullptr, 480, 48000.0, juce::Time::getMillisecondCounterHiRes());
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 1500.0;
+    for (int round = 0; juce::Time::getMillisecondCounterHiRes() < end; ++round)
+    {
+        impl.timerCallback();
+        (void) engine.getStatus();
+        if (round % 4 == 1)
+            engine.startClapSync (0.05);
+        (void) engine.clapSyncState();
+        if (round % 6 == 2)
+        {
+            engine.resetStageQuality();
+            engine.resumeAmbientEffects();
+        }
+        juce::Thread::sleep (10);
+    }
+    listening = false;
+    sound.join();
+    rig->camera.stopStreaming();
+    const auto status = engine.getStatus();
+    EXPECT_TRUE (status.running);
+    EXPECT_GE (status.stageLowerings, 1) << "slow seconds lowered the stage";
+    engine.stop();
+    EXPECT_NE (engine.clapSyncState().clapState, 1) << "stop ends an open check";
 }
