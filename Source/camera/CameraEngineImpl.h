@@ -241,6 +241,5 @@ public:
 
     // Answers that come later check it is still there (message thread).
     std::shared_ptr<int> lifetime = std::make_shared<int> (0);
-
 };
 } // namespace mrcam

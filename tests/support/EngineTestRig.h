@@ -11,7 +11,7 @@
 
 namespace mrcam
 {
-// What later engine steps (the once-a-second health work) set; tests set it directly.
+// The engine's inner state, which tests read and sometimes set directly.
 struct CameraEngineTestAccess
 {
     static CameraEngine::Impl& of (CameraEngine& engine) { return *engine.impl; }
