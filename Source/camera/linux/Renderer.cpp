@@ -204,6 +204,8 @@ void Renderer::releaseAll()
     dummyTexture.reset();
     if (dummyView != 0)
         glDeleteTextures (1, &dummyView);
+    for (auto& program : compositeVariants)
+        deleteProgram (program);
     for (auto* program : { &composite, &upscale, &nv12ToRgb, &refinePerson, &average, &nv12, &ambientComposite,
                            &particleProgram, &stage, &stageAmbient })
         deleteProgram (*program);
@@ -262,7 +264,7 @@ const std::string* Renderer::sourceFor (const std::string& name) const
 // Compiles one shader as a step; a vertex shader is kept (in vertexShader or particleVertexShader),
 // a pixel shader is linked with the given vertex shader, a compute shader alone.
 bool Renderer::compileProgram (const char* stepName, const std::string& shaderName, unsigned stageType,
-                               unsigned& program, unsigned withVertex)
+                               unsigned& program, unsigned withVertex, const std::string& define)
 {
     const auto build = [&, this] (juce::String& detail) {
         const auto* source = sourceFor (shaderName);
@@ -274,7 +276,14 @@ bool Renderer::compileProgram (const char* stepName, const std::string& shaderNa
         const unsigned shader = gl::newShader (stageType);
         if (shader == 0)
             return false;
-        const char* text = source->c_str();
+        // A definition goes after the version line.
+        std::string withDefine = *source;
+        if (! define.empty())
+        {
+            const auto lineEnd = withDefine.find ('\n');
+            withDefine.insert (lineEnd == std::string::npos ? withDefine.size() : lineEnd + 1, define + "\n");
+        }
+        const char* text = withDefine.c_str();
         glShaderSource (shader, 1, &text, nullptr);
         glCompileShader (shader);
         if (! statusOk (shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, detail))
@@ -322,6 +331,26 @@ bool Renderer::compileProgram (const char* stepName, const std::string& shaderNa
         return true;
     };
     return step (stepName, build);
+}
+
+unsigned Renderer::compositeFor (int stickerCount)
+{
+    static constexpr std::array<int, 4> slots { 0, 2, 4, 8 };
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (stickerCount <= slots[i])
+        {
+            if (compositeVariants[i] == 0)
+            {
+                const auto saved = error;
+                compileProgram ("composite shader", "composite", GL_FRAGMENT_SHADER, compositeVariants[i], vertexShader,
+                                "#define SLOTS " + std::to_string (slots[i]));
+                error = saved;
+            }
+            if (compositeVariants[i] != 0)
+                return compositeVariants[i];
+            break;
+        }
+    return composite;
 }
 
 bool Renderer::makeBuffer (unsigned& buffer, std::size_t bytes, const char* stepName)

@@ -101,15 +101,27 @@ layout (binding = 3) uniform sampler2D person;
 layout (binding = 4) uniform sampler2D pictures[16];
 out vec4 colour;
 
-vec3 pictureOver (vec3 under, vec2 p, int i)
+// Entry i's picture at p (premultiplied), or nothing outside it.
+vec4 pictureAt (vec2 p, int i, sampler2D picture)
 {
     vec2 d = p - st[i].a.xy;
     vec2 local = vec2 (d.x * st[i].b.x - d.y * st[i].b.y, d.x * st[i].b.y + d.y * st[i].b.x) / (2.0 * st[i].a.zw) + 0.5;
     if (any (lessThan (local, vec2 (0.0))) || any (greaterThan (local, vec2 (1.0))))
-        return under;
-    vec4 s = textureLod (pictures[i], local, 0.0);
-    return under * (1.0 - s.a * st[i].b.z) + s.rgb * st[i].b.z;
+        return vec4 (0.0);
+    return textureLod (picture, local, 0.0);
 }
+
+// SLOTS entries at most (16 unless defined): a software rasteriser runs every entry the shader
+// holds, whatever the count, so each picture is sampled once and smaller variants hold fewer.
+#ifndef SLOTS
+#define SLOTS 16
+#endif
+#define SAMPLE(i) if (i < SLOTS) s[i] = i < count ? pictureAt (p, i, pictures[i]) : vec4 (0.0);
+#define OVER(i, behind) if (i < SLOTS && i < count && (st[i].b.w > 0.5) == behind) \
+    c = c * (1.0 - s[i].a * st[i].b.z) + s[i].rgb * st[i].b.z;
+#define ALL(M) M (0) M (1) M (2) M (3) M (4) M (5) M (6) M (7) M (8) M (9) M (10) M (11) M (12) M (13) M (14) M (15)
+#define BEHIND(i) OVER (i, true)
+#define FRONT(i) OVER (i, false)
 
 void main()
 {
@@ -124,9 +136,9 @@ void main()
     }
     c *= 1.0 - pFlags.w;
 
-    for (int i = 0; i < 16; ++i)
-        if (i < count && st[i].b.w > 0.5)
-            c = pictureOver (c, p, i);
+    vec4 s[16];
+    ALL (SAMPLE)
+    ALL (BEHIND)
 
     if (pKey2.z > 0.5)
     {
@@ -168,9 +180,7 @@ void main()
         }
     }
 
-    for (int i = 0; i < 16; ++i)
-        if (i < count && st[i].b.w <= 0.5)
-            c = pictureOver (c, p, i);
+    ALL (FRONT)
     colour = vec4 (c, 1.0);
 }
 )";
