@@ -5,11 +5,13 @@
 // --benchmark_filter=Renderer
 
 #include "camera/GpuDevice.h"
+#include "camera/MaskRaster.h"
 #include "camera/linux/Renderer.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace
@@ -97,5 +99,132 @@ void outputNv12 (benchmark::State& state)
 BENCHMARK (outputNv12)->Name ("Renderer readbackNv12 of an output frame/1920x1080/compute-pass")->Arg (1)
     ->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (outputNv12)->Name ("Renderer readbackNv12 of an output frame/1920x1080/cpu")->Arg (0)
+    ->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// The composed frame of the standard scene: a background picture, a 1080p NV12 camera with the
+// chroma key, two stickers and colour adjustments at render scale 0.5, through renderFrame and
+// readbackNv12, with the time of each step as counters (ms per frame); and the drawn-mask
+// rasteriser at the renderer's size. Run on two cores: LP_NUM_THREADS=2 taskset -c 0,1
+// build/bench/mirel_camera_bench --benchmark_filter=Composed
+mrcam::MaskShape polygon (std::initializer_list<juce::Point<float>> points, bool subtract = false)
+{
+    mrcam::MaskShape s;
+    s.subtract = subtract;
+    s.points = points;
+    return s;
+}
+
+mrcam::SceneSettings standardScene()
+{
+    mrcam::SceneSettings scene;
+    scene.landscape = 1;
+    scene.camera.chromaEnabled = true;
+    scene.camera.exposure = 0.2f;
+    scene.camera.temperature = -0.1f;
+    scene.camera.saturation = 0.15f;
+    scene.camera.contrast = 0.1f;
+    scene.layers.resize (2);
+    scene.layers[0].x = 0.2f;
+    scene.layers[1].x = 0.8f;
+    scene.layers[1].sway = 0.5f;
+    return scene;
+}
+
+juce::Image sticker (juce::Colour colour)
+{
+    juce::Image image (juce::Image::ARGB, 512, 512, true);
+    juce::Graphics g (image);
+    g.setColour (colour);
+    g.fillEllipse (0.0f, 0.0f, 512.0f, 512.0f);
+    return image;
+}
+
+void composedFrame (benchmark::State& state)
+{
+    const auto device = softwareDevice (state);
+    if (device == nullptr)
+        return;
+    mrcam::lx::Renderer::Options builtIn; // the real shaders
+    builtIn.gpuConversions = state.range (0) != 0;
+    mrcam::lx::Renderer renderer (device.get(), builtIn);
+    if (! renderer.isReady())
+    {
+        state.SkipWithError (renderer.errorText().toRawUTF8());
+        return;
+    }
+    renderer.setScene (standardScene());
+    renderer.setRenderScale (0.5f);
+    renderer.setLayerImage (0, sticker (juce::Colours::orange.withAlpha (0.8f)));
+    renderer.setLayerImage (1, sticker (juce::Colours::skyblue));
+
+    auto camera = std::make_shared<mrcam::Frame> (mrcam::FrameFormat::nv12, 1920, 1080);
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x)
+        {
+            camera->writablePlane (0)[(size_t) y * (size_t) camera->stride (0) + (size_t) x] = (std::uint8_t) (60 + (x + y) % 120);
+            if (((x | y) & 1) == 0)
+            {
+                auto* uv = camera->writablePlane (1) + (size_t) (y / 2) * (size_t) camera->stride (1) + (size_t) x;
+                uv[0] = x < 960 ? 90 : 128, uv[1] = x < 960 ? 70 : 128; // green left, grey right
+            }
+        }
+    camera->markFilled();
+    auto background = std::make_shared<mrcam::Frame> (mrcam::FrameFormat::bgra, 1920, 1080);
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x)
+        {
+            auto* p = background->writablePlane (0) + (size_t) y * (size_t) background->stride (0) + (size_t) x * 4;
+            p[0] = (std::uint8_t) (x / 8), p[1] = (std::uint8_t) (y / 5), p[2] = 120, p[3] = 255;
+        }
+    background->markFilled();
+    const mrcam::FrameRef cameraRef (camera, 1920, 1080), backgroundRef (background, 1920, 1080);
+
+    double views = 0, passes = 0, readback = 0, upscale = 0, nv12 = 0;
+    std::uint64_t sum = 0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        camera->markFilled(); // a new camera frame every time
+        const auto out = renderer.renderFrame (cameraRef, backgroundRef, seconds += 1.0 / 30.0);
+        if (out.isEmpty())
+        {
+            state.SkipWithError (renderer.errorText().toRawUTF8());
+            return;
+        }
+        const auto started = std::chrono::steady_clock::now();
+        renderer.readbackNv12 (out, [&sum] (const std::uint8_t* y, std::uint32_t, const std::uint8_t* uv, std::uint32_t, int, int) {
+            sum += y[0] + uv[0];
+        });
+        nv12 += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+        const auto steps = renderer.lastStepTimes();
+        views += steps.views, passes += steps.passes, readback += steps.readback, upscale += steps.upscale;
+    }
+    benchmark::DoNotOptimize (sum);
+    const double n = (double) state.iterations();
+    state.counters["camera_ms"] = views / n;
+    state.counters["composite_ms"] = passes / n;
+    state.counters["readback_ms"] = readback / n;
+    state.counters["upscale_ms"] = upscale / n;
+    state.counters["nv12_ms"] = nv12 / n;
+}
+BENCHMARK (composedFrame)->Name ("Composed standard scene/scale 0.5/cpu conversions")->Arg (0)
+    ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
+BENCHMARK (composedFrame)->Name ("Composed standard scene/scale 0.5/gl passes")->Arg (1)
+    ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
+
+void composedMask (benchmark::State& state)
+{
+    mrcam::SceneCamera mask;
+    mask.maskFeather = 8.0f;
+    mask.maskShapes = { polygon ({ { 0.2f, 0.1f }, { 0.8f, 0.1f }, { 0.9f, 0.95f }, { 0.1f, 0.95f } }),
+                        polygon ({ { 0.3f, 0.3f }, { 0.45f, 0.3f }, { 0.4f, 0.5f } }, true),
+                        polygon ({ { 0.6f, 0.2f }, { 0.95f, 0.4f }, { 0.7f, 0.7f }, { 0.55f, 0.45f }, { 0.65f, 0.35f } }) };
+    for (auto _ : state)
+    {
+        auto map = mrcam::rasterizeMask (mask, 960, 540);
+        benchmark::DoNotOptimize (map.coverage.data());
+    }
+}
+BENCHMARK (composedMask)->Name ("Composed drawn mask rasterised/960x540/three shapes, feather 8")
     ->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace

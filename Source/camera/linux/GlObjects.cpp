@@ -44,7 +44,8 @@ std::uint64_t objectsCreated()
 
 Texture::Texture (Texture&& other) noexcept
     : id (std::exchange (other.id, 0u)), width (std::exchange (other.width, 0)),
-      height (std::exchange (other.height, 0)), internalFormat (std::exchange (other.internalFormat, 0u))
+      height (std::exchange (other.height, 0)), internalFormat (std::exchange (other.internalFormat, 0u)),
+      levels (std::exchange (other.levels, 0))
 {
 }
 
@@ -57,21 +58,22 @@ Texture& Texture::operator= (Texture&& other) noexcept
         width = std::exchange (other.width, 0);
         height = std::exchange (other.height, 0);
         internalFormat = std::exchange (other.internalFormat, 0u);
+        levels = std::exchange (other.levels, 0);
     }
     return *this;
 }
 
-bool Texture::make (int newWidth, int newHeight, unsigned format)
+bool Texture::make (int newWidth, int newHeight, unsigned format, int newLevels)
 {
     reset();
-    if (newWidth <= 0 || newHeight <= 0)
+    if (newWidth <= 0 || newHeight <= 0 || newLevels < 1)
         return false;
     while (glGetError() != GL_NO_ERROR) {}
     id = newTexture();
     if (id == 0)
         return false;
     glBindTexture (GL_TEXTURE_2D, id);
-    glTexStorage2D (GL_TEXTURE_2D, 1, format, newWidth, newHeight);
+    glTexStorage2D (GL_TEXTURE_2D, newLevels, format, newWidth, newHeight);
     glBindTexture (GL_TEXTURE_2D, 0);
     if (glGetError() != GL_NO_ERROR)
     {
@@ -81,14 +83,15 @@ bool Texture::make (int newWidth, int newHeight, unsigned format)
     width = newWidth;
     height = newHeight;
     internalFormat = format;
+    levels = newLevels;
     return true;
 }
 
-bool Texture::ensure (int newWidth, int newHeight, unsigned format)
+bool Texture::ensure (int newWidth, int newHeight, unsigned format, int newLevels)
 {
-    if (id != 0 && width == newWidth && height == newHeight && internalFormat == format)
+    if (id != 0 && width == newWidth && height == newHeight && internalFormat == format && levels == newLevels)
         return true;
-    return make (newWidth, newHeight, format);
+    return make (newWidth, newHeight, format, newLevels);
 }
 
 void Texture::reset()
@@ -98,6 +101,7 @@ void Texture::reset()
     id = 0;
     width = height = 0;
     internalFormat = 0;
+    levels = 0;
 }
 
 unsigned attachFramebuffer (unsigned framebuffer, unsigned texture)

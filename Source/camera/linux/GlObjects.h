@@ -30,15 +30,17 @@ public:
     Texture (const Texture&) = delete;
     Texture& operator= (const Texture&) = delete;
 
-    // An immutable one-level texture of the internal format; false (and empty) when GL refuses.
-    bool make (int width, int height, unsigned internalFormat);
-    // Made unless it already has this size and format.
-    bool ensure (int width, int height, unsigned internalFormat);
+    // An immutable texture of the internal format with this many mip levels; false (and empty)
+    // when GL refuses.
+    bool make (int width, int height, unsigned internalFormat, int levels = 1);
+    // Made unless it already has this size, format and levels.
+    bool ensure (int width, int height, unsigned internalFormat, int levels = 1);
     void reset();
 
     unsigned id = 0;
     int width = 0, height = 0;
     unsigned internalFormat = 0;
+    int levels = 0;
 };
 
 // A framebuffer drawing into one texture (colour attachment 0).

@@ -2,6 +2,7 @@
 
 #include "camera/CameraLog.h"
 #include "camera/FrameConvert.h"
+#include "camera/linux/GlUpload.h"
 #include "camera/linux/GpuBlocks.h"
 #include "camera/linux/RendererShaders.h"
 
@@ -13,11 +14,12 @@
 
 namespace mrcam::lx
 {
+using gl::clearErrors;
+using gl::setRowLength;
+using gl::uploadPlane;
+
 namespace
 {
-constexpr int madeFramesKept = 2; // output textures kept for the NV12 read-back of their frames
-constexpr int outputFramesAlive = 8;
-
 juce::String firstLine (const std::vector<char>& log)
 {
     for (const auto& line : juce::StringArray::fromLines (juce::String (log.data())))
@@ -43,11 +45,6 @@ bool statusOk (unsigned object, GLenum status, GetValue getValue, GetLog getLog,
     return false;
 }
 
-void clearErrors()
-{
-    while (glGetError() != GL_NO_ERROR) {}
-}
-
 bool environmentAsksGpuConversions()
 {
     const char* value = std::getenv ("MIREL_CAMERA_GPU_CONVERSIONS");
@@ -66,27 +63,6 @@ void deleteBuffer (unsigned& buffer)
     if (buffer != 0)
         glDeleteBuffers (1, &buffer);
     buffer = 0;
-}
-
-// Rows of a frame's plane handed to GL: unpacked (or packed) at their stride.
-void setRowLength (GLenum name, int strideBytes, int bytesPerPixel)
-{
-    glPixelStorei (name == GL_UNPACK_ROW_LENGTH ? GL_UNPACK_ALIGNMENT : GL_PACK_ALIGNMENT, 1);
-    glPixelStorei (name, strideBytes / bytesPerPixel);
-}
-
-bool uploadPlane (gl::Texture& texture, int width, int height, GLenum internalFormat, GLenum format, int bytesPerPixel,
-                  const std::uint8_t* rows, int stride)
-{
-    if (! texture.ensure (width, height, internalFormat))
-        return false;
-    clearErrors();
-    glBindTexture (GL_TEXTURE_2D, texture.id);
-    setRowLength (GL_UNPACK_ROW_LENGTH, stride, bytesPerPixel);
-    glTexSubImage2D (GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, rows);
-    glPixelStorei (GL_UNPACK_ROW_LENGTH, 0);
-    glBindTexture (GL_TEXTURE_2D, 0);
-    return glGetError() == GL_NO_ERROR;
 }
 
 bool sizeMatches (const FrameRef& frame)
@@ -220,9 +196,16 @@ void Renderer::releaseAll()
         texture.reset();
     nvLuma.reset();
     nvChroma.reset();
+    reducedTarget.reset();
+    maskTexture.reset();
+    releasePerson();
+    blurCopy.reset();
+    deleteBuffer (tileBuffer);
     dummyTexture.reset();
     if (dummyView != 0)
         glDeleteTextures (1, &dummyView);
+    for (auto& program : compositeVariants)
+        deleteProgram (program);
     for (auto* program : { &composite, &upscale, &nv12ToRgb, &refinePerson, &average, &nv12, &ambientComposite,
                            &particleProgram, &stage, &stageAmbient })
         deleteProgram (*program);
@@ -281,7 +264,7 @@ const std::string* Renderer::sourceFor (const std::string& name) const
 // Compiles one shader as a step; a vertex shader is kept (in vertexShader or particleVertexShader),
 // a pixel shader is linked with the given vertex shader, a compute shader alone.
 bool Renderer::compileProgram (const char* stepName, const std::string& shaderName, unsigned stageType,
-                               unsigned& program, unsigned withVertex)
+                               unsigned& program, unsigned withVertex, const std::string& define)
 {
     const auto build = [&, this] (juce::String& detail) {
         const auto* source = sourceFor (shaderName);
@@ -293,7 +276,14 @@ bool Renderer::compileProgram (const char* stepName, const std::string& shaderNa
         const unsigned shader = gl::newShader (stageType);
         if (shader == 0)
             return false;
-        const char* text = source->c_str();
+        // A definition goes after the version line.
+        std::string withDefine = *source;
+        if (! define.empty())
+        {
+            const auto lineEnd = withDefine.find ('\n');
+            withDefine.insert (lineEnd == std::string::npos ? withDefine.size() : lineEnd + 1, define + "\n");
+        }
+        const char* text = withDefine.c_str();
         glShaderSource (shader, 1, &text, nullptr);
         glCompileShader (shader);
         if (! statusOk (shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, detail))
@@ -341,6 +331,26 @@ bool Renderer::compileProgram (const char* stepName, const std::string& shaderNa
         return true;
     };
     return step (stepName, build);
+}
+
+unsigned Renderer::compositeFor (int stickerCount)
+{
+    static constexpr std::array<int, 4> slots { 0, 2, 4, 8 };
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (stickerCount <= slots[i])
+        {
+            if (compositeVariants[i] == 0)
+            {
+                const auto saved = error;
+                compileProgram ("composite shader", "composite", GL_FRAGMENT_SHADER, compositeVariants[i], vertexShader,
+                                "#define SLOTS " + std::to_string (slots[i]));
+                error = saved;
+            }
+            if (compositeVariants[i] != 0)
+                return compositeVariants[i];
+            break;
+        }
+    return composite;
 }
 
 bool Renderer::makeBuffer (unsigned& buffer, std::size_t bytes, const char* stepName)
@@ -569,141 +579,4 @@ bool Renderer::uploadPicture (const juce::Image& picture, gl::Texture& texture)
     return uploadPlane (texture, data.width, data.height, GL_RGBA8, GL_BGRA, 4, data.data, data.lineStride);
 }
 
-bool Renderer::waitForGpu()
-{
-    const GLsync fence = glFenceSync (GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    if (fence == nullptr)
-        return false;
-    const auto started = std::chrono::steady_clock::now();
-    bool done = false;
-    GLbitfield flags = GL_SYNC_FLUSH_COMMANDS_BIT;
-    while (! done)
-    {
-        const auto result = glClientWaitSync (fence, flags, 20'000'000);
-        flags = 0;
-        done = result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED;
-        if (done || result == GL_WAIT_FAILED)
-            break;
-        if ((options.stopRequested != nullptr && options.stopRequested->load())
-            || std::chrono::steady_clock::now() - started > std::chrono::seconds (2))
-            break;
-    }
-    glDeleteSync (fence);
-    return done;
-}
-
-FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& background, double secondsSinceStart)
-{
-    const auto started = std::chrono::steady_clock::now();
-    const auto fail = [this] (const juce::String& text) {
-        const std::lock_guard<std::mutex> guard (mutex);
-        error = text;
-        return FrameRef();
-    };
-    if (device == nullptr || device->impl == nullptr || ! device->impl->isCurrentOnThisThread())
-        return fail ("no OpenGL 4.3 device");
-    if (isGpuDeviceLost (*device))
-        return fail ("device removed: " + deviceRemovedReasonText (*device));
-    if (! ready)
-        return FrameRef();
-
-    auto in = takeInputs();
-    if (layerTextures.size() < in.layerImages.size())
-        layerTextures.resize (in.layerImages.size());
-    for (size_t i = 0; i < in.layerImages.size(); ++i)
-        if (in.layerDirty[i])
-            uploadPicture (in.layerImages[i], layerTextures[i]);
-    for (size_t i = 0; i < 4; ++i)
-        if (in.seatLabelDirty[i])
-            uploadPicture (in.seatLabels[i], seatTextures[i]);
-
-    const int width = in.scene.landscape != 0 ? 1920 : 1080;
-    const int height = in.scene.landscape != 0 ? 1080 : 1920;
-    const auto cam = prepareFrameView (camera, cameraCopy, cameraConverter);
-    const auto bg = prepareFrameView (background, backgroundCopy, backgroundConverter);
-
-    std::shared_ptr<OutputTexture> output;
-    if (! options.failingSteps.contains ("output texture"))
-        output = pool->acquire (width, height);
-    if (output == nullptr)
-        return fail ("could not make an output texture");
-    if (outputFrames == nullptr || outputFrames->width() != width || outputFrames->height() != height)
-        outputFrames = std::make_unique<FramePool> (FrameFormat::bgra, width, height, outputFramesAlive);
-    auto frame = outputFrames->acquire();
-    if (frame == nullptr)
-        return fail ("could not make an output frame");
-
-    Params params {};
-    params.pOut = { (float) width, (float) height, 0.0f, (float) secondsSinceStart };
-    params.pCam = { 0.0f, 0.0f, 1.0f, 0.0f };
-    params.pCamRot = { 1.0f, 0.0f, 0.0f, 0.0f };
-    params.pFlags = { bg.isEmpty() ? 0.0f : 1.0f, 1.0f, 0.0f, 0.0f };
-    params.pKey2 = { 0.0f, 0.0f, cam.isEmpty() ? 0.0f : 1.0f, 0.0f };
-    params.pGains = { colourGains[0], colourGains[1], colourGains[2], 0.0f };
-    const Stickers stickers {};
-    if (! writeBuffer (paramsBuffer, &params, sizeof (params)) || ! writeBuffer (stickersBuffer, &stickers, sizeof (stickers)))
-        return fail ("could not write the constant buffers");
-
-    clearErrors();
-    glBeginQuery (GL_TIME_ELAPSED, queries[0]);
-    glBindFramebuffer (GL_FRAMEBUFFER, output->target.framebuffer);
-    glViewport (0, 0, width, height);
-    glDisable (GL_BLEND);
-    glColorMask (GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
-    glClear (GL_COLOR_BUFFER_BIT);
-    glColorMask (GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE); // the output stays opaque
-    glUseProgram (composite);
-    bindTexture (unit::cam, cam.texture);
-    bindTexture (unit::bg, bg.texture);
-    bindTexture (unit::mask, 0);
-    bindTexture (unit::person, 0);
-    for (unsigned i = 0; i < unit::pictureCount; ++i)
-        bindTexture (unit::firstPicture + i, 0);
-    glBindBufferBase (GL_UNIFORM_BUFFER, binding::params, paramsBuffer);
-    glBindBufferBase (GL_UNIFORM_BUFFER, binding::stickers, stickersBuffer);
-    glBindVertexArray (vertexArray);
-    glDrawArrays (GL_TRIANGLES, 0, 3);
-    glBindVertexArray (0);
-    glUseProgram (0);
-    glColorMask (GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glEndQuery (GL_TIME_ELAPSED);
-    for (auto u : { unit::cam, unit::bg })
-        bindTexture (u, 0);
-    if (glGetError() != GL_NO_ERROR)
-    {
-        glBindFramebuffer (GL_FRAMEBUFFER, 0);
-        return fail ("the composite pass failed");
-    }
-    if (! waitForGpu())
-    {
-        glBindFramebuffer (GL_FRAMEBUFFER, 0);
-        return fail ("the GPU did not finish the frame in 2 s");
-    }
-    clearErrors();
-    setRowLength (GL_PACK_ROW_LENGTH, frame->stride (0), 4);
-    glReadPixels (0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, frame->writablePlane (0));
-    glPixelStorei (GL_PACK_ROW_LENGTH, 0);
-    glBindFramebuffer (GL_FRAMEBUFFER, 0);
-    if (glGetError() != GL_NO_ERROR)
-        return fail ("could not read the output frame");
-    frame->markFilled();
-
-    GLuint64 elapsed = 0;
-    glGetQueryObjectui64v (queries[0], GL_QUERY_RESULT, &elapsed);
-    madeFrames.push_back ({ frame->serial(), std::move (output) });
-    while ((int) madeFrames.size() > madeFramesKept)
-        madeFrames.pop_front();
-
-    const double gpuMs = (double) elapsed / 1.0e6;
-    const double frameMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
-    {
-        const std::lock_guard<std::mutex> guard (mutex);
-        gpuMsSum += gpuMs;
-        gpuMsMax = juce::jmax (gpuMsMax, gpuMs);
-        slowestMs = juce::jmax (slowestMs, frameMs);
-        ++framesTimed;
-    }
-    return FrameRef (std::move (frame), width, height);
-}
 } // namespace mrcam::lx

@@ -96,6 +96,33 @@ public:
     // The frames since the last call; resets the counts.
     Timings takeTimings();
 
+    // Where the last frame's time went, in milliseconds of the CPU.
+    struct StepTimes
+    {
+        double views = 0.0;     // camera and background made ready to sample
+        double passes = 0.0;    // the GL passes up to the fence
+        double readback = 0.0;  // the output (or the reduced picture) read into the CPU frame
+        double upscale = 0.0;   // the CPU upscale of a reduced picture
+    };
+    StepTimes lastStepTimes() const
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+        return stepTimes;
+    }
+
+    // Counts for the caches: drawn masks rasterised, person masks uploaded, blur copies made.
+    struct CacheCounts
+    {
+        int maskRasterisations = 0, personUploads = 0, blurCopies = 0;
+    };
+    CacheCounts cacheCounts() const { return counts; }
+    // The drawn-mask coverage's size; 0 x 0 without one.
+    juce::Point<int> drawnMaskSize() const { return { maskTexture.width, maskTexture.height }; }
+    // The size the last frame was composed at (before any upscale).
+    juce::Point<int> compositeSize() const { return lastCompositeSize; }
+    // Person-mask textures exist.
+    bool hasPersonTextures() const { return personLow.id != 0 || personRefined.id != 0; }
+
     // One output frame (1920 x 1080 or 1080 x 1920 by the scene), read back into a pooled BGRA
     // frame; empty with errorText on a failure.
     FrameRef renderFrame (const FrameRef& camera, const FrameRef& background, double secondsSinceStart);
@@ -124,7 +151,8 @@ public:
 private:
     bool step (const char* name, const std::function<bool (juce::String& detail)>& make);
     bool compileProgram (const char* stepName, const std::string& shaderName, unsigned stage, unsigned& program,
-                         unsigned vertexShader);
+                         unsigned vertexShader, const std::string& define = {});
+    unsigned compositeFor (int stickerCount);
     bool makeBuffer (unsigned& buffer, std::size_t bytes, const char* stepName);
     const std::string* sourceFor (const std::string& name) const;
     void loadAmbientSet();
@@ -132,7 +160,16 @@ private:
     void bindTexture (unsigned textureUnit, unsigned texture) const;
     bool writeBuffer (unsigned buffer, const void* data, std::size_t bytes) const;
     bool uploadPicture (const juce::Image& picture, gl::Texture& texture);
-    bool waitForGpu();
+    bool waitForGpu (double& gpuMs);
+    FrameRef failFrame (const juce::String& message);
+    void prepareDrawnMask (const SceneSettings& scene, int maskHeight);
+    bool preparePerson (const SceneSettings& scene, const PersonMask* mask, bool hasCamera, int maskHeight);
+    void releasePerson();
+    void updateGains (const SceneSettings& scene, const FrameView& cam, const FrameView& bg, const FrameRef& camera,
+                      const FrameRef& background);
+    bool measureAverageColour (const FrameView& view, const Frame* cpuFrame, std::array<double, 3>& colour);
+    bool prepareBlurCopy (const SceneSettings& scene, const FrameView& bg, const FrameRef& background);
+    const Frame* cpuPicture (const FrameRef& frame, const Nv12Converter& converter) const;
     bool nv12OnGpu (const OutputTexture& source, const Nv12Consumer& consumer);
     bool nv12OnCpu (const Frame& bgra, const Nv12Consumer& consumer);
     void releaseAll();
@@ -145,6 +182,9 @@ private:
     // GL objects.
     unsigned vertexArray = 0, sampler = 0;
     unsigned vertexShader = 0, particleVertexShader = 0;
+    // The composite for up to 16 sticker entries, and its smaller variants (2, 4, 8 entries; none)
+    // made on first use: a software rasteriser runs every entry a shader holds.
+    std::array<unsigned, 4> compositeVariants {};
     unsigned composite = 0, upscale = 0, nv12ToRgb = 0, refinePerson = 0, average = 0, nv12 = 0;
     unsigned ambientComposite = 0, particleProgram = 0, stage = 0, stageAmbient = 0;
     unsigned paramsBuffer = 0, stickersBuffer = 0, upscaleBuffer = 0, averageBuffer = 0, yuvBuffer = 0;
@@ -167,6 +207,22 @@ private:
         std::shared_ptr<OutputTexture> texture;
     };
     std::deque<MadeFrame> madeFrames;
+    gl::RenderTarget reducedTarget;
+    std::unique_ptr<Frame> reducedFrame;
+    gl::Texture maskTexture;
+    juce::String maskKey;
+    gl::Texture personLow, personRefined;
+    std::uint64_t personSequence = 0;
+    bool personSequenceKnown = false;
+    unsigned tileBuffer = 0;
+    int tileCapacity = 0;
+    gl::Texture blurCopy;
+    std::uint64_t blurSerial = 0;
+    float blurMadeFor = -1.0f;
+    int frameCounter = 0;
+    CacheCounts counts;
+    StepTimes stepTimes;
+    juce::Point<int> lastCompositeSize;
 
     // Inputs (setters under the mutex; the stage, crowd and ambient frames under the front's lock).
     mutable std::mutex mutex;

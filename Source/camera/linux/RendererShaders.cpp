@@ -84,6 +84,178 @@ void main()
     imageStore (nvUV, q, vec4 (float (u) / 255.0, float (v) / 255.0, 0.0, 0.0));
 }
 )";
+
+// The standard scene in one pass: background, pictures behind, the camera with its mask, key and
+// colour corrections, pictures in front. Positions are in rows from the top (texture order).
+const char* const compositeSource = R"(#version 430 core
+layout (std140, binding = 0) uniform Params
+{
+    vec4 pOut, pCam, pCamRot, pCover, pBg, pBg2, pFlags, pKey, pKey2, pGains, pAdjust, pPerson;
+};
+struct Sticker { vec4 a; vec4 b; };
+layout (std140, binding = 1) uniform Stickers { Sticker st[16]; };
+layout (binding = 0) uniform sampler2D cam;
+layout (binding = 1) uniform sampler2D bg;
+layout (binding = 2) uniform sampler2D drawnMask;
+layout (binding = 3) uniform sampler2D person;
+layout (binding = 4) uniform sampler2D pictures[16];
+out vec4 colour;
+
+// Entry i's picture at p (premultiplied), or nothing outside it.
+vec4 pictureAt (vec2 p, int i, sampler2D picture)
+{
+    vec2 d = p - st[i].a.xy;
+    vec2 local = vec2 (d.x * st[i].b.x - d.y * st[i].b.y, d.x * st[i].b.y + d.y * st[i].b.x) / (2.0 * st[i].a.zw) + 0.5;
+    if (any (lessThan (local, vec2 (0.0))) || any (greaterThan (local, vec2 (1.0))))
+        return vec4 (0.0);
+    return textureLod (picture, local, 0.0);
+}
+
+// SLOTS entries at most (16 unless defined): a software rasteriser runs every entry the shader
+// holds, whatever the count, so each picture is sampled once and smaller variants hold fewer.
+#ifndef SLOTS
+#define SLOTS 16
+#endif
+#define SAMPLE(i) if (i < SLOTS) s[i] = i < count ? pictureAt (p, i, pictures[i]) : vec4 (0.0);
+#define OVER(i, behind) if (i < SLOTS && i < count && (st[i].b.w > 0.5) == behind) \
+    c = c * (1.0 - s[i].a * st[i].b.z) + s[i].rgb * st[i].b.z;
+#define ALL(M) M (0) M (1) M (2) M (3) M (4) M (5) M (6) M (7) M (8) M (9) M (10) M (11) M (12) M (13) M (14) M (15)
+#define BEHIND(i) OVER (i, true)
+#define FRONT(i) OVER (i, false)
+
+void main()
+{
+    vec2 p = gl_FragCoord.xy;
+    vec2 uv = p / pOut.xy;
+    int count = int (pOut.z + 0.5);
+    vec3 c = vec3 (0.04, 0.055, 0.086);
+    if (pFlags.x > 0.5)
+    {
+        vec2 q = (uv - 0.5 - pBg2.xy) / pBg2.z + 0.5;
+        c = textureLod (bg, q * pBg.xy + pBg.zw, pBg2.w).rgb;
+    }
+    c *= 1.0 - pFlags.w;
+
+    vec4 s[16];
+    ALL (SAMPLE)
+    ALL (BEHIND)
+
+    if (pKey2.z > 0.5)
+    {
+        vec2 d = (uv - 0.5 - pCam.xy) * pOut.xy;
+        d = vec2 (d.x * pCamRot.x - d.y * pCamRot.y, d.x * pCamRot.y + d.y * pCamRot.x);
+        vec2 k = d / pOut.xy / pCam.z + 0.5;
+        k = k * pCover.xy + pCover.zw;
+        if (pCam.w > 0.5)
+            k.x = 1.0 - k.x;
+        if (all (greaterThanEqual (k, vec2 (0.0))) && all (lessThanEqual (k, vec2 (1.0))))
+        {
+            vec3 rgb = textureLod (cam, k, 0.0).rgb;
+            float alpha = textureLod (drawnMask, k, 0.0).r;
+            if (pPerson.x > 0.5)
+            {
+                float m = textureLod (person, k, 0.0).r;
+                alpha = pPerson.x > 1.5 ? max (m, alpha) : m;
+            }
+            if (pFlags.z > 0.5)
+            {
+                float y = dot (rgb, vec3 (0.2126, 0.7152, 0.0722));
+                vec2 e = vec2 ((rgb.b - y) * 0.5389093, (rgb.r - y) * 0.6350012) - pKey.xy;
+                float f = clamp ((length (e) - pKey.z) / max (pKey.w, 0.001), 0.0, 1.0);
+                f = f * f * (3.0 - 2.0 * f);
+                alpha *= f;
+                int ch = int (pKey2.y + 0.5);
+                float v = rgb[ch];
+                float others = max (rgb[(ch + 1) % 3], rgb[(ch + 2) % 3]);
+                rgb[ch] = v + pKey2.x * (min (v, others) - v);
+            }
+            rgb *= pGains.rgb;
+            rgb *= 1.0 + 0.45 * pAdjust.x;
+            rgb.r *= 1.0 + 0.12 * pAdjust.y;
+            rgb.b *= 1.0 - 0.12 * pAdjust.y;
+            float l = dot (rgb, vec3 (0.2126, 0.7152, 0.0722));
+            rgb = l + (1.0 + pAdjust.z) * (rgb - l);
+            rgb = clamp ((rgb - 0.5) * (1.0 + 0.5 * pAdjust.w) + 0.5, 0.0, 1.0);
+            c += alpha * (rgb - c);
+        }
+    }
+
+    ALL (FRONT)
+    colour = vec4 (c, 1.0);
+}
+)";
+
+// The person mask refined against the camera: a 5 x 5 cross-bilateral filter in low-resolution
+// texels.
+const char* const refinePersonSource = R"(#version 430 core
+layout (local_size_x = 16, local_size_y = 16) in;
+layout (binding = 0) uniform sampler2D low;
+layout (binding = 1) uniform sampler2D cam;
+layout (binding = 0, r8) writeonly uniform image2D refined;
+void main()
+{
+    ivec2 size = imageSize (refined);
+    ivec2 p = ivec2 (gl_GlobalInvocationID.xy);
+    if (p.x >= size.x || p.y >= size.y)
+        return;
+    vec2 u = (vec2 (p) + 0.5) / vec2 (size);
+    vec2 texel = 1.0 / vec2 (textureSize (low, 0));
+    vec3 c0 = textureLod (cam, u, 0.0).rgb;
+    float sum = 0.0, weights = 0.0;
+    for (int j = -2; j <= 2; ++j)
+        for (int i = -2; i <= 2; ++i)
+        {
+            vec2 q = u + vec2 (i, j) * texel;
+            float w = 1.0;
+            if (i != 0 || j != 0)
+            {
+                vec3 d = textureLod (cam, q, 0.0).rgb - c0;
+                w = exp (-float (i * i + j * j) / 4.5) * exp (-50.0 * dot (d, d));
+            }
+            sum += w * textureLod (low, q, 0.0).r;
+            weights += w;
+        }
+    imageStore (refined, p, vec4 (sum / weights));
+}
+)";
+
+// Per 64 x 64 tile: the linear colour sums and the pixel count.
+const char* const averageSource = R"(#version 430 core
+layout (local_size_x = 16, local_size_y = 16) in;
+layout (std140, binding = 0) uniform AverageParams { vec4 avgInfo; };
+layout (binding = 2) uniform sampler2D avgSrc;
+layout (std430, binding = 1) buffer Tiles { vec4 tiles[]; };
+shared vec4 partial[256];
+void main()
+{
+    ivec2 size = textureSize (avgSrc, 0);
+    ivec2 g = ivec2 (gl_WorkGroupID.xy), t = ivec2 (gl_LocalInvocationID.xy);
+    vec4 s = vec4 (0.0);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+        {
+            ivec2 p = 64 * g + 4 * t + ivec2 (i, j);
+            if (p.x < size.x && p.y < size.y)
+            {
+                vec3 c = texelFetch (avgSrc, p, 0).rgb;
+                if (avgInfo.x > 0.5)
+                    c = mix (pow ((c + 0.055) / 1.055, vec3 (2.4)), c / 12.92, vec3 (lessThanEqual (c, vec3 (0.04045))));
+                s += vec4 (c, 1.0);
+            }
+        }
+    uint index = gl_LocalInvocationIndex;
+    partial[index] = s;
+    barrier();
+    for (uint span = 128u; span > 0u; span >>= 1u)
+    {
+        if (index < span)
+            partial[index] += partial[index + span];
+        barrier();
+    }
+    if (index == 0u)
+        tiles[g.y * int (avgInfo.y + 0.5) + g.x] = partial[0];
+}
+)";
 } // namespace
 
 const std::map<std::string, std::string>& rendererShaderSources()
@@ -93,6 +265,9 @@ const std::map<std::string, std::string>& rendererShaderSources()
         { "upscale", upscaleSource },
         { "nv12ToRgb", nv12ToRgbSource },
         { "nv12", nv12Source },
+        { "composite", compositeSource },
+        { "refinePerson", refinePersonSource },
+        { "average", averageSource },
     };
     return sources;
 }

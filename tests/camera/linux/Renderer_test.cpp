@@ -78,7 +78,6 @@ TEST (RendererConstruction, TheFirstFailingStepIsReportedAndTheRendererIsNotRead
         { "a constant buffer", { "constant buffer" }, {}, true, "constant buffer failed (0x0502)" },
         { "a shader that does not compile", {}, { { "upscale", "#version 430 core\nvoid main() { nonsense; }\n" } },
           true, "upscale shader failed (0:" },
-        { "the built-in table alone", {}, {}, false, "composite shader failed (no source)" },
     };
     for (const auto& c : cases)
     {
@@ -97,6 +96,11 @@ TEST (RendererConstruction, TheFirstFailingStepIsReportedAndTheRendererIsNotRead
     EXPECT_EQ (working.errorText(), "");
     EXPECT_TRUE (working.hasAmbientShaders());
     EXPECT_TRUE (working.hasStageShaders());
+
+    // The built-in table compiles every pass of a standard frame; the optional sets come later.
+    const Renderer builtIn (gl.gpu(), Renderer::Options {});
+    EXPECT_TRUE (builtIn.isReady()) << builtIn.errorText();
+    EXPECT_EQ (builtIn.errorText(), "");
 }
 
 TEST (RendererConstruction, AnOptionalSetFailsAloneWithItsLogLine)
