@@ -1,3 +1,5 @@
+#include "BuildPaths.h"
+#include "ChildProcesses.h"
 #include "PipeWireCameraConsumer.h"
 #include "PrivatePipeWireServer.h"
 #include "ScopedEnvironmentVariable.h"
@@ -5,6 +7,7 @@
 #include "WaitFor.h"
 
 #include "CameraFilter/FrameConvert.h"
+#include "CameraFilter/InstanceLock.h"
 #include "CameraFilter/LoopbackOutput.h"
 #include "CameraFilter/PipeWireCamera.h"
 #include "camera/linux/FrameChannel.h"
@@ -15,6 +18,9 @@
 #include <pipewire/pipewire.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <cstring>
 #include <map>
 
@@ -304,5 +310,86 @@ TEST_F (LoopbackOutputTest, TheWritersFramesAreWrittenAndAnUnpluggedDeviceEndsOn
         camera.stop();
     }
     writer.close();
+}
+// The first loopback device labelled "Mirel Camera" that offers video output; empty when none.
+std::string realMirelLoopback()
+{
+    auto calls = mrcam::ds::systemLoopbackCalls();
+    for (const auto& path : calls.listDevices())
+    {
+        const int fd = ::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        v4l2_capability caps {};
+        const bool ok = ::ioctl (fd, VIDIOC_QUERYCAP, &caps) == 0;
+        ::close (fd);
+        const auto has = (caps.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? caps.device_caps : caps.capabilities;
+        if (ok && std::string (reinterpret_cast<const char*> (caps.driver)) == mrcam::ds::loopbackDriverName
+            && std::string (reinterpret_cast<const char*> (caps.card)) == mrcam::ds::loopbackCardName
+            && (has & V4L2_CAP_VIDEO_OUTPUT) != 0)
+            return path;
+    }
+    return {};
+}
+
+TEST_F (LoopbackOutputTest, OnARealLoopbackDeviceFfmpegReadsTheCardThenTheWritersFrames)
+{
+    const auto device = realMirelLoopback();
+    if (device.empty())
+        GTEST_SKIP() << "no V4L2 loopback device \"Mirel Camera\": sudo modprobe v4l2loopback devices=1 "
+                        "card_label=\"Mirel Camera\" exclusive_caps=1";
+    const auto program = juce::File (MIREL_STANDALONE_PATH).getSiblingFile ("mirel-camera");
+    const int camera = mireltest::spawn (program, {}, { "PIPEWIRE_RUNTIME_DIR=" + runtime.folder.getFullPathName() },
+                                         runtime.folder.getChildFile ("camera.txt"));
+    ASSERT_GT (camera, 0);
+    constexpr std::size_t frameBytes = 1080 * 1920 * 2;
+
+    // 30 frames through ffmpeg's own V4L2 reader: their size and the first byte of each.
+    const auto read = [&] (const char* name) {
+        const auto out = runtime.folder.getChildFile (name);
+        const int ffmpeg = mireltest::spawn (juce::File ("/usr/bin/ffmpeg"),
+                                             { "-nostdin", "-loglevel", "error", "-f", "v4l2", "-i", juce::String (device),
+                                               "-frames:v", "30", "-f", "rawvideo", "-pix_fmt", "yuyv422", "-y",
+                                               out.getFullPathName() },
+                                             {}, runtime.folder.getChildFile ("ffmpeg.txt"));
+        int code = -1;
+        EXPECT_TRUE (ffmpeg > 0 && mireltest::waitFor (ffmpeg, 20000, &code));
+        EXPECT_EQ (code, 0) << runtime.folder.getChildFile ("ffmpeg.txt").loadFileAsString();
+        juce::MemoryBlock bytes;
+        out.loadFileAsData (bytes);
+        return bytes;
+    };
+    ASSERT_TRUE (mireltest::within (10000, [&] { return mrcam::ds::runningInstance() == camera; }));
+    // With exclusive_caps=1 the device turns into a capture device once its writer writes.
+    mireltest::within (10000, [] { return realMirelLoopback().empty(); });
+
+    const auto cards = read ("cards.yuv");
+    ASSERT_EQ (cards.getSize(), 30 * frameBytes);
+    const auto* c = static_cast<const std::uint8_t*> (cards.getData());
+    for (std::size_t f = 0; f < 30; ++f)
+    {
+        EXPECT_EQ (c[f * frameBytes], 28);                     // top left
+        EXPECT_EQ (c[f * frameBytes + frameBytes - 4], 28);    // bottom right
+    }
+
+    openWriter();
+    std::atomic<bool> publishing { true };
+    std::thread publisher ([&] {
+        for (int k = 0; publishing; ++k)
+        {
+            publish (60 + k % 100, 1080, 1920);
+            std::this_thread::sleep_for (std::chrono::milliseconds (33));
+        }
+    });
+    const auto frames = read ("frames.yuv");
+    publishing = false;
+    publisher.join();
+    mireltest::terminate (camera);
+    ASSERT_EQ (frames.getSize(), 30 * frameBytes);
+    const auto* p = static_cast<const std::uint8_t*> (frames.getData());
+    int fromWriter = 0;
+    for (std::size_t f = 0; f < 30; ++f)
+        fromWriter += p[f * frameBytes] >= 60 && p[f * frameBytes] < 160 && p[f * frameBytes + 1] == 128;
+    EXPECT_GE (fromWriter, 20);
 }
 } // namespace

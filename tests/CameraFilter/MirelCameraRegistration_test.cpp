@@ -1,5 +1,6 @@
 #include "BuildPaths.h"
 #include "ChildProcesses.h"
+#include "MessagePump.h"
 #include "PipeWireCameraConsumer.h"
 #include "PrivateHome.h"
 #include "PrivatePipeWireServer.h"
@@ -202,6 +203,19 @@ TEST_F (MirelCameraRegistration, RegisterStartsTheServiceAndTheCheckFollowsEvery
     EXPECT_FALSE (record().exists());
     EXPECT_TRUE (mireltest::within (1000, [] { return mrcam::ds::runningInstance() <= 0; }));
     EXPECT_EQ (check().first, State::notInstalled) << check().second;
+}
+
+TEST_F (MirelCameraRegistration, TheStudiosInstallRunsTheProgramAndThenFindsTheCameraReady)
+{
+    bool called = false;
+    std::pair<State, std::string> answer;
+    mrcam::lx::registerVirtualCamera (program, [&] (State state, const std::string& detail) {
+        called = true;
+        answer = { state, detail };
+    });
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return called; }, 10000));
+    EXPECT_EQ (answer, std::make_pair (State::ready, "Mirel Camera (PipeWire) registered: " + program.getFullPathName().toStdString()));
+    EXPECT_GT (mrcam::ds::runningInstance(), 0);
 }
 
 TEST_F (MirelCameraRegistration, UnregisterWithoutARegistrationSucceedsAndCreatesNothing)
