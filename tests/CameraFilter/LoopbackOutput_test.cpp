@@ -258,6 +258,19 @@ TEST_F (LoopbackOutputTest, TheOrientationSentWhenTheOutputStartsIsItsMode)
     EXPECT_EQ (c.formats[0].fmt.pix.height, 1080u);
     EXPECT_EQ (c.formats[0].fmt.pix.bytesperline, 3840u);
     EXPECT_EQ (c.writes[0].size, 4147200u);
+
+    // A portrait frame later keeps the landscape mode, pillarboxed: black (Y 16, U 128) at the left.
+    const auto before = c.writes.size();
+    publish (90, 1080, 1920);
+    const auto pillarboxed = [&] {
+        const auto writes = devices.callsOf ("/dev/video7").writes;
+        for (auto i = before; i < writes.size(); ++i)
+            if (writes[i].first[0] == 16 && writes[i].first[1] == 128 && writes[i].size == 4147200u)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (mireltest::within (5000, pillarboxed));
+    EXPECT_EQ (devices.callsOf ("/dev/video7").formats.size(), 1u);
 }
 
 TEST_F (LoopbackOutputTest, TheWritersFramesAreWrittenAndAnUnpluggedDeviceEndsOnlyItsOwnRun)

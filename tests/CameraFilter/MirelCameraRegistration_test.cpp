@@ -16,7 +16,9 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +171,9 @@ TEST_F (MirelCameraRegistration, RegisterStartsTheServiceAndTheCheckFollowsEvery
     EXPECT_TRUE (entry().loadFileAsString().contains ("\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n"));
     const int service = mrcam::ds::runningInstance();
     ASSERT_GT (service, 0);
+    struct stat lockInfo {};
+    ASSERT_EQ (::stat (home.getChildFile ("run/mirel-camera.lock").getFullPathName().toRawUTF8(), &lockInfo), 0);
+    EXPECT_EQ (lockInfo.st_mode & 0777, 0600u);
     EXPECT_EQ (check(), std::make_pair (State::ready, "Mirel Camera (PipeWire) registered: " + program.getFullPathName().toStdString()));
 
     // Twice: the same two files, the same one service.
@@ -273,6 +278,23 @@ TEST_F (MirelCameraRegistration, ASecondInstanceSaysSoAndTheFirstKeepsServing)
     const auto before = c.count();
     EXPECT_TRUE (mireltest::within (5000, [&] { return c.count() > before + 2; })) << c.error();
     EXPECT_EQ (mrcam::ds::runningInstance(), first);
+}
+
+TEST_F (MirelCameraRegistration, AnInstanceWaitsOutAMomentaryHoldOfTheLock)
+{
+    // As the program's check does, only longer: the instance tries again and then serves.
+    const auto lock = home.getChildFile ("run/mirel-camera.lock");
+    const int fd = ::open (lock.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE (fd, 0);
+    ASSERT_EQ (::flock (fd, LOCK_EX | LOCK_NB), 0);
+    const int instance = mireltest::spawn (program, {}, {}, home.getChildFile ("instance.txt"));
+    ASSERT_GT (instance, 0);
+    children.push_back (instance);
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    ::close (fd);
+    EXPECT_TRUE (mireltest::within (5000, [&] { return mrcam::ds::runningInstance() == instance; }))
+        << home.getChildFile ("instance.txt").loadFileAsString();
+    EXPECT_TRUE (alive (instance));
 }
 
 TEST_F (MirelCameraRegistration, UnregisterSignalsOnlyTheProcessHoldingTheLock)
