@@ -15,6 +15,7 @@ namespace mrcam::ds
 namespace
 {
 constexpr auto searchInterval = std::chrono::seconds (5);
+} // namespace
 
 bool isMirelLoopback (const v4l2_capability& caps)
 {
@@ -26,7 +27,6 @@ bool isMirelLoopback (const v4l2_capability& caps)
     return text (caps.driver, sizeof (caps.driver)) == loopbackDriverName
            && text (caps.card, sizeof (caps.card)) == loopbackCardName && (capabilities & V4L2_CAP_VIDEO_OUTPUT) != 0;
 }
-} // namespace
 
 LoopbackDeviceCalls systemLoopbackCalls()
 {

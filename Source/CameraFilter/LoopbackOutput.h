@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+struct v4l2_capability;
+
 namespace mrcam::ds
 {
 // The device calls, a seam for the tests; every call reports failures as the system calls do
@@ -34,6 +36,9 @@ LoopbackDeviceCalls systemLoopbackCalls();
 // The driver and card a device must report, with the video-output capability.
 inline constexpr const char* loopbackDriverName = "v4l2 loopback";
 inline constexpr const char* loopbackCardName = "Mirel Camera";
+
+// Whether a device is ours to write: the driver and card above, with the video-output capability.
+bool isMirelLoopback (const v4l2_capability& caps);
 
 class LoopbackOutput
 {

@@ -176,6 +176,32 @@ protected:
         std::string error;
         ASSERT_TRUE (writer.open (&error)) << error;
     }
+
+    // Flat portrait frames of markers 60..159 at 30 a second, until stopped.
+    void startPublishing()
+    {
+        openWriter();
+        publishing = true;
+        publisher = std::thread ([this] {
+            for (int k = 0; publishing; ++k)
+            {
+                publish (60 + k % 100, 1080, 1920);
+                std::this_thread::sleep_for (std::chrono::milliseconds (33));
+            }
+        });
+    }
+
+    void stopPublishing()
+    {
+        publishing = false;
+        if (publisher.joinable())
+            publisher.join();
+    }
+
+    void TearDown() override { stopPublishing(); }
+
+    std::atomic<bool> publishing { false };
+    std::thread publisher;
 };
 
 TEST_F (LoopbackOutputTest, OnlyALoopbackLabelledMirelCameraIsSetUpAndWrittenWithTheCardTenTimesASecond)
@@ -295,15 +321,7 @@ TEST_F (LoopbackOutputTest, TheWritersFramesAreWrittenAndAnUnpluggedDeviceEndsOn
         ASSERT_TRUE (consumer.start (error)) << error;
         ASSERT_TRUE (mireltest::within (10000, [&] { return consumer.count() > 0; })) << consumer.error();
 
-        openWriter();
-        std::atomic<bool> publishing { true };
-        std::thread publisher ([&] {
-            for (int k = 0; publishing; ++k)
-            {
-                publish (60 + k % 100, 1080, 1920);
-                std::this_thread::sleep_for (std::chrono::milliseconds (33));
-            }
-        });
+        startPublishing();
         const auto frameWritten = [&] {
             for (const auto& w : devices.callsOf ("/dev/video2").writes)
                 if (w.first[0] >= 60 && w.first[0] < 160 && w.first[1] == 128 && w.first[2] == w.first[0])
@@ -316,8 +334,7 @@ TEST_F (LoopbackOutputTest, TheWritersFramesAreWrittenAndAnUnpluggedDeviceEndsOn
         EXPECT_TRUE (mireltest::within (3000, [&] { return output.devicesInUse().empty(); }));
         const auto before = consumer.count();
         EXPECT_TRUE (mireltest::within (5000, [&] { return consumer.count() > before + 10; })) << consumer.error();
-        publishing = false;
-        publisher.join();
+        stopPublishing();
         consumer.stop();
         output.stop();
         camera.stop();
@@ -336,10 +353,7 @@ std::string realMirelLoopback()
         v4l2_capability caps {};
         const bool ok = ::ioctl (fd, VIDIOC_QUERYCAP, &caps) == 0;
         ::close (fd);
-        const auto has = (caps.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? caps.device_caps : caps.capabilities;
-        if (ok && std::string (reinterpret_cast<const char*> (caps.driver)) == mrcam::ds::loopbackDriverName
-            && std::string (reinterpret_cast<const char*> (caps.card)) == mrcam::ds::loopbackCardName
-            && (has & V4L2_CAP_VIDEO_OUTPUT) != 0)
+        if (ok && mrcam::ds::isMirelLoopback (caps))
             return path;
     }
     return {};
@@ -385,18 +399,9 @@ TEST_F (LoopbackOutputTest, OnARealLoopbackDeviceFfmpegReadsTheCardThenTheWriter
         EXPECT_EQ (c[f * frameBytes + frameBytes - 4], 28);    // bottom right
     }
 
-    openWriter();
-    std::atomic<bool> publishing { true };
-    std::thread publisher ([&] {
-        for (int k = 0; publishing; ++k)
-        {
-            publish (60 + k % 100, 1080, 1920);
-            std::this_thread::sleep_for (std::chrono::milliseconds (33));
-        }
-    });
+    startPublishing();
     const auto frames = read ("frames.yuv");
-    publishing = false;
-    publisher.join();
+    stopPublishing();
     mireltest::terminate (camera);
     ASSERT_EQ (frames.getSize(), 30 * frameBytes);
     const auto* p = static_cast<const std::uint8_t*> (frames.getData());
