@@ -119,14 +119,18 @@ std::string desktopEntryProgram (const std::string& execValue)
     if (value[i] != '"')
     {
         const auto end = value.find_first_of (" \t", i);
-        return value.substr (i, end == std::string::npos ? std::string::npos : end - i);
+        program = value.substr (i, end == std::string::npos ? std::string::npos : end - i);
     }
-    for (++i; i < value.size() && value[i] != '"'; ++i)
-    {
-        if (value[i] == '\\' && i + 1 < value.size() && std::string ("\"`$\\").find (value[i + 1]) != std::string::npos)
-            ++i;
-        program += value[i];
-    }
+    else
+        for (++i; i < value.size() && value[i] != '"'; ++i)
+        {
+            if (value[i] == '\\' && i + 1 < value.size() && std::string ("\"`$\\").find (value[i + 1]) != std::string::npos)
+                ++i;
+            program += value[i];
+        }
+    // A literal "%" is written "%%" (a field code otherwise).
+    for (auto at = program.find ("%%"); at != std::string::npos; at = program.find ("%%", at + 1))
+        program.erase (at, 1);
     return program;
 }
 
