@@ -489,9 +489,12 @@ TEST_F (MirelCameraNode, AClosedWriterGivesTheCardSoonAndTheCameraIdles)
             cardAt = b.arrival;
             break;
         }
-    EXPECT_LT (cardAt - closedAt, 150000000) << "ns from the close to the first card";
+    // Soon, not at the next writer: its time is the benchmark's.
+    EXPECT_LT (cardAt - closedAt, 1000000000) << "ns from the close to the first card";
 
-    // CPU while stale: user and system ticks of the camera over 5 s.
+    // CPU while stale: user and system ticks of the camera over 5 s. A loop that no longer waits
+    // takes a whole core; the figure itself (well under 1 %) is the benchmark's, and one clock tick
+    // is already 0.2 % here.
     auto ticks = [this] {
         std::ifstream in ("/proc/" + std::to_string (cameraPid) + "/stat");
         std::string text;
@@ -502,7 +505,7 @@ TEST_F (MirelCameraNode, AClosedWriterGivesTheCardSoonAndTheCameraIdles)
     const auto before = ticks();
     std::this_thread::sleep_for (std::chrono::seconds (5));
     const double seconds = double (ticks() - before) / double (::sysconf (_SC_CLK_TCK));
-    EXPECT_LT (seconds / 5.0, 0.01) << "share of one core";
+    EXPECT_LT (seconds / 5.0, 0.05) << "share of one core";
 }
 
 TEST_F (MirelCameraNode, APortraitFrameInLandscapeBgrxIsLetterboxedAndTheHeartbeatWritten)
