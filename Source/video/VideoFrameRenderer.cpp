@@ -21,6 +21,27 @@ juce::String videoTimeText (double seconds)
     return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
 }
 
+namespace
+{
+bool isOpaque (const juce::Image& image)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x)
+            if (data.getPixelColour (x, y).getAlpha() != 255)
+                return false;
+    return true;
+}
+
+void fillDarkening (juce::Graphics& g, juce::Rectangle<int> frame, juce::uint8 alpha)
+{
+    if (alpha == 0)
+        return;
+    g.setColour (juce::Colour ((juce::uint8) 0, (juce::uint8) 0, (juce::uint8) 0, alpha));
+    g.fillRect (frame);
+}
+} // namespace
+
 juce::Image coverFitImage (const juce::Image& picture, int width, int height)
 {
     juce::Image out (juce::Image::ARGB, std::max (width, 1), std::max (height, 1), true, juce::SoftwareImageType());
@@ -59,10 +80,15 @@ void VideoFrameRenderer::prepare (const VideoProject& newProject, int newWidth, 
     // The previous images, kept by what they were made from.
     auto oldPictures = pictures;
     auto oldPaths = picturePaths;
+    auto oldOpaque = pictureOpaque;
+    auto oldOverlay = pictureOverlay;
+    const auto oldDarkening = overlayDarkening;
     auto oldStill = sceneStill;
     auto oldStillId = stillSceneId;
     pictures.clear();
     picturePaths.clear();
+    pictureOpaque.clear();
+    pictureOverlay = {};
     sceneStill = {};
     stillSceneId = {};
     preparedWidth = width;
@@ -83,8 +109,12 @@ void VideoFrameRenderer::prepare (const VideoProject& newProject, int newWidth, 
             const auto& path = project.files[i];
             const int kept = sameFrame ? oldPaths.indexOf (path) : -1;
             juce::Image fitted;
+            bool opaque = false;
             if (kept >= 0)
+            {
                 fitted = oldPictures[kept];
+                opaque = oldOpaque[kept];
+            }
             else
             {
                 juce::Image picture;
@@ -93,10 +123,24 @@ void VideoFrameRenderer::prepare (const VideoProject& newProject, int newWidth, 
                 fitted = coverFitImage (picture, width, height);
                 if (project.blur)
                     softBlurImage (fitted, blurAmount);
+                opaque = picture.isValid() && isOpaque (fitted);
             }
             pictures.add (fitted);
             picturePaths.add (path);
+            pictureOpaque.add (opaque);
         }
+
+        const auto darkening = videoAlphaByte (std::min (project.dim, 0.7f));
+        if (sameFrame && oldOverlay.isValid() && oldDarkening == darkening)
+            pictureOverlay = oldOverlay;
+        else
+        {
+            pictureOverlay = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+            juce::Graphics g (pictureOverlay);
+            drawSceneVignette (g, frame, 0.3f);
+            fillDarkening (g, pictureOverlay.getBounds(), darkening);
+        }
+        overlayDarkening = darkening;
     }
     else if (isScene && ! animatedScene)
     {
@@ -146,15 +190,24 @@ void VideoFrameRenderer::drawBackground (juce::Graphics& g, double t) const
     }
     const int n = pictures.size();
     const double turn = std::fmod (t, 8.0);
-    const int current = (int) ((juce::int64) (t * 0.125) % n);
-    drawPicture (pictures.getReference (std::max (current, 0)));
+    const int current = std::max ((int) ((juce::int64) (t * 0.125) % n), 0);
+    if (! pictureOpaque[current])
+        fillFrameBlack (g);
+    drawPicture (pictures.getReference (current));
     if (n >= 2 && turn > 7.4)
     {
         g.setOpacity ((float) ((turn - 7.4) / 0.6));
-        drawPicture (pictures.getReference ((std::max (current, 0) + 1) % n));
+        drawPicture (pictures.getReference ((current + 1) % n));
         g.setOpacity (1.0f);
     }
-    drawSceneVignette (g, area, 0.3f);
+    // The vignette, then the darkening: both made once in the overlay.
+    g.drawImageAt (pictureOverlay, 0, 0);
+}
+
+void VideoFrameRenderer::fillFrameBlack (juce::Graphics& g) const
+{
+    g.setColour (juce::Colours::black);
+    g.fillRect (juce::Rectangle<int> (0, 0, width, height));
 }
 
 void VideoFrameRenderer::drawFrame (juce::Graphics& g, double t, const VideoBandFrame* bands) const
@@ -162,15 +215,16 @@ void VideoFrameRenderer::drawFrame (juce::Graphics& g, double t, const VideoBand
     if (width < 1 || height < 1)
         return;
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.setColour (juce::Colours::black);
-    g.fillRect (juce::Rectangle<int> (0, 0, width, height));
-    drawBackground (g, t);
-    const auto darkening = videoAlphaByte (std::min (project.dim, 0.7f));
-    if (darkening > 0)
+    // Over opaque black, so that nothing of an earlier frame in the target stays; over pictures
+    // the darkening is in their overlay.
+    if (pictures.isEmpty())
     {
-        g.setColour (juce::Colour ((juce::uint8) 0, (juce::uint8) 0, (juce::uint8) 0, darkening));
-        g.fillRect (juce::Rectangle<int> (0, 0, width, height));
+        fillFrameBlack (g);
+        drawBackground (g, t);
+        fillDarkening (g, { 0, 0, width, height }, videoAlphaByte (std::min (project.dim, 0.7f)));
     }
+    else
+        drawBackground (g, t);
     drawVisual (g, t, bands);
     drawTexts (g, t);
     drawProgress (g, t);

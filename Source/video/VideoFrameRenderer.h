@@ -21,6 +21,9 @@ public:
     bool animatedScene = false;
     juce::Image sceneStill;
     juce::Array<juce::Image> pictures;
+    // Over pictures: the vignette and the darkening in one frame-size image, drawn unscaled (the
+    // same pixels as the two layers drawn in turn, in a fraction of the time).
+    juce::Image pictureOverlay;
 
     // Reads a picture file; readPicture unless replaced (tests count the reads).
     std::function<mirel::platform::PictureReadResult (const juce::File&)> readPictureFile = [] (const juce::File& f)
@@ -42,11 +45,14 @@ public:
 
 private:
     void drawBackground (juce::Graphics& g, double t) const;
+    void fillFrameBlack (juce::Graphics& g) const;
     void drawProgress (juce::Graphics& g, double t) const;
     juce::AffineTransform zoomTransform (double t) const;
 
     // What the kept images were made for.
     juce::StringArray picturePaths;
+    juce::Array<bool> pictureOpaque; // every pixel opaque: it hides what lies under it
+    juce::uint8 overlayDarkening = 0;
     juce::String stillSceneId;
     int preparedWidth = 0, preparedHeight = 0;
     bool preparedBlur = false;

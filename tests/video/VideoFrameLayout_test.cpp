@@ -145,7 +145,9 @@ TEST (VideoFrameLayout, EverySizeLaysOutInsideItsFrame)
                     EXPECT_TRUE (contains (l.safe, r)) << where;
                 }
                 if (! l.centred)
+                {
                     EXPECT_LE (l.score.getBottom(), l.visual.getY() + 0.01f) << where;
+                }
                 EXPECT_LE (l.visual.getBottom(), l.progress.getY()) << where;
             }
 }

@@ -150,6 +150,32 @@ TEST (VideoFrameRenderer, DarkeningAndAlphaBytes)
         expectColour (c, d.value, d.value, d.value, 1, "dim " + juce::String (d.dim));
         EXPECT_EQ (c.getAlpha(), 255);
     }
+
+    // Over pictures the vignette and the darkening come from one overlay: the same pixels as the
+    // picture, the vignette and the darkening drawn in turn.
+    const auto stripes = writePng (temp.folder, "stripes.png", juce::Colours::orange, frameW, frameH,
+                                   [] (juce::Graphics& g) { g.setColour (juce::Colours::cyan), g.fillRect (0, 0, frameW / 3, frameH); });
+    auto p = bareProject (VideoProject::Background::image, { stripes.getFullPathName() });
+    p.dim = 0.4f;
+    VideoFrameRenderer r;
+    r.prepare (p, frameW, frameH, {}, 10);
+    auto layered = frameImage (frameW, frameH);
+    {
+        juce::Graphics g (layered);
+        g.drawImageAt (coverFitImage (mirel::platform::readPicture (stripes).image, frameW, frameH), 0, 0);
+        drawSceneVignette (g, layered.getBounds().toFloat(), 0.3f);
+        g.fillAll (juce::Colours::black.withAlpha (videoAlphaByte (0.4f)));
+    }
+    const auto drawn = drawnFrame (r, 3.0);
+    int largest = 0;
+    for (int y = 0; y < frameH; ++y)
+        for (int x = 0; x < frameW; ++x)
+        {
+            const auto a = drawn.getPixelAt (x, y), b = layered.getPixelAt (x, y);
+            largest = std::max ({ largest, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                  std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+        }
+    EXPECT_LE (largest, 2);
 }
 
 TEST (VideoFrameRenderer, BlurMakesTheSceneAStillBlurredPicture)
