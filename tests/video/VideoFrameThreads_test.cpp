@@ -74,30 +74,27 @@ TEST (VideoFrameThreads, AnExportAndAPreviewRendererDrawAtOnce)
         return r;
     };
 
-    // The worker draws first, so that no face looked up by name is already cached.
-    std::vector<juce::Image> workerFirst;
-    std::thread ([&] { workerFirst = drawAll (*exportRenderer()); }).join();
-    const auto exportAlone = drawAll (*exportRenderer());
-    for (size_t i = 0; i < std::size (times); ++i)
-        EXPECT_TRUE (samePixels (workerFirst[i], exportAlone[i])) << times[i];
-    const auto previewAlone = drawAll (*previewRenderer());
-
+    // First both at once, so that each face loads its glyphs while the other thread draws and no
+    // face looked up by name is cached; then each alone, for the pixels to compare with.
+    std::vector<std::vector<juce::Image>> fromWorker, here;
     for (int round = 0; round < 3; ++round)
     {
-        std::vector<juce::Image> fromWorker;
         std::thread worker ([&] {
             auto r = exportRenderer();
-            fromWorker = drawAll (*r);
+            fromWorker.push_back (drawAll (*r));
         });
         auto preview = previewRenderer();
-        const auto here = drawAll (*preview);
+        here.push_back (drawAll (*preview));
         worker.join();
+    }
+    const auto exportAlone = drawAll (*exportRenderer());
+    const auto previewAlone = drawAll (*previewRenderer());
+    for (size_t round = 0; round < here.size(); ++round)
         for (size_t i = 0; i < std::size (times); ++i)
         {
-            EXPECT_TRUE (samePixels (fromWorker[i], exportAlone[i])) << times[i];
-            EXPECT_TRUE (samePixels (here[i], previewAlone[i])) << times[i];
+            EXPECT_TRUE (samePixels (fromWorker[round][i], exportAlone[i])) << round << " " << times[i];
+            EXPECT_TRUE (samePixels (here[round][i], previewAlone[i])) << round << " " << times[i];
         }
-    }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     EXPECT_EQ (watcher.offThread.load(), 0);
 }
