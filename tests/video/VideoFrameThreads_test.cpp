@@ -25,7 +25,9 @@ struct WatchingLookAndFeel : juce::LookAndFeel_V4
     std::atomic<int> offThread { 0 };
 };
 
-VideoProject everything (VideoProject::Visual visual, const juce::StringArray& files)
+// All texts shown; the preview's texts have letters the export's lack, so that its faces load
+// glyphs while the export draws.
+VideoProject everything (VideoProject::Visual visual, const juce::StringArray& files, bool otherTexts)
 {
     VideoProject p;
     p.background = files.isEmpty() ? VideoProject::Background::scene : VideoProject::Background::slideshow;
@@ -35,6 +37,12 @@ VideoProject everything (VideoProject::Visual visual, const juce::StringArray& f
     p.title = juce::CharPointer_UTF8 ("B\xc3\xa0i h\xc3\xa1t c\xe1\xbb\xa7\x61 t\xc3\xb4i");
     p.performer = juce::CharPointer_UTF8 ("Mai Tr\xc3\xa2m");
     p.intro = "Intro words";
+    if (otherTexts)
+    {
+        p.title = juce::CharPointer_UTF8 ("\xc4\x90\xc3\xaam tr\xc4\x83ng qu\xc3\xaa h\xc6\xb0\xc6\xa1ng");
+        p.performer = juce::CharPointer_UTF8 ("Ng\xe1\xbb\x8d\x63 \xc3\x81nh");
+        p.intro = "Quiet joy, vexing blaze";
+    }
     return p;
 }
 } // namespace
@@ -64,19 +72,21 @@ TEST (VideoFrameThreads, AnExportAndAPreviewRendererDrawAtOnce)
     auto exportRenderer = [&]
     {
         auto r = std::make_unique<VideoFrameRenderer>();
-        r->prepare (everything (VideoProject::Visual::ring, files), 360, 640, caption, 20);
+        r->prepare (everything (VideoProject::Visual::ring, files, false), 360, 640, caption, 20);
         return r;
     };
     auto previewRenderer = [&]
     {
         auto r = std::make_unique<VideoFrameRenderer>();
-        r->prepare (everything (VideoProject::Visual::bars, {}), 180, 320, caption, 20);
+        r->prepare (everything (VideoProject::Visual::bars, {}, true), 180, 320, caption, 20);
         return r;
     };
 
-    // First both at once, so that each face loads its glyphs while the other thread draws and no
-    // face looked up by name is cached; then each alone, for the pixels to compare with.
+    // The worker draws first, so that no face looked up by name is already cached; then both at
+    // once, the preview loading its glyphs while the export draws; then each alone, for the pixels
+    // to compare with.
     std::vector<std::vector<juce::Image>> fromWorker, here;
+    std::thread ([&] { fromWorker.push_back (drawAll (*exportRenderer())); }).join();
     for (int round = 0; round < 3; ++round)
     {
         std::thread worker ([&] {
@@ -89,12 +99,12 @@ TEST (VideoFrameThreads, AnExportAndAPreviewRendererDrawAtOnce)
     }
     const auto exportAlone = drawAll (*exportRenderer());
     const auto previewAlone = drawAll (*previewRenderer());
+    for (size_t round = 0; round < fromWorker.size(); ++round)
+        for (size_t i = 0; i < std::size (times); ++i)
+            EXPECT_TRUE (samePixels (fromWorker[round][i], exportAlone[i])) << round << " " << times[i];
     for (size_t round = 0; round < here.size(); ++round)
         for (size_t i = 0; i < std::size (times); ++i)
-        {
-            EXPECT_TRUE (samePixels (fromWorker[round][i], exportAlone[i])) << round << " " << times[i];
             EXPECT_TRUE (samePixels (here[round][i], previewAlone[i])) << round << " " << times[i];
-        }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     EXPECT_EQ (watcher.offThread.load(), 0);
 }
