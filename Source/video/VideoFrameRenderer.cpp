@@ -133,7 +133,7 @@ void VideoFrameRenderer::prepare (const VideoProject& newProject, int newWidth, 
         const auto darkening = videoAlphaByte (std::min (project.dim, 0.7f));
         if (sameFrame && oldOverlay.isValid() && oldDarkening == darkening)
             pictureOverlay = oldOverlay;
-        else
+        else if (! pictures.isEmpty())
         {
             pictureOverlay = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
             juce::Graphics g (pictureOverlay);

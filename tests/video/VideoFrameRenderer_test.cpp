@@ -572,6 +572,12 @@ TEST (VideoFrameRenderer, ASecondPreparationReadsOnlyWhatChanged)
     EXPECT_EQ (reads, 10);
     fresh.prepare (p, frameW + 2, frameH, {}, 30);
     EXPECT_TRUE (samePixels (drawnFrame (r, 9.0), drawnFrame (fresh, 9.0)));
+    // A new darkening reads nothing and darkens as a fresh preparation does.
+    p.dim = 0.6f;
+    r.prepare (p, frameW + 2, frameH, {}, 30);
+    EXPECT_EQ (reads, 10);
+    fresh.prepare (p, frameW + 2, frameH, {}, 30);
+    EXPECT_TRUE (samePixels (drawnFrame (r, 9.0), drawnFrame (fresh, 9.0)));
 
     // A still scene is kept for the same id and remade for another.
     auto scene = bareProject (VideoProject::Background::scene);
