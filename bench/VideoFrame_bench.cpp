@@ -13,15 +13,22 @@ const std::pair<int, int> sizes[] = { { 720, 1280 }, { 1080, 1920 } };
 const char* const backgrounds[] = { "fallback", "night-drive", "sunset-hills", "one picture", "slideshow cross-fade" };
 const char* const visuals[] = { "bars", "wave", "ring" };
 
+// The pictures' folder, removed when the benchmark ends.
+struct BenchFolder
+{
+    BenchFolder()
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mirel-video-frame-bench", {});
+        folder.createDirectory();
+    }
+    ~BenchFolder() { folder.deleteRecursively(); }
+    juce::File folder;
+};
+
 juce::File benchFolder()
 {
-    static const juce::File folder = []
-    {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("mirel-video-frame-bench-" + juce::String (juce::Time::currentTimeMillis()));
-        f.createDirectory();
-        return f;
-    }();
-    return folder;
+    static const BenchFolder f;
+    return f.folder;
 }
 
 // A picture file with a diagonal gradient, written once per name.
