@@ -29,7 +29,7 @@ TEST (Resources, TableOrderAndEveryFileDecodes)
 {
     const char* expected[] = {
         "mirel_icon_png", "mirel_dial_logo_png", "mirel_banner_png", "vi_txt", "BeVietnamProMedium_ttf",
-        "BeVietnamProSemiBold_ttf", "catalog_json", "bridge_js", "presets_json", "comments_vi_json",
+        "BeVietnamProSemiBold_ttf", "DejaVuSerifBoldItalic_ttf", "catalog_json", "bridge_js", "presets_json", "comments_vi_json",
         "score_sdk_js", "theme_neon_arcade_html", "theme_mirel_html", "theme_kawaii_html", "theme_minimal_html",
         "providers_json", "system_prompt_md", "recipes_vi_md", "bansung_ogg", "cuoi2_ogg", "cuoi3_ogg",
         "cuoi4_ogg", "cuoicnit_ogg", "cuoidong_ogg", "cuoideu_ogg", "cuoidiem_ogg", "cuoihahe_ogg",
@@ -71,7 +71,7 @@ TEST (Resources, TableOrderAndEveryFileDecodes)
         {
             auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
             ASSERT_NE (typeface, nullptr) << name;
-            EXPECT_EQ (typeface->getName(), "Be Vietnam Pro") << name;
+            EXPECT_EQ (typeface->getName(), name.startsWith ("DejaVu") ? "DejaVu Serif" : "Be Vietnam Pro") << name;
         }
         else if (name.endsWith ("_json"))
         {

@@ -24,6 +24,20 @@ struct RecordedFill
     juce::uint8 alpha() const { return fill.colour.getAlpha(); }
 };
 
+// One glyph a drawing placed: its number in the font, where (the glyph's transform after the
+// context's), in what fill and font.
+struct RecordedGlyph
+{
+    int glyph = 0;
+    juce::AffineTransform transform;
+    juce::FillType fill;
+    float opacity = 1.0f;
+    juce::Font font;
+
+    juce::uint8 alpha() const { return fill.colour.getAlpha(); }
+    juce::uint32 rgb() const { return fill.colour.getARGB() & 0xffffffu; }
+};
+
 // A graphics context that draws nothing and records every fill and stroke (strokes reach it as
 // filled paths), so that tests can read a drawing's primitives: their bounds, colours and gradients.
 class RecordingGraphics : public juce::LowLevelGraphicsContext
@@ -32,6 +46,7 @@ public:
     explicit RecordingGraphics (juce::Rectangle<int> clip) { states.push_back ({ {}, {}, 1.0f, clip }); }
 
     std::vector<RecordedFill> fills;
+    std::vector<RecordedGlyph> glyphs;
 
     bool isVectorDevice() const override { return true; }
     void setOrigin (juce::Point<int> o) override { addTransform (juce::AffineTransform::translation ((float) o.x, (float) o.y)); }
@@ -99,7 +114,10 @@ public:
 
     void setFont (const juce::Font& f) override { font = f; }
     const juce::Font& getFont() override { return font; }
-    void drawGlyph (int, const juce::AffineTransform&) override {}
+    void drawGlyph (int glyph, const juce::AffineTransform& t) override
+    {
+        glyphs.push_back ({ glyph, t.followedBy (state().transform), state().fill, state().opacity, font });
+    }
 
 private:
     struct State
