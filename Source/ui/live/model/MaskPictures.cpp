@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace mrlive
 {
@@ -26,6 +27,44 @@ struct CellSums
     std::uint64_t r = 0, g = 0, b = 0;
 };
 
+// Adds the channels of the 3-byte pixels from p to stop. Four pixels are three little-endian
+// words read as byte pairs in 16-bit lanes, 256 groups at a time so no lane overflows.
+void addRgbSpan (const juce::uint8* p, const juce::uint8* stop, std::uint32_t& r, std::uint32_t& g, std::uint32_t& b)
+{
+    constexpr std::uint32_t evenBytes = 0x00FF00FFu;
+    std::uint32_t first = 0, second = 0, middle = 0; // the channels at bytes 0, 2 and 1 of a pixel
+    while (stop - p >= 12)
+    {
+        const int groups = (int) juce::jmin ((std::ptrdiff_t) 256, (stop - p) / 12);
+        std::uint32_t e0 = 0, o0 = 0, e1 = 0, o1 = 0, e2 = 0, o2 = 0;
+        for (int k = 0; k < groups; ++k, p += 12)
+        {
+            const auto w0 = juce::ByteOrder::littleEndianInt (p), w1 = juce::ByteOrder::littleEndianInt (p + 4),
+                       w2 = juce::ByteOrder::littleEndianInt (p + 8);
+            e0 += w0 & evenBytes;
+            o0 += (w0 >> 8) & evenBytes;
+            e1 += w1 & evenBytes;
+            o1 += (w1 >> 8) & evenBytes;
+            e2 += w2 & evenBytes;
+            o2 += (w2 >> 8) & evenBytes;
+        }
+        // Bytes 0..11 hold pixel bytes 0 1 2 | 0 1 2 | 0 1 2 | 0 1 2.
+        first += (e0 & 0xFFFFu) + (o0 >> 16) + (e1 >> 16) + (o2 & 0xFFFFu);
+        middle += (o0 & 0xFFFFu) + (e1 & 0xFFFFu) + (o1 >> 16) + (e2 >> 16);
+        second += (e0 >> 16) + (o1 & 0xFFFFu) + (e2 & 0xFFFFu) + (o2 >> 16);
+    }
+    for (; p < stop; p += 3)
+    {
+        first += p[0];
+        middle += p[1];
+        second += p[2];
+    }
+    static_assert (juce::PixelRGB::indexG == 1, "green in the middle byte");
+    r += juce::PixelRGB::indexR == 0 ? first : second;
+    g += middle;
+    b += juce::PixelRGB::indexR == 0 ? second : first;
+}
+
 // Adds one source row to the 64 cells of its cell row.
 void addRow (const juce::Image::BitmapData& data, int y, const std::array<int, signatureColumns>& first,
              const std::array<int, signatureColumns>& end, std::array<CellSums, signatureColumns>& sums)
@@ -39,31 +78,41 @@ void addRow (const juce::Image::BitmapData& data, int y, const std::array<int, s
         const auto* const stop = line + (size_t) end[(size_t) i] * (size_t) stride;
         if (data.pixelFormat == juce::Image::RGB)
         {
-            for (; p < stop; p += 3)
-            {
-                r += p[juce::PixelRGB::indexR];
-                g += p[juce::PixelRGB::indexG];
-                b += p[juce::PixelRGB::indexB];
-            }
+            addRgbSpan (p, stop, r, g, b);
         }
         else if (data.pixelFormat == juce::Image::ARGB)
         {
-            for (; p < stop; p += 4)
+            // Native 0xAARRGGBB words summed as two 16-bit lanes each (blue and red, green and
+            // alpha), 256 pixels at a time so no lane overflows.
+            while (p < stop)
             {
-                if (p[juce::PixelARGB::indexA] == 255)
+                const int count = (int) juce::jmin ((std::ptrdiff_t) 256, (stop - p) / 4);
+                std::uint32_t blueRed = 0, greenAlpha = 0;
+                for (int k = 0; k < count; ++k)
                 {
-                    r += p[juce::PixelARGB::indexR];
-                    g += p[juce::PixelARGB::indexG];
-                    b += p[juce::PixelARGB::indexB];
+                    std::uint32_t word;
+                    std::memcpy (&word, p + 4 * k, sizeof (word));
+                    blueRed += word & 0x00FF00FFu;
+                    greenAlpha += (word >> 8) & 0x00FF00FFu;
+                }
+                if ((greenAlpha >> 16) == 255u * (std::uint32_t) count)
+                {
+                    r += blueRed >> 16;
+                    g += greenAlpha & 0xFFFFu;
+                    b += blueRed & 0xFFFFu;
                 }
                 else
                 {
-                    auto pixel = *reinterpret_cast<const juce::PixelARGB*> (p);
-                    pixel.unpremultiply();
-                    r += pixel.getRed();
-                    g += pixel.getGreen();
-                    b += pixel.getBlue();
+                    for (int k = 0; k < count; ++k)
+                    {
+                        auto pixel = *reinterpret_cast<const juce::PixelARGB*> (p + 4 * k);
+                        pixel.unpremultiply();
+                        r += pixel.getRed();
+                        g += pixel.getGreen();
+                        b += pixel.getBlue();
+                    }
                 }
+                p += 4 * count;
             }
         }
         else
