@@ -201,6 +201,11 @@ void Renderer::releaseAll()
     releasePerson();
     blurCopy.reset();
     deleteBuffer (tileBuffer);
+    for (auto& layer : ambientLayers)
+        layer.reset();
+    deleteBuffer (particleBuffer);
+    if (particleTexture != 0)
+        glDeleteTextures (1, &particleTexture);
     dummyTexture.reset();
     if (dummyView != 0)
         glDeleteTextures (1, &dummyView);

@@ -122,6 +122,12 @@ public:
     juce::Point<int> compositeSize() const { return lastCompositeSize; }
     // Person-mask textures exist.
     bool hasPersonTextures() const { return personLow.id != 0 || personRefined.id != 0; }
+    // Particle records the particle buffer holds (0 before the first particle pass).
+    int particleCapacity() const { return particleRecords; }
+    // The layers the last frame's particle pass drew (1 or 0 each, then 0), and whether that frame
+    // drew the ambient effects.
+    Float4 ambientLayersDrawn() const { return lastAmbientLayers; }
+    bool ambientDrawn() const { return lastAmbientActive; }
 
     // One output frame (1920 x 1080 or 1080 x 1920 by the scene), read back into a pooled BGRA
     // frame; empty with errorText on a failure.
@@ -173,6 +179,11 @@ private:
     bool nv12OnGpu (const OutputTexture& source, const Nv12Consumer& consumer);
     bool nv12OnCpu (const Frame& bgra, const Nv12Consumer& consumer);
     void releaseAll();
+    // The ambient layers of a frame of this render size and the Ambient buffer written; false when
+    // the frame draws no ambient effects.
+    bool prepareAmbient (int width, int height, bool stageFrameNow, Float4& layersDrawn);
+    bool drawParticles (int width, int height, bool stageFrameNow, Float4& layersDrawn);
+    void bindAmbient (bool active, const Float4& layersDrawn);
 
     GpuDevice* device = nullptr;
     Options options;
@@ -223,6 +234,11 @@ private:
     CacheCounts counts;
     StepTimes stepTimes;
     juce::Point<int> lastCompositeSize;
+    std::array<gl::RenderTarget, 3> ambientLayers; // under, over 0, over 1 (RGBA16F)
+    unsigned particleBuffer = 0, particleTexture = 0;
+    int particleRecords = 0;
+    Float4 lastAmbientLayers;
+    bool lastAmbientActive = false;
 
     // Inputs (setters under the mutex; the stage, crowd and ambient frames under the front's lock).
     mutable std::mutex mutex;
