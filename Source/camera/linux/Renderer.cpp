@@ -209,8 +209,9 @@ void Renderer::releaseAll()
     dummyTexture.reset();
     if (dummyView != 0)
         glDeleteTextures (1, &dummyView);
-    for (auto& program : compositeVariants)
-        deleteProgram (program);
+    for (auto* variants : { &compositeVariants, &ambientCompositeVariants })
+        for (auto& program : *variants)
+            deleteProgram (program);
     for (auto* program : { &composite, &upscale, &nv12ToRgb, &refinePerson, &average, &nv12, &ambientComposite,
                            &particleProgram, &stage, &stageAmbient })
         deleteProgram (*program);
@@ -338,24 +339,26 @@ bool Renderer::compileProgram (const char* stepName, const std::string& shaderNa
     return step (stepName, build);
 }
 
-unsigned Renderer::compositeFor (int stickerCount)
+unsigned Renderer::compositeFor (int stickerCount, bool withAmbient)
 {
     static constexpr std::array<int, 4> slots { 0, 2, 4, 8 };
+    auto& variants = withAmbient ? ambientCompositeVariants : compositeVariants;
+    const char* name = withAmbient ? "ambientComposite" : "composite";
     for (size_t i = 0; i < slots.size(); ++i)
         if (stickerCount <= slots[i])
         {
-            if (compositeVariants[i] == 0)
+            if (variants[i] == 0)
             {
                 const auto saved = error;
-                compileProgram ("composite shader", "composite", GL_FRAGMENT_SHADER, compositeVariants[i], vertexShader,
-                                "#define SLOTS " + std::to_string (slots[i]));
+                compileProgram (withAmbient ? "ambientComposite shader" : "composite shader", name, GL_FRAGMENT_SHADER,
+                                variants[i], vertexShader, "#define SLOTS " + std::to_string (slots[i]));
                 error = saved;
             }
-            if (compositeVariants[i] != 0)
-                return compositeVariants[i];
+            if (variants[i] != 0)
+                return variants[i];
             break;
         }
-    return composite;
+    return withAmbient ? ambientComposite : composite;
 }
 
 bool Renderer::makeBuffer (unsigned& buffer, std::size_t bytes, const char* stepName)
