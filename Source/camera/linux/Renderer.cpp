@@ -209,9 +209,11 @@ void Renderer::releaseAll()
     dummyTexture.reset();
     if (dummyView != 0)
         glDeleteTextures (1, &dummyView);
-    for (auto* variants : { &compositeVariants, &ambientCompositeVariants })
-        for (auto& program : *variants)
-            deleteProgram (program);
+    for (auto& program : compositeVariants)
+        deleteProgram (program);
+    for (auto& [key, program] : ambientCompositeVariants)
+        deleteProgram (program);
+    ambientCompositeVariants.clear();
     for (auto* program : { &composite, &upscale, &nv12ToRgb, &refinePerson, &average, &nv12, &ambientComposite,
                            &particleProgram, &stage, &stageAmbient })
         deleteProgram (*program);
@@ -339,23 +341,28 @@ bool Renderer::compileProgram (const char* stepName, const std::string& shaderNa
     return step (stepName, build);
 }
 
-unsigned Renderer::compositeFor (int stickerCount, bool withAmbient)
+unsigned Renderer::compositeFor (int stickerCount, int ambientFeatures)
 {
     static constexpr std::array<int, 4> slots { 0, 2, 4, 8 };
-    auto& variants = withAmbient ? ambientCompositeVariants : compositeVariants;
-    const char* name = withAmbient ? "ambientComposite" : "composite";
+    const bool withAmbient = ambientFeatures >= 0;
     for (size_t i = 0; i < slots.size(); ++i)
         if (stickerCount <= slots[i])
         {
-            if (variants[i] == 0)
+            auto& program = withAmbient ? ambientCompositeVariants[(int) i * 100 + ambientFeatures] : compositeVariants[i];
+            if (program == 0)
             {
+                std::string defines = "#define SLOTS " + std::to_string (slots[i]);
+                if (withAmbient)
+                    defines += "\n#define AMBIENT_LEAKS " + std::to_string (ambientFeatures / 10)
+                               + "\n#define AMBIENT_SPECTRUM " + std::to_string (ambientFeatures % 10 - 1);
                 const auto saved = error;
-                compileProgram (withAmbient ? "ambientComposite shader" : "composite shader", name, GL_FRAGMENT_SHADER,
-                                variants[i], vertexShader, "#define SLOTS " + std::to_string (slots[i]));
+                compileProgram (withAmbient ? "ambientComposite shader" : "composite shader",
+                                withAmbient ? "ambientComposite" : "composite", GL_FRAGMENT_SHADER, program, vertexShader,
+                                defines);
                 error = saved;
             }
-            if (variants[i] != 0)
-                return variants[i];
+            if (program != 0)
+                return program;
             break;
         }
     return withAmbient ? ambientComposite : composite;

@@ -158,7 +158,12 @@ private:
     bool step (const char* name, const std::function<bool (juce::String& detail)>& make);
     bool compileProgram (const char* stepName, const std::string& shaderName, unsigned stage, unsigned& program,
                          unsigned vertexShader, const std::string& define = {});
-    unsigned compositeFor (int stickerCount, bool withAmbient = false);
+    // The composite for this many sticker entries; with ambientFeatures >= 0 the ambient composite
+    // for them (leaks x 10 + spectrum style + 1, see ambientFeatures).
+    unsigned compositeFor (int stickerCount, int ambientFeatures = -1);
+    // What the ambient frame draws, as compositeFor takes it: 10 with a light leak in use, plus the
+    // spectrum's style + 1 (0 without the spectrum, 4 for a style outside 0..2).
+    int ambientFeatures() const;
     bool makeBuffer (unsigned& buffer, std::size_t bytes, const char* stepName);
     const std::string* sourceFor (const std::string& name) const;
     void loadAmbientSet();
@@ -195,7 +200,8 @@ private:
     unsigned vertexShader = 0, particleVertexShader = 0;
     // The composite for up to 16 sticker entries, and its smaller variants (2, 4, 8 entries; none)
     // made on first use: a software rasteriser runs every entry a shader holds.
-    std::array<unsigned, 4> compositeVariants {}, ambientCompositeVariants {};
+    std::array<unsigned, 4> compositeVariants {};
+    std::map<int, unsigned> ambientCompositeVariants;
     unsigned composite = 0, upscale = 0, nv12ToRgb = 0, refinePerson = 0, average = 0, nv12 = 0;
     unsigned ambientComposite = 0, particleProgram = 0, stage = 0, stageAmbient = 0;
     unsigned paramsBuffer = 0, stickersBuffer = 0, upscaleBuffer = 0, averageBuffer = 0, yuvBuffer = 0;

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace mrcam::lx
@@ -129,6 +130,22 @@ bool Renderer::prepareAmbient (int width, int height, bool stageFrameNow, Float4
         return false;
     }
     return true;
+}
+
+int Renderer::ambientFeatures() const
+{
+    const auto& frame = ambientFrame;
+    bool leaks = false;
+    const int records = std::min ((int) std::floor (frame.amInfo.x + 0.5f), 4);
+    for (int i = 0; i < records; ++i)
+        leaks = leaks || (int) std::floor (frame.amFx[(size_t) i].a.x + 0.5f) == 7;
+    int spectrum = 0;
+    if (frame.amInfo.y > 0.5f)
+    {
+        const int style = (int) std::floor (frame.amSpec[1].x + 0.5f);
+        spectrum = style >= 0 && style <= 2 ? style + 1 : 4;
+    }
+    return (leaks ? 10 : 0) + spectrum;
 }
 
 void Renderer::bindAmbient (bool active, const Float4& layersDrawn)

@@ -112,6 +112,14 @@ void main()
 // The ambient rules a pixel shader gains with AMBIENT defined: the layers, the light leaks and the
 // spectrum. Positions are render pixels from the top left; size is the render size.
 const char* const ambientRulesSource = R"(
+// Variants may leave out what a frame does not draw (a software rasteriser runs every branch):
+// AMBIENT_LEAKS 0 or 1, AMBIENT_SPECTRUM -1 (none), a style 0..2, or 3 (every style).
+#ifndef AMBIENT_LEAKS
+#define AMBIENT_LEAKS 1
+#endif
+#ifndef AMBIENT_SPECTRUM
+#define AMBIENT_SPECTRUM 3
+#endif
 struct AmbientFx { vec4 a; vec4 b; vec4 c0; vec4 c1; vec4 c2; vec4 ph; vec4 g; };
 layout (std140, binding = 4) uniform Ambient
 {
@@ -159,6 +167,9 @@ vec3 ambientLeak (vec3 colour, vec2 p, vec2 size, int i, float lightFactor)
 // order; those in front take the camera alpha through their camera clear.
 vec3 ambientLeaks (vec3 colour, vec2 p, vec2 size, bool behind, float cameraAlpha)
 {
+#if AMBIENT_LEAKS == 0
+    return colour;
+#endif
     int count = min (int (floor (amInfo.x + 0.5)), 4);
     for (int i = 0; i < count; ++i)
     {
@@ -174,6 +185,9 @@ vec3 ambientLeaks (vec3 colour, vec2 p, vec2 size, bool behind, float cameraAlph
 
 vec3 ambientSpectrum (vec3 colour, vec2 p, vec2 size)
 {
+#if AMBIENT_SPECTRUM < 0
+    return colour;
+#endif
     if (amInfo.y <= 0.5)
         return colour;
     float rx = amSpec[0].x * size.x, ry = amSpec[0].y * size.y, rw = amSpec[0].z * size.x, rh = amSpec[0].w * size.y;
@@ -186,6 +200,7 @@ vec3 ambientSpectrum (vec3 colour, vec2 p, vec2 size)
     int style = int (floor (amSpec[1].x + 0.5));
     bool mirrored = amSpec[1].y > 0.5;
     float coverage = 0.0, glow = 0.0, t = fx;
+#if AMBIENT_SPECTRUM == 0 || AMBIENT_SPECTRUM == 3
     if (style == 0)
     {
         float pitch = rw / float (n);
@@ -204,7 +219,9 @@ vec3 ambientSpectrum (vec3 colour, vec2 p, vec2 size)
             glow = max (glow, d > 0.0 ? exp (-d / m) : 0.0);
         }
     }
-    else if (style == 1)
+#endif
+#if AMBIENT_SPECTRUM == 1 || AMBIENT_SPECTRUM == 3
+    if (style == 1)
     {
         if (fx >= 0.0 && fx <= 1.0)
         {
@@ -233,7 +250,9 @@ vec3 ambientSpectrum (vec3 colour, vec2 p, vec2 size)
             glow = exp (-max (dist - 1.5 - 0.02 * rh, 0.0) / m);
         }
     }
-    else if (style == 2)
+#endif
+#if AMBIENT_SPECTRUM == 2 || AMBIENT_SPECTRUM == 3
+    if (style == 2)
     {
         vec2 centre = vec2 (rx + rw / 2.0, ry + rh / 2.0);
         float r0 = min (rw, rh);
@@ -249,6 +268,7 @@ vec3 ambientSpectrum (vec3 colour, vec2 p, vec2 size)
         glow = exp (-max (sd, 0.0) / m);
         t = u;
     }
+#endif
     vec3 c = amSpec[2].rgb + (amSpec[3].rgb - amSpec[2].rgb) * clamp (t, 0.0, 1.0);
     float k = clamp (coverage, 0.0, 1.0);
     colour = colour + k * amSpec[1].w * (c - colour);

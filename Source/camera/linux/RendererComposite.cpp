@@ -447,7 +447,7 @@ FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& backgrou
     if (stageFrameNow)
         glUseProgram (ambientNow ? stageAmbient : stage);
     else
-        glUseProgram (compositeFor (stickerCount, ambientNow));
+        glUseProgram (compositeFor (stickerCount, ambientNow ? ambientFeatures() : -1));
     bindAmbient (ambientNow, ambientLayersNow);
     bindTexture (unit::cam, cam.texture);
     bindTexture (unit::bg, blurMade ? blurCopy.id : bg.texture);
