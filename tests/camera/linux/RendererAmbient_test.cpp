@@ -245,6 +245,13 @@ TEST_F (RendererAmbient, ShapesAdditiveParticlesAndTheCameraClear)
     EXPECT_TRUE (near (pixel (out, 432, 540), { 255, 255, 255 }));
     EXPECT_TRUE (near (pixel (out, 432 + 70, 540), plainBackground)) << "outside the disc";
     EXPECT_TRUE (near (pixel (out, 1296, 540), { 22 + 128, 14, 10 })) << "added light " << text (pixel (out, 1296, 540));
+    // At render scale 0.5 the layers follow the render size: the same places in the output.
+    renderer->setRenderScale (0.5f);
+    out = render (withParticles ({ disc (0.4f, 0.5f, 1.0f), additive }));
+    EXPECT_EQ (renderer->compositeSize(), juce::Point<int> (960, 540));
+    EXPECT_TRUE (near (pixel (out, 432, 540), { 255, 255, 255 })) << "reduced";
+    EXPECT_TRUE (near (pixel (out, 432 + 70, 540), plainBackground)) << "reduced, outside the disc";
+    renderer->setRenderScale (1.0f);
 
     // The person on the left half; the over layer cleared where the person is fully visible.
     auto scene = plainScene();
