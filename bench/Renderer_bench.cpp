@@ -4,6 +4,7 @@
 // with the read-back of its planes. Run: taskset -c N,M build/bench/mirel_camera_bench
 // --benchmark_filter=Renderer
 
+#include "camera/AmbientState.h"
 #include "camera/GpuDevice.h"
 #include "camera/MaskRaster.h"
 #include "camera/linux/Renderer.h"
@@ -11,8 +12,11 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -130,6 +134,37 @@ mrcam::SceneSettings standardScene()
     return scene;
 }
 
+// Three seconds of rain and snow at density 0.5 and the bars spectrum over the standard scene, at
+// full quality, with a moving music spectrum.
+std::vector<mrcam::AmbientFrame> ambientFrames()
+{
+    auto scene = standardScene();
+    for (const auto type : { mrcam::AmbientType::rain, mrcam::AmbientType::snow })
+    {
+        auto effect = mrcam::ambientPresetForType ((int) type).defaults;
+        effect.type = type;
+        effect.typeId = mrcam::ambientPresetForType ((int) type).id;
+        effect.enabled = true;
+        effect.density = 0.5f;
+        scene.ambient.push_back (effect);
+    }
+    scene.spectrum.enabled = true;
+    mrcam::AmbientState state;
+    state.forcedLevel = 0;
+    state.configure (scene);
+    std::vector<mrcam::AmbientFrame> frames;
+    std::array<float, 48> bands {};
+    for (int i = 0; i < 90; ++i)
+    {
+        for (int j = 0; j < 48; ++j)
+            bands[(size_t) j] = 0.3f + 0.3f * std::sin (0.4f * (float) (i + j));
+        auto frame = state.simulate (i / 30.0, 0.5f, 0.2f, bands.data(), 16.0f / 9.0f);
+        if (i >= 30)
+            frames.push_back (std::move (frame));
+    }
+    return frames;
+}
+
 juce::Image sticker (juce::Colour colour)
 {
     juce::Image image (juce::Image::ARGB, 512, 512, true);
@@ -178,6 +213,15 @@ void composedFrame (benchmark::State& state)
         }
     background->markFilled();
     const mrcam::FrameRef cameraRef (camera, 1920, 1080), backgroundRef (background, 1920, 1080);
+    auto ambient = state.range (1) != 0 ? ambientFrames() : std::vector<mrcam::AmbientFrame>();
+    double particles = 0.0;
+    for (auto& frame : ambient)
+    {
+        if (state.range (1) == 2)
+            frame.particles.clear();
+        particles += (double) frame.particles.size() / (double) ambient.size();
+    }
+    size_t ambientIndex = 0;
 
     double views = 0, passes = 0, readback = 0, upscale = 0, nv12 = 0;
     std::uint64_t sum = 0;
@@ -185,6 +229,8 @@ void composedFrame (benchmark::State& state)
     for (auto _ : state)
     {
         camera->markFilled(); // a new camera frame every time
+        if (! ambient.empty())
+            renderer.setAmbientFrame (ambient[ambientIndex++ % ambient.size()]);
         const auto out = renderer.renderFrame (cameraRef, backgroundRef, seconds += 1.0 / 30.0);
         if (out.isEmpty())
         {
@@ -206,11 +252,18 @@ void composedFrame (benchmark::State& state)
     state.counters["readback_ms"] = readback / n;
     state.counters["upscale_ms"] = upscale / n;
     state.counters["nv12_ms"] = nv12 / n;
+    if (! ambient.empty())
+        state.counters["particles"] = particles;
 }
-BENCHMARK (composedFrame)->Name ("Composed standard scene/scale 0.5/cpu conversions")->Arg (0)
+BENCHMARK (composedFrame)->Name ("Composed standard scene/scale 0.5/cpu conversions")->Args ({ 0, 0 })
     ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
-BENCHMARK (composedFrame)->Name ("Composed standard scene/scale 0.5/gl passes")->Arg (1)
+BENCHMARK (composedFrame)->Name ("Composed standard scene/scale 0.5/gl passes")->Args ({ 1, 0 })
     ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
+// The same with rain and snow at density 0.5 and the spectrum: the ambient passes' share.
+BENCHMARK (composedFrame)->Name ("Composed standard scene/scale 0.5/cpu conversions/rain, snow, spectrum")->Args ({ 0, 1 })
+    ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
+BENCHMARK (composedFrame)->Name ("Composed standard scene/scale 0.5/cpu conversions/spectrum and constants, no particles")
+    ->Args ({ 0, 2 })->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
 
 void composedMask (benchmark::State& state)
 {

@@ -3,6 +3,7 @@
 // Without pictures it draws its own camera (a figure before a green screen) and background, and
 // writes them beside the results. The camera becomes a tagged NV12 frame, as a capture hands it.
 
+#include "camera/AmbientState.h"
 #include "camera/FrameConvert.h"
 #include "camera/GpuDevice.h"
 #include "camera/PersonMask.h"
@@ -10,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/PictureReader.h"
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -126,7 +128,7 @@ mrcam::MaskShape polygon (std::initializer_list<juce::Point<float>> points, bool
 
 struct Fixture
 {
-    const char* name;
+    juce::String name;
     float renderScale;
     std::function<void (mrcam::SceneSettings&)> scene;
     bool person = false;
@@ -183,6 +185,81 @@ std::vector<Fixture> fixtures()
           },
           true },
     };
+}
+
+// The person cut out by a drawn area around the figure.
+void cutOut (mrcam::SceneSettings& s)
+{
+    s.camera.maskShapes = { polygon ({ { 0.34f, 0.12f }, { 0.66f, 0.12f }, { 0.74f, 1.0f }, { 0.26f, 1.0f } }) };
+    s.camera.maskFeather = 12.0f;
+}
+
+// The ambient fixtures: each preset over the cut-out, the light leak behind, the spectrum's three
+// styles behind and in front of the person.
+std::vector<Fixture> ambientFixtures()
+{
+    std::vector<Fixture> list;
+    for (int type = 0; type < mrcam::numAmbientPresets; ++type)
+    {
+        const auto& preset = mrcam::ambientPresetForType (type);
+        list.push_back ({ juce::String ("ambient-") + preset.id, 1.0f, [type] (mrcam::SceneSettings& s) {
+                             cutOut (s);
+                             auto effect = mrcam::ambientPresetForType (type).defaults;
+                             effect.type = (mrcam::AmbientType) type;
+                             effect.typeId = mrcam::ambientPresetForType (type).id;
+                             effect.enabled = true;
+                             effect.cameraClear = 0.6f;
+                             s.ambient = { effect };
+                         } });
+    }
+    list.push_back ({ "ambient-lightLeak-behind", 1.0f, [] (mrcam::SceneSettings& s) {
+                         cutOut (s);
+                         auto effect = mrcam::ambientPresetForType ((int) mrcam::AmbientType::lightLeak).defaults;
+                         effect.type = mrcam::AmbientType::lightLeak;
+                         effect.typeId = "lightLeak";
+                         effect.depth = mrcam::AmbientDepth::background;
+                         effect.opacity = 1.0f;
+                         s.ambient = { effect };
+                     } });
+    for (const int style : { 0, 1, 2 })
+        for (const bool behind : { true, false })
+        {
+            const juce::String name = juce::String ("spectrum-") + (style == 0 ? "bars" : style == 1 ? "wave" : "ring")
+                                      + (behind ? "-behind" : "-front");
+            list.push_back ({ name, 1.0f, [style, behind] (mrcam::SceneSettings& s) {
+                                 cutOut (s);
+                                 s.spectrum.enabled = true;
+                                 s.spectrum.mirror = style == 1;
+                                 s.setSpectrumStyle (style);
+                                 s.spectrum.depth = behind ? 2 : 1;
+                                 if (style != 2)
+                                 {
+                                     s.spectrum.hasRect = true;
+                                     s.spectrum.rect = { 0.1f, 0.55f, 0.8f, 0.3f };
+                                 }
+                                 s.spectrum.gradient = true;
+                                 s.spectrum.autoColour = false;
+                                 s.spectrum.colour = juce::Colour (0xfff472b6);
+                             } });
+        }
+    return list;
+}
+
+// A second and a half of the scene's effects at full quality, with a made-up music spectrum.
+mrcam::AmbientFrame simulatedAmbient (const mrcam::SceneSettings& scene, float aspect)
+{
+    mrcam::AmbientState state;
+    state.forcedLevel = 0;
+    state.configure (scene);
+    std::array<float, 48> bands {};
+    mrcam::AmbientFrame frame;
+    for (int i = 0; i <= 45; ++i)
+    {
+        for (int j = 0; j < 48; ++j)
+            bands[(size_t) j] = (float) (0.25 + 0.7 * std::exp (-j / 14.0) * (0.6 + 0.4 * std::sin (j * 0.9 + i * 0.2)));
+        frame = state.simulate (i / 30.0, 0.5f, 0.3f, bands.data(), aspect);
+    }
+    return frame;
 }
 
 juce::Image imageOf (const mrcam::FrameRef& frame)
@@ -265,7 +342,10 @@ int main (int argc, char** argv)
         const auto background = bgraOf (backgroundPicture);
         const mrcam::FrameRef camera (cameraFrame, cameraFrame->width(), cameraFrame->height());
         const mrcam::FrameRef backgroundRef (background, background->width(), background->height());
-        for (const auto& fixture : fixtures())
+        auto all = fixtures();
+        for (auto& fixture : ambientFixtures())
+            all.push_back (std::move (fixture));
+        for (const auto& fixture : all)
             for (const bool landscape : { true, false })
             {
                 if (only.isNotEmpty() && only != fixture.name)
@@ -285,6 +365,8 @@ int main (int argc, char** argv)
                 renderer.setLayerImage (1, sticker (juce::Colours::deepskyblue.withAlpha (0.6f), false));
                 if (fixture.person)
                     renderer.setPersonMask (personOf (cameraPicture));
+                if (! scene.ambient.empty() || scene.spectrum.enabled)
+                    renderer.setAmbientFrame (simulatedAmbient (scene, landscape ? 16.0f / 9.0f : 9.0f / 16.0f));
                 const auto out = renderer.renderFrame (camera, backgroundRef, 1.0);
                 const auto name = juce::String (fixture.name) + (landscape ? "-landscape" : "-portrait") + ".png";
                 if (out.isEmpty() || ! writePng (imageOf (out), folder.getChildFile (name)))

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <utility>
 
+static_assert (GL_RGBA8 == 0x8058);
+
 namespace mrcam::lx::gl
 {
 namespace
@@ -113,12 +115,13 @@ unsigned attachFramebuffer (unsigned framebuffer, unsigned texture)
     return status;
 }
 
-bool RenderTarget::ensure (int newWidth, int newHeight)
+bool RenderTarget::ensure (int newWidth, int newHeight, unsigned internalFormat)
 {
-    if (framebuffer != 0 && texture.width == newWidth && texture.height == newHeight)
+    if (framebuffer != 0 && texture.width == newWidth && texture.height == newHeight
+        && texture.internalFormat == internalFormat)
         return true;
     reset();
-    if (! texture.make (newWidth, newHeight, GL_RGBA8))
+    if (! texture.make (newWidth, newHeight, internalFormat))
         return false;
     framebuffer = newFramebuffer();
     if (framebuffer == 0 || attachFramebuffer (framebuffer, texture.id) != GL_FRAMEBUFFER_COMPLETE)

@@ -52,8 +52,8 @@ public:
     RenderTarget (const RenderTarget&) = delete;
     RenderTarget& operator= (const RenderTarget&) = delete;
 
-    // The texture (RGBA8) and its framebuffer, unless they already have this size.
-    bool ensure (int width, int height);
+    // The texture (RGBA8 unless told) and its framebuffer, unless they already have this size and format.
+    bool ensure (int width, int height, unsigned internalFormat = 0x8058 /* GL_RGBA8 */);
     void reset();
 
     Texture texture;

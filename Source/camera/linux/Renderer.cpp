@@ -201,11 +201,19 @@ void Renderer::releaseAll()
     releasePerson();
     blurCopy.reset();
     deleteBuffer (tileBuffer);
+    for (auto& layer : ambientLayers)
+        layer.reset();
+    deleteBuffer (particleBuffer);
+    if (particleTexture != 0)
+        glDeleteTextures (1, &particleTexture);
     dummyTexture.reset();
     if (dummyView != 0)
         glDeleteTextures (1, &dummyView);
     for (auto& program : compositeVariants)
         deleteProgram (program);
+    for (auto& [key, program] : ambientCompositeVariants)
+        deleteProgram (program);
+    ambientCompositeVariants.clear();
     for (auto* program : { &composite, &upscale, &nv12ToRgb, &refinePerson, &average, &nv12, &ambientComposite,
                            &particleProgram, &stage, &stageAmbient })
         deleteProgram (*program);
@@ -333,24 +341,31 @@ bool Renderer::compileProgram (const char* stepName, const std::string& shaderNa
     return step (stepName, build);
 }
 
-unsigned Renderer::compositeFor (int stickerCount)
+unsigned Renderer::compositeFor (int stickerCount, int ambientFeatures)
 {
     static constexpr std::array<int, 4> slots { 0, 2, 4, 8 };
+    const bool withAmbient = ambientFeatures >= 0;
     for (size_t i = 0; i < slots.size(); ++i)
         if (stickerCount <= slots[i])
         {
-            if (compositeVariants[i] == 0)
+            auto& program = withAmbient ? ambientCompositeVariants[(int) i * 100 + ambientFeatures] : compositeVariants[i];
+            if (program == 0)
             {
+                std::string defines = "#define SLOTS " + std::to_string (slots[i]);
+                if (withAmbient)
+                    defines += "\n#define AMBIENT_LEAKS " + std::to_string (ambientFeatures / 10)
+                               + "\n#define AMBIENT_SPECTRUM " + std::to_string (ambientFeatures % 10 - 1);
                 const auto saved = error;
-                compileProgram ("composite shader", "composite", GL_FRAGMENT_SHADER, compositeVariants[i], vertexShader,
-                                "#define SLOTS " + std::to_string (slots[i]));
+                compileProgram (withAmbient ? "ambientComposite shader" : "composite shader",
+                                withAmbient ? "ambientComposite" : "composite", GL_FRAGMENT_SHADER, program, vertexShader,
+                                defines);
                 error = saved;
             }
-            if (compositeVariants[i] != 0)
-                return compositeVariants[i];
+            if (program != 0)
+                return program;
             break;
         }
-    return composite;
+    return withAmbient ? ambientComposite : composite;
 }
 
 bool Renderer::makeBuffer (unsigned& buffer, std::size_t bytes, const char* stepName)

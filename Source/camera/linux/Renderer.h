@@ -122,6 +122,12 @@ public:
     juce::Point<int> compositeSize() const { return lastCompositeSize; }
     // Person-mask textures exist.
     bool hasPersonTextures() const { return personLow.id != 0 || personRefined.id != 0; }
+    // Particle records the particle buffer holds (0 before the first particle pass).
+    int particleCapacity() const { return particleRecords; }
+    // The layers the last frame's particle pass drew (1 or 0 each, then 0), and whether that frame
+    // drew the ambient effects.
+    Float4 ambientLayersDrawn() const { return lastAmbientLayers; }
+    bool ambientDrawn() const { return lastAmbientActive; }
 
     // One output frame (1920 x 1080 or 1080 x 1920 by the scene), read back into a pooled BGRA
     // frame; empty with errorText on a failure.
@@ -152,7 +158,12 @@ private:
     bool step (const char* name, const std::function<bool (juce::String& detail)>& make);
     bool compileProgram (const char* stepName, const std::string& shaderName, unsigned stage, unsigned& program,
                          unsigned vertexShader, const std::string& define = {});
-    unsigned compositeFor (int stickerCount);
+    // The composite for this many sticker entries; with ambientFeatures >= 0 the ambient composite
+    // for them (leaks x 10 + spectrum style + 1, see ambientFeatures).
+    unsigned compositeFor (int stickerCount, int ambientFeatures = -1);
+    // What the ambient frame draws, as compositeFor takes it: 10 with a light leak in use, plus the
+    // spectrum's style + 1 (0 without the spectrum, 4 for a style outside 0..2).
+    int ambientFeatures() const;
     bool makeBuffer (unsigned& buffer, std::size_t bytes, const char* stepName);
     const std::string* sourceFor (const std::string& name) const;
     void loadAmbientSet();
@@ -173,6 +184,11 @@ private:
     bool nv12OnGpu (const OutputTexture& source, const Nv12Consumer& consumer);
     bool nv12OnCpu (const Frame& bgra, const Nv12Consumer& consumer);
     void releaseAll();
+    // The ambient layers of a frame of this render size and the Ambient buffer written; false when
+    // the frame draws no ambient effects.
+    bool prepareAmbient (int width, int height, bool stageFrameNow, Float4& layersDrawn);
+    bool drawParticles (int width, int height, bool stageFrameNow, Float4& layersDrawn);
+    void bindAmbient (bool active, const Float4& layersDrawn);
 
     GpuDevice* device = nullptr;
     Options options;
@@ -185,6 +201,7 @@ private:
     // The composite for up to 16 sticker entries, and its smaller variants (2, 4, 8 entries; none)
     // made on first use: a software rasteriser runs every entry a shader holds.
     std::array<unsigned, 4> compositeVariants {};
+    std::map<int, unsigned> ambientCompositeVariants;
     unsigned composite = 0, upscale = 0, nv12ToRgb = 0, refinePerson = 0, average = 0, nv12 = 0;
     unsigned ambientComposite = 0, particleProgram = 0, stage = 0, stageAmbient = 0;
     unsigned paramsBuffer = 0, stickersBuffer = 0, upscaleBuffer = 0, averageBuffer = 0, yuvBuffer = 0;
@@ -223,6 +240,11 @@ private:
     CacheCounts counts;
     StepTimes stepTimes;
     juce::Point<int> lastCompositeSize;
+    std::array<gl::RenderTarget, 3> ambientLayers; // under, over 0, over 1 (RGBA16F)
+    unsigned particleBuffer = 0, particleTexture = 0;
+    int particleRecords = 0;
+    Float4 lastAmbientLayers;
+    bool lastAmbientActive = false;
 
     // Inputs (setters under the mutex; the stage, crowd and ambient frames under the front's lock).
     mutable std::mutex mutex;

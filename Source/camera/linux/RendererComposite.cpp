@@ -433,12 +433,22 @@ FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& backgrou
         bindTexture (1, 0);
     }
 
+    const bool stageFrameNow = scene.mode == 1 && stageSet && stageFrame.valid && stageFrame.venue != nullptr;
+    Float4 ambientLayersNow;
+    const bool ambientNow = prepareAmbient (renderWidth, renderHeight, stageFrameNow, ambientLayersNow);
+    lastAmbientActive = ambientNow;
+    lastAmbientLayers = ambientLayersNow;
+
     glBindFramebuffer (GL_FRAMEBUFFER, reduced ? reducedTarget.framebuffer : output->target.framebuffer);
     glViewport (0, 0, renderWidth, renderHeight);
     glDisable (GL_BLEND);
     glDisable (GL_DEPTH_TEST);
     glColorMask (GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glUseProgram (compositeFor (stickerCount));
+    if (stageFrameNow)
+        glUseProgram (ambientNow ? stageAmbient : stage);
+    else
+        glUseProgram (compositeFor (stickerCount, ambientNow ? ambientFeatures() : -1));
+    bindAmbient (ambientNow, ambientLayersNow);
     bindTexture (unit::cam, cam.texture);
     bindTexture (unit::bg, blurMade ? blurCopy.id : bg.texture);
     bindTexture (unit::mask, maskTexture.id);
@@ -473,6 +483,7 @@ FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& backgrou
     glUseProgram (0);
     for (unsigned u = 0; u < unit::firstPicture + unit::pictureCount; ++u)
         bindTexture (u, 0);
+    bindAmbient (false, {});
     glQueryCounter (queries[1], GL_TIMESTAMP);
     if (glGetError() != GL_NO_ERROR)
         return failFrame ("the composite pass failed");

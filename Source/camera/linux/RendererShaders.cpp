@@ -139,7 +139,11 @@ void main()
     vec4 s[16];
     ALL (SAMPLE)
     ALL (BEHIND)
+#ifdef AMBIENT
+    c = ambientBehind (c, p, pOut.xy);
+#endif
 
+    float cameraAlpha = 0.0;
     if (pKey2.z > 0.5)
     {
         vec2 d = (uv - 0.5 - pCam.xy) * pOut.xy;
@@ -177,8 +181,12 @@ void main()
             rgb = l + (1.0 + pAdjust.z) * (rgb - l);
             rgb = clamp ((rgb - 0.5) * (1.0 + 0.5 * pAdjust.w) + 0.5, 0.0, 1.0);
             c += alpha * (rgb - c);
+            cameraAlpha = alpha;
         }
     }
+#ifdef AMBIENT
+    c = ambientInFront (c, p, pOut.xy, cameraAlpha);
+#endif
 
     ALL (FRONT)
     colour = vec4 (c, 1.0);
@@ -260,7 +268,8 @@ void main()
 
 const std::map<std::string, std::string>& rendererShaderSources()
 {
-    static const std::map<std::string, std::string> sources {
+    static const auto sources = [] {
+        std::map<std::string, std::string> table {
         { "vertex", vertexSource },
         { "upscale", upscaleSource },
         { "nv12ToRgb", nv12ToRgbSource },
@@ -268,7 +277,10 @@ const std::map<std::string, std::string>& rendererShaderSources()
         { "composite", compositeSource },
         { "refinePerson", refinePersonSource },
         { "average", averageSource },
-    };
+        };
+        addAmbientShaderSources (table);
+        return table;
+    }();
     return sources;
 }
 } // namespace mrcam::lx

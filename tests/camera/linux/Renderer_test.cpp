@@ -101,6 +101,7 @@ TEST (RendererConstruction, TheFirstFailingStepIsReportedAndTheRendererIsNotRead
     const Renderer builtIn (gl.gpu(), Renderer::Options {});
     EXPECT_TRUE (builtIn.isReady()) << builtIn.errorText();
     EXPECT_EQ (builtIn.errorText(), "");
+    EXPECT_TRUE (builtIn.hasAmbientShaders());
 }
 
 TEST (RendererConstruction, AnOptionalSetFailsAloneWithItsLogLine)
