@@ -604,6 +604,11 @@ void CaptureLinux::close()
         closeWaitMs, ignored);
 }
 
+void CaptureLinux::cancelOpen()
+{
+    ++impl->token;
+}
+
 juce::String CaptureLinux::setExposureLock (bool lock)
 {
     juce::String result;
