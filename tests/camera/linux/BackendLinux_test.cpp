@@ -12,6 +12,7 @@
 #include "camera/linux/CompositorLinux.h"
 #include "camera/linux/FrameChannel.h"
 #include "platform/GStreamer.h"
+#include "support/MessagePump.h"
 #include "support/TestCameras.h"
 
 #include <gtest/gtest.h>
@@ -227,4 +228,148 @@ TEST_F (BackendTest, ReadbackImageIsNearestNeighbourAndOpaque)
     }));
     EXPECT_EQ (calls, 2);
     EXPECT_EQ (backend.makeTimedFrame (frame, 2.5).frame.get(), frame.get());
+}
+
+namespace
+{
+// Frames of one camera as the engine's callback receives them.
+struct CameraFrames
+{
+    std::atomic<int> count { 0 };
+
+    std::function<void (const mrcam::FrameRef&, double)> callback()
+    {
+        return [this] (const mrcam::FrameRef& frame, double) {
+            if (! frame.isEmpty())
+                ++count;
+        };
+    }
+};
+
+// The backend with two steered cameras on a private PipeWire server.
+class BackendCameras : public BackendTest
+{
+protected:
+    void SetUp() override
+    {
+        if (! mireltest::TestCameras::isInstalled())
+            GTEST_SKIP() << "PipeWire or gst-launch-1.0 is not installed";
+        juce::String error;
+        ASSERT_TRUE (cameras.start (error)) << error;
+        ASSERT_TRUE (mirel::platform::ensureGStreamer().isEmpty());
+        for (const auto& [node, name, colour] : { std::tuple { "test-cam-a", "Test-Cam-A", "c8285a" },
+                                                   std::tuple { "test-cam-b", "Test-Cam-B", "2850c8" } })
+        {
+            mireltest::TestCameras::Steered camera;
+            camera.nodeName = node;
+            camera.description = name;
+            camera.width = 640;
+            camera.height = 480;
+            camera.colour = colour;
+            ASSERT_TRUE (cameras.add (camera, error)) << error;
+        }
+        ASSERT_TRUE (cameras.waitUntilOffered ({ "test-cam-a", "test-cam-b" })) << cameras.log();
+        idA = idOf ("Test-Cam-A");
+        idB = idOf ("Test-Cam-B");
+        ASSERT_TRUE (idA.isNotEmpty() && idB.isNotEmpty());
+    }
+
+    static juce::String idOf (const juce::String& name)
+    {
+        juce::String id;
+        mireltest::within (10000, [&] {
+            for (const auto& d : mrcam::lx::enumerateCameraDevices())
+                if (d.name == name)
+                    id = d.id;
+            return id.isNotEmpty();
+        });
+        return id;
+    }
+
+    mireltest::TestCameras cameras;
+    juce::String idA, idB;
+};
+} // namespace
+
+TEST_F (BackendCameras, OpeningNeverWaitsAndANewerOpenCancelsAnOlderOne)
+{
+    std::mutex mutex;
+    std::vector<std::pair<juce::String, juce::String>> outcomes;
+    auto outcomesNow = [&] {
+        const std::lock_guard<std::mutex> guard (mutex);
+        return outcomes;
+    };
+    BackendLinux::Seams seams;
+    seams.beforeOpen = [this] (const juce::String& id) {
+        if (id == idA)
+            std::this_thread::sleep_for (std::chrono::seconds (5)); // a driver that does not answer
+    };
+    seams.afterOpen = [&] (const juce::String& id, const juce::String& result) {
+        const std::lock_guard<std::mutex> guard (mutex);
+        outcomes.emplace_back (id, result);
+    };
+    BackendLinux backend (recordingWindow(), seams);
+
+    struct Ticks : juce::Timer
+    {
+        void timerCallback() override { ++count; }
+        int count = 0;
+    } ticks;
+    ticks.startTimer (20);
+
+    CameraFrames a, b;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ (backend.openCamera (idA, a.callback()), "");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT (took, std::chrono::seconds (1)) << "the open is held for 5 s";
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return ticks.count >= 10; }, 3000)) << "the message thread runs meanwhile";
+    EXPECT_TRUE (outcomesNow().empty());
+
+    EXPECT_EQ (backend.openCamera (idB, b.callback()), "");
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return b.count.load() > 5; }, 20000)) << cameras.log();
+    const auto seen = outcomesNow();
+    ASSERT_EQ (seen.size(), 2u);
+    EXPECT_EQ (seen[0], std::pair (idA, juce::String ("cancelled")));
+    EXPECT_EQ (seen[1], std::pair (idB, juce::String()));
+    EXPECT_EQ (a.count.load(), 0);
+    EXPECT_TRUE (backend.cameraText().startsWith ("Test-Cam-B")) << backend.cameraText();
+    EXPECT_EQ (backend.cameraProblemText(), "");
+
+    backend.closeCamera();
+    const int afterClose = b.count.load();
+    mireltest::pumpFor (300);
+    EXPECT_LE (b.count.load(), afterClose + 1) << "no frames once the close ran";
+}
+
+TEST_F (BackendCameras, TheExposureLockFollowsANewCameraAndFramesFlowThroughAReset)
+{
+    std::mutex mutex;
+    std::vector<bool> locks;
+    auto locksNow = [&] {
+        const std::lock_guard<std::mutex> guard (mutex);
+        return locks;
+    };
+    BackendLinux::Seams seams;
+    seams.exposureAfterOpen = [&] (bool locked) {
+        const std::lock_guard<std::mutex> guard (mutex);
+        locks.push_back (locked);
+    };
+    BackendLinux backend (recordingWindow(), seams);
+
+    CameraFrames a, b;
+    ASSERT_EQ (backend.openCamera (idA, a.callback()), "");
+    ASSERT_TRUE (mireltest::within (20000, [&] { return a.count.load() > 2; })) << cameras.log();
+    EXPECT_TRUE (locksNow().empty()) << "opened with the option off";
+
+    EXPECT_EQ (backend.setExposureLock (true), "exposure not adjustable, white balance not adjustable");
+    ASSERT_EQ (backend.openCamera (idB, b.callback()), "");
+    ASSERT_TRUE (mireltest::within (20000, [&] { return b.count.load() > 2; })) << cameras.log();
+    ASSERT_TRUE (mireltest::within (5000, [&] { return locksNow().size() == 1; }));
+    EXPECT_EQ (locksNow(), std::vector<bool> { true });
+
+    backend.simulateDeviceLoss();
+    ASSERT_TRUE (backend.resetGpu());
+    const int atReset = b.count.load();
+    EXPECT_TRUE (mireltest::within (10000, [&] { return b.count.load() > atReset + 5; })) << "the camera keeps streaming";
+    EXPECT_EQ (locksNow().size(), 1u) << "a reset does not reopen the camera";
 }
