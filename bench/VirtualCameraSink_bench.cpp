@@ -3,8 +3,7 @@
 // planes into a buffer of the channel's slot size. Run:
 // taskset -c 2-14 build/bench/mirel_camera_bench --benchmark_filter=SinkPublish
 
-#include "camera/Frame.h"
-#include "camera/FrameRef.h"
+#include "CameraBenchFrames.h"
 #include "camera/GpuDevice.h"
 #include "camera/linux/CompositorLinux.h"
 #include "camera/linux/SinkLinux.h"
@@ -41,24 +40,6 @@ struct SinkBenchRuntime
     std::string folder;
 };
 
-std::shared_ptr<mrcam::Frame> composedFrame()
-{
-    auto frame = std::make_shared<mrcam::Frame> (mrcam::FrameFormat::bgra, 1920, 1080);
-    for (int y = 0; y < 1080; ++y)
-    {
-        auto* row = frame->writablePlane (0) + (std::ptrdiff_t) y * frame->stride (0);
-        for (int x = 0; x < 1920; ++x)
-        {
-            row[4 * x] = (std::uint8_t) x;
-            row[4 * x + 1] = (std::uint8_t) y;
-            row[4 * x + 2] = (std::uint8_t) (x + y);
-            row[4 * x + 3] = 255;
-        }
-    }
-    frame->markFilled();
-    return frame;
-}
-
 void SinkPublish1080p (benchmark::State& state)
 {
     SinkBenchRuntime runtime;
@@ -71,7 +52,7 @@ void SinkPublish1080p (benchmark::State& state)
     }
     mrcam::CompositorLinux compositor (device.get());
     mrcam::SinkLinux sink (&compositor, true);
-    const mrcam::FrameRef frame { composedFrame(), 1920, 1080 };
+    const auto frame = mirelbench::gradientFrame1080p();
     if (! sink.publish (frame))
     {
         state.SkipWithError ("the sink does not publish");
@@ -85,7 +66,7 @@ BENCHMARK (SinkPublish1080p)->Unit (benchmark::kMillisecond);
 
 void SinkPublishYardstickLibyuv1080p (benchmark::State& state)
 {
-    const auto frame = composedFrame();
+    const auto frame = mirelbench::gradientFrame1080p();
     std::vector<std::uint8_t> luma (1920 * 1080), chroma (1920 * 540), slot (3110400);
     for (auto _ : state)
     {
