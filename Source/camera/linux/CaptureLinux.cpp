@@ -606,6 +606,7 @@ void CaptureLinux::close()
 
 void CaptureLinux::cancelOpen()
 {
+    const std::lock_guard<std::mutex> lock (impl->callbackMutex);
     ++impl->token;
 }
 

@@ -338,7 +338,7 @@ TEST_F (BackendCameras, OpeningNeverWaitsAndANewerOpenCancelsAnOlderOne)
     backend.closeCamera();
     const int afterClose = b.count.load();
     mireltest::pumpFor (300);
-    EXPECT_LE (b.count.load(), afterClose + 1) << "no frames once the close ran";
+    EXPECT_EQ (b.count.load(), afterClose) << "no frame once closeCamera returned";
 }
 
 TEST_F (BackendCameras, TheExposureLockFollowsANewCameraAndFramesFlowThroughAReset)
