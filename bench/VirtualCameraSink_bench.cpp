@@ -1,9 +1,12 @@
 // The virtual camera sink's publish of a composed 1080p frame on the software renderer (the NV12
 // conversion on the CPU and the channel write), against libyuv's ARGBToNV12 and a copy of the
-// planes into a buffer of the channel's slot size. Run:
+// planes into a buffer of the channel's slot size; and the test reader process's delay from the
+// time stamp the sink gives a frame (before its read-back) to the reader's complete copy, at 30
+// frames per second for 10 s (counters p95_ms, max_ms). Run:
 // taskset -c 2-14 build/bench/mirel_camera_bench --benchmark_filter=SinkPublish
 
 #include "CameraBenchFrames.h"
+#include "FrameReaderDelay.h"
 #include "camera/GpuDevice.h"
 #include "camera/linux/CompositorLinux.h"
 #include "camera/linux/SinkLinux.h"
@@ -35,34 +38,63 @@ struct SinkBenchRuntime
     ~SinkBenchRuntime()
     {
         ::unlink ((folder + "/MirelCamera.Frames.v1").c_str());
+        ::unlink ((folder + "/reader.txt").c_str());
         ::rmdir (folder.c_str());
     }
     std::string folder;
 };
 
+// A sink on llvmpipe that has published its first frame (the channel is open), or a skipped run.
+struct PublishingSink
+{
+    explicit PublishingSink (benchmark::State& state)
+    {
+        juce::String error;
+        device = mrcam::lx::createGpuDevice (false, &error);
+        if (device == nullptr)
+        {
+            state.SkipWithError (error.toRawUTF8());
+            return;
+        }
+        compositor = std::make_unique<mrcam::CompositorLinux> (device.get());
+        sink = std::make_unique<mrcam::SinkLinux> (compositor.get(), true);
+        if (! sink->publish (frame))
+        {
+            state.SkipWithError ("the sink does not publish");
+            sink.reset();
+        }
+    }
+
+    SinkBenchRuntime runtime;
+    const mrcam::FrameRef frame = mirelbench::gradientFrame1080p();
+    std::unique_ptr<mrcam::lx::GpuDevice> device;
+    std::unique_ptr<mrcam::CompositorLinux> compositor;
+    std::unique_ptr<mrcam::SinkLinux> sink;
+};
+
 void SinkPublish1080p (benchmark::State& state)
 {
-    SinkBenchRuntime runtime;
-    juce::String error;
-    auto device = mrcam::lx::createGpuDevice (false, &error);
-    if (device == nullptr)
-    {
-        state.SkipWithError (error.toRawUTF8());
+    PublishingSink s (state);
+    if (s.sink == nullptr)
         return;
-    }
-    mrcam::CompositorLinux compositor (device.get());
-    mrcam::SinkLinux sink (&compositor, true);
-    const auto frame = mirelbench::gradientFrame1080p();
-    if (! sink.publish (frame))
-    {
-        state.SkipWithError ("the sink does not publish");
-        return;
-    }
     for (auto _ : state)
-        benchmark::DoNotOptimize (sink.publish (frame));
+        benchmark::DoNotOptimize (s.sink->publish (s.frame));
     state.SetItemsProcessed (state.iterations());
 }
 BENCHMARK (SinkPublish1080p)->Unit (benchmark::kMillisecond);
+
+void SinkPublishReaderDelay (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        PublishingSink s (state);
+        if (s.sink == nullptr)
+            return;
+        mirelbench::measureReaderDelay (state, s.runtime.folder, (int) state.range (0),
+                                        [&] (int) { s.sink->publish (s.frame); });
+    }
+}
+BENCHMARK (SinkPublishReaderDelay)->Arg (300)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 
 void SinkPublishYardstickLibyuv1080p (benchmark::State& state)
 {
