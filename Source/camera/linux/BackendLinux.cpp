@@ -27,7 +27,8 @@ BackendLinux::BackendLinux (WindowFactory makeWindow, Seams s) : seams (std::mov
     if (device == nullptr)
     {
         firstGpuError = error;
-        cameraLog ("Mirel camera: no GPU device (" + error + "), using the software renderer: the Livestream tab stays off");
+        cameraLog ("Mirel camera: no GPU device (" + error
+                   + "), using the software renderer: the Livestream tab stays off");
         device = makeDevice (true, &error);
         if (device == nullptr)
             cameraLog ("Mirel camera: no OpenGL device at all (" + error + ")");
@@ -74,9 +75,15 @@ std::unique_ptr<lx::GpuDevice> BackendLinux::makeDevice (bool useSoftware, juce:
     return lx::createGpuDevice (useSoftware, error);
 }
 
-std::vector<CameraInfo> BackendLinux::listCameras() { return lx::listCameras(); }
+std::vector<CameraInfo> BackendLinux::listCameras()
+{
+    return lx::listCameras();
+}
 
-std::int32_t BackendLinux::isCameraBlockedByPrivacy() { return lx::isCameraBlockedByPrivacy(); }
+std::int32_t BackendLinux::isCameraBlockedByPrivacy()
+{
+    return lx::isCameraBlockedByPrivacy();
+}
 
 void BackendLinux::openCameraPrivacySettings (std::function<void (bool granted)> done)
 {
@@ -108,9 +115,8 @@ void BackendLinux::postOpen (const juce::String& deviceId, std::function<void (c
 {
     const auto request = ++latestRequest;
     capture->cancelOpen();
-    openQueue->post ([this, request, deviceId, onFrame = std::move (onFrame), exposure] (auto&) {
-        cameraOpenJob (request, deviceId, onFrame, exposure);
-    });
+    openQueue->post ([this, request, deviceId, onFrame = std::move (onFrame), exposure] (auto&)
+                     { cameraOpenJob (request, deviceId, onFrame, exposure); });
 }
 
 void BackendLinux::postClose()
@@ -119,10 +125,12 @@ void BackendLinux::postClose()
         return;
     const auto request = ++latestRequest;
     capture->cancelOpen();
-    openQueue->post ([this, request] (auto&) {
-        if (request == latestRequest.load())
-            closeCaptureOnQueue();
-    });
+    openQueue->post (
+        [this, request] (auto&)
+        {
+            if (request == latestRequest.load())
+                closeCaptureOnQueue();
+        });
 }
 
 void BackendLinux::closeCaptureOnQueue()
@@ -185,11 +193,20 @@ juce::String BackendLinux::setExposureLock (bool locked)
     return capture->setExposureLock (locked);
 }
 
-juce::String BackendLinux::cameraText() { return capture != nullptr ? capture->cameraText() : juce::String(); }
+juce::String BackendLinux::cameraText()
+{
+    return capture != nullptr ? capture->cameraText() : juce::String();
+}
 
-CaptureStats BackendLinux::takeCameraStats() { return capture != nullptr ? capture->takeStats() : CaptureStats {}; }
+CaptureStats BackendLinux::takeCameraStats()
+{
+    return capture != nullptr ? capture->takeStats() : CaptureStats {};
+}
 
-double BackendLinux::cameraFrameRate() { return capture != nullptr ? capture->frameRate() : 0.0; }
+double BackendLinux::cameraFrameRate()
+{
+    return capture != nullptr ? capture->frameRate() : 0.0;
+}
 
 juce::String BackendLinux::cameraProblemText()
 {
@@ -205,11 +222,20 @@ std::unique_ptr<BackgroundPlayer> BackendLinux::newBackgroundPlayer()
     return std::make_unique<PlayerLinux> (players);
 }
 
-Compositor* BackendLinux::compositor() { return compositorFront.get(); }
+Compositor* BackendLinux::compositor()
+{
+    return compositorFront.get();
+}
 
-VirtualCameraSink* BackendLinux::sink() { return sinkOutput.get(); }
+VirtualCameraSink* BackendLinux::sink()
+{
+    return sinkOutput.get();
+}
 
-CaptureWindow* BackendLinux::captureWindow() { return window.get(); }
+CaptureWindow* BackendLinux::captureWindow()
+{
+    return window.get();
+}
 
 void BackendLinux::installVirtualCamera (std::function<void (VirtualCameraState, const std::string&)> done)
 {
@@ -221,34 +247,40 @@ void BackendLinux::repairVirtualCamera (std::function<void (VirtualCameraState, 
     lx::registerVirtualCamera (std::move (done));
 }
 
-std::unique_ptr<LatencyProbe> BackendLinux::newLatencyProbe() { return std::make_unique<lx::LatencyProbeLinux>(); }
+std::unique_ptr<LatencyProbe> BackendLinux::newLatencyProbe()
+{
+    return std::make_unique<lx::LatencyProbeLinux>();
+}
 
 juce::Image BackendLinux::readbackImage (const FrameRef& frame, int maxWidth, int maxHeight)
 {
     if (! hadDevice)
         return {};
     juce::Image result;
-    lx::Renderer::readbackImage (frame, [&] (const std::uint8_t* rows, int width, int height, std::uint32_t pitch) {
-        const double scale = std::min ({ 1.0, (double) maxWidth / width, (double) maxHeight / height });
-        const int w = std::max (1, (int) (width * scale));
-        const int h = std::max (1, (int) (height * scale));
-        result = juce::Image (juce::Image::ARGB, w, h, false);
-        const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < h; ++y)
+    lx::Renderer::readbackImage (
+        frame,
+        [&] (const std::uint8_t* rows, int width, int height, std::uint32_t pitch)
         {
-            const auto* source = rows + std::size_t (std::min ((int) (y / scale), height - 1)) * pitch;
-            auto* line = out.getLinePointer (y);
-            for (int x = 0; x < w; ++x)
+            const double scale = std::min ({ 1.0, (double) maxWidth / width, (double) maxHeight / height });
+            const int w = std::max (1, (int) (width * scale));
+            const int h = std::max (1, (int) (height * scale));
+            result = juce::Image (juce::Image::ARGB, w, h, false);
+            const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < h; ++y)
             {
-                const auto* p = source + std::size_t (std::min ((int) (x / scale), width - 1)) * 4;
-                auto* q = line + std::size_t (x) * (std::size_t) out.pixelStride;
-                q[0] = p[0];
-                q[1] = p[1];
-                q[2] = p[2];
-                q[3] = 0xFF;
+                const auto* source = rows + std::size_t (std::min ((int) (y / scale), height - 1)) * pitch;
+                auto* line = out.getLinePointer (y);
+                for (int x = 0; x < w; ++x)
+                {
+                    const auto* p = source + std::size_t (std::min ((int) (x / scale), width - 1)) * 4;
+                    auto* q = line + std::size_t (x) * (std::size_t) out.pixelStride;
+                    q[0] = p[0];
+                    q[1] = p[1];
+                    q[2] = p[2];
+                    q[3] = 0xFF;
+                }
             }
-        }
-    });
+        });
     return result;
 }
 
@@ -257,9 +289,8 @@ bool BackendLinux::readbackPixels (const FrameRef& frame,
 {
     if (! hadDevice || consumer == nullptr)
         return false;
-    return lx::Renderer::readbackImage (frame, [&] (const std::uint8_t* rows, int w, int h, std::uint32_t pitch) {
-        consumer (rows, w, h, pitch);
-    });
+    return lx::Renderer::readbackImage (frame, [&] (const std::uint8_t* rows, int w, int h, std::uint32_t pitch)
+                                        { consumer (rows, w, h, pitch); });
 }
 
 bool BackendLinux::readbackScaledPixels (const FrameRef& frame, unsigned maxWidth, unsigned maxHeight,
@@ -267,13 +298,15 @@ bool BackendLinux::readbackScaledPixels (const FrameRef& frame, unsigned maxWidt
 {
     if (! hadDevice || consumer == nullptr)
         return false;
-    return lx::Renderer::readbackScaledImage (frame, (int) std::min (maxWidth, 65536u), (int) std::min (maxHeight, 65536u),
-                                              [&] (const std::uint8_t* rows, int w, int h, std::uint32_t pitch) {
-                                                  consumer (rows, w, h, pitch);
-                                              });
+    return lx::Renderer::readbackScaledImage (
+        frame, (int) std::min (maxWidth, 65536u), (int) std::min (maxHeight, 65536u),
+        [&] (const std::uint8_t* rows, int w, int h, std::uint32_t pitch) { consumer (rows, w, h, pitch); });
 }
 
-TimedFrame BackendLinux::makeTimedFrame (const FrameRef& frame, double time) { return { frame, time }; }
+TimedFrame BackendLinux::makeTimedFrame (const FrameRef& frame, double time)
+{
+    return { frame, time };
+}
 
 GpuCaps BackendLinux::fillGpuCaps()
 {
@@ -291,8 +324,8 @@ GpuCaps BackendLinux::fillGpuCaps()
         if (renderer != nullptr && renderer->isReady())
             caps.gpuReady = true;
         else
-            caps.gpuError = "the compositor shaders do not load: "
-                            + (renderer != nullptr ? renderer->errorText() : juce::String());
+            caps.gpuError =
+                "the compositor shaders do not load: " + (renderer != nullptr ? renderer->errorText() : juce::String());
     }
     else
         caps.gpuError = device != nullptr ? firstGpuError : juce::String ("no OpenGL 4.3 device");

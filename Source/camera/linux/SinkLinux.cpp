@@ -83,12 +83,14 @@ bool SinkLinux::publish (const FrameRef& frame)
     bool readBack = false;
     if (compositor != nullptr)
         readBack = compositor->readbackNv12 (
-            frame, [&] (const std::uint8_t* y, std::uint32_t yPitch, const std::uint8_t* uv, std::uint32_t uvPitch,
-                        int width, int height) {
+            frame,
+            [&] (const std::uint8_t* y, std::uint32_t yPitch, const std::uint8_t* uv, std::uint32_t uvPitch, int width,
+                 int height)
+            {
                 if (! channel->ensureOpen())
                     return;
-                published = channel->writer.publish (y, (std::int32_t) yPitch, uv, (std::int32_t) uvPitch, width, height,
-                                                     t0);
+                published =
+                    channel->writer.publish (y, (std::int32_t) yPitch, uv, (std::int32_t) uvPitch, width, height, t0);
                 if (! published)
                     channel->lastError = "frame refused (odd size, or more than 1920 x 1080 pixels)";
             });

@@ -40,9 +40,8 @@ struct RecordingWindow : mrcam::CaptureWindow
 
 BackendLinux::WindowFactory recordingWindow()
 {
-    return [] (const mrcam::lx::GpuDevice*) -> std::unique_ptr<mrcam::CaptureWindow> {
-        return std::make_unique<RecordingWindow>();
-    };
+    return [] (const mrcam::lx::GpuDevice*) -> std::unique_ptr<mrcam::CaptureWindow>
+    { return std::make_unique<RecordingWindow>(); };
 }
 
 // Device creation that fails with the text given, or the real one while the text is empty.
@@ -60,7 +59,8 @@ struct DeviceSeam
     BackendLinux::Seams seams() const
     {
         BackendLinux::Seams s;
-        s.createDevice = [m = mutex, f = failure] (bool software, juce::String* error) {
+        s.createDevice = [m = mutex, f = failure] (bool software, juce::String* error)
+        {
             {
                 const std::lock_guard<std::mutex> guard (*m);
                 if (f->isNotEmpty())
@@ -90,9 +90,10 @@ TEST_F (BackendTest, WithoutAnyDeviceEverythingAnswersAndNothingOpens)
     DeviceSeam seam;
     seam.failWith ("EGL_NOT_INITIALIZED (test)");
     BackendLinux backend (recordingWindow(), seam.seams());
-    EXPECT_EQ (log.lines(), juce::StringArray ({ "Mirel camera: no GPU device (EGL_NOT_INITIALIZED (test)), using the "
-                                                 "software renderer: the Livestream tab stays off",
-                                                 "Mirel camera: no OpenGL device at all (EGL_NOT_INITIALIZED (test))" }));
+    EXPECT_EQ (log.lines(),
+               juce::StringArray ({ "Mirel camera: no GPU device (EGL_NOT_INITIALIZED (test)), using the "
+                                    "software renderer: the Livestream tab stays off",
+                                    "Mirel camera: no OpenGL device at all (EGL_NOT_INITIALIZED (test))" }));
     EXPECT_FALSE (backend.compositor()->isReady());
     EXPECT_EQ (backend.newBackgroundPlayer()->open ("/nowhere.mp4"), "no OpenGL 4.3 device");
     EXPECT_EQ (backend.openCamera ("pipewire:any", [] (const mrcam::FrameRef&, double) {}), "no OpenGL 4.3 device");
@@ -196,7 +197,10 @@ TEST_F (BackendTest, AResetMakesANewDeviceWithTheCompositorsState)
 TEST_F (BackendTest, ReadbackImageIsNearestNeighbourAndOpaque)
 {
     BackendLinux backend (recordingWindow());
-    auto source = mireltest::bgraFrame (1920, 1080, [] (int x, int y) { return Bgr { x % 256, y % 256, (x / 256) * 30 }; });
+    auto source = mireltest::bgraFrame (1920, 1080,
+                                        [] (int x, int y) {
+                                            return Bgr { x % 256, y % 256, (x / 256) * 30 };
+                                        });
     for (int y = 0; y < 1080; ++y)
         for (int x = 0; x < 1920; ++x)
             source->writablePlane (0)[y * source->stride (0) + x * 4 + 3] = 7; // alpha
@@ -216,16 +220,20 @@ TEST_F (BackendTest, ReadbackImageIsNearestNeighbourAndOpaque)
     EXPECT_EQ (full.getWidth(), 1920);
     EXPECT_EQ (full.getHeight(), 1080);
     int calls = 0;
-    EXPECT_TRUE (backend.readbackScaledPixels (frame, 480, 480, [&] (const std::uint8_t*, int w, int h, size_t) {
-        ++calls;
-        EXPECT_EQ (w, 480);
-        EXPECT_EQ (h, 270);
-    }));
-    EXPECT_TRUE (backend.readbackPixels (frame, [&] (const std::uint8_t*, int w, int, size_t stride) {
-        ++calls;
-        EXPECT_EQ (w, 1920);
-        EXPECT_GE (stride, 1920u * 4);
-    }));
+    EXPECT_TRUE (backend.readbackScaledPixels (frame, 480, 480,
+                                               [&] (const std::uint8_t*, int w, int h, size_t)
+                                               {
+                                                   ++calls;
+                                                   EXPECT_EQ (w, 480);
+                                                   EXPECT_EQ (h, 270);
+                                               }));
+    EXPECT_TRUE (backend.readbackPixels (frame,
+                                         [&] (const std::uint8_t*, int w, int, size_t stride)
+                                         {
+                                             ++calls;
+                                             EXPECT_EQ (w, 1920);
+                                             EXPECT_GE (stride, 1920u * 4);
+                                         }));
     EXPECT_EQ (calls, 2);
     EXPECT_EQ (backend.makeTimedFrame (frame, 2.5).frame.get(), frame.get());
 }
@@ -239,7 +247,8 @@ struct CameraFrames
 
     std::function<void (const mrcam::FrameRef&, double)> callback()
     {
-        return [this] (const mrcam::FrameRef& frame, double) {
+        return [this] (const mrcam::FrameRef& frame, double)
+        {
             if (! frame.isEmpty())
                 ++count;
         };
@@ -258,7 +267,7 @@ protected:
         ASSERT_TRUE (cameras.start (error)) << error;
         ASSERT_TRUE (mirel::platform::ensureGStreamer().isEmpty());
         for (const auto& [node, name, colour] : { std::tuple { "test-cam-a", "Test-Cam-A", "c8285a" },
-                                                   std::tuple { "test-cam-b", "Test-Cam-B", "2850c8" } })
+                                                  std::tuple { "test-cam-b", "Test-Cam-B", "2850c8" } })
         {
             mireltest::TestCameras::Steered camera;
             camera.nodeName = node;
@@ -277,12 +286,14 @@ protected:
     static juce::String idOf (const juce::String& name)
     {
         juce::String id;
-        mireltest::within (10000, [&] {
-            for (const auto& d : mrcam::lx::enumerateCameraDevices())
-                if (d.name == name)
-                    id = d.id;
-            return id.isNotEmpty();
-        });
+        mireltest::within (10000,
+                           [&]
+                           {
+                               for (const auto& d : mrcam::lx::enumerateCameraDevices())
+                                   if (d.name == name)
+                                       id = d.id;
+                               return id.isNotEmpty();
+                           });
         return id;
     }
 
@@ -295,16 +306,19 @@ TEST_F (BackendCameras, OpeningNeverWaitsAndANewerOpenCancelsAnOlderOne)
 {
     std::mutex mutex;
     std::vector<std::pair<juce::String, juce::String>> outcomes;
-    auto outcomesNow = [&] {
+    auto outcomesNow = [&]
+    {
         const std::lock_guard<std::mutex> guard (mutex);
         return outcomes;
     };
     BackendLinux::Seams seams;
-    seams.beforeOpen = [this] (const juce::String& id) {
+    seams.beforeOpen = [this] (const juce::String& id)
+    {
         if (id == idA)
             std::this_thread::sleep_for (std::chrono::seconds (5)); // a driver that does not answer
     };
-    seams.afterOpen = [&] (const juce::String& id, const juce::String& result) {
+    seams.afterOpen = [&] (const juce::String& id, const juce::String& result)
+    {
         const std::lock_guard<std::mutex> guard (mutex);
         outcomes.emplace_back (id, result);
     };
@@ -345,12 +359,14 @@ TEST_F (BackendCameras, TheExposureLockFollowsANewCameraAndFramesFlowThroughARes
 {
     std::mutex mutex;
     std::vector<bool> locks;
-    auto locksNow = [&] {
+    auto locksNow = [&]
+    {
         const std::lock_guard<std::mutex> guard (mutex);
         return locks;
     };
     BackendLinux::Seams seams;
-    seams.exposureAfterOpen = [&] (bool locked) {
+    seams.exposureAfterOpen = [&] (bool locked)
+    {
         const std::lock_guard<std::mutex> guard (mutex);
         locks.push_back (locked);
     };
@@ -370,6 +386,7 @@ TEST_F (BackendCameras, TheExposureLockFollowsANewCameraAndFramesFlowThroughARes
     backend.simulateDeviceLoss();
     ASSERT_TRUE (backend.resetGpu());
     const int atReset = b.count.load();
-    EXPECT_TRUE (mireltest::within (10000, [&] { return b.count.load() > atReset + 5; })) << "the camera keeps streaming";
+    EXPECT_TRUE (mireltest::within (10000, [&] { return b.count.load() > atReset + 5; }))
+        << "the camera keeps streaming";
     EXPECT_EQ (locksNow().size(), 1u) << "a reset does not reopen the camera";
 }

@@ -98,8 +98,9 @@ TEST_F (SinkTest, FailuresRetryOnceASecondAndLogOncePerText)
     const auto path = channelFile();
     ASSERT_TRUE (path.replaceWithText ("someone's frames"));
     ::chmod (path.getFullPathName().toRawUTF8(), 0644);
-    const auto refused = "Mirel Camera: cannot open the shared memory yet: the frame channel file belongs to someone else ("
-                         + path.getFullPathName() + ")";
+    const auto refused =
+        "Mirel Camera: cannot open the shared memory yet: the frame channel file belongs to someone else ("
+        + path.getFullPathName() + ")";
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE (sink->publish (frame()));
     EXPECT_EQ (sink->takeStats().framesFailed, 4);
@@ -127,7 +128,8 @@ TEST_F (SinkTest, FailuresRetryOnceASecondAndLogOncePerText)
 TEST_F (SinkTest, TheTimingReportSaysWhetherALiveAppReads)
 {
     const mireltest::CapturedLog log;
-    auto reports = [&] {
+    auto reports = [&]
+    {
         juce::StringArray found;
         for (const auto& line : log.lines())
             if (line.startsWith ("Mirel Camera: NV12 readback "))
@@ -141,7 +143,8 @@ TEST_F (SinkTest, TheTimingReportSaysWhetherALiveAppReads)
     advanceMs (1100.0);
     ASSERT_TRUE (sink->publish (frame()));
     ASSERT_EQ (reports().size(), 1);
-    EXPECT_TRUE (reports()[0].matchesWildcard ("Mirel Camera: NV12 readback *.?? ms avg, *.?? ms max (last 10 s); a live app reads: no", false))
+    EXPECT_TRUE (reports()[0].matchesWildcard (
+        "Mirel Camera: NV12 readback *.?? ms avg, *.?? ms max (last 10 s); a live app reads: no", false))
         << reports()[0];
 
     // A reader that beats after copying the newest frame.
@@ -170,7 +173,10 @@ TEST (SinkLinux, WithoutADeviceNothingIsPublished)
     mireltest::ScopedEnvironmentVariable runtimeVariable { "XDG_RUNTIME_DIR", runtime.folder.getFullPathName() };
     mrcam::CompositorLinux none (nullptr);
     SinkLinux sink (&none, false);
-    EXPECT_FALSE (sink.publish (mireltest::refOf (mireltest::bgraFrame (64, 36, [] (int, int) { return Bgr { 1, 2, 3 }; }))));
+    EXPECT_FALSE (sink.publish (mireltest::refOf (mireltest::bgraFrame (64, 36,
+                                                                        [] (int, int) {
+                                                                            return Bgr { 1, 2, 3 };
+                                                                        }))));
     EXPECT_FALSE (sink.republishLast());
     EXPECT_FALSE (sink.isOpen());
     EXPECT_EQ (sink.takeStats().framesFailed, 0);

@@ -26,7 +26,8 @@ namespace
 juce::Colour nv12Colour (const std::vector<std::uint8_t>& bytes, int width, int height, int x, int y)
 {
     const double luma = 1.164 * (bytes[(size_t) (y * width + x)] - 16);
-    const auto* uv = bytes.data() + (size_t) width * (size_t) height + (size_t) (y / 2) * (size_t) width + (size_t) (x / 2) * 2;
+    const auto* uv =
+        bytes.data() + (size_t) width * (size_t) height + (size_t) (y / 2) * (size_t) width + (size_t) (x / 2) * 2;
     const double u = uv[0] - 128.0, v = uv[1] - 128.0;
     auto byte = [] (double c) { return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (c)); };
     return juce::Colour (byte (luma + 1.793 * v), byte (luma - 0.213 * u - 0.533 * v), byte (luma + 2.112 * u));
@@ -93,13 +94,15 @@ TEST (EngineOnLinux, ACameraReachesTheFrameChannelAndTheOutputWindow)
     ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return reader.isOpen() || reader.open(); }, 20000));
     std::vector<std::uint8_t> bytes;
     mrcam::lx::FrameChannelView view;
-    auto cameraInPicture = [&] {
+    auto cameraInPicture = [&]
+    {
         if (! reader.copyNewest (bytes, view) || view.width != 1920 || view.height != 1080)
             return false;
         const auto centre = nv12Colour (bytes, 1920, 1080, 960, 540);
         return std::abs (centre.getRed() - 200) <= 4 && std::abs (centre.getGreen() - 40) <= 4;
     };
-    ASSERT_TRUE (mireltest::runMessageLoopUntil (cameraInPicture, 30000)) << cameras.log() << log.lines().joinIntoString ("\n");
+    ASSERT_TRUE (mireltest::runMessageLoopUntil (cameraInPicture, 30000))
+        << cameras.log() << log.lines().joinIntoString ("\n");
     expectColour (nv12Colour (bytes, 1920, 1080, 960, 540), cameraColour, 4, "the camera");
     expectColour (nv12Colour (bytes, 1920, 1080, 40, 40), backgroundColour, 4, "the background");
 
@@ -126,14 +129,17 @@ TEST (EngineOnLinux, ACameraReachesTheFrameChannelAndTheOutputWindow)
     ASSERT_TRUE (window->isVisible());
     juce::Image shown;
     ASSERT_TRUE (mireltest::runMessageLoopUntil (
-        [&] {
+        [&]
+        {
             const std::lock_guard<std::mutex> lock (window->outputWindow()->state().frameMutex);
             shown = window->outputWindow()->state().picture.createCopy();
             return shown.isValid();
         },
         5000));
-    expectColour (shown.getPixelAt (shown.getWidth() / 2, shown.getHeight() / 2), cameraColour, 6, "the window's camera");
-    expectColour (shown.getPixelAt (shown.getWidth() / 50, shown.getHeight() / 50), backgroundColour, 6, "the window's background");
+    expectColour (shown.getPixelAt (shown.getWidth() / 2, shown.getHeight() / 2), cameraColour, 6,
+                  "the window's camera");
+    expectColour (shown.getPixelAt (shown.getWidth() / 50, shown.getHeight() / 50), backgroundColour, 6,
+                  "the window's background");
 
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return log.count ("[Mirel Camera probe] ") > 0; }, 5000));
 
