@@ -3,6 +3,7 @@
 // draws that picture one to one on the message thread; against a paint that has JUCE rescale the
 // whole frame into the window (drawImage), the way the window avoids.
 
+#include "CameraBenchFrames.h"
 #include "camera/GpuDevice.h"
 #include "camera/ui/OutputWindow.h"
 
@@ -19,24 +20,6 @@ mireltest::PrivateXServer& benchScreen()
 {
     static mireltest::PrivateXServer server (false, false, 1920, 1040);
     return server;
-}
-
-mrcam::FrameRef gradientFrame()
-{
-    auto frame = std::make_shared<mrcam::Frame> (mrcam::FrameFormat::bgra, 1920, 1080);
-    for (int y = 0; y < 1080; ++y)
-    {
-        auto* row = frame->writablePlane (0) + (std::ptrdiff_t) y * frame->stride (0);
-        for (int x = 0; x < 1920; ++x)
-        {
-            row[4 * x] = (std::uint8_t) x;
-            row[4 * x + 1] = (std::uint8_t) y;
-            row[4 * x + 2] = (std::uint8_t) (x + y);
-            row[4 * x + 3] = 255;
-        }
-    }
-    frame->markFilled();
-    return { frame, 1920, 1080 };
 }
 
 // The output window shown on the bench's screen at 1756 x 988, with JUCE's GUI up.
@@ -69,7 +52,7 @@ void BM_OutputWindowPresent (benchmark::State& state)
     ShownWindow shown;
     if (! shown.ready (state))
         return;
-    const auto frame = gradientFrame();
+    const auto frame = mirelbench::gradientFrame1080p();
     for (auto _ : state)
         shown.window.present (frame);
 }
@@ -82,7 +65,7 @@ void BM_OutputWindowPaint (benchmark::State& state)
     ShownWindow shown;
     if (! shown.ready (state))
         return;
-    shown.window.present (gradientFrame());
+    shown.window.present (mirelbench::gradientFrame1080p());
     // The window's own backing image is ARGB (X shared memory at 32 bits a pixel).
     juce::Image target (juce::Image::ARGB, 1756, 988, false, juce::SoftwareImageType());
     auto* view = shown.window.state().component();
@@ -98,7 +81,7 @@ BENCHMARK (BM_OutputWindowPaint)->Name ("OutputWindow/paint 1756x988 one to one"
 void BM_PaintRescaledFrame (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    const auto frame = gradientFrame();
+    const auto frame = mirelbench::gradientFrame1080p();
     juce::Image picture (juce::Image::ARGB, 1920, 1080, false, juce::SoftwareImageType());
     {
         const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::writeOnly);

@@ -604,6 +604,12 @@ void CaptureLinux::close()
         closeWaitMs, ignored);
 }
 
+void CaptureLinux::cancelOpen()
+{
+    const std::lock_guard<std::mutex> lock (impl->callbackMutex);
+    ++impl->token;
+}
+
 juce::String CaptureLinux::setExposureLock (bool lock)
 {
     juce::String result;

@@ -34,6 +34,9 @@ public:
     juce::String open (const juce::String& deviceId);
     // Waits at most about 3 s.
     void close();
+    // Any thread but a frame callback's, at once: an open still running ends "cancelled" and no
+    // frame callback of the current stream runs after it returns (a close or open follows).
+    void cancelOpen();
     // Locks (or unlocks) the exposure and the white balance; waits at most 2 s.
     juce::String setExposureLock (bool lock);
 

@@ -2,11 +2,7 @@
 
 namespace mrcam
 {
-WindowLinux::WindowLinux (const lx::GpuDevice* gpu)
-{
-    if (gpu != nullptr)
-        window = std::make_unique<lx::OutputWindow> (gpu);
-}
+WindowLinux::WindowLinux (const lx::GpuDevice* gpu) : window (std::make_unique<lx::OutputWindow> (gpu)) {}
 
 WindowLinux::~WindowLinux() = default;
 

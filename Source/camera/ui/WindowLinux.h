@@ -7,8 +7,8 @@
 
 namespace mrcam
 {
-// The output window as the engine sees it. Without a GPU device there is no window: every
-// operation does nothing and isVisible is false.
+// The output window as the engine sees it. Without a GPU device no window opens: show logs why
+// and isVisible stays false.
 class WindowLinux : public CaptureWindow
 {
 public:
@@ -22,7 +22,6 @@ public:
 
     // After a GPU reset (render thread).
     void setGpuDevice (const lx::GpuDevice* gpu);
-    // Null without a GPU device.
     lx::OutputWindow* outputWindow() { return window.get(); }
 
 private:

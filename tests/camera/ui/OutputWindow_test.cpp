@@ -418,7 +418,9 @@ TEST_F (OutputWindowTest, WithoutADeviceNothingIsShownAndTheErrorIsKept)
     mrcam::WindowLinux none (nullptr);
     none.show (true);
     none.present (solidFrame (mrcam::FrameFormat::bgra, 1920, 1080, juce::Colours::red));
-    EXPECT_EQ (none.outputWindow(), nullptr);
+    ASSERT_NE (none.outputWindow(), nullptr);
+    EXPECT_EQ (none.outputWindow()->state().component(), nullptr);
+    EXPECT_EQ (none.outputWindow()->state().lastErrorText(), "no OpenGL 4.3 device");
     EXPECT_FALSE (none.isVisible());
 
     EXPECT_EQ (mrcam::lx::fitWindowSize (1920, 1080, { 0, 0, 10, 10 }), juce::Point<int> (16, 16)) << "at least 16";
