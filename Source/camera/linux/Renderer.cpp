@@ -187,10 +187,11 @@ Renderer::~Renderer()
 void Renderer::releaseAll()
 {
     madeFrames.clear();
-    for (auto* copy : { &cameraCopy, &backgroundCopy })
+    for (auto* copy : { &cameraCopy, &backgroundCopy, &crowdCopy })
         copy->reset();
-    for (auto* converter : { &cameraConverter, &backgroundConverter })
+    for (auto* converter : { &cameraConverter, &backgroundConverter, &crowdConverter })
         converter->reset();
+    cameraMip.reset();
     layerTextures.clear();
     for (auto& texture : seatTextures)
         texture.reset();
@@ -392,12 +393,13 @@ void Renderer::loadStageSet()
     ok = ok && makeBuffer (seatsBuffer, sizeof (Seats), "seats buffer");
     if (ok && ambientSet)
         compileProgram ("stageAmbient shader", "stageAmbient", GL_FRAGMENT_SHADER, stageAmbient, vertexShader);
+    const auto failure = error;
     error = saved;
     stageSet = ok;
     if (! ok)
     {
         deleteProgram (stage);
-        cameraLog ("[Mirel Camera] stage shader unavailable, stage scenes are drawn as normal ones");
+        cameraLog ("[Mirel Camera] stage shader unavailable, stage scenes are drawn as normal ones (" + failure + ")");
     }
 }
 

@@ -114,6 +114,7 @@ public:
     struct CacheCounts
     {
         int maskRasterisations = 0, personUploads = 0, blurCopies = 0;
+        int cameraMipCopies = 0;
     };
     CacheCounts cacheCounts() const { return counts; }
     // The drawn-mask coverage's size; 0 x 0 without one.
@@ -122,6 +123,10 @@ public:
     juce::Point<int> compositeSize() const { return lastCompositeSize; }
     // Person-mask textures exist.
     bool hasPersonTextures() const { return personLow.id != 0 || personRefined.id != 0; }
+    // The stage's camera mip copy exists.
+    bool hasCameraMip() const { return cameraMip.id != 0; }
+    // The smoothed camera colour of the stage's LED wall.
+    std::array<float, 3> stageCameraColour() const { return ledSmoothed; }
 
     // One output frame (1920 x 1080 or 1080 x 1920 by the scene), read back into a pooled BGRA
     // frame; empty with errorText on a failure.
@@ -169,6 +174,10 @@ private:
                       const FrameRef& background);
     bool measureAverageColour (const FrameView& view, const Frame* cpuFrame, std::array<double, 3>& colour);
     bool prepareBlurCopy (const SceneSettings& scene, const FrameView& bg, const FrameRef& background);
+    bool prepareCameraMip (const FrameView& cam, const FrameRef& camera, bool wanted);
+    void updateLedColour (const FrameView& cam, const FrameRef& camera);
+    bool writeStageBlocks (const SceneSettings& scene, const FrameView& cam, const FrameView& bg,
+                           const FrameView& crowd, bool mipMade, int width, int height);
     const Frame* cpuPicture (const FrameRef& frame, const Nv12Converter& converter) const;
     bool nv12OnGpu (const OutputTexture& source, const Nv12Consumer& consumer);
     bool nv12OnCpu (const Frame& bgra, const Nv12Consumer& consumer);
@@ -220,6 +229,11 @@ private:
     std::uint64_t blurSerial = 0;
     float blurMadeFor = -1.0f;
     int frameCounter = 0;
+    CopyTexture crowdCopy;
+    Nv12Converter crowdConverter;
+    gl::Texture cameraMip;
+    std::uint64_t cameraMipSerial = 0;
+    std::array<float, 3> ledSmoothed { 0.30f, 0.30f, 0.45f };
     CacheCounts counts;
     StepTimes stepTimes;
     juce::Point<int> lastCompositeSize;

@@ -5,6 +5,7 @@
 #include "camera/linux/CompositeConstants.h"
 #include "camera/linux/GlUpload.h"
 #include "camera/linux/GpuBlocks.h"
+#include "camera/linux/StageConstants.h"
 
 #include <epoxy/gl.h>
 
@@ -355,11 +356,15 @@ FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& backgrou
         if (in.seatLabelDirty[i])
             uploadPicture (in.seatLabels[i], seatTextures[i]);
     const auto& scene = in.scene;
+    const bool staged = isStageFrame (scene, stageSet, stageFrame);
+    if (staged)
+        in.renderScale = stageRenderScale (stageFrame, in.renderScale);
 
     glQueryCounter (queries[0], GL_TIMESTAMP);
     const auto viewsStarted = Clock::now();
     const auto cam = prepareFrameView (camera, cameraCopy, cameraConverter);
     const auto bg = prepareFrameView (background, backgroundCopy, backgroundConverter);
+    const auto crowd = staged ? prepareFrameView (crowdFrame, crowdCopy, crowdConverter) : FrameView();
     times.views = msSince (viewsStarted);
     const auto passesStarted = Clock::now();
 
@@ -393,7 +398,13 @@ FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& backgrou
 
     updateGains (scene, cam, bg, camera, background);
     ++frameCounter;
-    const bool blurMade = prepareBlurCopy (scene, bg, background);
+    const bool blurMade = ! staged && prepareBlurCopy (scene, bg, background);
+    bool mipMade = false;
+    if (staged)
+    {
+        updateLedColour (cam, camera);
+        mipMade = prepareCameraMip (cam, camera, wantsCameraMip (stageFrame, ! cam.isEmpty()));
+    }
 
     CompositeInputs constants;
     constants.width = renderWidth;
@@ -413,7 +424,8 @@ FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& backgrou
         tagSizes.push_back (t.id != 0 ? juce::Point<int> { t.width, t.height } : juce::Point<int>());
     int stickerCount = 0;
     std::vector<int> pictureOfEntry;
-    const auto stickers = makeStickers (scene, constants, layerSizes, false, {}, tagSizes, stickerCount, &pictureOfEntry);
+    const auto stickers = makeStickers (scene, constants, layerSizes, staged, staged ? stageFrame.nameTags : std::vector<StageNameTagSpot>(),
+                                   tagSizes, stickerCount, &pictureOfEntry);
     const auto params = makeParams (scene, constants, stickerCount);
     if (options.failingSteps.contains ("shader constants") || ! writeBuffer (paramsBuffer, &params, sizeof (params))
         || ! writeBuffer (stickersBuffer, &stickers, sizeof (stickers)))
@@ -433,12 +445,15 @@ FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& backgrou
         bindTexture (1, 0);
     }
 
+    if (staged && ! writeStageBlocks (scene, cam, bg, crowd, mipMade, renderWidth, renderHeight))
+        return failFrame ("could not write the stage constants");
+
     glBindFramebuffer (GL_FRAMEBUFFER, reduced ? reducedTarget.framebuffer : output->target.framebuffer);
     glViewport (0, 0, renderWidth, renderHeight);
     glDisable (GL_BLEND);
     glDisable (GL_DEPTH_TEST);
     glColorMask (GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glUseProgram (compositeFor (stickerCount));
+    glUseProgram (staged ? stage : compositeFor (stickerCount));
     bindTexture (unit::cam, cam.texture);
     bindTexture (unit::bg, blurMade ? blurCopy.id : bg.texture);
     bindTexture (unit::mask, maskTexture.id);
@@ -453,6 +468,13 @@ FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& backgrou
     }
     glBindBufferBase (GL_UNIFORM_BUFFER, binding::params, paramsBuffer);
     glBindBufferBase (GL_UNIFORM_BUFFER, binding::stickers, stickersBuffer);
+    if (staged)
+    {
+        bindTexture (unit::camMip, mipMade ? cameraMip.id : 0);
+        bindTexture (unit::crowd, crowd.texture);
+        glBindBufferBase (GL_UNIFORM_BUFFER, binding::stageParams, stageParamsBuffer);
+        glBindBufferBase (GL_UNIFORM_BUFFER, binding::seats, seatsBuffer);
+    }
     glBindVertexArray (vertexArray);
     glDrawArrays (GL_TRIANGLES, 0, 3);
 
@@ -472,6 +494,8 @@ FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& backgrou
     glBindVertexArray (0);
     glUseProgram (0);
     for (unsigned u = 0; u < unit::firstPicture + unit::pictureCount; ++u)
+        bindTexture (u, 0);
+    for (const unsigned u : { unit::camMip, unit::crowd })
         bindTexture (u, 0);
     glQueryCounter (queries[1], GL_TIMESTAMP);
     if (glGetError() != GL_NO_ERROR)

@@ -1,5 +1,7 @@
 #include "camera/linux/RendererShaders.h"
 
+#include "camera/linux/StageShader.h"
+
 namespace mrcam::lx
 {
 namespace
@@ -268,6 +270,7 @@ const std::map<std::string, std::string>& rendererShaderSources()
         { "composite", compositeSource },
         { "refinePerson", refinePersonSource },
         { "average", averageSource },
+        { "stage", stageShaderSource() },
     };
     return sources;
 }

@@ -1,0 +1,78 @@
+#include "camera/linux/Renderer.h"
+
+#include "camera/linux/GlUpload.h"
+#include "camera/linux/StageConstants.h"
+
+#include <epoxy/gl.h>
+
+#include <cmath>
+
+namespace mrcam::lx
+{
+// The camera with a full mip chain for the wall's glow and the floor's reflection, remade when
+// the camera frame changes; released when not wanted.
+bool Renderer::prepareCameraMip (const FrameView& cam, const FrameRef& camera, bool wanted)
+{
+    if (! wanted || cam.isEmpty() || ! camera)
+    {
+        cameraMip.reset();
+        cameraMipSerial = 0;
+        return false;
+    }
+    const GLenum format = cam.format == FrameFormat::r8 ? GL_R8 : GL_RGBA8;
+    const int levels = 1 + (int) std::floor (std::log2 ((double) juce::jmax (cam.width, cam.height)));
+    const bool same = cameraMip.id != 0 && cameraMip.width == cam.width && cameraMip.height == cam.height
+                      && cameraMip.internalFormat == format && cameraMip.levels == levels;
+    if (same && cameraMipSerial == camera->serial())
+        return true;
+    cameraMipSerial = 0;
+    if (! cameraMip.ensure (cam.width, cam.height, format, levels))
+        return false;
+    gl::clearErrors();
+    glCopyImageSubData (cam.texture, GL_TEXTURE_2D, 0, 0, 0, 0, cameraMip.id, GL_TEXTURE_2D, 0, 0, 0, 0, cam.width,
+                        cam.height, 1);
+    glBindTexture (GL_TEXTURE_2D, cameraMip.id);
+    glGenerateMipmap (GL_TEXTURE_2D);
+    glBindTexture (GL_TEXTURE_2D, 0);
+    if (glGetError() != GL_NO_ERROR)
+    {
+        cameraMip.reset();
+        return false;
+    }
+    ++counts.cameraMipCopies;
+    cameraMipSerial = camera->serial();
+    return true;
+}
+
+// Called after the frame counter's increase: measured on the gain frames.
+void Renderer::updateLedColour (const FrameView& cam, const FrameRef& camera)
+{
+    if (frameCounter % 15 != 1 || cam.isEmpty())
+        return;
+    std::array<double, 3> measured {};
+    if (! measureAverageColour (cam, cpuPicture (camera, cameraConverter), measured))
+        return;
+    for (size_t i = 0; i < 3; ++i)
+        ledSmoothed[i] = (float) (0.4 * measured[i] + 0.6 * (double) ledSmoothed[i]);
+}
+
+bool Renderer::writeStageBlocks (const SceneSettings& scene, const FrameView& cam, const FrameView& bg,
+                                 const FrameView& crowd, bool mipMade, int width, int height)
+{
+    StageInputs in;
+    in.width = width;
+    in.height = height;
+    if (! cam.isEmpty())
+        in.cameraSize = { cam.width, cam.height };
+    in.mirror = scene.camera.mirror;
+    in.cameraMip = mipMade;
+    in.venueView = ! bg.isEmpty();
+    in.crowdView = ! crowd.isEmpty();
+    in.ledColour = ledColourOf (stageFrame, ! cam.isEmpty(), ledSmoothed);
+    const auto params = makeStageParams (stageFrame, in);
+    const auto seats = makeSeats (stageFrame);
+    return ! options.failingSteps.contains ("stage constants")
+           && writeBuffer (stageParamsBuffer, &params, sizeof (params))
+           && writeBuffer (seatsBuffer, &seats, sizeof (seats));
+}
+} // namespace mrcam::lx
