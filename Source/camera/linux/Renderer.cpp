@@ -393,13 +393,12 @@ void Renderer::loadStageSet()
     ok = ok && makeBuffer (seatsBuffer, sizeof (Seats), "seats buffer");
     if (ok && ambientSet)
         compileProgram ("stageAmbient shader", "stageAmbient", GL_FRAGMENT_SHADER, stageAmbient, vertexShader);
-    const auto failure = error;
     error = saved;
     stageSet = ok;
     if (! ok)
     {
         deleteProgram (stage);
-        cameraLog ("[Mirel Camera] stage shader unavailable, stage scenes are drawn as normal ones (" + failure + ")");
+        cameraLog ("[Mirel Camera] stage shader unavailable, stage scenes are drawn as normal ones");
     }
 }
 
