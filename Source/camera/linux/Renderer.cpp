@@ -207,6 +207,8 @@ void Renderer::releaseAll()
         glDeleteTextures (1, &dummyView);
     for (auto& program : compositeVariants)
         deleteProgram (program);
+    for (auto& program : stageVariants)
+        deleteProgram (program);
     for (auto* program : { &composite, &upscale, &nv12ToRgb, &refinePerson, &average, &nv12, &ambientComposite,
                            &particleProgram, &stage, &stageAmbient })
         deleteProgram (*program);

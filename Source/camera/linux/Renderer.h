@@ -176,6 +176,7 @@ private:
     bool prepareBlurCopy (const SceneSettings& scene, const FrameView& bg, const FrameRef& background);
     bool prepareCameraMip (const FrameView& cam, const FrameRef& camera, bool wanted);
     void updateLedColour (const FrameView& cam, const FrameRef& camera);
+    unsigned stageFor (int stickerCount);
     bool writeStageBlocks (const SceneSettings& scene, const FrameView& cam, const FrameView& bg,
                            const FrameView& crowd, bool mipMade, int width, int height);
     const Frame* cpuPicture (const FrameRef& frame, const Nv12Converter& converter) const;
@@ -196,6 +197,9 @@ private:
     std::array<unsigned, 4> compositeVariants {};
     unsigned composite = 0, upscale = 0, nv12ToRgb = 0, refinePerson = 0, average = 0, nv12 = 0;
     unsigned ambientComposite = 0, particleProgram = 0, stage = 0, stageAmbient = 0;
+    // Stage variants without the parts a frame does not draw, made on first use (0: the full one).
+    std::array<unsigned, 16> stageVariants {};
+    std::array<bool, 16> stageVariantTried {};
     unsigned paramsBuffer = 0, stickersBuffer = 0, upscaleBuffer = 0, averageBuffer = 0, yuvBuffer = 0;
     unsigned stageParamsBuffer = 0, seatsBuffer = 0, ambientBuffer = 0, particleParamsBuffer = 0;
     gl::Texture dummyTexture;

@@ -453,7 +453,7 @@ FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& backgrou
     glDisable (GL_BLEND);
     glDisable (GL_DEPTH_TEST);
     glColorMask (GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glUseProgram (staged ? stage : compositeFor (stickerCount));
+    glUseProgram (staged ? stageFor (stickerCount) : compositeFor (stickerCount));
     bindTexture (unit::cam, cam.texture);
     bindTexture (unit::bg, blurMade ? blurCopy.id : bg.texture);
     bindTexture (unit::mask, maskTexture.id);

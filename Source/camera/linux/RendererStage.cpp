@@ -56,6 +56,29 @@ void Renderer::updateLedColour (const FrameView& cam, const FrameRef& camera)
         ledSmoothed[i] = (float) (0.4 * measured[i] + 0.6 * (double) ledSmoothed[i]);
 }
 
+// The stage program for this frame: a variant without lower-quality detail, seats, bursts or
+// pictures when the frame has none of them.
+unsigned Renderer::stageFor (int stickerCount)
+{
+    const size_t key = (stageFrame.qualityLevel > 0 ? 1u : 0u) | (stageFrame.seats.empty() ? 2u : 0u)
+                       | (stageFrame.bursts.empty() ? 4u : 0u) | (stickerCount == 0 ? 8u : 0u);
+    if (key == 0)
+        return stage;
+    if (! stageVariantTried[key])
+    {
+        stageVariantTried[key] = true;
+        std::string defines;
+        const char* names[] = { "NO_DETAIL", "NO_SEATS", "NO_BURSTS", "NO_PICTURES" };
+        for (size_t bit = 0; bit < 4; ++bit)
+            if ((key & (1u << bit)) != 0)
+                defines += std::string (defines.empty() ? "" : "\n") + "#define " + names[bit];
+        const auto saved = error;
+        compileProgram ("stage shader", "stage", GL_FRAGMENT_SHADER, stageVariants[key], vertexShader, defines);
+        error = saved;
+    }
+    return stageVariants[key] != 0 ? stageVariants[key] : stage;
+}
+
 bool Renderer::writeStageBlocks (const SceneSettings& scene, const FrameView& cam, const FrameView& bg,
                                  const FrameView& crowd, bool mipMade, int width, int height)
 {

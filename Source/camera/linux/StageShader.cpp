@@ -5,6 +5,8 @@ namespace mrcam::lx
 namespace
 {
 // Positions are in rows from the top (texture order); X is the horizontal position in heights.
+// A software rasteriser runs every branch a shader holds, so variants leave out what a frame does
+// not draw: NO_DETAIL (quality levels above 0), NO_SEATS, NO_BURSTS, NO_PICTURES.
 const char* const source = R"(#version 430 core
 layout (std140, binding = 0) uniform Params
 {
@@ -265,7 +267,11 @@ void main()
         const float phase[6] = float[6] (0.0, 2.0, 1.0, 3.0, 2.0, 4.0);
         const int shift[6] = int[6] (0, 1, 1, 2, 2, 0);
         float r = (5.0 + 2.0 * pulse) / 960.0;
+#ifdef NO_DETAIL
+        for (int i = 0; i < 6; i += 2)
+#else
         for (int i = 0; i < 6; ++i)
+#endif
         {
             if (! full && (i % 2) == 1)
                 continue;
@@ -290,6 +296,7 @@ void main()
     {
         float f = (P1.y - qFloor.x) / max (qFloor.y - qFloor.x, 1e-6);
         c = mix (qPal[2].rgb, vec3 (0.02, 0.024, 0.04), f);
+#ifndef NO_DETAIL
         if (full && qLook2.x > 0.0)
         {
             vec3 w = wallOf (vec2 (P1.x, 2.0 * qFloor.x + 0.035 - P1.y));
@@ -299,6 +306,7 @@ void main()
                 c = mix (c, seen * qLook.w, (1.0 - f) * qLook2.x * 0.9);
             }
         }
+#endif
         if (P1.y >= qFloor.y - 0.003125)
         {
             float i = floor (P1.x * 18.0);
@@ -338,16 +346,19 @@ void main()
         {
             float e = length (vec2 (o.x * qLed.z, o.y * qLed.w)) / Hpx;
             vec3 g = qLedAvg.rgb;
+#ifndef NO_DETAIL
             if (full && qCamf.w > 0.5)
             {
                 g = textureLod (camMip, wallCamera (w.xy), 5.0).rgb;
                 if (qCamf.z > 0.5)
                     g = 0.5 * g + 0.5 * qPal[9].rgb;
             }
+#endif
             c += g * qLook.w * 0.8 * qLook.x * (0.85 * exp (-33.33 * e) + 0.4 * exp (-100.0 * e));
         }
     }
 
+#ifndef NO_DETAIL
     // Lasers.
     if (full && qLook2.y > 0.0)
     {
@@ -385,6 +396,7 @@ void main()
         float s = qLook2.z * (0.4 * (0.6 * w1 + 0.4 * w2) * (0.35 + 0.15 * qBeat.y) + 0.35 * m * w3);
         c = 1.0 - (1.0 - c) * (1.0 - s * vec3 (0.9, 0.92, 1.0));
     }
+#endif
 
     // The audience.
     rimColour = min (1.3 * qLedAvg.rgb + 40.0 / 255.0, vec3 (1.0));
@@ -402,10 +414,12 @@ void main()
             c = mix (c, picture, matte);
         }
     }
+#ifndef NO_SEATS
     else
         c = drawSeats (c, B, 0, backRows);
     vec2 P4 = stagePos (4, uv);
     c = drawSeats (c, vec2 (P4.x * A, P4.y), backRows, seatCount);
+#endif
 
     // The light spill.
     if (qLook2.w > 0.5 && uv.y > 0.72)
@@ -415,6 +429,7 @@ void main()
     }
 
     // Bursts.
+#ifndef NO_BURSTS
     for (int b = 0; b < 4; ++b)
     {
         int kind = int (qBurst[b].x);
@@ -454,12 +469,15 @@ void main()
         }
     }
 
+#endif
+
     // The strobe flash.
     c = clamp (c + 0.6 * qFx.x * (1.0 - c), 0.0, 1.0);
 
     // Picture layers and name tags, all in front.
     vec2 p = gl_FragCoord.xy;
     int count = int (pOut.z + 0.5);
+#ifndef NO_PICTURES
     for (int i = 0; i < count; ++i)
     {
         vec2 d = p - st[i].a.xy;
@@ -469,6 +487,7 @@ void main()
         vec4 s = textureLod (pictures[i], local, 0.0);
         c = c * (1.0 - s.a * st[i].b.z) + s.rgb * st[i].b.z;
     }
+#endif
     colour = vec4 (c, 1.0);
 }
 )";
