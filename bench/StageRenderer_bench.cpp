@@ -1,8 +1,9 @@
 // The stage scene composed on Mesa's llvmpipe with two rasteriser threads: the "led" venue in
 // landscape with 24 seats, lasers 0.3, smoke 0.4 and a 1080p NV12 camera at render scale 0.5
 // (960 x 540), at quality levels 0 and 2, with the stage pass's time as a counter (ms per frame).
-// Run: LP_NUM_THREADS=2 taskset -c 0,1 build/bench/mirel_camera_bench --benchmark_filter=Stage
+// Run: LP_NUM_THREADS=2 taskset -c 0,1 build/bench/mirel_camera_bench "--benchmark_filter=Composed stage"
 
+#include "SoftwareGlBench.h"
 #include "camera/GpuDevice.h"
 #include "camera/StageState.h"
 #include "camera/linux/Renderer.h"
@@ -13,20 +14,7 @@
 
 namespace
 {
-std::unique_ptr<mrcam::lx::GpuDevice> softwareDevice (benchmark::State& state)
-{
-    ::setenv ("MIREL_CAMERA_SOFTWARE_GPU", "1", 1);
-    ::setenv ("LP_NUM_THREADS", "2", 0);
-    ::setenv ("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    juce::String error;
-    auto device = mrcam::lx::createGpuDevice (false, &error);
-    if (device == nullptr || ! device->impl->makeCurrent())
-    {
-        state.SkipWithError (error.toRawUTF8());
-        return {};
-    }
-    return device;
-}
+using mirelbench::softwareDevice;
 
 std::shared_ptr<mrcam::Frame> camera()
 {

@@ -302,25 +302,14 @@ bool Renderer::prepareBlurCopy (const SceneSettings& scene, const FrameView& bg,
     if (bg.isEmpty() || scene.backgroundBlur <= 0.01f)
         return false;
     const GLenum format = bg.format == FrameFormat::r8 ? GL_R8 : GL_RGBA8;
-    const int levels = 1 + (int) std::floor (std::log2 ((double) juce::jmax (bg.width, bg.height)));
+    const int levels = gl::fullMipLevels (bg.width, bg.height);
     const bool sameTexture = blurCopy.id != 0 && blurCopy.width == bg.width && blurCopy.height == bg.height
                              && blurCopy.internalFormat == format && blurCopy.levels == levels;
     if (sameTexture && blurSerial == background->serial() && blurMadeFor == scene.backgroundBlur)
         return true;
     blurSerial = 0;
-    if (! blurCopy.ensure (bg.width, bg.height, format, levels))
+    if (! gl::copyWithMips (bg.texture, bg.width, bg.height, format, blurCopy))
         return false;
-    gl::clearErrors();
-    glCopyImageSubData (bg.texture, GL_TEXTURE_2D, 0, 0, 0, 0, blurCopy.id, GL_TEXTURE_2D, 0, 0, 0, 0, bg.width,
-                        bg.height, 1);
-    glBindTexture (GL_TEXTURE_2D, blurCopy.id);
-    glGenerateMipmap (GL_TEXTURE_2D);
-    glBindTexture (GL_TEXTURE_2D, 0);
-    if (glGetError() != GL_NO_ERROR)
-    {
-        blurCopy.reset();
-        return false;
-    }
     ++counts.blurCopies;
     blurSerial = background->serial();
     blurMadeFor = scene.backgroundBlur;

@@ -20,25 +20,14 @@ bool Renderer::prepareCameraMip (const FrameView& cam, const FrameRef& camera, b
         return false;
     }
     const GLenum format = cam.format == FrameFormat::r8 ? GL_R8 : GL_RGBA8;
-    const int levels = 1 + (int) std::floor (std::log2 ((double) juce::jmax (cam.width, cam.height)));
+    const int levels = gl::fullMipLevels (cam.width, cam.height);
     const bool same = cameraMip.id != 0 && cameraMip.width == cam.width && cameraMip.height == cam.height
                       && cameraMip.internalFormat == format && cameraMip.levels == levels;
     if (same && cameraMipSerial == camera->serial())
         return true;
     cameraMipSerial = 0;
-    if (! cameraMip.ensure (cam.width, cam.height, format, levels))
+    if (! gl::copyWithMips (cam.texture, cam.width, cam.height, format, cameraMip))
         return false;
-    gl::clearErrors();
-    glCopyImageSubData (cam.texture, GL_TEXTURE_2D, 0, 0, 0, 0, cameraMip.id, GL_TEXTURE_2D, 0, 0, 0, 0, cam.width,
-                        cam.height, 1);
-    glBindTexture (GL_TEXTURE_2D, cameraMip.id);
-    glGenerateMipmap (GL_TEXTURE_2D);
-    glBindTexture (GL_TEXTURE_2D, 0);
-    if (glGetError() != GL_NO_ERROR)
-    {
-        cameraMip.reset();
-        return false;
-    }
     ++counts.cameraMipCopies;
     cameraMipSerial = camera->serial();
     return true;
