@@ -1,6 +1,7 @@
 #include "RendererTestSupport.h"
 #include "camera/StageLayout.h"
 #include "camera/StageState.h"
+#include "camera/linux/RendererShaders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -315,4 +316,34 @@ TEST_F (RendererStage, BezelAndLightsOffAtLowerQuality)
             EXPECT_FALSE (samePicture (render (stageScene(), lit), render (stageScene(), dark)));
         }
     }
+}
+
+TEST_F (RendererStage, VariantsDrawAsTheFullShader)
+{
+    // The full shader alone: every variant fails to compile and the full one is used.
+    std::string onlyFull = mrcam::lx::rendererShaderSources().at ("stage");
+    onlyFull.insert (onlyFull.find ('\n') + 1, "#if defined (NO_DETAIL) || defined (NO_SEATS) || defined (NO_BURSTS) "
+                                               "|| defined (NO_PICTURES)\n#error variants off\n#endif\n");
+    mrcam::StageState state;
+    state.landscape = 1;
+    state.audience.configure (1, 0.7f);
+    state.qualityLevel = 1;
+    const auto lower = state.simulate (12.0, 0.5f, 0.3f);
+    auto empty = darkStage();
+    addMiddleWall (empty);
+    empty.settings.glow = 0.5f;
+    const auto camera = solid (64, 36, { 30, 120, 200 });
+
+    std::vector<FrameRef> variants, full;
+    for (auto* out : { &variants, &full })
+    {
+        make (out == &full ? std::map<std::string, std::string> { { "stage", onlyFull } }
+                           : std::map<std::string, std::string> {});
+        ASSERT_TRUE (renderer->hasStageShaders());
+        renderer->setRenderScale (0.25f);
+        out->push_back (render (stageScene(), lower, camera));
+        out->push_back (render (stageScene(), empty, camera, venue));
+    }
+    for (size_t i = 0; i < variants.size(); ++i)
+        EXPECT_TRUE (samePicture (variants[i], full[i])) << i;
 }
