@@ -1,4 +1,6 @@
-// mirel-compose: fixture scenes through the live studio's real renderer, one PNG each.
+// mirel-compose: fixture scenes through the live studio's real renderer, one PNG each: standard
+// scenes, then stage scenes (the three venues, guests, a crowd video, confetti, a cheer, the strobe,
+// the lowest quality level) simulated by the stage model up to their time.
 //   mirel-compose <output folder> [--camera picture.png] [--background picture.png] [--only name]
 // Without pictures it draws its own camera (a figure before a green screen) and background, and
 // writes them beside the results. The camera becomes a tagged NV12 frame, as a capture hands it.
