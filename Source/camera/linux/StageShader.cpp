@@ -205,12 +205,29 @@ vec3 drawSeat (vec3 c, vec2 P, int i)
     return c;
 }
 
+// The records of a group whose figure or chair covers the pixel, drawn in order: a software
+// rasteriser runs the whole figure for every record a loop visits, so the loop visits only those.
 vec3 drawSeats (vec3 c, vec2 P, int first, int end)
 {
     if (end <= first || P.y < seat[first].g.y - 190.0 * seat[first].a.z)
         return c;
+    int near[8];
+    int n = 0;
     for (int i = first; i < end; ++i)
-        c = drawSeat (c, P, i);
+    {
+        float z = max (seat[i].a.z, 0.00001);
+        vec2 l = vec2 (P.x - seat[i].a.x * A, P.y - seat[i].a.y) / z;
+        vec2 m = vec2 (P.x - seat[i].g.x * A, P.y - seat[i].g.y) / z - vec2 (0.0, 38.0);
+        bool figure = seat[i].a.w > 0.01 && abs (l.x) < 110.0 && l.y > -170.0 && l.y < 70.0;
+        bool chair = abs (m.x) < 45.0 && abs (m.y) < 36.0;
+        if ((figure || chair) && n < 8)
+        {
+            near[n] = i;
+            ++n;
+        }
+    }
+    for (int j = 0; j < n; ++j)
+        c = drawSeat (c, P, near[j]);
     return c;
 }
 
