@@ -4,6 +4,7 @@
 // with the read-back of its planes. Run: taskset -c N,M build/bench/mirel_camera_bench
 // --benchmark_filter=Renderer
 
+#include "SoftwareGlBench.h"
 #include "camera/AmbientState.h"
 #include "camera/GpuDevice.h"
 #include "camera/MaskRaster.h"
@@ -20,21 +21,7 @@
 
 namespace
 {
-// A device on llvmpipe, current on this thread; null (the benchmark skipped) when none comes up.
-std::unique_ptr<mrcam::lx::GpuDevice> softwareDevice (benchmark::State& state)
-{
-    ::setenv ("MIREL_CAMERA_SOFTWARE_GPU", "1", 1);
-    ::setenv ("LP_NUM_THREADS", "2", 0);
-    ::setenv ("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    juce::String error;
-    auto device = mrcam::lx::createGpuDevice (false, &error);
-    if (device == nullptr || ! device->impl->makeCurrent())
-    {
-        state.SkipWithError (error.toRawUTF8());
-        return {};
-    }
-    return device;
-}
+using mirelbench::softwareDevice;
 
 // Stand-ins for the passes other parts write: the composite copies the camera.
 mrcam::lx::Renderer::Options options (bool gpuConversions)

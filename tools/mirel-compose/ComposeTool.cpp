@@ -1,4 +1,6 @@
-// mirel-compose: fixture scenes through the live studio's real renderer, one PNG each.
+// mirel-compose: fixture scenes through the live studio's real renderer, one PNG each: standard
+// scenes, then stage scenes (the three venues, guests, a crowd video, confetti, a cheer, the strobe,
+// the lowest quality level) simulated by the stage model up to their time.
 //   mirel-compose <output folder> [--camera picture.png] [--background picture.png] [--only name]
 // Without pictures it draws its own camera (a figure before a green screen) and background, and
 // writes them beside the results. The camera becomes a tagged NV12 frame, as a capture hands it.
@@ -7,6 +9,8 @@
 #include "camera/FrameConvert.h"
 #include "camera/GpuDevice.h"
 #include "camera/PersonMask.h"
+#include "camera/StageNameTag.h"
+#include "camera/StageState.h"
 #include "camera/linux/Renderer.h"
 #include "platform/Files.h"
 #include "platform/PictureReader.h"
@@ -262,6 +266,56 @@ mrcam::AmbientFrame simulatedAmbient (const mrcam::SceneSettings& scene, float a
     return frame;
 }
 
+// A crowd video frame: heads and shoulders over the upper half, their matte in the lower half.
+juce::Image drawnCrowd()
+{
+    juce::Image image (juce::Image::ARGB, 960, 540, true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::black);
+    juce::Random random (7);
+    for (int half = 0; half < 2; ++half)
+        for (int i = 0; i < 26; ++i)
+        {
+            const float x = (float) (i * 37) + 6.0f, y = 120.0f + (float) ((i * 53) % 60) + (float) half * 270.0f;
+            g.setColour (half == 1 ? juce::Colours::white : juce::Colour::fromHSV ((float) (i % 7) / 7.0f, 0.5f, 0.45f, 1.0f));
+            g.fillEllipse (x - 4.0f, y + 34.0f, 52.0f, 120.0f);
+            if (half == 0)
+                g.setColour (juce::Colour (0xff2a1d16));
+            g.fillEllipse (x + 6.0f, y, 32.0f, 36.0f);
+        }
+    return image;
+}
+
+struct StageFixture
+{
+    const char* name;
+    std::function<void (mrcam::StageSettings&)> settings;
+    // Gift actions (0 cheer, 1 seat, 2 VIP, 3 confetti) at their times, with names.
+    std::vector<std::pair<double, int>> events;
+    double time = 12.0;
+    bool crowd = false;
+    int quality = 0;
+    bool strobe = false;
+    float occupancy = 0.7f;
+};
+
+std::vector<StageFixture> stageFixtures()
+{
+    const auto venue = [] (const char* id) { return [id] (mrcam::StageSettings& s) { s.assetId = id; }; };
+    return {
+        { "stage-led", venue ("led") },
+        { "stage-tea", venue ("tea") },
+        { "stage-fest", venue ("fest") },
+        { "stage-composite", [] (mrcam::StageSettings& s) { s.content = 1; } },
+        { "stage-guests", venue ("led"), { { 1.0, 1 }, { 2.0, 1 }, { 3.0, 2 }, { 4.0, 1 }, { 8.5, 1 } }, 10.0, false, 0, false, 0.0f },
+        { "stage-crowd", venue ("led"), {}, 12.0, true },
+        { "stage-confetti", venue ("led"), { { 10.0, 3 } }, 11.5 },
+        { "stage-cheer", venue ("led"), { { 10.0, 0 } }, 10.8 },
+        { "stage-strobe", venue ("led"), {}, 12.0, false, 0, true },
+        { "stage-quality2", venue ("fest"), {}, 12.0, false, 2 },
+    };
+}
+
 juce::Image imageOf (const mrcam::FrameRef& frame)
 {
     juce::Image image (juce::Image::ARGB, frame.width(), frame.height(), false);
@@ -370,6 +424,71 @@ int main (int argc, char** argv)
                 const auto out = renderer.renderFrame (camera, backgroundRef, 1.0);
                 const auto name = juce::String (fixture.name) + (landscape ? "-landscape" : "-portrait") + ".png";
                 if (out.isEmpty() || ! writePng (imageOf (out), folder.getChildFile (name)))
+                {
+                    std::fprintf (stderr, "mirel-compose: %s failed: %s\n", name.toRawUTF8(),
+                                  renderer.errorText().toRawUTF8());
+                    ++failures;
+                    continue;
+                }
+                std::printf ("%s\n", folder.getChildFile (name).getFullPathName().toRawUTF8());
+            }
+    }
+    {
+        const auto cameraFrame = nv12Of (cameraPicture);
+        const mrcam::FrameRef camera (cameraFrame, cameraFrame->width(), cameraFrame->height());
+        const auto crowdFrame = bgraOf (drawnCrowd());
+        const mrcam::FrameRef crowd (crowdFrame, crowdFrame->width(), crowdFrame->height());
+        const char* names[] = { "Lan", "Minh", "Hoa", "Tuan", "Mai" };
+        for (const auto& fixture : stageFixtures())
+            for (const bool landscape : { true, false })
+            {
+                if (only.isNotEmpty() && only != fixture.name)
+                    continue;
+                mrcam::lx::Renderer renderer (device.get());
+                mrcam::SceneSettings scene;
+                scene.landscape = landscape ? 1 : 0;
+                scene.mode = 1;
+                scene.camera.chromaEnabled = true;
+                scene.stage.occupancy = fixture.occupancy;
+                if (fixture.settings)
+                    fixture.settings (scene.stage);
+                scene.layers.resize (1);
+                scene.layers[0].x = 0.88f, scene.layers[0].y = 0.12f, scene.layers[0].scale = 0.12f;
+                renderer.setScene (scene);
+                renderer.setLayerImage (0, sticker (juce::Colours::gold.withAlpha (0.85f), true));
+
+                mrcam::StageState state;
+                state.settings = scene.stage;
+                state.landscape = scene.landscape;
+                state.qualityLevel = fixture.quality;
+                state.audience.configure (scene.landscape, scene.stage.occupancy);
+                mrcam::StageFrame frame;
+                size_t next = 0;
+                int slot = 0;
+                for (double t = 0.0; t <= fixture.time + 1.0e-6; t += 0.1)
+                {
+                    while (next < fixture.events.size() && fixture.events[next].first <= t)
+                    {
+                        const auto name = juce::String (names[next % 5]);
+                        const auto result = state.seatEvent (fixture.events[next].second, name, t);
+                        if (result.seatIndex >= 0)
+                        {
+                            state.audience.seats[(size_t) result.seatIndex].nameTagSlot = slot;
+                            renderer.setSeatLabel (slot, mrcam::renderNameTag (name));
+                            slot = (slot + 1) % 4;
+                        }
+                        ++next;
+                    }
+                    state.simulate (fixture.time < t + 0.1 ? fixture.time : t, 0.5f, 0.3f, frame);
+                }
+                if (fixture.strobe)
+                    frame.strobeFlash = 1.0f;
+                renderer.setStageFrame (frame);
+                if (fixture.crowd)
+                    renderer.setCrowdFrame (crowd);
+                const auto out = renderer.renderFrame (camera, {}, fixture.time);
+                const auto name = juce::String (fixture.name) + (landscape ? "-landscape" : "-portrait") + ".png";
+                if (out.isEmpty() || ! renderer.hasStageShaders() || ! writePng (imageOf (out), folder.getChildFile (name)))
                 {
                     std::fprintf (stderr, "mirel-compose: %s failed: %s\n", name.toRawUTF8(),
                                   renderer.errorText().toRawUTF8());

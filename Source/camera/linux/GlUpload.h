@@ -4,6 +4,8 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace mrcam::lx::gl
@@ -33,5 +35,28 @@ inline bool uploadPlane (Texture& texture, int width, int height, GLenum interna
     glPixelStorei (GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture (GL_TEXTURE_2D, 0);
     return glGetError() == GL_NO_ERROR;
+}
+
+// The full mip chain's levels for a picture of this size.
+inline int fullMipLevels (int width, int height)
+{
+    return 1 + (int) std::floor (std::log2 ((double) std::max (width, height)));
+}
+
+// The texture copied into mip 0 of the copy (made or kept with the full chain) and the mips made;
+// false, with the copy released, when GL refuses.
+inline bool copyWithMips (unsigned texture, int width, int height, GLenum internalFormat, Texture& copy)
+{
+    if (! copy.ensure (width, height, internalFormat, fullMipLevels (width, height)))
+        return false;
+    clearErrors();
+    glCopyImageSubData (texture, GL_TEXTURE_2D, 0, 0, 0, 0, copy.id, GL_TEXTURE_2D, 0, 0, 0, 0, width, height, 1);
+    glBindTexture (GL_TEXTURE_2D, copy.id);
+    glGenerateMipmap (GL_TEXTURE_2D);
+    glBindTexture (GL_TEXTURE_2D, 0);
+    if (glGetError() == GL_NO_ERROR)
+        return true;
+    copy.reset();
+    return false;
 }
 } // namespace mrcam::lx::gl

@@ -2,6 +2,7 @@
 
 #include "camera/AmbientFrame.h"
 #include "camera/Float4.h"
+#include "camera/StageFrame.h"
 
 #include <array>
 #include <cstddef>
@@ -73,18 +74,42 @@ struct YuvParams
 static_assert (sizeof (YuvParams) == 48 && offsetof (YuvParams, yuvRange) == 0 && offsetof (YuvParams, yuvCoef) == 16
                && offsetof (YuvParams, yuvSize) == 32);
 
-// The stage pass's blocks; their members are named by the stage pass.
+// The stage pass's blocks.
 struct StageParams
 {
-    std::array<Float4, 45> v {};
+    Float4 qOut;                    // W, H, W / H, stage time
+    std::array<Float4, 15> qMat {}; // 5 depth layers x 3 rows
+    std::array<Float4, 3> qHinv {}; // the LED wall's inverse homography
+    Float4 qLed;                    // bezel k / LED width, k / LED height, LED width, LED height (pixels)
+    Float4 qCrop;                   // camera offset x, y, scale x, y on the wall
+    Float4 qCamf;                   // camera, mirror, composite content, camera mip copy
+    Float4 qLook;                   // glow, scanline, pixel grid, brightness
+    Float4 qLook2;                  // floor reflection, laser, smoke, spill
+    Float4 qBeat;                   // beat pulse, energy, bar index, beat lights
+    Float4 qFx;                     // strobe flash, quality level, seat count, back rows shown
+    Float4 qFloor;                  // floor top, stage edge, venue style, venue view
+    Float4 qCrowd;                  // crowd band x0, y0, x1, y1
+    Float4 qCrowdOn;                // crowd view present
+    Float4 qLedAvg;                 // the LED colour
+    std::array<Float4, 11> qPal {}; // the venue's palette
+    std::array<Float4, 4> qBurst {}; // kind, age, random value
 };
-static_assert (sizeof (StageParams) == 720 && offsetof (StageParams, v) == 0);
+static_assert (sizeof (StageParams) == 720 && std::is_standard_layout_v<StageParams>);
+static_assert (offsetof (StageParams, qOut) == 0 && offsetof (StageParams, qMat) == 16
+               && offsetof (StageParams, qHinv) == 256 && offsetof (StageParams, qLed) == 304
+               && offsetof (StageParams, qCrop) == 320 && offsetof (StageParams, qCamf) == 336
+               && offsetof (StageParams, qLook) == 352 && offsetof (StageParams, qLook2) == 368
+               && offsetof (StageParams, qBeat) == 384 && offsetof (StageParams, qFx) == 400
+               && offsetof (StageParams, qFloor) == 416 && offsetof (StageParams, qCrowd) == 432
+               && offsetof (StageParams, qCrowdOn) == 448 && offsetof (StageParams, qLedAvg) == 464
+               && offsetof (StageParams, qPal) == 480 && offsetof (StageParams, qBurst) == 656);
 
+// The seat records as the stage model makes them.
 struct Seats
 {
-    std::array<Float4, 168> v {};
+    std::array<StageSeatDraw, 24> seat {};
 };
-static_assert (sizeof (Seats) == 2688 && offsetof (Seats, v) == 0);
+static_assert (sizeof (Seats) == 2688 && offsetof (Seats, seat) == 0);
 
 // The Ambient block is AmbientFrame's constant part, uploaded as it is.
 constexpr std::size_t ambientBlockBytes = AmbientFrame::constantBytes;

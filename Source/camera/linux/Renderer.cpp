@@ -187,10 +187,11 @@ Renderer::~Renderer()
 void Renderer::releaseAll()
 {
     madeFrames.clear();
-    for (auto* copy : { &cameraCopy, &backgroundCopy })
+    for (auto* copy : { &cameraCopy, &backgroundCopy, &crowdCopy })
         copy->reset();
-    for (auto* converter : { &cameraConverter, &backgroundConverter })
+    for (auto* converter : { &cameraConverter, &backgroundConverter, &crowdConverter })
         converter->reset();
+    cameraMip.reset();
     layerTextures.clear();
     for (auto& texture : seatTextures)
         texture.reset();
@@ -214,6 +215,8 @@ void Renderer::releaseAll()
     for (auto& [key, program] : ambientCompositeVariants)
         deleteProgram (program);
     ambientCompositeVariants.clear();
+    for (auto& program : stageVariants)
+        deleteProgram (program);
     for (auto* program : { &composite, &upscale, &nv12ToRgb, &refinePerson, &average, &nv12, &ambientComposite,
                            &particleProgram, &stage, &stageAmbient })
         deleteProgram (*program);

@@ -114,6 +114,7 @@ public:
     struct CacheCounts
     {
         int maskRasterisations = 0, personUploads = 0, blurCopies = 0;
+        int cameraMipCopies = 0;
     };
     CacheCounts cacheCounts() const { return counts; }
     // The drawn-mask coverage's size; 0 x 0 without one.
@@ -128,6 +129,10 @@ public:
     // drew the ambient effects.
     Float4 ambientLayersDrawn() const { return lastAmbientLayers; }
     bool ambientDrawn() const { return lastAmbientActive; }
+    // The stage's camera mip copy exists.
+    bool hasCameraMip() const { return cameraMip.id != 0; }
+    // The smoothed camera colour of the stage's LED wall.
+    std::array<float, 3> stageCameraColour() const { return ledSmoothed; }
 
     // One output frame (1920 x 1080 or 1080 x 1920 by the scene), read back into a pooled BGRA
     // frame; empty with errorText on a failure.
@@ -180,6 +185,11 @@ private:
                       const FrameRef& background);
     bool measureAverageColour (const FrameView& view, const Frame* cpuFrame, std::array<double, 3>& colour);
     bool prepareBlurCopy (const SceneSettings& scene, const FrameView& bg, const FrameRef& background);
+    bool prepareCameraMip (const FrameView& cam, const FrameRef& camera, bool wanted);
+    void updateLedColour (const FrameView& cam, const FrameRef& camera);
+    unsigned stageFor (int stickerCount);
+    bool writeStageBlocks (const SceneSettings& scene, const FrameView& cam, const FrameView& bg,
+                           const FrameView& crowd, bool mipMade, int width, int height);
     const Frame* cpuPicture (const FrameRef& frame, const Nv12Converter& converter) const;
     bool nv12OnGpu (const OutputTexture& source, const Nv12Consumer& consumer);
     bool nv12OnCpu (const Frame& bgra, const Nv12Consumer& consumer);
@@ -204,6 +214,9 @@ private:
     std::map<int, unsigned> ambientCompositeVariants;
     unsigned composite = 0, upscale = 0, nv12ToRgb = 0, refinePerson = 0, average = 0, nv12 = 0;
     unsigned ambientComposite = 0, particleProgram = 0, stage = 0, stageAmbient = 0;
+    // Stage variants without the parts a frame does not draw, made on first use (0: the full one).
+    std::array<unsigned, 16> stageVariants {};
+    std::array<bool, 16> stageVariantTried {};
     unsigned paramsBuffer = 0, stickersBuffer = 0, upscaleBuffer = 0, averageBuffer = 0, yuvBuffer = 0;
     unsigned stageParamsBuffer = 0, seatsBuffer = 0, ambientBuffer = 0, particleParamsBuffer = 0;
     gl::Texture dummyTexture;
@@ -237,6 +250,11 @@ private:
     std::uint64_t blurSerial = 0;
     float blurMadeFor = -1.0f;
     int frameCounter = 0;
+    CopyTexture crowdCopy;
+    Nv12Converter crowdConverter;
+    gl::Texture cameraMip;
+    std::uint64_t cameraMipSerial = 0;
+    std::array<float, 3> ledSmoothed { 0.30f, 0.30f, 0.45f };
     CacheCounts counts;
     StepTimes stepTimes;
     juce::Point<int> lastCompositeSize;

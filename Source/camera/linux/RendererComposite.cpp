@@ -5,6 +5,7 @@
 #include "camera/linux/CompositeConstants.h"
 #include "camera/linux/GlUpload.h"
 #include "camera/linux/GpuBlocks.h"
+#include "camera/linux/StageConstants.h"
 
 #include <epoxy/gl.h>
 
@@ -301,25 +302,14 @@ bool Renderer::prepareBlurCopy (const SceneSettings& scene, const FrameView& bg,
     if (bg.isEmpty() || scene.backgroundBlur <= 0.01f)
         return false;
     const GLenum format = bg.format == FrameFormat::r8 ? GL_R8 : GL_RGBA8;
-    const int levels = 1 + (int) std::floor (std::log2 ((double) juce::jmax (bg.width, bg.height)));
+    const int levels = gl::fullMipLevels (bg.width, bg.height);
     const bool sameTexture = blurCopy.id != 0 && blurCopy.width == bg.width && blurCopy.height == bg.height
                              && blurCopy.internalFormat == format && blurCopy.levels == levels;
     if (sameTexture && blurSerial == background->serial() && blurMadeFor == scene.backgroundBlur)
         return true;
     blurSerial = 0;
-    if (! blurCopy.ensure (bg.width, bg.height, format, levels))
+    if (! gl::copyWithMips (bg.texture, bg.width, bg.height, format, blurCopy))
         return false;
-    gl::clearErrors();
-    glCopyImageSubData (bg.texture, GL_TEXTURE_2D, 0, 0, 0, 0, blurCopy.id, GL_TEXTURE_2D, 0, 0, 0, 0, bg.width,
-                        bg.height, 1);
-    glBindTexture (GL_TEXTURE_2D, blurCopy.id);
-    glGenerateMipmap (GL_TEXTURE_2D);
-    glBindTexture (GL_TEXTURE_2D, 0);
-    if (glGetError() != GL_NO_ERROR)
-    {
-        blurCopy.reset();
-        return false;
-    }
     ++counts.blurCopies;
     blurSerial = background->serial();
     blurMadeFor = scene.backgroundBlur;
@@ -355,11 +345,15 @@ FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& backgrou
         if (in.seatLabelDirty[i])
             uploadPicture (in.seatLabels[i], seatTextures[i]);
     const auto& scene = in.scene;
+    const bool staged = isStageFrame (scene, stageSet, stageFrame);
+    if (staged)
+        in.renderScale = stageRenderScale (stageFrame, in.renderScale);
 
     glQueryCounter (queries[0], GL_TIMESTAMP);
     const auto viewsStarted = Clock::now();
     const auto cam = prepareFrameView (camera, cameraCopy, cameraConverter);
     const auto bg = prepareFrameView (background, backgroundCopy, backgroundConverter);
+    const auto crowd = staged ? prepareFrameView (crowdFrame, crowdCopy, crowdConverter) : FrameView();
     times.views = msSince (viewsStarted);
     const auto passesStarted = Clock::now();
 
@@ -393,7 +387,13 @@ FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& backgrou
 
     updateGains (scene, cam, bg, camera, background);
     ++frameCounter;
-    const bool blurMade = prepareBlurCopy (scene, bg, background);
+    const bool blurMade = ! staged && prepareBlurCopy (scene, bg, background);
+    bool mipMade = false;
+    if (staged)
+    {
+        updateLedColour (cam, camera);
+        mipMade = prepareCameraMip (cam, camera, wantsCameraMip (stageFrame, ! cam.isEmpty()));
+    }
 
     CompositeInputs constants;
     constants.width = renderWidth;
@@ -413,7 +413,8 @@ FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& backgrou
         tagSizes.push_back (t.id != 0 ? juce::Point<int> { t.width, t.height } : juce::Point<int>());
     int stickerCount = 0;
     std::vector<int> pictureOfEntry;
-    const auto stickers = makeStickers (scene, constants, layerSizes, false, {}, tagSizes, stickerCount, &pictureOfEntry);
+    const auto stickers = makeStickers (scene, constants, layerSizes, staged, staged ? stageFrame.nameTags : std::vector<StageNameTagSpot>(),
+                                   tagSizes, stickerCount, &pictureOfEntry);
     const auto params = makeParams (scene, constants, stickerCount);
     if (options.failingSteps.contains ("shader constants") || ! writeBuffer (paramsBuffer, &params, sizeof (params))
         || ! writeBuffer (stickersBuffer, &stickers, sizeof (stickers)))
@@ -433,9 +434,10 @@ FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& backgrou
         bindTexture (1, 0);
     }
 
-    const bool stageFrameNow = scene.mode == 1 && stageSet && stageFrame.valid && stageFrame.venue != nullptr;
+    if (staged && ! writeStageBlocks (scene, cam, bg, crowd, mipMade, renderWidth, renderHeight))
+        return failFrame ("could not write the stage constants");
     Float4 ambientLayersNow;
-    const bool ambientNow = prepareAmbient (renderWidth, renderHeight, stageFrameNow, ambientLayersNow);
+    const bool ambientNow = prepareAmbient (renderWidth, renderHeight, staged, ambientLayersNow);
     lastAmbientActive = ambientNow;
     lastAmbientLayers = ambientLayersNow;
 
@@ -444,8 +446,8 @@ FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& backgrou
     glDisable (GL_BLEND);
     glDisable (GL_DEPTH_TEST);
     glColorMask (GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    if (stageFrameNow)
-        glUseProgram (ambientNow ? stageAmbient : stage);
+    if (staged)
+        glUseProgram (ambientNow ? stageAmbient : stageFor (stickerCount));
     else
         glUseProgram (compositeFor (stickerCount, ambientNow ? ambientFeatures() : -1));
     bindAmbient (ambientNow, ambientLayersNow);
@@ -463,6 +465,13 @@ FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& backgrou
     }
     glBindBufferBase (GL_UNIFORM_BUFFER, binding::params, paramsBuffer);
     glBindBufferBase (GL_UNIFORM_BUFFER, binding::stickers, stickersBuffer);
+    if (staged)
+    {
+        bindTexture (unit::camMip, mipMade ? cameraMip.id : 0);
+        bindTexture (unit::crowd, crowd.texture);
+        glBindBufferBase (GL_UNIFORM_BUFFER, binding::stageParams, stageParamsBuffer);
+        glBindBufferBase (GL_UNIFORM_BUFFER, binding::seats, seatsBuffer);
+    }
     glBindVertexArray (vertexArray);
     glDrawArrays (GL_TRIANGLES, 0, 3);
 
@@ -484,6 +493,8 @@ FrameRef Renderer::renderFrame (const FrameRef& camera, const FrameRef& backgrou
     for (unsigned u = 0; u < unit::firstPicture + unit::pictureCount; ++u)
         bindTexture (u, 0);
     bindAmbient (false, {});
+    for (const unsigned u : { unit::camMip, unit::crowd })
+        bindTexture (u, 0);
     glQueryCounter (queries[1], GL_TIMESTAMP);
     if (glGetError() != GL_NO_ERROR)
         return failFrame ("the composite pass failed");

@@ -1,5 +1,7 @@
 #include "camera/linux/RendererShaders.h"
 
+#include "camera/linux/StageShader.h"
+
 namespace mrcam::lx
 {
 namespace
@@ -277,6 +279,7 @@ const std::map<std::string, std::string>& rendererShaderSources()
         { "composite", compositeSource },
         { "refinePerson", refinePersonSource },
         { "average", averageSource },
+        { "stage", stageShaderSource() },
         };
         addAmbientShaderSources (table);
         return table;
