@@ -188,6 +188,18 @@ TEST_F (RendererAmbient, WithoutTheAmbientSetOrStageAmbientNothingIsDrawn)
     EXPECT_TRUE (near (pixel (render (frame), 540, 540), { 255, 255, 255 }));
 }
 
+TEST_F (RendererAmbient, TheBuiltInStageShaderDrawsTheEffects)
+{
+    // The program's own stage shader, with the ambient rules, over a lit particle.
+    renderer = std::make_unique<Renderer> (gl.gpu(), Renderer::Options {});
+    ASSERT_TRUE (renderer->isReady()) << renderer->errorText();
+    ASSERT_TRUE (renderer->hasStageShaders());
+    ASSERT_TRUE (renderer->hasAmbientShaders());
+    auto out = renderStage (withParticles ({ disc (0.5f, 0.5f, 1.0f, 0.2f) }));
+    EXPECT_TRUE (renderer->ambientDrawn()) << renderer->errorText();
+    EXPECT_TRUE (near (pixel (out, 540, 540), { 255, 255, 255 }, 8)) << text (pixel (out, 540, 540));
+}
+
 TEST_F (RendererAmbient, ParticleBufferAndLayers)
 {
     struct Step
