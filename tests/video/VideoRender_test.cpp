@@ -247,3 +247,222 @@ TEST (VideoRender, RatesKeptOrResampledTo48k)
         EXPECT_NEAR (result.clipSeconds, 1.2, 1e-4) << c.rate;
     }
 }
+
+namespace
+{
+// Two chirps: tonal (kind to AAC) yet with one clear lag.
+float chirps (int channel, juce::int64 i, double rate)
+{
+    const double t = (double) i / rate;
+    const double f = channel == 0 ? 220.0 : 330.0;
+    return 0.25f * (float) (std::sin (2.0 * juce::MathConstants<double>::pi * (f + 7.0 * t) * t)
+                            + 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * (3.1 * f - 3.0 * t) * t));
+}
+
+double decibels (double a, double b) { return 20.0 * std::log10 (std::max (a, 1e-12) / std::max (b, 1e-12)); }
+} // namespace
+
+TEST (VideoRender, AClipIsCutFromTheMixAndFadedAndTheWholeTakeIsNot)
+{
+    mireltest::ScopedTempFolder temp ("video-clip");
+    const double rate = 48000;
+    const auto take = mixTake (temp.folder, "Long", rate, (juce::int64) (rate * 36), chirps);
+    auto project = plainProject (VideoProject::Range::thirtySeconds);
+    project.rangeStart = 2.5;
+    const auto request = requestFor (take, project);
+    const auto result = renderVideo (request, {});
+    ASSERT_TRUE (result.ok) << result.error;
+    EXPECT_EQ (result.clipStart, 2.5);
+    EXPECT_EQ (result.clipSeconds, 30.0);
+
+    std::vector<float> left, right;
+    ownMix (take, request.takeEdit, left, right);
+    const auto first = std::llround (result.clipStart * rate);
+    const auto m = std::llround (result.clipSeconds * rate);
+    ASSERT_LE (first + m, (juce::int64) left.size());
+    std::vector<float> reference (left.begin() + first, left.begin() + first + m);
+    const auto decoded = mireltest::decodeWithFfmpeg (request.outputFile);
+    ASSERT_GE ((juce::int64) decoded.size() / 2, m);
+    const int lag = bestLag (decoded, reference, m / 2, 48000, 2048);
+    EXPECT_LE (std::abs (lag), 2048);
+
+    // Away from the ramps: the mix itself.
+    const juce::int64 F = 14400, G = 72000;
+    double signal = 0, noise = 0;
+    for (juce::int64 i = F + 2000; i < m - G - 2000; ++i)
+    {
+        const double d = decoded[(size_t) (i + lag) * 2] - reference[(size_t) i];
+        signal += (double) reference[(size_t) i] * reference[(size_t) i];
+        noise += d * d;
+    }
+    EXPECT_GE (10.0 * std::log10 (signal / std::max (noise, 1e-12)), 20.0);
+
+    // The ramps follow i / F and k / G (in windows where the gain is above 0.1).
+    const int w = 480;
+    for (juce::int64 at = F / 10; at + w <= F; at += w)
+    {
+        const double gain = ((double) at + w / 2.0) / (double) F;
+        EXPECT_NEAR (decibels (rms (decoded, at + lag, w, 2), rms (reference, at, w) * gain), 0.0, 1.0) << "fade-in at " << at;
+    }
+    for (juce::int64 k = G / 10; k + w <= G; k += 4 * w)
+    {
+        const auto at = m - k - w;
+        const double gain = ((double) k + w / 2.0) / (double) G;
+        EXPECT_NEAR (decibels (rms (decoded, at + lag, w, 2), rms (reference, at, w) * gain), 0.0, 1.0) << "fade-out at " << k;
+    }
+    EXPECT_LT (std::abs (decoded[(size_t) lag * 2]), 0.02f);
+    EXPECT_LT (std::abs (decoded[(size_t) (m - 1 + lag) * 2]), 0.02f);
+
+    // The whole take: no fade, its first 0.3 s as the mix.
+    const auto whole = mixTake (temp.folder, "Whole", rate, (juce::int64) (rate * 1.5), chirps);
+    const auto wholeRequest = requestFor (whole, plainProject());
+    ASSERT_TRUE (renderVideo (wholeRequest, {}).ok);
+    std::vector<float> wl, wr;
+    ownMix (whole, wholeRequest.takeEdit, wl, wr);
+    const auto wholeDecoded = mireltest::decodeWithFfmpeg (wholeRequest.outputFile);
+    const int wholeLag = bestLag (wholeDecoded, wl, 24000, 24000, 2048);
+    for (juce::int64 at = 960; at + w <= 14400; at += 4 * w)
+        EXPECT_NEAR (decibels (rms (wholeDecoded, at + wholeLag, w, 2), rms (wl, at, w)), 0.0, 1.0) << "start at " << at;
+}
+
+TEST (VideoRender, TenSecondsOfFramesAndSoundLineUp)
+{
+    mireltest::ScopedTempFolder temp ("video-length");
+    const double rate = 48000;
+    // Silent but for a loud burst from 5.00 s.
+    const auto take = mixTake (temp.folder, "Burst", rate, (juce::int64) (rate * 10), [] (int c, juce::int64 i, double r) {
+        return i >= 240000 && i < 264000 ? 0.7f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (c == 0 ? 300.0 : 500.0) * (double) i / r)
+                                         : 0.0f;
+    });
+    auto project = plainProject();
+    project.spectrum = VideoProject::Visual::bars;
+    project.spectrumColour = 0xffffffff;
+    const auto request = requestFor (take, project);
+    const auto result = renderVideo (request, {});
+    ASSERT_TRUE (result.ok) << result.error;
+
+    EXPECT_EQ (streamField (mireltest::probeStreams (request.outputFile), "video", "nb_frames"), "300");
+    const auto packets = mireltest::probePackets (request.outputFile, "v:0");
+    ASSERT_EQ (packets.size(), (size_t) 300);
+    double lastPts = 0;
+    for (const auto& p : packets)
+        lastPts = std::max (lastPts, p.pts);
+    EXPECT_NEAR (lastPts, 299.0 / 30.0, 1e-3);
+
+    const auto decoded = mireltest::decodeWithFfmpeg (request.outputFile);
+    const auto frames = (juce::int64) decoded.size() / 2;
+    EXPECT_GE (frames, 480000);
+    EXPECT_LE (frames, 480000 + 1024);
+    juce::int64 onset = -1;
+    for (juce::int64 i = 0; i < frames && onset < 0; ++i)
+        if (std::abs (decoded[(size_t) i * 2]) > 0.05f)
+            onset = i;
+    EXPECT_NEAR ((double) onset / rate, 5.0, 0.002);
+
+    // The visualiser's rectangle, each frame averaged to one grey pixel by ffmpeg.
+    VideoFrameRenderer renderer;
+    renderer.prepare (project, 720, 720, {}, result.clipSeconds);
+    const auto area = renderer.layout.visual.getSmallestIntegerContainer().getIntersection ({ 0, 0, 720, 720 });
+    ASSERT_FALSE (area.isEmpty());
+    const auto raw = temp.folder.getChildFile ("visual.gray");
+    juce::String failures;
+    ASSERT_TRUE (mireltest::runToSuccess ({ "ffmpeg", "-v", "error", "-y", "-i", request.outputFile.getFullPathName(), "-vf",
+                                            "crop=" + juce::String (area.getWidth()) + ":" + juce::String (area.getHeight()) + ":"
+                                                + juce::String (area.getX()) + ":" + juce::String (area.getY()) + ",scale=1:1:flags=area",
+                                            "-f", "rawvideo", "-pix_fmt", "gray", raw.getFullPathName() },
+                                          failures))
+        << failures;
+    juce::MemoryBlock grey;
+    ASSERT_TRUE (raw.loadFileAsData (grey));
+    ASSERT_EQ (grey.getSize(), (size_t) 300);
+    const auto* level = static_cast<const juce::uint8*> (grey.getData());
+    int brightened = -1;
+    for (int f = 0; f < 300 && brightened < 0; ++f)
+        if (level[f] > level[0] + 12)
+            brightened = f;
+    EXPECT_NEAR (brightened, 150, 1);
+}
+
+TEST (VideoRender, CancelledAtEachPhase)
+{
+    mireltest::ScopedTempFolder temp ("video-cancel");
+    const auto take = mixTake (temp.folder, "Take", 48000, 96000);
+    const auto request = requestFor (take, plainProject());
+
+    // While the stems are read or mixed: the step's own text, not a silent cancel.
+    const std::function<bool (double)> early[] = { [] (double) { return false; },
+                                                   [] (double p) { return ! (p > 0.0 && p < 0.15); } };
+    for (const auto& answer : early)
+    {
+        const auto result = renderVideo (request, answer);
+        EXPECT_FALSE (result.ok || result.cancelled);
+        EXPECT_EQ (result.error, TRANS ("Cancelled"));
+        EXPECT_FALSE (take.getChildFile ("Exports").exists());
+    }
+
+    // At 0.15: no file at all.
+    auto result = renderVideo (request, [] (double p) { return p != 0.15; });
+    EXPECT_TRUE (result.cancelled);
+    EXPECT_FALSE (result.ok);
+    EXPECT_TRUE (result.error.isEmpty());
+    EXPECT_FALSE (take.getChildFile ("Exports").exists());
+
+    // After 20 of 60 frames: no part file, the earlier video as it was.
+    ASSERT_TRUE (request.outputFile.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (request.outputFile.replaceWithText ("an earlier video"));
+    int frames = 0;
+    result = renderVideo (request, [&] (double p) { return p <= 0.15 || ++frames < 20; });
+    EXPECT_TRUE (result.cancelled);
+    EXPECT_TRUE (result.error.isEmpty());
+    EXPECT_EQ (frames, 20);
+    EXPECT_FALSE (partOf (request.outputFile).exists());
+    EXPECT_EQ (request.outputFile.loadFileAsString(), "an earlier video");
+    EXPECT_EQ (request.outputFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST (VideoRender, FailuresKeepOrRemoveTheirFilesAsTheySay)
+{
+    mireltest::ScopedTempFolder temp ("video-fail");
+
+    // "Exports" is a file: the writer's open error.
+    const auto blocked = mixTake (temp.folder, "Blocked", 48000, 48000);
+    ASSERT_TRUE (blocked.getChildFile ("Exports").replaceWithText ("x"));
+    auto result = renderVideo (requestFor (blocked, plainProject()), {});
+    EXPECT_FALSE (result.ok || result.cancelled);
+    EXPECT_TRUE (result.error.startsWith ("H.264 / AAC encoder (0x")) << result.error;
+    EXPECT_EQ (blocked.getChildFile ("Exports").loadFileAsString(), "x");
+
+    // The final name is a folder with something in it: the part file stays.
+    const auto taken = mixTake (temp.folder, "Taken", 48000, 48000);
+    const auto request = requestFor (taken, plainProject());
+    ASSERT_TRUE (request.outputFile.createDirectory().wasOk());
+    ASSERT_TRUE (request.outputFile.getChildFile ("inside.txt").replaceWithText ("kept"));
+    result = renderVideo (request, {});
+    EXPECT_FALSE (result.ok || result.cancelled);
+    EXPECT_EQ (result.error, TRANS ("The video could not be saved to") + " " + request.outputFile.getFullPathName());
+    EXPECT_TRUE (partOf (request.outputFile).existsAsFile());
+    EXPECT_EQ (request.outputFile.getChildFile ("inside.txt").loadFileAsString(), "kept");
+
+    // A file size limit: the writer's first error, and the part file deleted.
+    const auto limited = mixTake (temp.folder, "Limited", 48000, 48000 * 3);
+    const auto limitedRequest = requestFor (limited, plainProject());
+    const auto said = temp.folder.getChildFile ("said.txt");
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        std::signal (SIGXFSZ, SIG_IGN);
+        struct rlimit limit { 60000, 60000 };
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+        const auto r = renderVideo (limitedRequest, {});
+        said.replaceWithText (r.error);
+        ::_exit (! r.ok && ! r.cancelled ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    const auto text = said.loadFileAsString();
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << text;
+    EXPECT_TRUE (text.startsWith ("H.264 encoder (0x") || text.startsWith ("AAC encoder (0x") || text.startsWith ("MP4 writer (0x"))
+        << text;
+    EXPECT_FALSE (partOf (limitedRequest.outputFile).exists());
+    EXPECT_FALSE (limitedRequest.outputFile.exists());
+}
