@@ -3,11 +3,13 @@
 
 #include "support/FfmpegDecode.h"
 #include "support/FfmpegVideo.h"
+#include "support/MirelDspRun.h"
 #include "support/TempFolder.h"
 #include "support/WavFiles.h"
 #include "takes/TakeAudio.h"
 #include "takes/TakeFiles.h"
 #include "takes/TakeMixer.h"
+#include "video/VideoClip.h"
 #include "video/VideoFrameRenderer.h"
 #include "video/VideoRender.h"
 
@@ -465,4 +467,31 @@ TEST (VideoRender, FailuresKeepOrRemoveTheirFilesAsTheySay)
         << text;
     EXPECT_FALSE (partOf (limitedRequest.outputFile).exists());
     EXPECT_FALSE (limitedRequest.outputFile.exists());
+}
+
+TEST (VideoRender, TheCommandWritesTheFileTheProjectNames)
+{
+    mireltest::ScopedTempFolder temp ("video-command");
+    const auto take = mixTake (temp.folder, "Take 2026-01-02 10-00-00", 48000, 48000);
+    VideoProject project;
+    project.title = "Song";
+    ASSERT_TRUE (project.save (take));
+    auto expected = project;
+    expected.ratio = VideoProject::Ratio::square;
+    const auto output = videoOutputFile (take, expected);
+    const auto run = mireltest::runMirelDsp ({ "video", take.getFullPathName(), "--ratio", "1:1", "--quality", "720", "--scene", "city-night" });
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("wrote " + output.getFullPathName())) << run.output;
+    EXPECT_TRUE (run.output.contains ("progress 100%")) << run.output;
+    const auto probe = mireltest::probeStreams (output);
+    EXPECT_EQ (streamField (probe, "video", "width"), "720");
+    EXPECT_EQ (streamField (probe, "video", "height"), "720");
+
+    const auto empty = temp.folder.getChildFile ("Empty");
+    ASSERT_TRUE (empty.createDirectory().wasOk());
+    const auto refused = mireltest::runMirelDsp ({ "video", empty.getFullPathName() });
+    EXPECT_NE (refused.exitCode, 0);
+    EXPECT_TRUE (refused.output.contains ("This take has no audio to make a video from.")) << refused.output;
+    EXPECT_FALSE (empty.getChildFile ("Exports").exists());
+    EXPECT_EQ (mireltest::runMirelDsp ({ "video", take.getFullPathName(), "--ratio", "2:3" }).exitCode, 2);
 }
