@@ -6,6 +6,7 @@
 #include "support/MirelDspRun.h"
 #include "support/TempFolder.h"
 #include "support/WavFiles.h"
+#include "VideoFrameFixtures.h"
 #include "takes/TakeAudio.h"
 #include "takes/TakeFiles.h"
 #include "takes/TakeMixer.h"
@@ -48,16 +49,10 @@ juce::File mixTake (const juce::File& parent, const juce::String& name, double r
     return folder;
 }
 
-// Plain fallback background and nothing over it: the cheapest frames.
+// Plain fallback background and nothing over it, square and small: the cheapest frames.
 VideoProject plainProject (VideoProject::Range range = VideoProject::Range::full)
 {
-    VideoProject p;
-    p.background = VideoProject::Background::video;
-    p.spectrum = VideoProject::Visual::none;
-    p.title = {};
-    p.watermark = false;
-    p.showProgress = false;
-    p.slowZoom = false;
+    auto p = videotest::bareProject (VideoProject::Background::video);
     p.ratio = VideoProject::Ratio::square;
     p.quality = 0;
     p.range = range;
