@@ -90,6 +90,9 @@ Mp4Output openMp4Output (const char* utf8Path, const Mp4OutputSettings& settings
     v.colorspace = AVCOL_SPC_BT709;
     v.color_range = AVCOL_RANGE_MPEG;
     v.sample_aspect_ratio = AVRational { 1, 1 };
+    // The encoder's own threads, as many as the cores the process may use: frames are encoded while
+    // the caller draws the next ones.
+    v.thread_count = 0;
     if ((s.format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
         v.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // A key frame exactly every two seconds: no extra ones at scene cuts.
