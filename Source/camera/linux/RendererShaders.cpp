@@ -89,7 +89,7 @@ void main()
 
 // The standard scene in one pass: background, pictures behind, the camera with its mask, key and
 // colour corrections, pictures in front. Positions are in rows from the top (texture order).
-const char* const compositeSource = R"(#version 430 core
+const char* const compositeHead = R"(#version 430 core
 layout (std140, binding = 0) uniform Params
 {
     vec4 pOut, pCam, pCamRot, pCover, pBg, pBg2, pFlags, pKey, pKey2, pGains, pAdjust, pPerson;
@@ -125,6 +125,9 @@ vec4 pictureAt (vec2 p, int i, sampler2D picture)
 #define BEHIND(i) OVER (i, true)
 #define FRONT(i) OVER (i, false)
 
+)";
+
+const char* const compositeMain = R"(
 void main()
 {
     vec2 p = gl_FragCoord.xy;
@@ -156,34 +159,9 @@ void main()
             k.x = 1.0 - k.x;
         if (all (greaterThanEqual (k, vec2 (0.0))) && all (lessThanEqual (k, vec2 (1.0))))
         {
-            vec3 rgb = textureLod (cam, k, 0.0).rgb;
-            float alpha = textureLod (drawnMask, k, 0.0).r;
-            if (pPerson.x > 0.5)
-            {
-                float m = textureLod (person, k, 0.0).r;
-                alpha = pPerson.x > 1.5 ? max (m, alpha) : m;
-            }
-            if (pFlags.z > 0.5)
-            {
-                float y = dot (rgb, vec3 (0.2126, 0.7152, 0.0722));
-                vec2 e = vec2 ((rgb.b - y) * 0.5389093, (rgb.r - y) * 0.6350012) - pKey.xy;
-                float f = clamp ((length (e) - pKey.z) / max (pKey.w, 0.001), 0.0, 1.0);
-                f = f * f * (3.0 - 2.0 * f);
-                alpha *= f;
-                int ch = int (pKey2.y + 0.5);
-                float v = rgb[ch];
-                float others = max (rgb[(ch + 1) % 3], rgb[(ch + 2) % 3]);
-                rgb[ch] = v + pKey2.x * (min (v, others) - v);
-            }
-            rgb *= pGains.rgb;
-            rgb *= 1.0 + 0.45 * pAdjust.x;
-            rgb.r *= 1.0 + 0.12 * pAdjust.y;
-            rgb.b *= 1.0 - 0.12 * pAdjust.y;
-            float l = dot (rgb, vec3 (0.2126, 0.7152, 0.0722));
-            rgb = l + (1.0 + pAdjust.z) * (rgb - l);
-            rgb = clamp ((rgb - 0.5) * (1.0 + 0.5 * pAdjust.w) + 0.5, 0.0, 1.0);
-            c += alpha * (rgb - c);
-            cameraAlpha = alpha;
+            vec4 camera = cameraAt (k);
+            c += camera.a * (camera.rgb - c);
+            cameraAlpha = camera.a;
         }
     }
 #ifdef AMBIENT
@@ -276,7 +254,7 @@ const std::map<std::string, std::string>& rendererShaderSources()
         { "upscale", upscaleSource },
         { "nv12ToRgb", nv12ToRgbSource },
         { "nv12", nv12Source },
-        { "composite", compositeSource },
+        { "composite", std::string (compositeHead) + cameraAtSource + compositeMain },
         { "refinePerson", refinePersonSource },
         { "average", averageSource },
         { "stage", stageShaderSource() },

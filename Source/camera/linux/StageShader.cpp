@@ -7,7 +7,7 @@ namespace
 // Positions are in rows from the top (texture order); X is the horizontal position in heights.
 // A software rasteriser runs every branch a shader holds, so variants leave out what a frame does
 // not draw: NO_DETAIL (quality levels above 0), NO_SEATS, NO_BURSTS, NO_PICTURES.
-const char* const source = R"(#version 430 core
+const char* const sourceHead = R"(#version 430 core
 layout (std140, binding = 0) uniform Params
 {
     vec4 pOut, pCam, pCamRot, pCover, pBg, pBg2, pFlags, pKey, pKey2, pGains, pAdjust, pPerson;
@@ -77,37 +77,9 @@ float segmentDistance (vec2 p, vec2 a, vec2 b)
     return length (p - a - t * ab);
 }
 
-// The camera at k with its coverage, person mask, key and corrections (rgb, alpha).
-vec4 cameraAt (vec2 k)
-{
-    vec3 rgb = textureLod (cam, k, 0.0).rgb;
-    float alpha = textureLod (drawnMask, k, 0.0).r;
-    if (pPerson.x > 0.5)
-    {
-        float m = textureLod (person, k, 0.0).r;
-        alpha = pPerson.x > 1.5 ? max (m, alpha) : m;
-    }
-    if (pFlags.z > 0.5)
-    {
-        float y = dot (rgb, vec3 (0.2126, 0.7152, 0.0722));
-        vec2 e = vec2 ((rgb.b - y) * 0.5389093, (rgb.r - y) * 0.6350012) - pKey.xy;
-        float f = clamp ((length (e) - pKey.z) / max (pKey.w, 0.001), 0.0, 1.0);
-        f = f * f * (3.0 - 2.0 * f);
-        alpha *= f;
-        int ch = int (pKey2.y + 0.5);
-        float v = rgb[ch];
-        float others = max (rgb[(ch + 1) % 3], rgb[(ch + 2) % 3]);
-        rgb[ch] = v + pKey2.x * (min (v, others) - v);
-    }
-    rgb *= pGains.rgb;
-    rgb *= 1.0 + 0.45 * pAdjust.x;
-    rgb.r *= 1.0 + 0.12 * pAdjust.y;
-    rgb.b *= 1.0 - 0.12 * pAdjust.y;
-    float l = dot (rgb, vec3 (0.2126, 0.7152, 0.0722));
-    rgb = l + (1.0 + pAdjust.z) * (rgb - l);
-    rgb = clamp ((rgb - 0.5) * (1.0 + 0.5 * pAdjust.w) + 0.5, 0.0, 1.0);
-    return vec4 (rgb, alpha);
-}
+)";
+
+const char* const sourceRest = R"(
 
 // The camera's texture position for a wall position.
 vec2 wallCamera (vec2 w)
@@ -514,8 +486,42 @@ void main()
 )";
 } // namespace
 
-const char* stageShaderSource()
+const char* const cameraAtSource = R"(
+// The camera at k with its coverage, person mask, key and corrections (rgb, alpha).
+vec4 cameraAt (vec2 k)
 {
-    return source;
+    vec3 rgb = textureLod (cam, k, 0.0).rgb;
+    float alpha = textureLod (drawnMask, k, 0.0).r;
+    if (pPerson.x > 0.5)
+    {
+        float m = textureLod (person, k, 0.0).r;
+        alpha = pPerson.x > 1.5 ? max (m, alpha) : m;
+    }
+    if (pFlags.z > 0.5)
+    {
+        float y = dot (rgb, vec3 (0.2126, 0.7152, 0.0722));
+        vec2 e = vec2 ((rgb.b - y) * 0.5389093, (rgb.r - y) * 0.6350012) - pKey.xy;
+        float f = clamp ((length (e) - pKey.z) / max (pKey.w, 0.001), 0.0, 1.0);
+        f = f * f * (3.0 - 2.0 * f);
+        alpha *= f;
+        int ch = int (pKey2.y + 0.5);
+        float v = rgb[ch];
+        float others = max (rgb[(ch + 1) % 3], rgb[(ch + 2) % 3]);
+        rgb[ch] = v + pKey2.x * (min (v, others) - v);
+    }
+    rgb *= pGains.rgb;
+    rgb *= 1.0 + 0.45 * pAdjust.x;
+    rgb.r *= 1.0 + 0.12 * pAdjust.y;
+    rgb.b *= 1.0 - 0.12 * pAdjust.y;
+    float l = dot (rgb, vec3 (0.2126, 0.7152, 0.0722));
+    rgb = l + (1.0 + pAdjust.z) * (rgb - l);
+    rgb = clamp ((rgb - 0.5) * (1.0 + 0.5 * pAdjust.w) + 0.5, 0.0, 1.0);
+    return vec4 (rgb, alpha);
+}
+)";
+
+std::string stageShaderSource()
+{
+    return std::string (sourceHead) + cameraAtSource + sourceRest;
 }
 } // namespace mrcam::lx
