@@ -231,7 +231,9 @@ TEST_F (CaptureServer, NoFrameCallbackRunsAfterCloseReturns)
     std::this_thread::sleep_for (300ms); // a late callback would show here
     EXPECT_FALSE (lateCall.load());
     const auto stats = capture.takeStats();
-    EXPECT_LE (stats.frames, calls.load() + 2) << "the slow consumer slowed the camera (one sample held)";
+    // One sample held: what is taken beyond the calls is what PipeWire lends a consumer (pipewiresrc
+    // asks for 8 buffers), not the camera's 30 frames a second.
+    EXPECT_LE (stats.frames, calls.load() + 8) << "the slow consumer held the camera to its pace";
 }
 
 TEST_F (CaptureServer, TheNineteenthHeldFrameIsAFailedFrameAndAReleasedOneIsReused)

@@ -222,21 +222,16 @@ public:
         loop = nullptr;
     }
 
-    // Hands a frame over and asks the graph for a cycle in which it is sent. A frame still waiting
-    // for the consumer stays, and this one is dropped: what the test steers (a flash, a colour)
-    // reaches the consumer in order, late rather than never.
+    // Hands a frame over and asks the graph for a cycle in which it is sent.
     void send (const uint8_t* data, size_t size, uint64_t ptsNs)
     {
         {
             std::lock_guard<std::mutex> lock (mutex);
             if (state != PW_STREAM_STATE_STREAMING)
                 return;
-            if (! hasPending)
-            {
-                pending.assign (data, data + size);
-                pendingPts = ptsNs;
-                hasPending = true;
-            }
+            pending.assign (data, data + size);
+            pendingPts = ptsNs;
+            hasPending = true;
         }
         pw_thread_loop_lock (loop);
         pw_stream_trigger_process (stream);
@@ -267,12 +262,6 @@ private:
                 if (id == SPA_PARAM_Format && param != nullptr)
                     static_cast<Node*> (self)->offerBuffers();
             };
-            ev.add_buffer = [] (void* self, pw_buffer*) { ++static_cast<Node*> (self)->buffers; };
-            ev.remove_buffer = [] (void* self, pw_buffer* b) {
-                auto* node = static_cast<Node*> (self);
-                --node->buffers;
-                node->free.erase (std::remove (node->free.begin(), node->free.end(), b), node->free.end());
-            };
             ev.process = [] (void* self) { static_cast<Node*> (self)->fill(); };
             return ev;
         }();
@@ -295,18 +284,15 @@ private:
         pw_stream_update_params (stream, params, 2);
     }
 
-    // On the loop's thread: the pending frame into a free buffer. As a camera whose consumer has not
-    // given back what it was sent, it sends nothing while two frames are out: a slow consumer
-    // slows it.
+    // On the loop's thread: the pending frame into a free buffer.
     void fill()
     {
         std::lock_guard<std::mutex> lock (mutex);
-        while (pw_buffer* back = pw_stream_dequeue_buffer (stream))
-            free.push_back (back);
-        if (! hasPending || free.empty() || buffers - (int) free.size() >= 2)
+        if (! hasPending)
             return;
-        pw_buffer* b = free.back();
-        free.pop_back();
+        pw_buffer* b = pw_stream_dequeue_buffer (stream);
+        if (b == nullptr)
+            return;
         hasPending = false;
         spa_data& d = b->buffer->datas[0];
         if (d.data == nullptr || d.maxsize < pending.size())
@@ -337,8 +323,6 @@ private:
     std::condition_variable placed;
     pw_stream_state state = PW_STREAM_STATE_UNCONNECTED;
     std::vector<uint8_t> pending;
-    std::vector<pw_buffer*> free; // given back by the consumer (loop thread)
-    int buffers = 0;
     uint64_t pendingPts = 0, sequence = 0;
     bool hasPending = false;
 };
