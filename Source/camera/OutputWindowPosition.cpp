@@ -33,6 +33,14 @@ std::optional<juce::Point<int>> parseOutputWindowPosition (const juce::String& t
     return juce::Point<int> (readInteger (left), readInteger (top));
 }
 
+std::optional<juce::Point<int>> parseOutputWindowPosition (const void* bytes, size_t size)
+{
+    // JUCE reads past the end of a text whose last character is cut.
+    if (size > 1024 || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes), (int) size))
+        return std::nullopt;
+    return parseOutputWindowPosition (juce::String::fromUTF8 (static_cast<const char*> (bytes), (int) size));
+}
+
 juce::String outputWindowPositionText (juce::Point<int> topLeft)
 {
     return juce::String (topLeft.x) + " " + juce::String (topLeft.y);

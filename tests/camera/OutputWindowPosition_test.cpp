@@ -30,9 +30,15 @@ TEST (OutputWindowPosition, TakesTwoNumbersJoinedByOneSpaceOnly)
     for (const auto& row : rows)
         EXPECT_EQ (mrcam::parseOutputWindowPosition (row.text), row.expected) << '"' << row.text << '"';
     EXPECT_EQ (mrcam::outputWindowPositionText ({ -1800, 60 }), "-1800 60");
+
+    // The file's bytes: valid UTF-8 or nothing (a character cut at the end once read past it).
+    const char good[] = "100 200";
+    EXPECT_EQ (mrcam::parseOutputWindowPosition (good, sizeof good - 1), juce::Point<int> (100, 200));
+    const char cut[] = "100 200\n\xdf";
+    EXPECT_EQ (mrcam::parseOutputWindowPosition (cut, sizeof cut - 1), std::nullopt);
 }
 
 TEST (OutputWindowPosition, EverySeedPassesTheFuzzChecks)
 {
-    EXPECT_GE (mireltest::replayFuzzSeeds ({ "outputwindow" }, LLVMFuzzerTestOneInput), 10);
+    EXPECT_GE (mireltest::replayFuzzSeeds ({ "outputwindow" }, LLVMFuzzerTestOneInput), 11);
 }

@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // The window reads at most 64 bytes of the file.
     if (size > 64)
         return 0;
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
-    const auto place = mrcam::parseOutputWindowPosition (text);
+    const auto place = mrcam::parseOutputWindowPosition (data, size);
     if (! place)
         return 0;
     check (std::abs (place->x) <= 1000000000 && std::abs (place->y) <= 1000000000, "a number out of range");

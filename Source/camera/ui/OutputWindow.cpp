@@ -380,10 +380,10 @@ void OutputWindow::Impl::present (const FrameRef& frame)
 
 juce::Point<int> OutputWindow::Impl::loadPosition (int w)
 {
-    juce::String text;
+    std::optional<juce::Point<int>> place;
     if (const auto bytes = mirel::platform::readSmallRegularFile (positionFile, 64))
-        text = juce::String::fromUTF8 (static_cast<const char*> (bytes->getData()), (int) bytes->getSize());
-    if (const auto place = parseOutputWindowPosition (text))
+        place = parseOutputWindowPosition (bytes->getData(), bytes->getSize());
+    if (place)
     {
         const auto probe =
             juce::Rectangle<int>::leftTopRightBottom (place->x + 8, place->y + 8, place->x + 120, place->y + 60);
