@@ -3,6 +3,7 @@
 #include "CameraFilterFonts.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace mrcam::ds
@@ -48,6 +49,10 @@ bool drawStatusCard (int width, int height, std::vector<std::uint8_t>& bgra)
 {
     if (width < 1 || height < 1 || width > maxCardSide || height > maxCardSide)
         return false;
+    // The card's faces load their glyphs on first use with no lock of their own: the PipeWire node
+    // and each loopback device draw cards on threads of their own.
+    static std::mutex drawing;
+    const std::lock_guard<std::mutex> lock (drawing);
     try
     {
         bgra.resize (std::size_t (width) * std::size_t (height) * 4);

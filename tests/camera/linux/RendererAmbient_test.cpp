@@ -195,7 +195,11 @@ TEST_F (RendererAmbient, TheBuiltInStageShaderDrawsTheEffects)
     ASSERT_TRUE (renderer->isReady()) << renderer->errorText();
     ASSERT_TRUE (renderer->hasStageShaders());
     ASSERT_TRUE (renderer->hasAmbientShaders());
+    // A quarter of the size: the whole stage pass on a software renderer under the sanitizers
+    // must stay well within the 2 s the renderer waits for a frame.
+    renderer->setRenderScale (0.25f);
     auto out = renderStage (withParticles ({ disc (0.5f, 0.5f, 1.0f, 0.2f) }));
+    ASSERT_FALSE (out.isEmpty());
     EXPECT_TRUE (renderer->ambientDrawn()) << renderer->errorText();
     EXPECT_TRUE (near (pixel (out, 540, 540), { 255, 255, 255 }, 8)) << text (pixel (out, 540, 540));
 }
