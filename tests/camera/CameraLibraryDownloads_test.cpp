@@ -502,6 +502,12 @@ TEST_F (CameraLibraryDownloads, AddressesComeFromTheCallbackTheTrustedUrlOrTheBa
 
 TEST_F (CameraLibraryDownloads, AFullDiskIsSaidAndLeavesNoPartialFile)
 {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    // The child is forked from a process with threads running, which hangs under the sanitizers.
+    GTEST_SKIP() << "forks a process with threads running";
+#endif
+#endif
     const auto content = contentOf (1024 * 1024, 'g');
     auto c = catalog();
     c.item ("bg.big", "\"landscape\": " + CatalogText::variantOf ("big.mp4", content));
