@@ -35,8 +35,12 @@ std::optional<juce::Point<int>> parseOutputWindowPosition (const juce::String& t
 
 std::optional<juce::Point<int>> parseOutputWindowPosition (const void* bytes, size_t size)
 {
-    // JUCE reads past the end of a text whose last character is cut.
-    if (size > 1024 || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes), (int) size))
+    // The file is ASCII. JUCE's UTF-8 checks pass some malformed sequences that its string
+    // copies then size and write differently, so no other byte reaches a juce::String.
+    if (bytes == nullptr || size > 1024)
+        return std::nullopt;
+    const auto* p = static_cast<const unsigned char*> (bytes);
+    if (std::any_of (p, p + size, [] (unsigned char c) { return c >= 0x80; }))
         return std::nullopt;
     return parseOutputWindowPosition (juce::String::fromUTF8 (static_cast<const char*> (bytes), (int) size));
 }

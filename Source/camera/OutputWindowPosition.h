@@ -11,7 +11,7 @@ namespace mrcam
 // A leading minus makes a number negative and reading stops at the first character that does not
 // continue it ("1-2" reads 1); values are held within +-10^9.
 std::optional<juce::Point<int>> parseOutputWindowPosition (const juce::String& text);
-// The same of the file's bytes: bytes that are not valid UTF-8 read as nothing.
+// The same of the file's bytes: a file holding any byte outside ASCII reads as nothing.
 std::optional<juce::Point<int>> parseOutputWindowPosition (const void* bytes, size_t size);
 
 // The text of a top-left for the file, with no line end.
