@@ -31,11 +31,24 @@ TEST (OutputWindowPosition, TakesTwoNumbersJoinedByOneSpaceOnly)
         EXPECT_EQ (mrcam::parseOutputWindowPosition (row.text), row.expected) << '"' << row.text << '"';
     EXPECT_EQ (mrcam::outputWindowPositionText ({ -1800, 60 }), "-1800 60");
 
-    // The file's bytes: valid UTF-8 or nothing (a character cut at the end once read past it).
-    const char good[] = "100 200";
-    EXPECT_EQ (mrcam::parseOutputWindowPosition (good, sizeof good - 1), juce::Point<int> (100, 200));
-    const char cut[] = "100 200\n\xdf";
-    EXPECT_EQ (mrcam::parseOutputWindowPosition (cut, sizeof cut - 1), std::nullopt);
+    // The file's bytes: ASCII or nothing (a character cut at the end, or hidden behind a NUL,
+    // once had JUCE's string copies write past their allocation).
+    const struct
+    {
+        std::string bytes;
+        std::optional<juce::Point<int>> expected;
+    } files[] = {
+        { "100 200", juce::Point<int> (100, 200) },
+        { std::string ("100 200\0", 8), juce::Point<int> (100, 200) },
+        { "100 200\n\xdf", std::nullopt },
+        { std::string ("100 200\0\xdf", 9), std::nullopt },
+        { "1 2\xf8\x88\x80\x80\x80", std::nullopt },
+        { "1 2\xed\xa0\x80", std::nullopt },
+        { "\xc2\xa0" "1 2", std::nullopt },
+    };
+    for (const auto& file : files)
+        EXPECT_EQ (mrcam::parseOutputWindowPosition (file.bytes.data(), file.bytes.size()), file.expected)
+            << juce::String::toHexString (file.bytes.data(), (int) file.bytes.size());
 }
 
 TEST (OutputWindowPosition, EverySeedPassesTheFuzzChecks)
