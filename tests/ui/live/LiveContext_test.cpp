@@ -373,9 +373,10 @@ TEST_F (LiveContextTest, DestroyedWithAnUnsavedEditTheSceneIsWrittenBeforeTheEng
     live.activeSceneRef().backgroundDim = 0.625f;
     live.sceneEdited();
     float dimAtStop = -1.0f;
+    // The engine's stop closes the camera first (and again as it is destroyed).
     calls->onClose = [&] {
         mrcam::SceneSettings onDisk;
-        if (mrlive::readSceneFile (file, onDisk).wasOk())
+        if (dimAtStop < 0.0f && mrlive::readSceneFile (file, onDisk).wasOk())
             dimAtStop = onDisk.backgroundDim;
     };
     destroy();
