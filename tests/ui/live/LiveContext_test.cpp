@@ -294,6 +294,8 @@ TEST_F (LiveContextTest, ABlockedCameraIsOpenedAgainAfterThePrivacyRetry)
     mrcam::lx::cameraAccessDenied = true;
     live.openCameraPrivacySettings();
     EXPECT_TRUE (mireltest::pumpUntil ([&] { return calls->opens.load() > opens; }, 5000));
+    // The camera is closed before its producer and the server go.
+    destroy();
 }
 
 TEST_F (LiveContextTest, ProbeRepliesInstallOnlyWhenTheVirtualCameraIsOn)
