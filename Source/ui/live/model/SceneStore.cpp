@@ -44,6 +44,11 @@ bool hasPathCharacters (const juce::String& id)
 }
 } // namespace
 
+bool isSafeStoreId (const juce::String& id)
+{
+    return id.isNotEmpty() && ! hasPathCharacters (id);
+}
+
 juce::File cameraDataFolder()
 {
     const auto configured = juce::SystemStats::getEnvironmentVariable ("MIREL_CAMERA_DATA", {});

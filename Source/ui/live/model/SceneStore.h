@@ -12,6 +12,10 @@ namespace mrlive
 // the program's application-data folder. Creates nothing.
 juce::File cameraDataFolder();
 
+// Not empty, none of "/", "\" and ":", not beginning with ".": an id that may name a folder of
+// the store.
+bool isSafeStoreId (const juce::String& id);
+
 // Reads one scene.json into the scene; on failure the scene is unchanged.
 juce::Result readSceneFile (const juce::File& file, mrcam::SceneSettings& scene);
 
