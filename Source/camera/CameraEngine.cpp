@@ -309,6 +309,13 @@ void CameraEngine::Impl::setCameraDevice (const juce::String& id)
         openSelectedCamera();
 }
 
+void CameraEngine::Impl::openCameraDevice (const juce::String& id)
+{
+    cameraDevice = id;
+    if (running && (id == "none" || backend->isCameraBlockedByPrivacy() != 1))
+        openSelectedCamera();
+}
+
 void CameraEngine::Impl::setExposureLock (bool locked) { backend->setExposureLock (locked); }
 
 void CameraEngine::Impl::setAvSync (bool automatic, double manualMs)
@@ -396,6 +403,15 @@ void CameraEngine::startClapSync (double seconds) { impl->startClapSync (seconds
 ClapSyncState CameraEngine::clapSyncState() { return impl->clapSyncState(); }
 void CameraEngine::retryPersonSegmentation() { impl->updatePersonSegmentation (true); }
 void CameraEngine::setCameraDevice (const juce::String& id) { impl->setCameraDevice (id); }
+void CameraEngine::openCameraDevice (const juce::String& id) { impl->openCameraDevice (id); }
+juce::String CameraEngine::cameraDevice() { return impl->cameraDevice; }
+bool CameraEngine::isCameraBlocked() { return impl->backend->isCameraBlockedByPrivacy() == 1; }
+void CameraEngine::openCameraPrivacySettings (std::function<void (bool granted)> done)
+{
+    impl->backend->openCameraPrivacySettings (std::move (done));
+}
+bool CameraEngine::isRunning() { return impl->running; }
+bool CameraEngine::shownLandscape() { return impl->appliedScene.landscape != 0; }
 void CameraEngine::setExposureLock (bool locked) { impl->setExposureLock (locked); }
 void CameraEngine::setAvSync (bool automatic, double manualMs) { impl->setAvSync (automatic, manualMs); }
 void CameraEngine::setVirtualCameraEnabled (bool enabled) { impl->setVirtualCameraEnabled (enabled); }

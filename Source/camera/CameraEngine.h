@@ -81,6 +81,17 @@ public:
     void setAiCrashGuardMarker (const juce::File& marker);
     void retryPersonSegmentation();
     void setCameraDevice (const juce::String& id);
+    // Sets the camera id and, while running, closes ("none") or opens it again even when the id
+    // did not change; a device is not opened while the system blocks the camera.
+    void openCameraDevice (const juce::String& id);
+    juce::String cameraDevice();
+    // The backend's answer: the system blocks the camera for this program.
+    bool isCameraBlocked();
+    // The system's camera privacy page; done is called later on the message thread.
+    void openCameraPrivacySettings (std::function<void (bool granted)> done);
+    bool isRunning();
+    // The orientation of the scene last applied (message thread).
+    bool shownLandscape();
     void setExposureLock (bool locked);
     void setAvSync (bool automatic, double manualMs);
     void setVirtualCameraEnabled (bool enabled);

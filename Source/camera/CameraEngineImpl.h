@@ -70,6 +70,7 @@ public:
     void resetStageQuality();
     void resumeAmbientEffects();
     void setCameraDevice (const juce::String& id);
+    void openCameraDevice (const juce::String& id);
     void setExposureLock (bool locked);
     void setAvSync (bool automatic, double manualMs);
     void setVirtualCameraEnabled (bool enabled);
