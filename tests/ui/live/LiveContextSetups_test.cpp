@@ -6,6 +6,7 @@
 #include "services/JsonFields.h"
 #include "support/EngineTestRig.h"
 #include "support/MessagePump.h"
+#include "support/ParsedJson.h"
 #include "support/TestCameras.h"
 #include "support/ToastState.h"
 #include "support/XServerWithoutWindowManager.h"
@@ -19,21 +20,13 @@
 
 namespace
 {
+using mireltest::keysOf;
 std::int64_t modifiedNs (const juce::File& file)
 {
     struct stat info {};
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return 0;
     return (std::int64_t) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
-}
-
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-    if (auto* o = object.getDynamicObject())
-        for (const auto& p : o->getProperties())
-            keys.add (p.name.toString());
-    return keys;
 }
 
 void writePicture (const juce::File& file, int w, int h)

@@ -11,6 +11,7 @@
 
 namespace
 {
+using mireltest::keysOf;
 using mrlive::CameraSetup;
 
 juce::File setupFile (const juce::File& data, const juce::String& folder)
@@ -22,15 +23,6 @@ void putFile (const juce::File& file, const juce::String& text)
 {
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
-}
-
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-    if (auto* o = object.getDynamicObject())
-        for (const auto& p : o->getProperties())
-            keys.add (p.name.toString());
-    return keys;
 }
 
 juce::var fileObject (const juce::File& file)

@@ -8,20 +8,12 @@
 
 namespace
 {
+using mireltest::keysOf;
 using mrcam::SceneSettings;
 
 juce::String fixtureText (const char* name)
 {
     return juce::File (juce::String (MIREL_SOURCE_DIR) + "/tests/ui/live/model/fixtures").getChildFile (name).loadFileAsString();
-}
-
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-    if (auto* o = object.getDynamicObject())
-        for (const auto& p : o->getProperties())
-            keys.add (p.name.toString());
-    return keys;
 }
 
 juce::String oneLine (const juce::var& v) { return writeJson (v, JsonLayout::oneLine); }
