@@ -118,12 +118,13 @@ LiveContext::LiveContext (LarimonAudioProcessor& p, ModernLookAndFeel& laf, Opti
 
 LiveContext::~LiveContext()
 {
+    // Holds this context's bare address.
+    engine->onStateChanged = nullptr;
     alive->markDead();
     stopTimer();
     thumbnailQueue->shutdown (3000);
     stageHotkeys.reset();
     effectsHotkey.reset();
-    engine->onStateChanged = nullptr;
     if (unsaved)
         saveActiveScene();
     library->removeChangeListener (this);

@@ -152,6 +152,8 @@ public:
     std::vector<StageLogEntry> stageLog; // newest first, at most six
 
 private:
+    // After the active index changed: live.json, downloads, the engine, shortcuts and outputs.
+    void showNewActiveScene();
     void showToast (int kind, const juce::String& title, const juce::String& message);
 
     const Options options;

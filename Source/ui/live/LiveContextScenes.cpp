@@ -56,13 +56,8 @@ void LiveContext::saveSceneAsNew()
     showToast (StudioToast::notice, TRANS ("Saved as a new scene"), message);
 }
 
-void LiveContext::switchScene (int position)
+void LiveContext::showNewActiveScene()
 {
-    if (position < 0 || position >= (int) scenes.size() || position == activeIndex)
-        return;
-    if (unsaved)
-        saveActiveScene();
-    activeIndex = position;
     state.activeScene = activeSceneRef().id;
     saveLiveState();
     pendingBackground.clear();
@@ -71,10 +66,21 @@ void LiveContext::switchScene (int position)
     updateStageHotkeys();
     if (state.captureWindow)
     {
+        // Shown again for the new scene's orientation.
         engine->setVirtualCameraEnabled (state.virtualCamera);
         engine->setOutputWindowShown (true);
     }
     sendChangeMessage();
+}
+
+void LiveContext::switchScene (int position)
+{
+    if (position < 0 || position >= (int) scenes.size() || position == activeIndex)
+        return;
+    if (unsaved)
+        saveActiveScene();
+    activeIndex = position;
+    showNewActiveScene();
     showToast (StudioToast::notice, TRANS ("Scene") + " " + juce::String (position + 1), activeSceneRef().name);
 }
 
@@ -107,19 +113,8 @@ void LiveContext::deleteScene (int position)
         scenes[i].hotkey = hotkeyFor (i);
         (void) saveSceneFile (scenes[i], folder);
     }
-    state.activeScene = activeSceneRef().id;
-    saveLiveState();
-    pendingBackground.clear();
-    ensureActiveSceneAssets();
-    engine->applyScene (activeSceneRef());
-    // As a switch does: the new active scene's gift shortcuts and output window size.
-    updateStageHotkeys();
-    if (state.captureWindow)
-    {
-        engine->setVirtualCameraEnabled (state.virtualCamera);
-        engine->setOutputWindowShown (true);
-    }
-    sendChangeMessage();
+    // As a switch does: the new active scene's gift shortcuts and output window size too.
+    showNewActiveScene();
 }
 
 bool LiveContext::setSceneBackground (const juce::String& assetId)

@@ -13,6 +13,7 @@
 #include "services/JsonFields.h"
 #include "support/EngineTestRig.h"
 #include "support/ForwardingVideoBackend.h"
+#include "support/JsonKeys.h"
 #include "support/InstalledLookAndFeel.h"
 #include "support/MessagePump.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -32,15 +33,6 @@ using mireltest::LiveContextRig;
 
 namespace
 {
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-    if (auto* o = object.getDynamicObject())
-        for (const auto& property : o->getProperties())
-            keys.add (property.name.toString());
-    return keys;
-}
-
 // The modification time in nanoseconds, 0 for no file.
 std::int64_t modifiedNs (const juce::File& file)
 {
@@ -192,10 +184,10 @@ TEST_F (LiveContextTest, AFinishedBenchmarkIsRecordedUnderTheGpuKey)
     }
     live.timerCallback();
     const auto benchmarks = liveJson()["benchmarks"];
-    EXPECT_EQ (keysOf (benchmarks).joinIntoString (","), "Other|1.0," + key + ",Last|2");
+    EXPECT_EQ (mireltest::jsonKeys (benchmarks).joinIntoString (","), "Other|1.0," + key + ",Last|2");
     EXPECT_EQ (juce::JSON::toString (benchmarks["Other|1.0"], true), "{\"tier\": 0, \"gpuMs\": 3}");
     const auto entry = benchmarks[juce::Identifier (key)];
-    EXPECT_EQ (keysOf (entry).joinIntoString (","), "tier,gpuMs,slowestMs,at");
+    EXPECT_EQ (mireltest::jsonKeys (entry).joinIntoString (","), "tier,gpuMs,slowestMs,at");
     EXPECT_EQ ((int) entry["tier"], 1);
     EXPECT_DOUBLE_EQ ((double) entry["gpuMs"], 4.5);
     EXPECT_DOUBLE_EQ ((double) entry["slowestMs"], 9.25);
@@ -223,7 +215,7 @@ TEST_F (LiveContextTest, BrokenLiveJsonIsKeptAsideAndUnwritableFoldersStaySilent
         const auto aside = data.findChildFiles (juce::File::findFiles, false, "live.json.broken-*");
         ASSERT_EQ (aside.size(), 1);
         EXPECT_EQ (aside[0].loadFileAsString(), broken);
-        EXPECT_EQ (keysOf (liveJson()).size(), 14);
+        EXPECT_EQ (mireltest::jsonKeys (liveJson()).size(), 14);
         live.saveLiveState();
         EXPECT_EQ (data.findChildFiles (juce::File::findFiles, false, "live.json.broken-*").size(), 1) << "only once";
         destroy();
@@ -381,9 +373,10 @@ TEST_F (LiveContextTest, DestroyedWithAnUnsavedEditTheSceneIsWrittenBeforeTheEng
     live.activeSceneRef().backgroundDim = 0.625f;
     live.sceneEdited();
     float dimAtStop = -1.0f;
+    // The engine's stop closes the camera first (and again as it is destroyed).
     calls->onClose = [&] {
         mrcam::SceneSettings onDisk;
-        if (mrlive::readSceneFile (file, onDisk).wasOk())
+        if (dimAtStop < 0.0f && mrlive::readSceneFile (file, onDisk).wasOk())
             dimAtStop = onDisk.backgroundDim;
     };
     destroy();

@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "services/JsonFields.h"
+#include "support/JsonKeys.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
 
@@ -13,15 +14,6 @@ namespace
 {
 using mrlive::LiveState;
 using mrlive::LiveStateRead;
-
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-    if (auto* o = object.getDynamicObject())
-        for (const auto& property : o->getProperties())
-            keys.add (property.name.toString());
-    return keys;
-}
 
 juce::var parsed (const juce::String& text)
 {
@@ -61,7 +53,7 @@ TEST_F (LiveStateFile, DefaultsAndTheFirstFileHoldEveryKeyInOrder)
     EXPECT_TRUE (text.contains ("\r\n"));
     EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CR LF";
     const auto written = parsed (text);
-    EXPECT_EQ (keysOf (written).joinIntoString (","),
+    EXPECT_EQ (mireltest::jsonKeys (written).joinIntoString (","),
                "activeScene,camera,virtualCamera,captureWindow,cameraLocked,avAutomatic,avManualMs,detached,onboarded,"
                "sceneChosen,maskDone,basicDeclined,windowBounds,myMedia");
     ASSERT_TRUE (written["myMedia"].isArray());
@@ -120,7 +112,7 @@ TEST_F (LiveStateFile, ValuesAreTakenAsTheirTypesConvert)
           "{\"benchmarks\": {\"B|2\": {\"tier\": 1, \"x\": [1]}, \"A|1\": {\"tier\": 0}}}",
           [] (const LiveState& s) {
               const auto again = parsed (mrlive::liveStateJsonText (s));
-              EXPECT_EQ (keysOf (again["benchmarks"]).joinIntoString (","), "B|2,A|1");
+              EXPECT_EQ (mireltest::jsonKeys (again["benchmarks"]).joinIntoString (","), "B|2,A|1");
               EXPECT_EQ (juce::JSON::toString (again["benchmarks"]["B|2"], true), "{\"tier\": 1, \"x\": [1]}");
           } },
     };
