@@ -17,14 +17,4 @@ inline juce::var parsedJson (const juce::String& text)
     }
     return value;
 }
-
-// The member names of a JSON object in their order; none for anything else.
-inline juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-    if (auto* o = object.getDynamicObject())
-        for (const auto& p : o->getProperties())
-            keys.add (p.name.toString());
-    return keys;
-}
 } // namespace mireltest

@@ -6,6 +6,7 @@
 #include "services/JsonFields.h"
 #include "support/EngineTestRig.h"
 #include "support/MessagePump.h"
+#include "support/JsonKeys.h"
 #include "support/ParsedJson.h"
 #include "support/TestCameras.h"
 #include "support/ToastState.h"
@@ -20,7 +21,6 @@
 
 namespace
 {
-using mireltest::keysOf;
 std::int64_t modifiedNs (const juce::File& file)
 {
     struct stat info {};
@@ -129,9 +129,9 @@ TEST_F (LiveContextSetups, FoldersNameTheirSetupsAndARenameRewritesOnlyItsOwnFil
 
     live.renameCameraSetup (0, "Desk 2");
     const auto abc = fileObject (setupFile ("abc"));
-    EXPECT_EQ (keysOf (abc).joinIntoString (" "), "version name extra camera id deviceUid reference");
+    EXPECT_EQ (mireltest::jsonKeys (abc).joinIntoString (" "), "version name extra camera id deviceUid reference");
     EXPECT_EQ (abc["extra"].size(), 2);
-    EXPECT_EQ (keysOf (abc["camera"]).joinIntoString (" "), "mask chroma");
+    EXPECT_EQ (mireltest::jsonKeys (abc["camera"]).joinIntoString (" "), "mask chroma");
     EXPECT_EQ ((double) abc["camera"]["mask"]["feather"], 3.0);
 
     // Nothing for an empty name or a position out of range.

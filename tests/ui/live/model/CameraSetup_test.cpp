@@ -1,3 +1,4 @@
+#include "JsonKeys.h"
 #include "ParsedJson.h"
 #include "TempFolder.h"
 #include "services/JsonWriter.h"
@@ -11,7 +12,6 @@
 
 namespace
 {
-using mireltest::keysOf;
 using mrlive::CameraSetup;
 
 juce::File setupFile (const juce::File& data, const juce::String& folder)
@@ -93,8 +93,8 @@ TEST (CameraSetup, WritesTheSixKeysWithTheScenesOwnMaskAndChromaAndReadsThemBack
 {
     const auto setup = cutOutSetup();
     const auto object = mrlive::writeSetupJson (setup);
-    EXPECT_EQ (keysOf (object).joinIntoString (" "), "version id name deviceUid reference camera");
-    EXPECT_EQ (keysOf (object["camera"]).joinIntoString (" "), "mask chroma");
+    EXPECT_EQ (mireltest::jsonKeys (object).joinIntoString (" "), "version id name deviceUid reference camera");
+    EXPECT_EQ (mireltest::jsonKeys (object["camera"]).joinIntoString (" "), "mask chroma");
 
     // The two parts are exactly what a scene file holds for the same cut-out.
     mrcam::SceneSettings scene;
@@ -164,9 +164,9 @@ TEST (CameraSetup, KeepsUnknownTopLevelKeysInPlaceAndDropsUnknownOnesInsideCamer
                      .wasOk());
     setup.name = "Renamed";
     const auto object = mrlive::writeSetupJson (setup);
-    EXPECT_EQ (keysOf (object).joinIntoString (" "), "extra name camera tail version id deviceUid reference");
+    EXPECT_EQ (mireltest::jsonKeys (object).joinIntoString (" "), "extra name camera tail version id deviceUid reference");
     EXPECT_EQ (writeJson (object["extra"], JsonLayout::oneLine), R"({"a": [1, 2]})");
-    EXPECT_EQ (keysOf (object["camera"]).joinIntoString (" "), "mask chroma");
+    EXPECT_EQ (mireltest::jsonKeys (object["camera"]).joinIntoString (" "), "mask chroma");
     // The kept object is not changed by the write.
     EXPECT_FALSE (setup.kept.hasProperty ("id"));
 }
@@ -201,7 +201,7 @@ TEST (CameraSetup, LoadsReadableFoldersUnderTheirOwnNamesSortedNaturally)
     // A file without "id" gets it at the end.
     auto& abc = setups[2];
     ASSERT_TRUE (mrlive::saveCameraSetupFile (abc, data.folder).wasOk());
-    EXPECT_EQ (keysOf (fileObject (setupFile (data.folder, "abc"))).joinIntoString (" "),
+    EXPECT_EQ (mireltest::jsonKeys (fileObject (setupFile (data.folder, "abc"))).joinIntoString (" "),
                "name camera version id deviceUid reference");
     EXPECT_EQ (fileObject (setupFile (data.folder, "abc"))["id"].toString(), "abc");
 
