@@ -43,7 +43,6 @@ LiveContext::LiveContext (LarimonAudioProcessor& p, ModernLookAndFeel& laf, Opti
     library = std::make_unique<mrcam::CameraLibrary> (folder.getChildFile ("Library"));
     engine = makeCameraEngine (processor.cameraLink.get(), options.makeBackend);
     thumbnailQueue = std::make_unique<mirel::platform::JobQueue> ("Mirel Livestream thumbs");
-    alive = AsyncLifetime::create();
 
     // The asset resolver: the library's file of an id for the orientation the engine shows.
     {

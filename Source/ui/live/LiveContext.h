@@ -142,7 +142,7 @@ public:
     bool initialFetch = false;
     bool basicPackRunning = false;
     juce::StringArray knownLibraryIds;
-    std::shared_ptr<AsyncLifetime> alive;
+    std::shared_ptr<AsyncLifetime> alive = AsyncLifetime::create(); // late answers check it
     std::unique_ptr<GlobalHotkeys> stageHotkeys;
     bool stageHotkeysOn = false;
     std::array<bool, 3> stageHotkeyFailed { false, false, false }; // Q, W, E
