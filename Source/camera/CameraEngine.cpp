@@ -388,6 +388,7 @@ void CameraEngine::applyScene (const SceneSettings& scene) { impl->applyScene (s
 EngineStatus CameraEngine::getStatus() { return impl->getStatus(); }
 juce::Image CameraEngine::getPreviewImage (int size) { return impl->getPreviewImage (size); }
 juce::Image CameraEngine::getCameraImage (int size) { return impl->getCameraImage (size); }
+std::vector<CameraInfo> CameraEngine::listCameras() { return impl->backend->listCameras(); }
 void CameraEngine::goToStageShot (int index) { impl->goToStageShot (index); }
 StageEventResult CameraEngine::stageSeatEvent (int action, const juce::String& name) { return impl->stageSeatEvent (action, name); }
 void CameraEngine::tapTempo() { impl->tapTempo(); }

@@ -53,6 +53,8 @@ public:
     juce::Image getPreviewImage (int size);
     // The newest camera frame within size by size pixels.
     juce::Image getCameraImage (int size);
+    // The backend's connected cameras (message thread).
+    std::vector<CameraInfo> listCameras();
 
     void goToStageShot (int index);
     StageEventResult stageSeatEvent (int action, const juce::String& name);

@@ -277,10 +277,6 @@ mrcam::LivestreamSupport LiveContext::capabilityNotes()
 }
 
 //==============================================================================
-void LiveContext::reloadSetups() {}
-
-void LiveContext::syncSetupFromActiveScene() {}
-
 void LiveContext::updateStageHotkeys() {}
 
 void LiveContext::showToast (int kind, const juce::String& title, const juce::String& message)

@@ -88,9 +88,19 @@ public:
     void downloadBasicScenePack();
     juce::File activeSceneFolder() const;
 
-    // Camera setups.
+    // Camera setups (positions into setups).
     void reloadSetups();
     void syncSetupFromActiveScene();
+    int activeSceneSetupIndex() const;
+    void useCameraSetup (int position);
+    void createCameraSetup (const juce::String& name);
+    juce::String nextCameraSetupName() const;
+    void renameCameraSetup (int position, const juce::String& text);
+    void deleteCameraSetup (int position);
+    void detachSceneFromSetup();
+    // The active scene's reference picture (need not exist); none when a name could lead elsewhere.
+    juce::File referenceImageFile() const;
+    juce::Image setupThumbnail (int position);
 
     // The live shortcuts.
     void updateStageHotkeys();

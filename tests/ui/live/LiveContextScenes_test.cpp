@@ -166,6 +166,9 @@ TEST_F (LiveContextScenes, SavingAsNewNamesTheCopyByTheCountAndKeepsItsSetup)
     auto& live = makeWithScenes (3);
     live.scenes[1].name = "Scene 4";
     live.activeSceneRef().camera.setup = "setup-1";
+    mrlive::CameraSetup linked; // a link to a setup in the list stays
+    linked.id = "setup-1";
+    live.setups.push_back (linked);
     live.activeSceneRef().backgroundAsset = "bg.lake";
     live.saveSceneAsNew();
     ASSERT_EQ (live.scenes.size(), 4u);

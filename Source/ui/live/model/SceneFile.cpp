@@ -10,8 +10,6 @@
 
 namespace mrlive
 {
-namespace
-{
 juce::var deepCopy (const juce::var& value)
 {
     juce::var copy;
@@ -20,6 +18,8 @@ juce::var deepCopy (const juce::var& value)
     return copy;
 }
 
+namespace
+{
 // ---- reading ------------------------------------------------------------------------------------
 
 bool isNumber (const juce::var& v) { return v.isInt() || v.isInt64() || v.isDouble(); }

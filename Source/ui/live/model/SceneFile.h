@@ -6,6 +6,9 @@
 
 namespace mrlive
 {
+// A copy sharing nothing with the value: written as one-line JSON text and parsed again.
+juce::var deepCopy (const juce::var& value);
+
 // The scene's JSON object, built on a deep copy of the object it was read from: keys this version
 // does not know survive, known keys keep their places, new ones are appended. Changes nothing.
 juce::var writeSceneJson (const mrcam::SceneSettings& scene);

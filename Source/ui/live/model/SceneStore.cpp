@@ -70,11 +70,15 @@ juce::Result readSceneFile (const juce::File& file, mrcam::SceneSettings& scene)
 
 juce::Result writeSceneFile (const juce::File& file, const mrcam::SceneSettings& scene)
 {
+    return writeStoreFile (file, sceneJsonText (scene));
+}
+
+juce::Result writeStoreFile (const juce::File& file, const juce::String& text)
+{
     const auto folder = file.getParentDirectory();
     if (! folder.createDirectory() || ! folder.isDirectory())
         return juce::Result::fail (TRANS ("cannot create %path%").replace ("%path%", folder.getFullPathName()));
 
-    const auto text = sceneJsonText (scene);
     const auto utf8 = text.toUTF8();
     const auto temporary = file.getSiblingFile ("." + file.getFileName() + ".tmp-" + randomHex());
     const int fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -105,6 +109,11 @@ juce::Result saveSceneFile (mrcam::SceneSettings& scene, const juce::File& dataF
     if (hasPathCharacters (scene.id))
         return juce::Result::fail (TRANS ("scene id has path characters"));
     return writeSceneFile (dataFolder.getChildFile ("Scenes").getChildFile (scene.id).getChildFile ("scene.json"), scene);
+}
+
+juce::String newStoreId()
+{
+    return randomUuidText();
 }
 
 std::vector<mrcam::SceneSettings> loadScenes (const juce::File& dataFolder)

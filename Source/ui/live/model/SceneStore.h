@@ -27,6 +27,13 @@ juce::Result writeSceneFile (const juce::File& file, const mrcam::SceneSettings&
 // could name another place are refused and nothing is written.
 juce::Result saveSceneFile (mrcam::SceneSettings& scene, const juce::File& dataFolder);
 
+// Writes the text through a hidden temporary file beside the target and an atomic rename, making
+// the folder first: the old file stays whole when anything fails, and the temporary file never remains.
+juce::Result writeStoreFile (const juce::File& file, const juce::String& text);
+
+// A random version-4 UUID, dashed and lower case: the id of a new scene or camera setup.
+juce::String newStoreId();
+
 // Every scene that reads from dataFolder/Scenes/*/scene.json, each with its folder's name as id,
 // sorted by number key (none last), then by name.
 std::vector<mrcam::SceneSettings> loadScenes (const juce::File& dataFolder);

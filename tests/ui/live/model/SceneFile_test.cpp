@@ -1,5 +1,6 @@
 #include "SceneChecks.h"
 #include "support/BuildPaths.h"
+#include "support/JsonKeys.h"
 
 #include "services/JsonWriter.h"
 #include "ui/live/model/SceneFile.h"
@@ -13,15 +14,6 @@ using mrcam::SceneSettings;
 juce::String fixtureText (const char* name)
 {
     return juce::File (juce::String (MIREL_SOURCE_DIR) + "/tests/ui/live/model/fixtures").getChildFile (name).loadFileAsString();
-}
-
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-    if (auto* o = object.getDynamicObject())
-        for (const auto& p : o->getProperties())
-            keys.add (p.name.toString());
-    return keys;
 }
 
 juce::String oneLine (const juce::var& v) { return writeJson (v, JsonLayout::oneLine); }
@@ -48,7 +40,7 @@ TEST (SceneFile, DefaultScenesWriteTheCheckedInFilesAndReadBackAsTheDefaults)
         const auto expected = fixtureText (c.fixture);
         ASSERT_TRUE (expected.contains ("\r\n"));
         EXPECT_EQ (mrlive::sceneJsonText (scene), expected);
-        EXPECT_EQ (keysOf (mrlive::writeSceneJson (scene)).joinIntoString (" "), c.keys);
+        EXPECT_EQ (mireltest::jsonKeys (mrlive::writeSceneJson (scene)).joinIntoString (" "), c.keys);
 
         auto read = mireltest::sceneFromJson (expected);
         mireltest::expectSameFields (read, scene);
@@ -219,7 +211,7 @@ TEST (SceneFile, ConditionalBlocksFollowTheFileAndTheRecord)
     s.spectrum.lineSize = {};
     s.spectrum.ringWidth = 0;
     auto spectrum = mrlive::writeSceneJson (s)["spectrum"];
-    EXPECT_EQ (keysOf (spectrum).joinIntoString (" "), "enabled bands colour own style mirror depth opacity glow");
+    EXPECT_EQ (mireltest::jsonKeys (spectrum).joinIntoString (" "), "enabled bands colour own style mirror depth opacity glow");
     EXPECT_EQ (spectrum["colour"].toString(), "auto");
 
     const auto gradient = mireltest::sceneFromJson (R"({"spectrum": {"bands": 10, "colour": {"from": [255, 0, 0], "to": [0, 0, 255]}}})");
@@ -296,7 +288,7 @@ TEST (SceneFile, UnknownKeysSurviveInObjectsButNotInListElements)
         "stage": {"sx": 6, "led": {"lx": 7}, "director": {"shots": [{"id": "s", "hx": 8}]},
                   "events": {"rules": [{"trigger": "gift.small", "action": "seat", "rx": 9}]}},
         "audio": {"studioPreset": {"p": 1}, "ax": 10}})");
-    const auto keys = keysOf (written);
+    const auto keys = mireltest::jsonKeys (written);
     EXPECT_EQ (keys.joinIntoString (" "), "hotkey own name camera foreground stage audio version mode id output background");
     EXPECT_EQ (oneLine (written["own"]), R"({"a": [1, 2]})");
     EXPECT_EQ ((int) written["camera"]["cx"], 1);
