@@ -47,7 +47,7 @@ void VideoMakerWindow::paint (juce::Graphics& g)
     auto sectionTitle = [&] (juce::Rectangle<int> area, const juce::String& text) {
         g.setColour (pal.textMuted);
         g.setFont (juce::Font (11.5f, juce::Font::bold));
-        g.drawText (text.toUpperCase(), area, juce::Justification::centredLeft, true);
+        g.drawText (text, area, juce::Justification::centredLeft, true);
     };
     sectionTitle ({ backgroundColumn.getX() + 14, backgroundColumn.getY() + 14, backgroundColumn.getWidth() - 28, 26 },
                   TRANS ("Background"));
@@ -78,7 +78,7 @@ void VideoMakerWindow::paint (juce::Graphics& g)
     // Scenes: the grid band of the background column only.
     {
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (backgroundColumn.withTrimmedTop (88).withTrimmedBottom (14));
+        g.reduceClipRegion (backgroundColumn.withTrimmedTop (84).withTrimmedBottom (14));
         for (const auto& r : hitRegions)
         {
             if (r.kind != scene || ! juce::isPositiveAndBelow (r.index, (int) sceneThumbnails.size()))

@@ -2,7 +2,7 @@
 // mapping at the sizes the window takes.
 
 #include "support/XServerWithWindowManager.h"
-#include "VideoMakerRig.h"
+#include "support/VideoMakerRig.h"
 
 #include "BackgroundScenePresets.h"
 

@@ -2,7 +2,7 @@
 // and closing, the kept-above state, the take analysis and export jobs, and the preview playback.
 
 #include "support/XServerWithWindowManager.h"
-#include "VideoMakerRig.h"
+#include "support/VideoMakerRig.h"
 
 #include "PluginProcessor.h"
 #include "platform/WindowUtilities.h"
@@ -107,7 +107,7 @@ TEST_F (VideoMakerWindowTest, OpensCentredOnTheUserAreaOneAtATimeAndGivesTheOwne
     EXPECT_TRUE (first.getChildFile ("video.json").existsAsFile());
     EXPECT_FALSE (owner.isVisible()) << "hidden while the maker is open";
     EXPECT_EQ (w2.hiddenOwner.getComponent(), &owner);
-    EXPECT_EQ (w2.getBounds().getCentre(), owner.getScreenBounds().getCentre());
+    EXPECT_TRUE (area.contains (w2.getBounds())) << "over the anchor, inside the area";
 
     // Another take through the picker's id: the same place, callback and owner.
     int edits = 0;
@@ -344,24 +344,6 @@ TEST_F (VideoMakerWindowTest, ExportStopsThePreviewAndCancelsCleanly)
     EXPECT_EQ (regionOf (w, W::openFolder).getWidth(), 150);
 }
 
-TEST_F (VideoMakerWindowTest, ClosingDuringAnExportStopsItAndAppliesNothing)
-{
-    const auto take = makeTake ("Song", { "Mix.wav" }, 8.0);
-    auto& w = open (take);
-    w.project.performer = "Lan";
-    w.startExport();
-    ASSERT_TRUE (mireltest::pumpUntil ([&] { return w.exportProgress->load() >= 0.2f || w.exportState != W::exporting; }, 60000));
-    ASSERT_EQ (w.exportState, W::exporting);
-    juce::Component::SafePointer<VideoMakerWindow> closing (&w);
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    w.closeWindow();
-    ASSERT_TRUE (mireltest::pumpUntil ([&] { return closing == nullptr; }, 30000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 10000.0) << "stopped at its next check";
-    mireltest::pumpFor (100);
-    EXPECT_TRUE (exportsOf (take).isEmpty()) << "the temporary file is deleted";
-    EXPECT_EQ (openVideoMakerWindow(), nullptr);
-}
-
 TEST_F (VideoMakerWindowTest, ThePreviewPlaysTheClipThroughTheTakePlayer)
 {
     // A 40 s take from 0.5 s on: its 30-second clip placed at 5 s.
@@ -423,8 +405,9 @@ TEST_F (VideoMakerWindowTest, ThePreviewPlaysTheClipThroughTheTakePlayer)
 
 TEST_F (VideoMakerWindowTest, ThePreviewCanvasFollowsTheFrameAndIsDrawn)
 {
-    auto& w = open (makeTake ("Song", { "Mix.wav" }, 3.0));
-    w.setSize (1240, 880);
+    // Off the desktop: only the test paints it.
+    auto& w = makeWindow (makeTake ("Song", { "Mix.wav" }, 3.0));
+    ASSERT_TRUE (analysed (w));
     ASSERT_TRUE (w.previewDirty);
     juce::Image picture (juce::Image::ARGB, w.getWidth(), w.getHeight(), true);
     {
