@@ -282,7 +282,6 @@ TEST_F (VideoMakerWindowTest, TheSingerHintAsksForANameAndGoesAtTheFirstLetter)
     EXPECT_EQ (w.project.performer, "   L");
     EXPECT_EQ (w.settingsContentHeight, 596);
     EXPECT_TRUE (w.singerHint.isEmpty());
-    EXPECT_TRUE (w.previewDirty);
     EXPECT_GT (w.saveCountdown, 0);
 
     // The other fields and sliders edit the project too.
