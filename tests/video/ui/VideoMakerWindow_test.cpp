@@ -8,6 +8,7 @@
 #include "platform/WindowUtilities.h"
 #include "takes/TakeFolders.h"
 
+#include "support/OtherClientWindow.h"
 #include "support/XWindowState.h"
 
 #undef KeyPress // an X event code; juce::KeyPress is meant below
@@ -159,25 +160,7 @@ TEST_F (VideoMakerWindowTest, KeptAboveOnlyWhileTheProgramIsInFront)
     EXPECT_TRUE (w.isKeptAbove());
 
     juce::ChildProcess other;
-    ASSERT_TRUE (other.start (juce::StringArray { "xmessage", "-geometry", "200x100+10+10", "other program" }, 0));
-    juce::String otherWindow;
-    ASSERT_TRUE (mireltest::runMessageLoopUntil (
-        [&] {
-            juce::ChildProcess search;
-            if (! search.start (juce::StringArray { "xdotool", "search", "--limit", "1", "--class", "Xmessage" }))
-                return false;
-            otherWindow = search.readAllProcessOutput().trim();
-            return otherWindow.isNotEmpty();
-        },
-        10000));
-    // Xt programs leave out _NET_WM_PID; give the window one that is not ours.
-    juce::ChildProcess mark;
-    ASSERT_TRUE (mark.start (juce::StringArray { "xprop", "-id", otherWindow, "-f", "_NET_WM_PID", "32c", "-set",
-                                                 "_NET_WM_PID", "1" }));
-    mark.waitForProcessToFinish (5000);
-    juce::ChildProcess activate;
-    ASSERT_TRUE (activate.start (juce::StringArray { "xdotool", "windowactivate", "--sync", otherWindow }));
-    activate.waitForProcessToFinish (5000);
+    ASSERT_TRUE (mireltest::activateOtherClientWindow (other));
     ASSERT_FALSE (mirel::platform::foregroundIsOurs());
     // Two ticks are 66 ms; the window manager takes the request in its own time.
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return ! w.isKeptAbove(); }, 500));
