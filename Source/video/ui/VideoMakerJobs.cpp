@@ -24,6 +24,8 @@ void loadTakeForVideo (const juce::File& takeFolder, TakeEdit edit, bool autoTid
     bool mixed = false;
     if (loaded)
     {
+        left.reserve ((size_t) juce::jmax ((juce::int64) 0, audio->lengthSamples));
+        right.reserve (left.capacity());
         const TakeMixSink sink = [&] (const float* l, const float* r, int n) {
             left.insert (left.end(), l, l + n);
             right.insert (right.end(), r, r + n);

@@ -210,15 +210,16 @@ void VideoMakerWindow::showTakePicker()
     }
     menu.sections.push_back (std::move (section));
     juce::Component::SafePointer<VideoMakerWindow> self (this);
-    ChoiceMenu::show (menu, this, localAreaToGlobal (changeTakeButton), [self] (int id) {
+    ChoiceMenu::show (menu, this, localAreaToGlobal (changeTakeButton), [self, takes] (int id) {
         if (auto* w = self.getComponent())
-            w->switchTake (id);
+            w->switchTake (id, takes);
     });
 }
 
-void VideoMakerWindow::switchTake (int id)
+void VideoMakerWindow::switchTake (int id, juce::Array<juce::File> takes)
 {
-    const auto takes = takes::listTakesForVideo (20);
+    if (takes.isEmpty())
+        takes = takes::listTakesForVideo (20);
     if (id < 1 || id > takes.size() || takes[id - 1] == takeFolder)
         return;
     const auto chosen = takes[id - 1];

@@ -98,7 +98,8 @@ public:
     ~VideoMakerWindow() override;
 
     void showTakePicker();
-    void switchTake (int id);
+    // Opens the maker on take number id (from 1) of the picker's list (the current list when empty).
+    void switchTake (int id, juce::Array<juce::File> takes = {});
     void editTheSound();
     // Stops the preview, hides the window at once and deletes it on the next message-thread turn.
     void closeWindow();

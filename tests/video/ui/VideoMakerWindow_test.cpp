@@ -8,6 +8,7 @@
 #include "platform/WindowUtilities.h"
 #include "takes/TakeFolders.h"
 
+#include "support/MenuWindows.h"
 #include "support/OtherClientWindow.h"
 #include "support/XWindowState.h"
 
@@ -149,6 +150,45 @@ TEST_F (VideoMakerWindowTest, OpensCentredOnTheUserAreaOneAtATimeAndGivesTheOwne
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return activeWindow() == (long) mireltest::windowOf (owner); }, 3000))
         << "in front";
     EXPECT_EQ (edits, 1);
+}
+
+TEST_F (VideoMakerWindowTest, ThePickerListsTheTakesAndMaximisingFillsTheUserArea)
+{
+    const auto other = makeTake ("Other", { "Mix.wav" });
+    auto& w = open (makeTake ("Song", { "Mix.wav" }));
+    ASSERT_TRUE (mireltest::waitUntilPlaced (w));
+    w.showTakePicker();
+    EXPECT_TRUE (mireltest::runMessageLoopUntil ([] { return mireltest::openMenuWindow() != nullptr; }, 3000));
+    juce::PopupMenu::dismissAllActiveMenus();
+    mireltest::runMessageLoopFor (100);
+
+    // The picker's own list decides, whatever was recorded since.
+    juce::Component::SafePointer<VideoMakerWindow> replaced (&w);
+    w.switchTake (2, { w.takeFolder });
+    EXPECT_EQ (openVideoMakerWindow(), &w) << "no such number";
+    w.switchTake (1, { other });
+    EXPECT_EQ (replaced, nullptr);
+    auto* w2 = openVideoMakerWindow();
+    ASSERT_NE (w2, nullptr);
+    EXPECT_EQ (w2->takeFolder, other);
+    ASSERT_TRUE (mireltest::waitUntilPlaced (*w2));
+
+    const auto before = w2->getBounds();
+    EXPECT_FALSE (w2->isMaximised());
+    w2->toggleMaximised();
+    EXPECT_TRUE (w2->isMaximised());
+    EXPECT_EQ (w2->getBounds(), mainUserArea());
+    EXPECT_EQ (w2->timelineStrip.getBottom(), mainUserArea().getHeight());
+    w2->toggleMaximised();
+    EXPECT_FALSE (w2->isMaximised());
+    EXPECT_EQ (w2->getBounds(), before);
+
+    // Without takes in the recordings folder the picker does not open.
+    root.deleteRecursively();
+    root.createDirectory();
+    w2->showTakePicker();
+    mireltest::runMessageLoopFor (200);
+    EXPECT_EQ (mireltest::openMenuWindow(), nullptr);
 }
 
 TEST_F (VideoMakerWindowTest, KeptAboveOnlyWhileTheProgramIsInFront)
