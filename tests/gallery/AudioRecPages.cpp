@@ -1,13 +1,14 @@
 // Gallery pages of Audio Rec: the record menu, the tracks guide, the saved-take dialog in both
-// orders, the delete question, the floating record button and the recordings list in its modal and the video maker's stand-in.
+// orders, the delete question, the floating record button and the recordings list in its modal and the video maker.
 
 #include "EditorPage.h"
 #include "Gallery.h"
 #include "support/MenuWindows.h"
+#include "support/WavFiles.h"
 
 #include "PluginProcessor.h"
 #include "ui/main/PluginEditor.h"
-#include "takes/ui/TakeToolPages.h"
+#include "video/ui/VideoMakerWindow.h"
 
 namespace
 {
@@ -91,11 +92,27 @@ MIREL_GALLERY_PAGE ("rec/delete-confirm", 920, 518)
 
 namespace
 {
-juce::Array<juce::File> fixtureTakes()
+// A take of 12 s of a sung-like tone over noise, named after a song, without video.json.
+juce::File videoFixtureTake()
 {
-    const auto root = juce::File ("/home/singer/Documents/Mirel Studio/Recordings");
-    return { root.getChildFile ("Trống Cơm"), root.getChildFile ("Take 2026-03-14 20-30-00"),
-             root.getChildFile ("Take 2026-03-12 19-02-41") };
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                            .getChildFile (juce::String::fromUTF8 ("mirel-gallery-takes/Trống Cơm"));
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const double rate = 16000.0;
+    juce::AudioBuffer<float> mix (2, (int) (12 * rate));
+    juce::Random random (7);
+    for (int i = 0; i < mix.getNumSamples(); ++i)
+    {
+        const double t = i / rate;
+        const float swell = (float) (0.5 + 0.5 * std::sin (t * 1.7));
+        const float v = swell * 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 + 40.0 * std::sin (t)) * t)
+                        + 0.05f * (random.nextFloat() - 0.5f);
+        mix.setSample (0, i, v);
+        mix.setSample (1, i, v);
+    }
+    mireltest::saveWav (folder.getChildFile ("Mix.wav"), mix, rate, 16);
+    return folder;
 }
 
 gallery::Page recordingsModal()
@@ -114,13 +131,13 @@ MIREL_GALLERY_PAGE ("rec/video-maker", 1240, 760)
     auto* raw = page.get();
     gallery::Page result (std::move (page));
     result.afterShown = [raw] {
-        raw->editor->openVideoMaker (fixtureTake(), raw->editor.get());
+        raw->editor->openVideoMaker (videoFixtureTake(), raw->editor.get());
         if (auto* w = openVideoMakerWindow())
         {
             // As large as the page (its real size within the work area), over it.
             w->setTopLeftPosition (raw->getScreenPosition());
-            if (auto* list = dynamic_cast<TakeListPage*> (w->getContentComponent()))
-                list->setTakes (fixtureTakes(), 1);
+            for (int i = 0; i < 200 && w->analysing; ++i)
+                gallery::runMessageLoopFor (50);
         }
     };
     result.capture = [] () -> juce::Component* { return openVideoMakerWindow(); };

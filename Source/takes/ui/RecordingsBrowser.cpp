@@ -13,7 +13,7 @@
 #include "takes/TakeFiles.h"
 #include "takes/TakeFolders.h"
 #include "takes/editor/ui/TakeEditor.h"
-#include "takes/ui/TakeToolPages.h"
+#include "video/ui/VideoMakerWindow.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/FileChooserPlacement.h"
 #include "ui/FileManagerShowing.h"

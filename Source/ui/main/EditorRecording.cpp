@@ -13,7 +13,7 @@
 #include "ui/StudioToast.h"
 #include "takes/editor/ui/TakeEditor.h"
 #include "takes/ui/RecordingsBrowser.h"
-#include "takes/ui/TakeToolPages.h"
+#include "video/ui/VideoMakerWindow.h"
 #include "ui/main/EditorMenus.h"
 #include "ui/main/MainWindowFunctions.h"
 

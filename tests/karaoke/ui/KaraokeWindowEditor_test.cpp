@@ -14,7 +14,7 @@
 #include "quick/QuickActions.h"
 #include "takes/SessionRecorder.h"
 #include "takes/ui/RecordingsBrowser.h"
-#include "takes/ui/TakeToolPages.h"
+#include "video/ui/VideoMakerWindow.h"
 #include "ui/ModalBackdrop.h"
 #include "ui/StudioModal.h"
 #include "ui/StudioToast.h"

@@ -14,6 +14,7 @@
 #include "XServerWithWindowManager.h"
 #include "ProcessorHarness.h"
 #include "XWindowState.h"
+#include "OtherClientWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -227,25 +228,7 @@ TEST_F (SoundEffectsWindowDesktop, KeptAboveOnlyWhileTheProgramIsInFront)
 
     // A window of another client, with a pid that is not ours, becomes the active one.
     juce::ChildProcess other;
-    ASSERT_TRUE (other.start (juce::StringArray { "xmessage", "-geometry", "200x100+10+10", "other program" }, 0));
-    juce::String otherWindow;
-    ASSERT_TRUE (mireltest::runMessageLoopUntil (
-        [&] {
-            juce::ChildProcess search;
-            if (! search.start (juce::StringArray { "xdotool", "search", "--limit", "1", "--class", "Xmessage" }))
-                return false;
-            otherWindow = search.readAllProcessOutput().trim();
-            return otherWindow.isNotEmpty();
-        },
-        10000));
-    // Xt programs leave out _NET_WM_PID; give the window one that is not ours.
-    juce::ChildProcess mark;
-    ASSERT_TRUE (mark.start (juce::StringArray { "xprop", "-id", otherWindow, "-f", "_NET_WM_PID", "32c", "-set",
-                                                 "_NET_WM_PID", "1" }));
-    mark.waitForProcessToFinish (5000);
-    juce::ChildProcess activate;
-    ASSERT_TRUE (activate.start (juce::StringArray { "xdotool", "windowactivate", "--sync", otherWindow }));
-    activate.waitForProcessToFinish (5000);
+    ASSERT_TRUE (mireltest::activateOtherClientWindow (other));
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return ! above(); }, 3000));
     EXPECT_FALSE (window->numberKeysActive());
 

@@ -5,7 +5,7 @@
 #include "takes/FormatDuration.h"
 #include "takes/SessionRecorder.h"
 #include "takes/editor/ui/TakeEditor.h"
-#include "takes/ui/TakeToolPages.h"
+#include "video/ui/VideoMakerWindow.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/OnAirStrip.h"
 #include "ui/OverlayDialog.h"
@@ -631,9 +631,11 @@ TEST_F (RecordingsBrowserTest, MakeAVideoHidesTheWindowHoldingThePageUntilTheMak
     ASSERT_NE (maker, nullptr);
     EXPECT_FALSE (player().hasTake()) << "the preview stops";
     EXPECT_FALSE (modal.isVisible()) << "hidden while the video maker is open";
-    EXPECT_EQ (maker->owner.getComponent(), &modal);
-    maker->closeButtonPressed();
+    EXPECT_EQ (maker->hiddenOwner.getComponent(), &modal);
+    juce::Component::SafePointer<VideoMakerWindow> closing (maker);
+    maker->closeWindow();
     EXPECT_EQ (openVideoMakerWindow(), nullptr);
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return closing == nullptr; }, 3000));
     EXPECT_TRUE (modal.isVisible()) << "shown again when the maker closes";
     modal.close();
     mireltest::pumpFor (50);

@@ -16,7 +16,7 @@
 #include "ui/StudioToast.h"
 #include "takes/editor/ui/TakeEditor.h"
 #include "takes/ui/RecordingsBrowser.h"
-#include "takes/ui/TakeToolPages.h"
+#include "video/ui/VideoMakerWindow.h"
 #include "support/ProcessorHarness.h"
 #include "support/SongFixtures.h"
 #include "support/SungSession.h"

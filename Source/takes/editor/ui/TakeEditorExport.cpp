@@ -8,7 +8,7 @@
 #include "platform/FileManager.h"
 #include "takes/export/ExportFormats.h"
 #include "takes/export/LameLibrary.h"
-#include "takes/ui/TakeToolPages.h"
+#include "video/ui/VideoMakerWindow.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/FileChooserPlacement.h"
 #include "ui/OverlayDialog.h"
@@ -246,7 +246,7 @@ void TakeEditor::makeVideo()
         return;
     if (auto* top = getTopLevelComponent(); top != nullptr && top->isVisible())
     {
-        window->owner = top;
+        window->hiddenOwner = top;
         top->setVisible (false);
         window->resized();
         window->repaint();

@@ -5,7 +5,7 @@
 #include "I18n.h"
 #include "PluginProcessor.h"
 #include "takes/export/LameLibrary.h"
-#include "takes/ui/TakeToolPages.h"
+#include "video/ui/VideoMakerWindow.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/OverlayDialog.h"
 
@@ -422,16 +422,18 @@ TEST_F (TakeEditorExportTest, MakeAVideoHidesTheWindowUntilTheMakerCloses)
     auto* maker = openVideoMakerWindow();
     ASSERT_NE (maker, nullptr);
     EXPECT_FALSE (window->isVisible()) << "hidden while the video maker is open";
-    EXPECT_EQ (maker->owner.getComponent(), window.get());
-    EXPECT_EQ (maker->document.fadeIn, 0.7);
-    EXPECT_FALSE (maker->hasEdits);
+    EXPECT_EQ (maker->hiddenOwner.getComponent(), window.get());
+    EXPECT_EQ (maker->takeEdit.fadeIn, 0.7);
+    EXPECT_FALSE (maker->autoTidy);
     EXPECT_EQ (loadTakeEdit (take).fadeIn, 0.7) << "take.json is saved first";
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (editor->getScreenBounds().getCentre());
     ASSERT_NE (display, nullptr);
     EXPECT_TRUE (display->userArea.contains (maker->getBounds()));
 
-    maker->closeButtonPressed();
+    juce::Component::SafePointer<VideoMakerWindow> closing (maker);
+    maker->closeWindow();
     EXPECT_EQ (openVideoMakerWindow(), nullptr);
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return closing == nullptr; }, 3000));
     EXPECT_TRUE (window->isVisible()) << "shown again when the maker closes";
     window->clearContentComponent();
 }
