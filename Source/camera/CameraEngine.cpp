@@ -423,4 +423,5 @@ void CameraEngine::setAssetResolver (std::function<juce::File (const juce::Strin
 std::shared_ptr<SegmentationController> CameraEngine::currentSegmentation() { return impl->currentSegmentation(); }
 std::mutex& CameraEngine::stageLock() { return impl->stageLock; }
 StageState& CameraEngine::stage() { return impl->stage; }
+AmbientState& CameraEngine::ambient() { return impl->ambient; }
 } // namespace mrcam

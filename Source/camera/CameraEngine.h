@@ -18,6 +18,7 @@ class AudioLatencySource;
 class EngineClock;
 class SegmentationController;
 class VideoBackend;
+struct AmbientState;
 struct SceneSettings;
 
 // The clap check's progress and result.
@@ -110,6 +111,8 @@ public:
     std::mutex& stageLock();
     // Only under stageLock.
     StageState& stage();
+    // The ambient effects the render thread draws; writers of its fields take its mutex.
+    AmbientState& ambient();
 
     class Impl;
 

@@ -277,8 +277,6 @@ mrcam::LivestreamSupport LiveContext::capabilityNotes()
 }
 
 //==============================================================================
-void LiveContext::updateStageHotkeys() {}
-
 void LiveContext::showToast (int kind, const juce::String& title, const juce::String& message)
 {
     StudioToast::show (kind, title, message, 3600, toastAnchor);

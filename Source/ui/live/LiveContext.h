@@ -102,8 +102,13 @@ public:
     juce::File referenceImageFile() const;
     juce::Image setupThumbnail (int position);
 
-    // The live shortcuts.
+    // The live shortcuts and the stage events.
+    void updateEffectsHotkey();
     void updateStageHotkeys();
+    void onEffectsHotkey();
+    // size 0 or less small, 1 medium, more large; nothing outside a stage scene.
+    void sendStageGift (int size, const juce::String& viewer);
+    void resetStage();
 
     // The camera data folder this context reads and writes.
     juce::File dataFolder() const { return folder; }
