@@ -122,7 +122,8 @@ BENCHMARK (BM_SceneSettingsCopy)->Unit (benchmark::kMicrosecond)->UseRealTime();
 // Thumbnails of 30 photos of 4000 x 3000 (JPEG) asked at once, as a grid of the user's files asks
 // for them: the longest stretch the message thread spends in one step (a thumbnailFor call or one
 // posted message) until all have arrived, and the time per photo; beside ImageMagick's
-// "convert -thumbnail x216" of the same files, one after another, in the same run.
+// "convert -thumbnail x216" of the same files, one after another, in the same run:
+// taskset -c 2,3 build/bench/mirel_camera_bench --benchmark_filter=ThumbnailsOfPhotos
 namespace
 {
 constexpr int photoCount = 30;
