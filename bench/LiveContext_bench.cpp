@@ -7,6 +7,7 @@
 #include "ModernLookAndFeel.h"
 #include "PluginProcessor.h"
 #include "PrivateHome.h"
+#include "MessagePump.h"
 #include "SoftwareGl.h"
 #include "camera/AmbientPresets.h"
 #include "ui/live/LiveContext.h"
@@ -115,4 +116,115 @@ void BM_SceneSettingsCopy (benchmark::State& state)
     }
 }
 BENCHMARK (BM_SceneSettingsCopy)->Unit (benchmark::kMicrosecond)->UseRealTime();
+} // namespace
+
+//==============================================================================
+// Thumbnails of 30 photos of 4000 x 3000 (JPEG) asked at once, as a grid of the user's files asks
+// for them: the longest stretch the message thread spends in one step (a thumbnailFor call or one
+// posted message) until all have arrived, and the time per photo; beside ImageMagick's
+// "convert -thumbnail x216" of the same files, one after another, in the same run:
+// taskset -c 2,3 build/bench/mirel_camera_bench --benchmark_filter=ThumbnailsOfPhotos
+namespace
+{
+constexpr int photoCount = 30;
+
+const juce::StringArray& photos()
+{
+    static const juce::StringArray paths = [] {
+        juce::StringArray made;
+        const auto folder = juce::File::createTempFile ("mirel-thumbs-bench");
+        if (! folder.createDirectory().wasOk())
+            return made;
+        juce::Image image (juce::Image::RGB, 4000, 3000, false);
+        {
+            juce::Graphics g (image);
+            g.setGradientFill (juce::ColourGradient (juce::Colours::darkorange, 0, 0, juce::Colours::teal, 4000, 3000, false));
+            g.fillAll();
+            juce::Random random (7);
+            for (int i = 0; i < 4000; ++i)
+            {
+                g.setColour (juce::Colour (random.nextInt()).withAlpha (0.6f));
+                g.fillEllipse ((float) random.nextInt (4000), (float) random.nextInt (3000), 30.0f + (float) random.nextInt (200),
+                               30.0f + (float) random.nextInt (200));
+            }
+        }
+        juce::MemoryOutputStream jpeg;
+        juce::JPEGImageFormat format;
+        format.setQuality (0.9f);
+        if (! format.writeImageToStream (image, jpeg))
+            return made;
+        for (int i = 0; i < photoCount; ++i)
+        {
+            const auto file = folder.getChildFile ("photo-" + juce::String (i) + ".jpg");
+            if (file.replaceWithData (jpeg.getData(), jpeg.getDataSize()))
+                made.add (file.getFullPathName());
+        }
+        return made;
+    }();
+    return paths;
+}
+
+double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+void BM_LiveContextThumbnailsOfPhotos (benchmark::State& state)
+{
+    if (photos().size() != photoCount)
+    {
+        state.SkipWithError ("could not make the photos");
+        return;
+    }
+    Live live;
+    live.context->unsaved = false;
+    double longestStepMs = 0.0, totalMs = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        live.context->thumbnails.clear();
+        state.ResumeTiming();
+        const auto begin = nowMs();
+        for (const auto& path : photos())
+        {
+            const auto start = nowMs();
+            (void) live.context->thumbnailFor ("file:" + path);
+            longestStepMs = std::max (longestStepMs, nowMs() - start);
+        }
+        while (live.context->thumbnails.size() < (size_t) photoCount)
+        {
+            const auto start = nowMs();
+            if (juce::dispatchNextMessageOnSystemQueue (true))
+                longestStepMs = std::max (longestStepMs, nowMs() - start);
+            else
+                juce::Thread::sleep (1);
+        }
+        totalMs += nowMs() - begin;
+    }
+    state.counters["longestStepMs"] = longestStepMs;
+    state.counters["msPerPhoto"] = totalMs / ((double) state.iterations() * photoCount);
+}
+BENCHMARK (BM_LiveContextThumbnailsOfPhotos)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (2);
+
+void BM_ImageMagickThumbnailsOfPhotos (benchmark::State& state)
+{
+    if (photos().size() != photoCount)
+    {
+        state.SkipWithError ("could not make the photos");
+        return;
+    }
+    const auto out = juce::File::createTempFile ("mirel-thumb.jpg");
+    const auto begin = nowMs();
+    for (auto _ : state)
+        for (const auto& path : photos())
+        {
+            juce::ChildProcess convert;
+            if (! convert.start (juce::StringArray { "/usr/bin/convert", path, "-thumbnail", "x216", out.getFullPathName() })
+                || ! convert.waitForProcessToFinish (60000) || convert.getExitCode() != 0)
+            {
+                state.SkipWithError ("convert failed");
+                return;
+            }
+        }
+    state.counters["msPerPhoto"] = (nowMs() - begin) / ((double) state.iterations() * photoCount);
+    out.deleteFile();
+}
+BENCHMARK (BM_ImageMagickThumbnailsOfPhotos)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (2);
 } // namespace

@@ -43,6 +43,8 @@ LiveContext::LiveContext (LarimonAudioProcessor& p, ModernLookAndFeel& laf, Opti
     library = std::make_unique<mrcam::CameraLibrary> (folder.getChildFile ("Library"));
     engine = makeCameraEngine (processor.cameraLink.get(), options.makeBackend);
     thumbnailQueue = std::make_unique<mirel::platform::JobQueue> ("Mirel Livestream thumbs");
+    // Holds nothing of this context: the library's download threads call it.
+    library->resolveDownloadUrl = resolveLibraryDownloadUrl;
 
     // The asset resolver: the library's file of an id for the orientation the engine shows.
     {
@@ -177,15 +179,6 @@ void LiveContext::timerCallback()
                                                           entryVar);
         saveLiveState();
     }
-}
-
-void LiveContext::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    if (source != library.get())
-        return;
-    // The library's own steps come with the library link; until then the scene is shown again.
-    engine->applyScene (scenes[(size_t) activeIndex]);
-    sendChangeMessage();
 }
 
 //==============================================================================

@@ -88,6 +88,12 @@ public:
     void downloadBasicScenePack();
     juce::File activeSceneFolder() const;
 
+    // The scene library: a catalogue check the user asked for; an asset's small picture (null until
+    // it is made, or when there is none) and its name for the user.
+    void requestLibraryRefresh();
+    juce::Image thumbnailFor (const juce::String& assetId);
+    juce::String assetDisplayName (const juce::String& assetId) const;
+
     // Camera setups (positions into setups).
     void reloadSetups();
     void syncSetupFromActiveScene();
@@ -167,4 +173,12 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (LiveContext)
 };
+
+// The camera library's link to an item's variant, asked of the web service; on failure the empty
+// text and the reason for the user in error. Runs on the library's download threads.
+juce::String resolveLibraryDownloadUrl (const juce::String& itemId, const juce::String& variant, juce::String& error);
+
+// Makes the thumbnail of a "file:" asset (at most 216 pixels high, null when none can be made) and
+// hands it to the context on the message thread while alive holds. Runs on the thumbnail queue.
+void loadThumbnailJob (LiveContext& context, std::shared_ptr<AsyncLifetime> alive, juce::String assetId);
 } // namespace mrlive
