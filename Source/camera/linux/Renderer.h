@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -45,6 +46,9 @@ public:
         bool gpuConversions = false;
         // Read by the GPU wait; the front's stop request.
         const std::atomic<bool>* stopRequested = nullptr;
+        // How long a frame may keep the GPU before it counts as failed (tests of whole pictures on
+        // a loaded software rasteriser give it longer; the failure text still says 2 s).
+        std::chrono::milliseconds gpuWaitLimit { 2000 };
     };
 
     // The options of the environment: gpuConversions from MIREL_CAMERA_GPU_CONVERSIONS.

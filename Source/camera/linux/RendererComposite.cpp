@@ -21,7 +21,6 @@ constexpr int madeFramesKept = 2; // output textures kept for the NV12 read-back
 constexpr int outputFramesAlive = 8;
 constexpr int maskWidth = 960;
 constexpr auto waitSlice = std::chrono::milliseconds (5);
-constexpr auto waitLimit = std::chrono::milliseconds (2000);
 
 using Clock = std::chrono::steady_clock;
 
@@ -80,7 +79,7 @@ bool Renderer::waitForGpu (double& gpuMs)
         failFrame ("GPU wait failed: " + deviceRemovedReasonText (*device));
         return false;
     }
-    const auto deadline = Clock::now() + waitLimit;
+    const auto deadline = Clock::now() + options.gpuWaitLimit;
     GLbitfield flags = GL_SYNC_FLUSH_COMMANDS_BIT;
     juce::String failure;
     bool stopped = false;

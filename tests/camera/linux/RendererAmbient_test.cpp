@@ -130,6 +130,7 @@ protected:
     void make (Renderer::Options options)
     {
         renderer.reset();
+        options.gpuWaitLimit = mireltest::wholePictureGpuWait;
         options.shaderSources["stage"] = standInStage;
         options.shaderSources["stageAmbient"] = mrcam::lx::withAmbientRules (standInStage);
         renderer = std::make_unique<Renderer> (gl.gpu(), options);
@@ -191,7 +192,9 @@ TEST_F (RendererAmbient, WithoutTheAmbientSetOrStageAmbientNothingIsDrawn)
 TEST_F (RendererAmbient, TheBuiltInStageShaderDrawsTheEffects)
 {
     // The program's own stage shader, with the ambient rules, over a lit particle.
-    renderer = std::make_unique<Renderer> (gl.gpu(), Renderer::Options {});
+    Renderer::Options options;
+    options.gpuWaitLimit = mireltest::wholePictureGpuWait;
+    renderer = std::make_unique<Renderer> (gl.gpu(), options);
     ASSERT_TRUE (renderer->isReady()) << renderer->errorText();
     ASSERT_TRUE (renderer->hasStageShaders());
     ASSERT_TRUE (renderer->hasAmbientShaders());

@@ -128,6 +128,7 @@ protected:
         renderer.reset();
         Renderer::Options options;
         options.shaderSources = std::move (sources);
+        options.gpuWaitLimit = mireltest::wholePictureGpuWait;
         renderer = std::make_unique<Renderer> (gl.gpu(), options);
         ASSERT_TRUE (renderer->isReady()) << renderer->errorText();
     }

@@ -7,12 +7,18 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace mireltest
 {
+// The GPU wait of tests that check whole stage or ambient pictures: on a software rasteriser
+// under the sanitizers, beside other tests, such a frame can take longer than the 2 s a frame
+// gets in use.
+inline constexpr std::chrono::milliseconds wholePictureGpuWait { 20000 };
+
 // Stand-ins for the shaders other passes write: a composite that copies the camera pixel for
 // pixel, empty compute passes, and plain optional sets.
 inline std::map<std::string, std::string> stubShaderSources()
