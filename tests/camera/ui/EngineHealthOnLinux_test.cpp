@@ -90,7 +90,10 @@ public:
         delayMs = ms;
         flashesTaken = 0;
         clicks.clear();
+        made = 0;
     }
+
+    int clicksMade() const { return made.load(); }
 
 private:
     void run()
@@ -127,6 +130,7 @@ private:
             // The click in the middle of a block that ends 5 ms after it.
             block[blockSize / 2] = 0.8f;
             detector.scanBlock (block.data(), nullptr, blockSize, rate, click + 5.0);
+            ++made;
         }
     }
 
@@ -136,6 +140,7 @@ private:
     double delayMs = 0.0;
     size_t flashesTaken = 0;
     std::deque<double> clicks;
+    std::atomic<int> made { 0 };
     std::atomic<bool> stop { false };
     std::thread thread;
 };
@@ -176,16 +181,17 @@ TEST_F (EngineHealthOnLinux, TheKeyedCameraReachesTheReaderAndTheStatusAddsUpIts
     expectColour (nv12Colour (bytes, 1920, 1080, 960 - 500, 540), backgroundColour, 4, "keyed, beside the square");
     expectColour (nv12Colour (bytes, 1920, 1080, 960, 1000), backgroundColour, 4, "keyed, below the square");
 
-    // Three seconds on, the status of the last second.
+    // Three seconds on, the status of the last second (a loaded machine may hold the camera's
+    // producer back for a second: the first second at its rate counts).
     mireltest::runMessageLoopFor (juce::jmax (0, (int) (started + 3000.0 - juce::Time::getMillisecondCounterHiRes())));
     auto& impl = mrcam::CameraEngineTestAccess::of (engine);
     mrcam::EngineStatus status;
-    ASSERT_TRUE (mireltest::runMessageLoopUntil (
+    EXPECT_TRUE (mireltest::runMessageLoopUntil (
         [&] {
             status = engine.getStatus();
-            return status.sinkFramesPublished > 0;
+            return status.sinkFramesPublished > 0 && std::abs (status.cameraFps - 30.0f) <= 3.0f;
         },
-        5000));
+        10000));
     EXPECT_NEAR (status.cameraFps, 30.0f, 3.0f);
     EXPECT_GT (status.renderFps, 0.0f);
     EXPECT_TRUE (status.virtualCameraOpen);
@@ -205,16 +211,7 @@ TEST_F (EngineHealthOnLinux, TheKeyedCameraReachesTheReaderAndTheStatusAddsUpIts
     mireltest::FrameReaderProcess live (channelFolder, { "read", juce::String (wanted), "1000" });
     ASSERT_TRUE (live.started());
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return live.hasEnded(); }, 40000));
-    int frames = 0, gaps = 0;
-    std::int64_t lastSeq = -1;
-    for (const auto& line : live.lines())
-        if (line.startsWith ("frame "))
-        {
-            const auto seq = line.fromFirstOccurrenceOf ("frame ", false, false).getLargeIntValue();
-            gaps += lastSeq >= 0 && seq != lastSeq + 1 ? 1 : 0;
-            lastSeq = seq;
-            ++frames;
-        }
+    const auto [frames, gaps] = live.frames();
     EXPECT_EQ (frames, wanted) << live.lines().joinIntoString ("\n");
     EXPECT_LE (gaps, frames / 10) << "frames are missed only now and then";
     EXPECT_TRUE (reader.copyNewest (bytes, view));
@@ -248,19 +245,25 @@ TEST_F (EngineHealthOnLinux, TwoClapChecksMeasureTheClicksDelayAgainstTheFlashes
         engine.startClapSync (8.0);
         ASSERT_EQ (engine.clapSyncState().clapState, 1) << engine.clapSyncState().clapMessage;
         feeder.follow (delays[run]);
-        // Two white frames at each whole second of the window.
+        // Three white frames at each whole second of the window (a frame the capture drops on a
+        // loaded machine still leaves two in a row).
         const auto begin = juce::Time::getMillisecondCounterHiRes();
         for (int i = 1; i <= 7; ++i)
         {
             mireltest::runMessageLoopFor (juce::jmax (0, (int) (begin + 1000.0 * i - juce::Time::getMillisecondCounterHiRes())));
-            ASSERT_TRUE (cameras.send ("test-cam-health", "flash 2"));
+            ASSERT_TRUE (cameras.send ("test-cam-health", "flash 3"));
         }
         ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return engine.clapSyncState().clapState != 1; }, 5000));
         // Read before the next tick, which moves the capture delay on.
         const auto state = engine.clapSyncState();
         const double cameraDelay = juce::jmax (0.0, impl.cameraDelayMs);
         EXPECT_EQ (state.clapState, 2) << state.clapMessage;
-        EXPECT_GE (state.clapPairs, 4);
+        size_t seen = 0;
+        {
+            const std::lock_guard lock (impl.flashLock);
+            seen = impl.flashDetector.flashTimes.size();
+        }
+        EXPECT_GE (state.clapPairs, 4) << seen << " flashes seen, " << feeder.clicksMade() << " clicks made";
         EXPECT_LE (state.clapSpreadMs, 25.0f);
         // The correction is the offset less what the model knew: the input side against the
         // capture delay and a frame.

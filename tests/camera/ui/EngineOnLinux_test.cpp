@@ -94,17 +94,7 @@ TEST (EngineOnLinux, ACameraReachesTheFrameChannelAndTheOutputWindow)
     mireltest::FrameReaderProcess live (channelFolder, { "read", "300", "2000" });
     ASSERT_TRUE (live.started());
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return live.hasEnded(); }, 40000));
-    int frames = 0;
-    std::int64_t lastSeq = -1;
-    int gaps = 0;
-    for (const auto& line : live.lines())
-        if (line.startsWith ("frame "))
-        {
-            const auto seq = line.fromFirstOccurrenceOf ("frame ", false, false).getLargeIntValue();
-            gaps += lastSeq >= 0 && seq != lastSeq + 1 ? 1 : 0;
-            lastSeq = seq;
-            ++frames;
-        }
+    const auto [frames, gaps] = live.frames();
     EXPECT_EQ (frames, 300) << live.lines().joinIntoString ("\n");
     EXPECT_LT (gaps, frames / 10) << "frames are missed only now and then";
 
