@@ -44,7 +44,9 @@ TEST (PluginProcessorBlockJack, ThirtySecondsOnTheDummyDriver)
     if (! juce::File ("/usr/bin/jackd").existsAsFile())
         GTEST_SKIP() << "jackd is not installed";
 
-    mireltest::PrivateJackServer server ("mirel-block-test");
+    // Real-time, as the processor runs in a studio: ordinary threads on a loaded machine make late
+    // cycles of the driver's own, which it counts as under-runs.
+    mireltest::PrivateJackServer server ("mirel-block-test", 48000, 1024, true);
     ASSERT_TRUE (server.waitUntilReady()) << "jackd did not start";
     XrunWatcher watcher;
     ASSERT_TRUE (watcher.open());

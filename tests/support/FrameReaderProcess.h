@@ -63,6 +63,26 @@ public:
         return result;
     }
 
+    // The "frame SEQ ..." lines so far, and how many of them did not follow the one before.
+    struct Frames
+    {
+        int count = 0, gaps = 0;
+    };
+    Frames frames() const
+    {
+        Frames f;
+        std::int64_t lastSeq = -1;
+        for (const auto& line : lines())
+            if (line.startsWith ("frame "))
+            {
+                const auto seq = line.fromFirstOccurrenceOf ("frame ", false, false).getLargeIntValue();
+                f.gaps += lastSeq >= 0 && seq != lastSeq + 1 ? 1 : 0;
+                lastSeq = seq;
+                ++f.count;
+            }
+        return f;
+    }
+
     // The first line starting with prefix, waiting up to timeoutMs for it; empty when none came.
     juce::String waitForLine (const juce::String& prefix, int timeoutMs = 10000)
     {

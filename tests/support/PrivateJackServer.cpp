@@ -7,13 +7,14 @@
 
 namespace mireltest
 {
-PrivateJackServer::PrivateJackServer (const juce::String& name, int sampleRate, int period) : serverName (name)
+PrivateJackServer::PrivateJackServer (const juce::String& name, int sampleRate, int period, bool realtime) : serverName (name)
 {
     ::setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
     ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
     ::setenv ("JACK_NO_START_SERVER", "1", 1);
     pid = spawn (juce::File ("/usr/bin/jackd"),
-                 { "--no-realtime", "-n", serverName, "-d", "dummy", "-r", juce::String (sampleRate), "-p", juce::String (period) },
+                 { realtime ? "--realtime" : "--no-realtime", "-n", serverName, "-d", "dummy", "-r", juce::String (sampleRate), "-p",
+                   juce::String (period) },
                  {}, juce::File ("/dev/null"));
 }
 

@@ -11,7 +11,10 @@ namespace mireltest
 class PrivateJackServer
 {
 public:
-    PrivateJackServer (const juce::String& serverName, int sampleRate = 48000, int period = 1024);
+    // realtime: the server runs its driver and its clients' process threads at real-time priority
+    // (where the system allows it, as a studio's JACK does); else they are ordinary threads, which a
+    // loaded machine wakes late, and the dummy driver counts each late cycle as an under-run.
+    PrivateJackServer (const juce::String& serverName, int sampleRate = 48000, int period = 1024, bool realtime = false);
     ~PrivateJackServer();
 
     // True once a client can connect (polls up to timeoutMs).

@@ -123,6 +123,8 @@ juce::StringArray TestCameras::launchArguments (const Steered& camera)
     juce::StringArray args { "--node", camera.nodeName, "--description", camera.description, "--format", camera.format,
                              "--size", juce::String (camera.width) + "x" + juce::String (camera.height),
                              "--fps", juce::String (camera.fps), "--colour", camera.colour };
+    if (camera.square.isNotEmpty())
+        args.addArray ({ "--square", camera.square });
     if (! flashes.isEmpty())
         args.addArray ({ "--flash-at", flashes.joinIntoString (",") });
     return args;

@@ -37,6 +37,7 @@ public:
         juce::String format = "NV12"; // NV12, YUY2 or MJPG
         int width = 1280, height = 720, fps = 30;
         juce::String colour = "808080"; // RRGGBB
+        juce::String square;            // RRGGBB of a square in the middle; empty: none
         juce::Array<int> flashAtMs;     // white frames, counted from the first frame
     };
 

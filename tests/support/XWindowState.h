@@ -50,6 +50,18 @@ inline bool isManaged (::Display* display, ::Window w)
     return ! cardinals (display, w, "WM_STATE", XInternAtom (display, "WM_STATE", False)).empty();
 }
 
+// The window's parent is the root window: a window manager that framed it has let it go again.
+inline bool isUnframed (::Display* display, ::Window w)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+        return false;
+    if (children != nullptr)
+        XFree (children);
+    return parent == root;
+}
+
 // Where the X server has the window: its top-left on the screen and its size; empty when it is gone.
 inline juce::Rectangle<int> serverBounds (::Display* display, ::Window w)
 {

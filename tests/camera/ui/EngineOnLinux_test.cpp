@@ -11,6 +11,7 @@
 #include "support/CapturedLog.h"
 #include "support/EngineTestRig.h"
 #include "support/FrameReaderProcess.h"
+#include "support/Nv12Pixels.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/SoftwareGl.h"
 #include "support/TempFolder.h"
@@ -20,26 +21,8 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-// An RGB colour of an NV12 picture (BT.709, limited range) at a pixel.
-juce::Colour nv12Colour (const std::vector<std::uint8_t>& bytes, int width, int height, int x, int y)
-{
-    const double luma = 1.164 * (bytes[(size_t) (y * width + x)] - 16);
-    const auto* uv =
-        bytes.data() + (size_t) width * (size_t) height + (size_t) (y / 2) * (size_t) width + (size_t) (x / 2) * 2;
-    const double u = uv[0] - 128.0, v = uv[1] - 128.0;
-    auto byte = [] (double c) { return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (c)); };
-    return juce::Colour (byte (luma + 1.793 * v), byte (luma - 0.213 * u - 0.533 * v), byte (luma + 2.112 * u));
-}
-
-void expectColour (juce::Colour seen, juce::Colour wanted, int tolerance, const char* where)
-{
-    EXPECT_NEAR (seen.getRed(), wanted.getRed(), tolerance) << where << ": " << seen.toDisplayString (false);
-    EXPECT_NEAR (seen.getGreen(), wanted.getGreen(), tolerance) << where << ": " << seen.toDisplayString (false);
-    EXPECT_NEAR (seen.getBlue(), wanted.getBlue(), tolerance) << where << ": " << seen.toDisplayString (false);
-}
-} // namespace
+using mireltest::expectColour;
+using mireltest::nv12Colour;
 
 TEST (EngineOnLinux, ACameraReachesTheFrameChannelAndTheOutputWindow)
 {
@@ -111,17 +94,7 @@ TEST (EngineOnLinux, ACameraReachesTheFrameChannelAndTheOutputWindow)
     mireltest::FrameReaderProcess live (channelFolder, { "read", "300", "2000" });
     ASSERT_TRUE (live.started());
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return live.hasEnded(); }, 40000));
-    int frames = 0;
-    std::int64_t lastSeq = -1;
-    int gaps = 0;
-    for (const auto& line : live.lines())
-        if (line.startsWith ("frame "))
-        {
-            const auto seq = line.fromFirstOccurrenceOf ("frame ", false, false).getLargeIntValue();
-            gaps += lastSeq >= 0 && seq != lastSeq + 1 ? 1 : 0;
-            lastSeq = seq;
-            ++frames;
-        }
+    const auto [frames, gaps] = live.frames();
     EXPECT_EQ (frames, 300) << live.lines().joinIntoString ("\n");
     EXPECT_LT (gaps, frames / 10) << "frames are missed only now and then";
 

@@ -316,7 +316,7 @@ TEST_F (KaraokeWindowRecording, ATakeStartedByTheShortcutShowsOnTheControl)
 }
 
 // What covered the video goes without a trace and the picture never stops: a page whose player
-// flips between two colours every frame keeps flipping beside the saved-take dialog, and shows
+// flips between two colours ten times a second keeps flipping beside the saved-take dialog, and shows
 // its own colours again where a menu and the dialog were, once they closed.
 TEST_F (KaraokeWindowRecording, ThePictureRunsOnBesideTheSavedTakeAndWhereMenusAndDialogsWere)
 {
@@ -329,14 +329,21 @@ TEST_F (KaraokeWindowRecording, ThePictureRunsOnBesideTheSavedTakeAndWhereMenusA
             return content->pageVideoId == "songA1abcde" && content->webView != nullptr && content->webView->isVisible()
                    && content->webView->embeddedWindow() != 0;
         },
-        30000));
+        30000))
+        << "page " << content->pageVideoId << ", web view " << (content->webView != nullptr ? "made" : "none")
+        << (content->webView != nullptr && content->webView->isVisible() ? ", shown" : "")
+        << (content->webView != nullptr && content->webView->embeddedWindow() != 0 ? ", embedded" : "") << ", error "
+        << content->pageError;
+    // The colour follows the page's clock, a tenth of a second each, not the count of animation
+    // frames: a loaded web view shows only some of the frames it makes, and with a colour per
+    // frame those can all be of one colour.
     bool flipping = false;
     content->webView->evaluateJavascript (
         "(() => { const d = document.createElement ('div');"
         " d.style.cssText = 'position:fixed;left:0;top:0;right:0;bottom:0;z-index:999999;background:#20a060';"
-        " (document.querySelector ('#movie_player') || document.body).appendChild (d); let n = 0;"
-        " const f = () => { d.style.background = (++n % 2) ? '#20a060' : '#2060a0'; requestAnimationFrame (f); }; f();"
-        " return 1; })()",
+        " (document.querySelector ('#movie_player') || document.body).appendChild (d);"
+        " const f = (t) => { d.style.background = (Math.floor (t / 100) % 2) ? '#20a060' : '#2060a0'; requestAnimationFrame (f); };"
+        " f (performance.now()); return 1; })()",
         [&] (const auto& r) { flipping = r.ok; });
     ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return flipping; }, 10000));
 

@@ -4,7 +4,9 @@
 // (GStreamer's pipewiresink crashes when a consumer leaves while it copies a frame.)
 //
 //   mirel-test-camera --node NAME --description TEXT [--format NV12|YUY2|MJPG] [--size WxH] [--fps N]
-//                     [--colour RRGGBB] [--flash-at MS,MS,...]
+//                     [--colour RRGGBB] [--square RRGGBB] [--flash-at MS,MS,...]
+//
+// --square puts a square of that colour, a third of the picture's height, in its middle.
 //
 // Commands, one a line, on descriptor 3 when it is open (else standard input):
 //   colour RRGGBB   the next frames show this colour
@@ -50,6 +52,7 @@ struct Options
     std::string format = "NV12";
     int width = 1280, height = 720, fps = 30;
     uint32_t colour = 0x808080;
+    int64_t square = -1; // RRGGBB, -1: none
     std::vector<long> flashAtMs;
 };
 
@@ -82,6 +85,8 @@ bool parse (int argc, char** argv, Options& o)
             continue;
         else if (a == "--colour")
             o.colour = (uint32_t) std::strtoul (v.c_str(), nullptr, 16) & 0xffffff;
+        else if (a == "--square")
+            o.square = (int64_t) (std::strtoul (v.c_str(), nullptr, 16) & 0xffffff);
         else if (a == "--flash-at")
         {
             size_t start = 0;
@@ -141,16 +146,32 @@ void readCommands (Steering& s)
     s.quit = true; // the test went away
 }
 
-GstBuffer* solidFrame (int width, int height, uint32_t rgb, GstClockTime pts, GstClockTime duration)
+GstBuffer* solidFrame (int width, int height, uint32_t rgb, int64_t square, GstClockTime pts, GstClockTime duration)
 {
     const size_t size = (size_t) width * (size_t) height * 4;
     GstBuffer* buffer = gst_buffer_new_allocate (nullptr, size, nullptr);
     GstMapInfo map;
+    auto bgrx = [] (uint32_t c, uint8_t* px) {
+        px[0] = (uint8_t) (c & 0xff);
+        px[1] = (uint8_t) ((c >> 8) & 0xff);
+        px[2] = (uint8_t) ((c >> 16) & 0xff);
+        px[3] = 255;
+    };
     if (gst_buffer_map (buffer, &map, GST_MAP_WRITE))
     {
-        const uint8_t px[4] = { (uint8_t) (rgb & 0xff), (uint8_t) ((rgb >> 8) & 0xff), (uint8_t) ((rgb >> 16) & 0xff), 255 };
+        uint8_t px[4];
+        bgrx (rgb, px);
         for (size_t i = 0; i < size; i += 4)
             std::memcpy (map.data + i, px, 4);
+        if (square >= 0)
+        {
+            // Even edges, so that the chroma planes hold the square's colour alone.
+            const int side = (height / 3) & ~1, left = ((width - side) / 2) & ~1, top = ((height - side) / 2) & ~1;
+            bgrx ((uint32_t) square, px);
+            for (int y = top; y < top + side; ++y)
+                for (int x = left; x < left + side; ++x)
+                    std::memcpy (map.data + ((size_t) y * (size_t) width + (size_t) x) * 4, px, 4);
+        }
         gst_buffer_unmap (buffer, &map);
     }
     GST_BUFFER_PTS (buffer) = pts;
@@ -335,7 +356,7 @@ int main (int argc, char** argv)
     if (! parse (argc, argv, o))
     {
         std::fprintf (stderr, "usage: mirel-test-camera --node NAME --description TEXT [--format NV12|YUY2|MJPG] "
-                              "[--size WxH] [--fps N] [--colour RRGGBB] [--flash-at MS,...]\n");
+                              "[--size WxH] [--fps N] [--colour RRGGBB] [--square RRGGBB] [--flash-at MS,...]\n");
         return 2;
     }
     GError* error = nullptr;
@@ -419,7 +440,8 @@ int main (int argc, char** argv)
         }
         if (steering.held && ! white)
             continue;
-        GstBuffer* frame = solidFrame (o.width, o.height, white ? 0xffffffu : steering.colour.load(), n * duration, duration);
+        GstBuffer* frame = solidFrame (o.width, o.height, white ? 0xffffffu : steering.colour.load(), white ? -1 : o.square, n * duration,
+                                        duration);
         if (gst_app_src_push_buffer (GST_APP_SRC (src), frame) != GST_FLOW_OK)
             break;
         if (GstSample* sample = gst_app_sink_try_pull_sample (GST_APP_SINK (out), GST_SECOND))

@@ -272,10 +272,18 @@ TEST_F (FloatingRecorderDesktop, WhileHiddenItsWindowsRepaintTimerRests)
     processor->recorder.recording = true;
     ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return recorder->isVisible(); }, 2000));
     EXPECT_GT (vblanksOver (1000), 20) << "shown";
+    // Three seconds into a silent take the card widens for its microphone warning, and the
+    // server's answer to that resize wakes the timer: hidden before it (as a loaded machine
+    // makes it), the card would be woken inside the measured rest.
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return recorder->layout.warning == 1; }, 10000));
 
-    // Hidden by its setting, it rests again.
+    // Hidden by its setting, it rests again. The window manager lets the unmapped window go by
+    // putting it back on the root window, and the server's answer to that wakes the timer too:
+    // the rest is measured after it.
     processor->parameters.state.setProperty ("floatingRecorder", 2, nullptr);
     ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return ! recorder->isVisible(); }, 2000));
+    const auto window = mireltest::windowOf (*recorder);
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return mireltest::isUnframed (xdisplay(), window); }, 20000));
     mireltest::runMessageLoopFor (600);
     settle();
     EXPECT_LE (vblanksOver (2000), resting) << "hidden by its setting";
