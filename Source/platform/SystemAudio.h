@@ -74,6 +74,15 @@ bool setApplicationStreamVolume (uint32_t streamIndex, float volume, bool muted,
 bool moveApplicationStream (uint32_t streamIndex, const juce::String& deviceId, int timeoutMs = systemAudioTimeoutMs,
                             juce::String* error = nullptr);
 
+// Adds a stereo null sink of this name and description at 48 kHz, a device of the program's own
+// whose monitor carries what is played into it (module-null-sink, also on PipeWire's PulseAudio
+// front). The server keeps it until removeModule; the module's index, or -1 with a reason.
+int addNullSink (const juce::String& name, const juce::String& description, int timeoutMs = systemAudioTimeoutMs,
+                 juce::String* error = nullptr);
+
+// Unloads a module that addNullSink added.
+bool removeModule (uint32_t moduleIndex, int timeoutMs = systemAudioTimeoutMs, juce::String* error = nullptr);
+
 // The ids of the devices that streams of the given process play into (this process by default),
 // in device order without repeats. This is how "is this our own output?" is decided here: the
 // names the audio framework gives its devices never equal the server's names.
