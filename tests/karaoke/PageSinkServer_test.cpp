@@ -4,13 +4,17 @@
 #include "karaoke/BridgeScript.h"
 #include "karaoke/PageFeed.h"
 #include "karaoke/PageSink.h"
+#include "audio/PathDelays.h"
+#include "dsp/ParamIDs.h"
 #include "platform/SystemAudio.h"
+#include "platform/SystemAudioCapture.h"
 
 #include "support/ChildProcesses.h"
 #include "support/FixtureVideoSite.h"
 #include "support/PrivatePipeWireServer.h"
 #include "support/PrivatePulseServer.h"
 #include "support/ProcessorOnSoundServer.h"
+#include "support/ProcessorParameters.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
 #include "support/WebViewHost.h"
@@ -19,8 +23,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using mirel::platform::WebView;
@@ -264,8 +270,34 @@ struct PageSinkThroughProcessor : ::testing::Test
     mireltest::FixtureVideoSite site;
     mireltest::ScopedTempFolder folder { "page-sink-processor" };
     std::unique_ptr<karaoke::PageFeed> feed;
-    karaoke::PageSink sink { [this] (float* l, float* r, int n, double rate) { feed->onSinkAudio (l, r, n, rate); } };
+    karaoke::PageSink sink { [this] (float* l, float* r, int n, double rate)
+                             {
+                                 sinkClicks.note (l, n);
+                                 feed->onSinkAudio (l, r, n, rate);
+                             } };
     std::unique_ptr<mireltest::WebViewHost> host;
+
+    // The wall-clock times of the clicks in blocks as they arrive, in ms (a block's last sample is now).
+    struct ClickTimes
+    {
+        void note (const float* x, int n)
+        {
+            const double now = juce::Time::getMillisecondCounterHiRes();
+            for (int i = 0; i < n; ++i, ++frame)
+                if (std::abs (x[i]) > 0.05f && frame - lastClick > 1000 && count.load() < (int) times.size())
+                {
+                    lastClick = frame;
+                    times[(size_t) count.load()] = now - (n - 1 - i) / 48.0;
+                    count = count.load() + 1;
+                }
+        }
+        std::vector<double> taken() const { return { times.begin(), times.begin() + count.load() }; }
+
+        std::vector<double> times = std::vector<double> (1000);
+        std::atomic<int> count { 0 };
+        long frame = 0, lastClick = -100000;
+    };
+    ClickTimes sinkClicks, phonesClicks;
 };
 
 TEST_F (PageSinkThroughProcessor, TheHeadphonesDelayStaysWithinFiveMillisecondsThroughASong)
@@ -274,15 +306,108 @@ TEST_F (PageSinkThroughProcessor, TheHeadphonesDelayStaysWithinFiveMillisecondsT
     EXPECT_TRUE (audio.processor->controls.karaokeActive.load());
     const auto clicks = clicksIn (phones, (int) phones.size(), 0.05f);
     ASSERT_GE (clicks.size(), (size_t) 40) << audio.server.log();
-    // From the second second on, when the music reader has settled, each click sits where the
-    // media time puts it.
-    const size_t from = 8;
-    int worst = 0;
+    // Once the music reader has steered its cushion to its target (by up to a packet, in the first
+    // seconds), each click sits where the media time puts it, within 5 ms of the delay's mean.
+    const size_t from = 20;
+    std::vector<int> offsets;
     for (size_t k = from + 1; k < clicks.size(); ++k)
+        offsets.push_back (clicks[k] - clicks[from] - (int) (k - from) * Site::clickSpacing);
+    double mean = 0.0;
+    for (auto o : offsets)
+        mean += o / (double) offsets.size();
+    double worst = 0.0;
+    for (size_t k = 0; k < offsets.size(); ++k)
     {
-        const int off = clicks[k] - clicks[from] - (int) (k - from) * Site::clickSpacing;
-        worst = std::max (worst, std::abs (off));
-        EXPECT_NEAR (off, 0, 240) << "click " << k;
+        worst = std::max (worst, std::abs (offsets[k] - mean));
+        EXPECT_NEAR (offsets[k], mean, 240.0) << "click " << k + from + 1;
     }
     RecordProperty ("worstMs", juce::String (worst / 48.0, 2).toStdString());
+    RecordProperty ("spreadMs", juce::String ((*std::max_element (offsets.begin(), offsets.end())
+                                               - *std::min_element (offsets.begin(), offsets.end())) / 48.0, 2).toStdString());
+}
+
+TEST_F (PageSinkThroughProcessor, TheMusicDelayTheFiguresAddUpToIsTheMeasuredOneWithAndWithoutAKeyChange)
+{
+    // The headphones' clicks, timed by a capture of their sink's monitor like the page's sink's.
+    std::atomic<bool> stop { false };
+    std::thread phones ([&]
+                        {
+                            mirel::platform::SystemAudioCapture capture;
+                            juce::String error;
+                            if (! capture.open ("phones", mirel::platform::SystemAudioCapture::Mode::wholeDevice, error))
+                                return;
+                            std::vector<float> l (4096), r (4096);
+                            while (! stop.load())
+                            {
+                                int size = capture.getNextPacketSize();
+                                while (size > 0)
+                                {
+                                    const int n = capture.readPacket (l.data(), r.data(), 4096);
+                                    if (n > 0)
+                                        phonesClicks.note (l.data(), n);
+                                    size = capture.getNextPacketSize();
+                                }
+                                if (size < 0 || ! capture.waitForServer (20))
+                                    return;
+                            }
+                        });
+    // Each headphone click after its page click by less than a click spacing, from the given time on.
+    const auto measured = [&] (double fromMs, double toMs)
+    {
+        const auto page = sinkClicks.taken(), heard = phonesClicks.taken();
+        std::vector<double> delays;
+        for (auto h : heard)
+        {
+            if (h < fromMs || h > toMs)
+                continue;
+            double best = 1.0e9;
+            for (auto p : page)
+                if (h > p && h - p < best)
+                    best = h - p;
+            if (best < 240.0)
+                delays.push_back (best);
+        }
+        std::sort (delays.begin(), delays.end());
+        return delays.size() < 8 ? -1.0 : delays[delays.size() / 2];
+    };
+
+    WebView::Options o;
+    o.dataFolder = folder.folder.getChildFile ("data");
+    o.cacheFolder = folder.folder.getChildFile ("cache");
+    o.autoplayAllowed = true;
+    o.trustedUrlPrefix = site.root();
+    o.userScripts = { { karaoke::buildBridgeScript (false), { site.root() }, true, WebView::World::main } };
+    o.helperEnvironment.add (sink.helperEnvironment());
+    host = std::make_unique<mireltest::WebViewHost> (std::move (o), juce::Rectangle<int> { 0, 0, 640, 400 },
+                                                     juce::Point<int> { 640, 400 });
+    host->view->goToURL (site.root() + "watch?v=songA1&len=30&clicks=1");
+    const auto run = [&] (double seconds)
+    { mireltest::pumpUntil ([&] { feed->tick(); return false; }, (int) (seconds * 1000.0)); };
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { feed->tick(); return sinkClicks.count.load() > 0; }, 15000));
+
+    run (6.0);
+    const double plainFrom = juce::Time::getMillisecondCounterHiRes();
+    run (5.0);
+    const auto plain = routing::measurePathDelays (*audio.processor, audio.device.get());
+    const double plainMeasured = measured (plainFrom, juce::Time::getMillisecondCounterHiRes());
+
+    mireltest::setRealParam (*audio.processor, ParamIDs::MUSIC_TRANSPOSE, 2.0f);
+    run (3.0);
+    const double keyFrom = juce::Time::getMillisecondCounterHiRes();
+    run (5.0);
+    const auto keyed = routing::measurePathDelays (*audio.processor, audio.device.get());
+    const double keyMeasured = measured (keyFrom, juce::Time::getMillisecondCounterHiRes());
+    stop = true;
+    phones.join();
+
+    RecordProperty ("plainFigureMs", juce::String (plain.musicMs, 1).toStdString());
+    RecordProperty ("plainMeasuredMs", juce::String (plainMeasured, 1).toStdString());
+    RecordProperty ("keyFigureMs", juce::String (keyed.musicMs, 1).toStdString());
+    RecordProperty ("keyMeasuredMs", juce::String (keyMeasured, 1).toStdString());
+    EXPECT_EQ (plain.keyMs, 0.0);
+    EXPECT_GT (keyed.keyMs, 0.0);
+    ASSERT_GT (plainMeasured, 0.0);
+    ASSERT_GT (keyMeasured, 0.0);
+    EXPECT_NEAR (plain.musicMs, plainMeasured, 10.0);
+    EXPECT_NEAR (keyed.musicMs, keyMeasured, 10.0);
 }
