@@ -17,11 +17,11 @@
 #include "support/ProcessorParameters.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
+#include "support/WavFiles.h"
 #include "support/WebViewHost.h"
 #include "support/XServerWithWindowManager.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <atomic>
@@ -46,6 +46,21 @@ std::vector<int> clicksIn (const std::vector<float>& x, int count, float thresho
         if (std::abs (x[(size_t) i]) > threshold && (at.empty() || i - at.back() > 1000))
             at.push_back (i);
     return at;
+}
+
+// A window with the real helper playing into the sink, the bridge without its tap.
+std::unique_ptr<mireltest::WebViewHost> sinkPageHost (const mireltest::FixtureVideoSite& site,
+                                                      const mireltest::ScopedTempFolder& folder, const karaoke::PageSink& sink)
+{
+    WebView::Options o;
+    o.dataFolder = folder.folder.getChildFile ("data");
+    o.cacheFolder = folder.folder.getChildFile ("cache");
+    o.autoplayAllowed = true;
+    o.trustedUrlPrefix = site.root();
+    o.userScripts = { { karaoke::buildBridgeScript (false), { site.root() }, true, WebView::World::main } };
+    o.helperEnvironment.add (sink.helperEnvironment());
+    return std::make_unique<mireltest::WebViewHost> (std::move (o), juce::Rectangle<int> { 0, 0, 640, 400 },
+                                                     juce::Point<int> { 640, 400 });
 }
 } // namespace
 
@@ -84,15 +99,7 @@ protected:
     // of what the sink's monitor carries from the first sound on.
     void play (const juce::String& address, double seconds)
     {
-        WebView::Options o;
-        o.dataFolder = folder.folder.getChildFile ("data");
-        o.cacheFolder = folder.folder.getChildFile ("cache");
-        o.autoplayAllowed = true;
-        o.trustedUrlPrefix = site.root();
-        o.userScripts = { { karaoke::buildBridgeScript (false), { site.root() }, true, WebView::World::main } };
-        o.helperEnvironment.add (sink.helperEnvironment());
-        host = std::make_unique<mireltest::WebViewHost> (std::move (o), juce::Rectangle<int> { 0, 0, 640, 400 },
-                                                         juce::Point<int> { 640, 400 });
+        host = sinkPageHost (site, folder, sink);
         ASSERT_TRUE (host->load (address));
         ASSERT_TRUE (mireltest::pumpUntil ([&] { return started.load(); }, 15000)) << "nothing came from the sink";
         const int wanted = (int) (seconds * 48000.0);
@@ -216,8 +223,7 @@ struct PageSinkThroughProcessor : ::testing::Test
         if (const auto why = mireltest::pageAudioUnavailable(); why.isNotEmpty())
             GTEST_SKIP() << why;
         ASSERT_TRUE (xserver.available()) << xserver.problem();
-        const auto problem = audio.start ({ { "speakers", "Speakers", "speaker" }, { "phones", "Headphones", "headphone" } },
-                                          "speakers", "Headphones");
+        const auto problem = audio.startOnHeadphones();
         ASSERT_TRUE (problem.isEmpty()) << problem;
         feed = std::make_unique<karaoke::PageFeed> (*audio.processor);
         feed->sinkAudible = true;
@@ -236,13 +242,6 @@ struct PageSinkThroughProcessor : ::testing::Test
     // The headphones' left channel over `seconds` once the page plays.
     std::vector<float> playAndListen (const juce::String& address, double seconds)
     {
-        WebView::Options o;
-        o.dataFolder = folder.folder.getChildFile ("data");
-        o.cacheFolder = folder.folder.getChildFile ("cache");
-        o.autoplayAllowed = true;
-        o.trustedUrlPrefix = site.root();
-        o.userScripts = { { karaoke::buildBridgeScript (false), { site.root() }, true, WebView::World::main } };
-        o.helperEnvironment.add (sink.helperEnvironment());
         const auto file = folder.folder.getNonexistentChildFile ("phones", ".wav");
         const int child = mireltest::spawn (mireltest::PrivatePulseServer::findProgram ("timeout"),
                                             { "-s", "INT", juce::String (seconds + 2.0), "parecord", "-d", "phones.monitor",
@@ -251,19 +250,11 @@ struct PageSinkThroughProcessor : ::testing::Test
                                             { "PULSE_SERVER=" + audio.server.address() }, folder.folder.getChildFile ("parecord.out"));
         if (child <= 0)
             return {};
-        host = std::make_unique<mireltest::WebViewHost> (std::move (o), juce::Rectangle<int> { 0, 0, 640, 400 },
-                                                         juce::Point<int> { 640, 400 });
+        host = sinkPageHost (site, folder, sink);
         host->view->goToURL (address);
         if (! mireltest::pumpUntil ([&] { feed->tick(); return mireltest::waitFor (child, 0); }, (int) (seconds * 1000.0) + 15000))
             mireltest::terminate (child);
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr)
-            return {};
-        juce::AudioBuffer<float> b (2, (int) reader->lengthInSamples);
-        reader->read (&b, 0, b.getNumSamples(), 0, true, true);
-        return { b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples() };
+        return mireltest::readWavLeft (file);
     }
 
     mireltest::ProcessorOnSoundServer audio;
@@ -373,15 +364,7 @@ TEST_F (PageSinkThroughProcessor, DISABLED_TheMusicDelayTheFiguresAddUpToIsTheMe
         return delays.size() < 8 ? -1.0 : delays[delays.size() / 2];
     };
 
-    WebView::Options o;
-    o.dataFolder = folder.folder.getChildFile ("data");
-    o.cacheFolder = folder.folder.getChildFile ("cache");
-    o.autoplayAllowed = true;
-    o.trustedUrlPrefix = site.root();
-    o.userScripts = { { karaoke::buildBridgeScript (false), { site.root() }, true, WebView::World::main } };
-    o.helperEnvironment.add (sink.helperEnvironment());
-    host = std::make_unique<mireltest::WebViewHost> (std::move (o), juce::Rectangle<int> { 0, 0, 640, 400 },
-                                                     juce::Point<int> { 640, 400 });
+    host = sinkPageHost (site, folder, sink);
     host->view->goToURL (site.root() + "watch?v=songA1&len=30&clicks=1");
     const auto run = [&] (double seconds)
     { mireltest::pumpUntil ([&] { feed->tick(); return false; }, (int) (seconds * 1000.0)); };
