@@ -2,6 +2,9 @@
 #include "platform/SystemAudio.h"
 #include "platform/SystemAudioCapture.h"
 
+#include <cerrno>
+#include <string>
+#include <csignal>
 #include <unistd.h>
 #include <vector>
 
@@ -11,6 +14,21 @@ namespace
 {
 std::atomic<int> sinksMade { 0 };
 constexpr int maxBlockFrames = 4096;
+const std::string sinkPrefix = std::string (mirel::platform::ownSinkPrefix) + "karaoke_";
+
+// Sinks left by a run of the program that ended without removing them (their process is gone).
+void removeLeftSinks()
+{
+    namespace sys = mirel::platform;
+    for (const auto& d : sys::listPlaybackDevices())
+    {
+        if (! d.id.startsWith (sinkPrefix.c_str()) || d.ownerModule == 0xffffffffu)
+            continue;
+        const int pid = d.id.substring ((int) sinkPrefix.size()).upToFirstOccurrenceOf ("_", false, false).getIntValue();
+        if (pid > 0 && pid != (int) ::getpid() && ::kill (pid, 0) != 0 && errno == ESRCH)
+            sys::removeModule (d.ownerModule);
+    }
+}
 } // namespace
 
 PageSink::PageSink (Consumer c) : consumer (std::move (c)) {}
@@ -21,7 +39,8 @@ bool PageSink::open (juce::String& error)
 {
     close();
     namespace sys = mirel::platform;
-    const auto candidate = "mirel_karaoke_" + juce::String ((int) ::getpid()) + "_" + juce::String (++sinksMade);
+    removeLeftSinks();
+    const auto candidate = juce::String (sinkPrefix) + juce::String ((int) ::getpid()) + "_" + juce::String (++sinksMade);
     const int module = sys::addNullSink (candidate, "Mirel Studio karaoke", sys::systemAudioTimeoutMs, &error);
     if (module < 0)
         return false;

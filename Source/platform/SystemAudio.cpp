@@ -229,6 +229,7 @@ bool readSinks (pulse::Connection& c, std::vector<PlaybackDevice>& out, int time
         d.formFactor = pulse::readProp (info->proplist, PA_PROP_DEVICE_FORM_FACTOR);
         d.monitorSource = juce::String::fromUTF8 (info->monitor_source_name != nullptr ? info->monitor_source_name : "");
         d.index = info->index;
+        d.ownerModule = info->owner_module;
         d.sampleRate = (double) info->sample_spec.rate;
         d.channels = (int) info->sample_spec.channels;
         s.out->push_back (std::move (d));

@@ -10,6 +10,10 @@ namespace mirel::platform
 {
 constexpr int systemAudioTimeoutMs = 3000;
 
+// The name start of the sinks the program makes for its own use (addNullSink): they carry one
+// part's sound to another and are no device to choose.
+constexpr const char* ownSinkPrefix = "mirel_own_";
+
 // One playback device (a sink) of the sound server.
 struct PlaybackDevice
 {
@@ -20,6 +24,7 @@ struct PlaybackDevice
     uint32_t index = 0;         // the server's index of the sink, in creation order
     double sampleRate = 0;
     int channels = 0;
+    uint32_t ownerModule = 0xffffffffu; // the module that made it (removeModule), or none
 
     bool isSpeaker() const      { return formFactor == "speaker"; }
 };

@@ -7,6 +7,7 @@
 #include "audio/PathDelays.h"
 #include "dsp/ParamIDs.h"
 #include "platform/SystemAudio.h"
+#include "platform/SoundServerDeviceType.h"
 #include "platform/SystemAudioCapture.h"
 
 #include "support/ChildProcesses.h"
@@ -27,6 +28,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using mirel::platform::WebView;
@@ -192,9 +194,39 @@ TEST_P (PageSinkServer, ClosingRemovesTheSink)
     };
     EXPECT_TRUE (has());
     EXPECT_EQ (sink.helperEnvironment(), "PULSE_SINK=" + name);
+    // It is no device to choose.
+    mirel::platform::SoundServerDeviceType devices;
+    devices.scanForDevices();
+    EXPECT_FALSE (devices.getDeviceNames (false).contains ("Mirel Studio karaoke"));
+    EXPECT_FALSE (devices.getDeviceNames (true).joinIntoString ("|").contains ("Mirel Studio karaoke"));
     sink.close();
     EXPECT_FALSE (has());
     EXPECT_TRUE (sink.helperEnvironment().isEmpty());
+}
+
+TEST_P (PageSinkServer, ASinkLeftByARunThatEndedGoesAndOneOfARunningProgramStays)
+{
+    // The id of a process that has ended, and of one that runs.
+    const int ended = mireltest::spawn (juce::File ("/bin/true"), {}, {}, folder.folder.getChildFile ("true.out"));
+    ASSERT_GT (ended, 0);
+    ASSERT_TRUE (mireltest::waitFor (ended, 5000));
+    const auto left = "mirel_own_karaoke_" + juce::String (ended) + "_1";
+    const auto running = "mirel_own_karaoke_" + juce::String ((int) ::getppid()) + "_1";
+    ASSERT_GE (mirel::platform::addNullSink (left, "Mirel Studio karaoke"), 0);
+    const int kept = mirel::platform::addNullSink (running, "Mirel Studio karaoke");
+    ASSERT_GE (kept, 0);
+
+    karaoke::PageSink another ([] (float*, float*, int, double) {});
+    juce::String error;
+    ASSERT_TRUE (another.open (error)) << error;
+    juce::StringArray ids;
+    for (const auto& d : mirel::platform::listPlaybackDevices())
+        ids.add (d.id);
+    EXPECT_FALSE (ids.contains (left));
+    EXPECT_TRUE (ids.contains (running));
+    EXPECT_TRUE (ids.contains (sink.sinkName()));
+    EXPECT_TRUE (ids.contains (another.sinkName()));
+    mirel::platform::removeModule ((uint32_t) kept);
 }
 
 INSTANTIATE_TEST_SUITE_P (Servers, PageSinkServer, ::testing::Values (ServerKind::pulseAudio, ServerKind::pipeWire),

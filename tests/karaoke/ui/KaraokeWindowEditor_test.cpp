@@ -476,7 +476,7 @@ juce::StringArray karaokeSinks()
 {
     juce::StringArray ids;
     for (const auto& d : mirel::platform::listPlaybackDevices())
-        if (d.id.startsWith ("mirel_karaoke_"))
+        if (d.id.startsWith ("mirel_own_karaoke_"))
             ids.add (d.id);
     return ids;
 }
