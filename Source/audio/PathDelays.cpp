@@ -11,7 +11,8 @@ PathDelays measurePathDelays (const LarimonAudioProcessor& processor, juce::Audi
         const double rate = juce::jmax (device->getCurrentSampleRate(), 8000.0);
         const int buffer = device->getCurrentBufferSizeSamples();
         d.outputMs = (buffer + device->getOutputLatencyInSamples()) * 1000.0 / rate;
-        d.voiceMs = (buffer + device->getInputLatencyInSamples() + processor.getLatencySamples()) * 1000.0 / rate + d.outputMs;
+        d.voiceMs =
+            (buffer + device->getInputLatencyInSamples() + processor.getLatencySamples()) * 1000.0 / rate + d.outputMs;
     }
     d.bufferMs = processor.musicRing.musicTargetMs.load();
     const double captureRate = juce::jmax (processor.musicRing.musicSourceRate.load(), 8000.0);

@@ -24,7 +24,8 @@ void removeLeftSinks()
     {
         if (! d.id.startsWith (sinkPrefix.c_str()) || d.ownerModule == 0xffffffffu)
             continue;
-        const int pid = d.id.substring ((int) sinkPrefix.size()).upToFirstOccurrenceOf ("_", false, false).getIntValue();
+        const int pid =
+            d.id.substring ((int) sinkPrefix.size()).upToFirstOccurrenceOf ("_", false, false).getIntValue();
         if (pid > 0 && pid != (int) ::getpid() && ::kill (pid, 0) != 0 && errno == ESRCH)
             sys::removeModule (d.ownerModule);
     }
@@ -33,14 +34,18 @@ void removeLeftSinks()
 
 PageSink::PageSink (Consumer c) : consumer (std::move (c)) {}
 
-PageSink::~PageSink() { close(); }
+PageSink::~PageSink()
+{
+    close();
+}
 
 bool PageSink::open (juce::String& error)
 {
     close();
     namespace sys = mirel::platform;
     removeLeftSinks();
-    const auto candidate = juce::String (sinkPrefix) + juce::String ((int) ::getpid()) + "_" + juce::String (++sinksMade);
+    const auto candidate =
+        juce::String (sinkPrefix) + juce::String ((int) ::getpid()) + "_" + juce::String (++sinksMade);
     const int module = sys::addNullSink (candidate, "Mirel Studio karaoke", sys::systemAudioTimeoutMs, &error);
     if (module < 0)
         return false;
@@ -57,30 +62,31 @@ bool PageSink::open (juce::String& error)
     sinkRate = capture->getSampleRate() > 0 ? capture->getSampleRate() : 48000.0;
     stopping = false;
     recordingFailed = false;
-    thread = std::thread ([this, c = capture.release()]
-                          {
-                              std::unique_ptr<sys::SystemAudioCapture> owned (c);
-                              std::vector<float> left ((size_t) maxBlockFrames), right ((size_t) maxBlockFrames);
-                              while (! stopping.load())
-                              {
-                                  int size = owned->getNextPacketSize();
-                                  while (size > 0 && ! stopping.load())
-                                  {
-                                      const int n = owned->readPacket (left.data(), right.data(), maxBlockFrames);
-                                      if (n < 0)
-                                          break;
-                                      if (n > 0)
-                                          consumer (left.data(), right.data(), n, sinkRate);
-                                      size = owned->getNextPacketSize();
-                                  }
-                                  if (size < 0 || ! owned->waitForServer (50))
-                                  {
-                                      recordingFailed = true;
-                                      break;
-                                  }
-                              }
-                              owned->close();
-                          });
+    thread = std::thread (
+        [this, c = capture.release()]
+        {
+            std::unique_ptr<sys::SystemAudioCapture> owned (c);
+            std::vector<float> left ((size_t) maxBlockFrames), right ((size_t) maxBlockFrames);
+            while (! stopping.load())
+            {
+                int size = owned->getNextPacketSize();
+                while (size > 0 && ! stopping.load())
+                {
+                    const int n = owned->readPacket (left.data(), right.data(), maxBlockFrames);
+                    if (n < 0)
+                        break;
+                    if (n > 0)
+                        consumer (left.data(), right.data(), n, sinkRate);
+                    size = owned->getNextPacketSize();
+                }
+                if (size < 0 || ! owned->waitForServer (50))
+                {
+                    recordingFailed = true;
+                    break;
+                }
+            }
+            owned->close();
+        });
     return true;
 }
 

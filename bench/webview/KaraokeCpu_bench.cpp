@@ -102,7 +102,13 @@ Shares coreShares (int root, double seconds, const std::function<void()>& tick)
 {
     const double treeFrom = treeSeconds (root), allFrom = treeSeconds ((int) ::getpid());
     const double start = juce::Time::getMillisecondCounterHiRes();
-    mireltest::pumpUntil ([&] { tick(); return false; }, (int) (seconds * 1000.0));
+    mireltest::pumpUntil (
+        [&]
+        {
+            tick();
+            return false;
+        },
+        (int) (seconds * 1000.0));
     const double wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
     const double tree = treeSeconds (root) - treeFrom, all = treeSeconds ((int) ::getpid()) - allFrom;
     return { 100.0 * tree / wall, 100.0 * std::max (0.0, all - tree) / wall };
@@ -129,7 +135,8 @@ int main (int argc, char** argv)
     mireltest::PrivatePulseServer pulse;
     if (! pagebench::startServer (pulse))
         return 1;
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mirel-karaoke-cpu", "");
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mirel-karaoke-cpu", "");
     folder.createDirectory();
     mireltest::FixtureVideoSite site;
     const auto page = site.root() + "watch?v=songA1&len=" + juce::String (2 * seconds + 60);
@@ -173,12 +180,24 @@ int main (int argc, char** argv)
             window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
             window.setVisible (true);
             view.goToURL (page);
-            if (! mireltest::pumpUntil ([&] { feed.tick(); return processor->controls.karaokeActive.load(); }, 30000))
+            if (! mireltest::pumpUntil (
+                    [&]
+                    {
+                        feed.tick();
+                        return processor->controls.karaokeActive.load();
+                    },
+                    30000))
             {
                 std::fprintf (stderr, "the page's song did not reach the music input\n");
                 return 1;
             }
-            mireltest::pumpUntil ([&] { feed.tick(); return false; }, 5000);
+            mireltest::pumpUntil (
+                [&]
+                {
+                    feed.tick();
+                    return false;
+                },
+                5000);
             program = coreShares (view.helperPid(), seconds, [&] { feed.tick(); });
             delays = routing::measurePathDelays (*processor, device.get());
         }
@@ -189,9 +208,9 @@ int main (int argc, char** argv)
     }
 
     // The same page in WebKitGTK's own browser, same window size, into the speakers.
-    const int browser = mireltest::spawn (miniBrowser, { "--geometry=1280x720", "--autoplay-policy=allow", page },
-                                          { "PULSE_SERVER=" + pulse.address() },
-                                          folder.getChildFile ("minibrowser.log"));
+    const int browser =
+        mireltest::spawn (miniBrowser, { "--geometry=1280x720", "--autoplay-policy=allow", page },
+                          { "PULSE_SERVER=" + pulse.address() }, folder.getChildFile ("minibrowser.log"));
     if (browser <= 0)
     {
         std::fprintf (stderr, "MiniBrowser did not start\n");
@@ -216,11 +235,13 @@ int main (int argc, char** argv)
     row ("program: the web view helper and its WebKit processes", program.tree, "%", "", true);
     row ("program: the audio engine and window (this process)", program.rest, "%", "", true);
     row ("program in all, % of one core", whole, "%", "", true);
-    row ("WebKitGTK alone (MiniBrowser and its processes)", reference.tree, "%", browserPlays ? "(it played)" : "(it played nothing)", true);
+    row ("WebKitGTK alone (MiniBrowser and its processes)", reference.tree, "%",
+         browserPlays ? "(it played)" : "(it played nothing)", true);
     const double ratio = reference.tree > 0.0 ? whole / reference.tree : 0.0;
     row ("ratio, program in all to WebKitGTK alone", ratio, "x", "at most 1.3 x", ratio <= 1.3);
     const double pageRatio = reference.tree > 0.0 ? program.tree / reference.tree : 0.0;
     row ("ratio, the helper's processes to WebKitGTK alone", pageRatio, "x", "", true);
-    row ("music delay, page sink to headphones (panel figure)", delays.musicMs, "ms", "at most 40 ms", delays.musicMs <= 40.0);
+    row ("music delay, page sink to headphones (panel figure)", delays.musicMs, "ms", "at most 40 ms",
+         delays.musicMs <= 40.0);
     return 0;
 }

@@ -38,7 +38,11 @@ namespace
 {
 constexpr int recordFrames = 48000 * 20;
 
-enum class ServerKind { pulseAudio, pipeWire };
+enum class ServerKind
+{
+    pulseAudio,
+    pipeWire
+};
 
 // The sample positions where the signal rises above threshold, at least 1000 samples apart.
 std::vector<int> clicksIn (const std::vector<float>& x, int count, float threshold = 0.1f)
@@ -52,7 +56,8 @@ std::vector<int> clicksIn (const std::vector<float>& x, int count, float thresho
 
 // A window with the real helper playing into the sink, the bridge without its tap.
 std::unique_ptr<mireltest::WebViewHost> sinkPageHost (const mireltest::FixtureVideoSite& site,
-                                                      const mireltest::ScopedTempFolder& folder, const karaoke::PageSink& sink)
+                                                      const mireltest::ScopedTempFolder& folder,
+                                                      const karaoke::PageSink& sink)
 {
     WebView::Options o;
     o.dataFolder = folder.folder.getChildFile ("data");
@@ -230,12 +235,14 @@ TEST_P (PageSinkServer, ASinkLeftByARunThatEndedGoesAndOneOfARunningProgramStays
 }
 
 INSTANTIATE_TEST_SUITE_P (Servers, PageSinkServer, ::testing::Values (ServerKind::pulseAudio, ServerKind::pipeWire),
-                          [] (const auto& info) { return info.param == ServerKind::pulseAudio ? "PulseAudio" : "PipeWire"; });
+                          [] (const auto& info)
+                          { return info.param == ServerKind::pulseAudio ? "PulseAudio" : "PipeWire"; });
 
 TEST (PageSinkNoServer, OpensNothingWhereNoServerAnswers)
 {
     mireltest::ScopedTempFolder folder { "page-sink-none" };
-    mireltest::ScopedEnvironmentVariable server ("PULSE_SERVER", "unix:" + folder.folder.getChildFile ("none").getFullPathName());
+    mireltest::ScopedEnvironmentVariable server ("PULSE_SERVER",
+                                                 "unix:" + folder.folder.getChildFile ("none").getFullPathName());
     karaoke::PageSink sink ([] (float*, float*, int, double) {});
     juce::String error;
     const auto before = juce::Time::getMillisecondCounterHiRes();
@@ -275,16 +282,22 @@ struct PageSinkThroughProcessor : ::testing::Test
     std::vector<float> playAndListen (const juce::String& address, double seconds)
     {
         const auto file = folder.folder.getNonexistentChildFile ("phones", ".wav");
-        const int child = mireltest::spawn (mireltest::PrivatePulseServer::findProgram ("timeout"),
-                                            { "-s", "INT", juce::String (seconds + 2.0), "parecord", "-d", "phones.monitor",
-                                              "--file-format=wav", "--format=float32le", "--rate=48000", "--channels=2",
-                                              "--latency-msec=20", file.getFullPathName() },
-                                            { "PULSE_SERVER=" + audio.server.address() }, folder.folder.getChildFile ("parecord.out"));
+        const int child = mireltest::spawn (
+            mireltest::PrivatePulseServer::findProgram ("timeout"),
+            { "-s", "INT", juce::String (seconds + 2.0), "parecord", "-d", "phones.monitor", "--file-format=wav",
+              "--format=float32le", "--rate=48000", "--channels=2", "--latency-msec=20", file.getFullPathName() },
+            { "PULSE_SERVER=" + audio.server.address() }, folder.folder.getChildFile ("parecord.out"));
         if (child <= 0)
             return {};
         host = sinkPageHost (site, folder, sink);
         host->view->goToURL (address);
-        if (! mireltest::pumpUntil ([&] { feed->tick(); return mireltest::waitFor (child, 0); }, (int) (seconds * 1000.0) + 15000))
+        if (! mireltest::pumpUntil (
+                [&]
+                {
+                    feed->tick();
+                    return mireltest::waitFor (child, 0);
+                },
+                (int) (seconds * 1000.0) + 15000))
             mireltest::terminate (child);
         return mireltest::readWavLeft (file);
     }
@@ -346,7 +359,10 @@ TEST_F (PageSinkThroughProcessor, TheHeadphonesDelayStaysWithinFiveMillisecondsT
     }
     RecordProperty ("worstMs", juce::String (worst / 48.0, 2).toStdString());
     RecordProperty ("spreadMs", juce::String ((*std::max_element (offsets.begin(), offsets.end())
-                                               - *std::min_element (offsets.begin(), offsets.end())) / 48.0, 2).toStdString());
+                                               - *std::min_element (offsets.begin(), offsets.end()))
+                                                  / 48.0,
+                                              2)
+                                    .toStdString());
 }
 
 // Off until the figure's parts are mended: on a private PulseAudio the sum is about 45 ms above the
@@ -355,27 +371,28 @@ TEST_F (PageSinkThroughProcessor, DISABLED_TheMusicDelayTheFiguresAddUpToIsTheMe
 {
     // The headphones' clicks, timed by a capture of their sink's monitor like the page's sink's.
     std::atomic<bool> stop { false };
-    std::thread phones ([&]
-                        {
-                            mirel::platform::SystemAudioCapture capture;
-                            juce::String error;
-                            if (! capture.open ("phones", mirel::platform::SystemAudioCapture::Mode::wholeDevice, error))
-                                return;
-                            std::vector<float> l (4096), r (4096);
-                            while (! stop.load())
-                            {
-                                int size = capture.getNextPacketSize();
-                                while (size > 0)
-                                {
-                                    const int n = capture.readPacket (l.data(), r.data(), 4096);
-                                    if (n > 0)
-                                        phonesClicks.note (l.data(), n);
-                                    size = capture.getNextPacketSize();
-                                }
-                                if (size < 0 || ! capture.waitForServer (20))
-                                    return;
-                            }
-                        });
+    std::thread phones (
+        [&]
+        {
+            mirel::platform::SystemAudioCapture capture;
+            juce::String error;
+            if (! capture.open ("phones", mirel::platform::SystemAudioCapture::Mode::wholeDevice, error))
+                return;
+            std::vector<float> l (4096), r (4096);
+            while (! stop.load())
+            {
+                int size = capture.getNextPacketSize();
+                while (size > 0)
+                {
+                    const int n = capture.readPacket (l.data(), r.data(), 4096);
+                    if (n > 0)
+                        phonesClicks.note (l.data(), n);
+                    size = capture.getNextPacketSize();
+                }
+                if (size < 0 || ! capture.waitForServer (20))
+                    return;
+            }
+        });
     // Each headphone click after its page click by less than a click spacing, from the given time on.
     const auto measured = [&] (double fromMs, double toMs)
     {
@@ -399,8 +416,22 @@ TEST_F (PageSinkThroughProcessor, DISABLED_TheMusicDelayTheFiguresAddUpToIsTheMe
     host = sinkPageHost (site, folder, sink);
     host->view->goToURL (site.root() + "watch?v=songA1&len=30&clicks=1");
     const auto run = [&] (double seconds)
-    { mireltest::pumpUntil ([&] { feed->tick(); return false; }, (int) (seconds * 1000.0)); };
-    ASSERT_TRUE (mireltest::pumpUntil ([&] { feed->tick(); return sinkClicks.count.load() > 0; }, 15000));
+    {
+        mireltest::pumpUntil (
+            [&]
+            {
+                feed->tick();
+                return false;
+            },
+            (int) (seconds * 1000.0));
+    };
+    ASSERT_TRUE (mireltest::pumpUntil (
+        [&]
+        {
+            feed->tick();
+            return sinkClicks.count.load() > 0;
+        },
+        15000));
 
     run (6.0);
     const double plainFrom = juce::Time::getMillisecondCounterHiRes();
@@ -418,10 +449,11 @@ TEST_F (PageSinkThroughProcessor, DISABLED_TheMusicDelayTheFiguresAddUpToIsTheMe
     phones.join();
 
     RecordProperty ("plainFigureMs", juce::String (plain.musicMs, 1).toStdString());
-    RecordProperty ("plainParts", (juce::String (plain.captureMs, 1) + " capture, " + juce::String (plain.bufferMs, 1) + " buffer, "
-                                   + juce::String (plain.outputMs, 1) + " output, dropouts "
+    RecordProperty ("plainParts", (juce::String (plain.captureMs, 1) + " capture, " + juce::String (plain.bufferMs, 1)
+                                   + " buffer, " + juce::String (plain.outputMs, 1) + " output, dropouts "
                                    + juce::String (audio.processor->musicDropoutCount()) + ", fill "
-                                   + juce::String (audio.processor->musicRing.musicBufferedMs.load(), 1)).toStdString());
+                                   + juce::String (audio.processor->musicRing.musicBufferedMs.load(), 1))
+                                      .toStdString());
     RecordProperty ("plainMeasuredMs", juce::String (plainMeasured, 1).toStdString());
     RecordProperty ("keyFigureMs", juce::String (keyed.musicMs, 1).toStdString());
     RecordProperty ("keyMeasuredMs", juce::String (keyMeasured, 1).toStdString());
