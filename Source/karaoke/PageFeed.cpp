@@ -21,13 +21,38 @@ void PageFeed::onPcmPacket (const juce::var& payload, bool showing)
     const double rate = rateValue.isDouble() || rateValue.isInt() || rateValue.isInt64() ? (double) rateValue : 48000.0;
     if (frames <= 0 || ! showing)
         return;
+    feedBlock (pcmLeft.data(), pcmRight.data(), frames, rate);
+}
 
+void PageFeed::onSinkAudio (float* left, float* right, int frames, double rate)
+{
+    if (frames <= 0 || ! sinkAudible.load())
+        return;
+    if (sinkMuted.load())
+    {
+        std::fill (left, left + frames, 0.0f);
+        std::fill (right, right + frames, 0.0f);
+    }
+    else if (! processor.controls.karaokeActive.load() || sinkIdle.load())
+    {
+        bool sound = false;
+        for (int i = 0; i < frames && ! sound; ++i)
+            sound = left[i] != 0.0f || right[i] != 0.0f;
+        if (! sound)
+            return;
+    }
+    feedBlock (left, right, frames, rate);
+}
+
+void PageFeed::feedBlock (const float* left, const float* right, int frames, double rate)
+{
     const double now = clock();
     auto& controls = processor.controls;
     if (controls.karaokeActive.load())
     {
-        const double gap = now - lastPacketMs;
-        if (lastPacketMs > 0.0 && gap < feedTimeoutMs && gap > (double) controls.webPacketMaxGapMs.load())
+        const double last = lastPacketMs.load();
+        const double gap = now - last;
+        if (last > 0.0 && gap < feedTimeoutMs && gap > (double) controls.webPacketMaxGapMs.load())
             controls.webPacketMaxGapMs.store ((float) gap);
     }
     else
@@ -37,12 +62,12 @@ void PageFeed::onPcmPacket (const juce::var& payload, bool showing)
     }
     lastPacketMs = now;
     if (controls.karaokeActive.load())
-        processor.writeMusicInput (pcmLeft.data(), pcmRight.data(), frames, rate);
+        processor.writeMusicInput (left, right, frames, rate);
 }
 
 void PageFeed::tick()
 {
-    if (processor.controls.karaokeActive.load() && clock() - lastPacketMs > feedTimeoutMs)
+    if (processor.controls.karaokeActive.load() && clock() - lastPacketMs.load() > feedTimeoutMs)
         processor.controls.karaokeActive.store (false);
 }
 

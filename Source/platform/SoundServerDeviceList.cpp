@@ -1,4 +1,5 @@
 #include "platform/SoundServerDeviceList.h"
+#include "platform/SystemAudio.h"
 #include "platform/SystemAudioPulse.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ bool readSoundServerDevices (pulse::Connection& c, SoundServerDeviceList& list, 
         auto& r = *static_cast<Reading*> (user);
         if (eol != 0 || info == nullptr)
             --r.pending;
-        else
+        else if (! juce::String::fromUTF8 (info->name != nullptr ? info->name : "").startsWith (ownSinkPrefix))
             r.list->sinks.push_back (endpointOf (*info));
     };
     auto sourceCb = [] (pa_context*, const pa_source_info* info, int eol, void* user) {

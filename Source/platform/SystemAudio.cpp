@@ -229,6 +229,7 @@ bool readSinks (pulse::Connection& c, std::vector<PlaybackDevice>& out, int time
         d.formFactor = pulse::readProp (info->proplist, PA_PROP_DEVICE_FORM_FACTOR);
         d.monitorSource = juce::String::fromUTF8 (info->monitor_source_name != nullptr ? info->monitor_source_name : "");
         d.index = info->index;
+        d.ownerModule = info->owner_module;
         d.sampleRate = (double) info->sample_spec.rate;
         d.channels = (int) info->sample_spec.channels;
         s.out->push_back (std::move (d));
@@ -526,6 +527,52 @@ bool moveApplicationStream (uint32_t streamIndex, const juce::String& deviceId, 
                             return pa_context_move_sink_input_by_name (context, streamIndex, deviceId.toRawUTF8(),
                                                                        successCallback, success);
                         });
+}
+
+int addNullSink (const juce::String& name, const juce::String& description, int timeoutMs, juce::String* error)
+{
+    // The name and description go into the module's argument text: only plain characters.
+    const auto plain = [] (const juce::String& s, const char* allowed)
+    { return s.isNotEmpty() && s.containsOnly (allowed); };
+    if (! plain (name, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.-")
+        || ! plain (description, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.- ()"))
+    {
+        fail (error, "Invalid sink name or description");
+        return -1;
+    }
+    const Deadline deadline (timeoutMs);
+    pulse::Connection c;
+    if (! open (c, timeoutMs, error))
+        return -1;
+    const auto args = "sink_name=" + name + " rate=48000 channels=2 format=float32le sink_properties='device.description=\""
+                      + description + "\"'";
+    struct Loaded
+    {
+        uint32_t index = PA_INVALID_INDEX;
+    } loaded;
+    auto loadedCb = [] (pa_context*, uint32_t index, void* user) { static_cast<Loaded*> (user)->index = index; };
+    if (! c.wait (pa_context_load_module (c.context(), "module-null-sink", args.toRawUTF8(), loadedCb, &loaded),
+                  deadline.left())
+        || loaded.index == PA_INVALID_INDEX)
+    {
+        fail (error, "Could not add the sink " + name + ": " + c.errorText());
+        return -1;
+    }
+    return (int) loaded.index;
+}
+
+bool removeModule (uint32_t moduleIndex, int timeoutMs, juce::String* error)
+{
+    const Deadline deadline (timeoutMs);
+    pulse::Connection c;
+    if (! open (c, timeoutMs, error))
+        return false;
+    int success = 0;
+    if (c.wait (pa_context_unload_module (c.context(), moduleIndex, successCallback, &success), deadline.left())
+        && success != 0)
+        return true;
+    fail (error, "Could not remove module " + juce::String (moduleIndex) + ": " + c.errorText());
+    return false;
 }
 
 juce::StringArray devicesCarryingProcess (int processId, int timeoutMs, juce::String* error)

@@ -10,6 +10,10 @@ namespace mirel::platform
 {
 constexpr int systemAudioTimeoutMs = 3000;
 
+// The name start of the sinks the program makes for its own use (addNullSink): they carry one
+// part's sound to another and are no device to choose.
+constexpr const char* ownSinkPrefix = "mirel_own_";
+
 // One playback device (a sink) of the sound server.
 struct PlaybackDevice
 {
@@ -20,6 +24,7 @@ struct PlaybackDevice
     uint32_t index = 0;         // the server's index of the sink, in creation order
     double sampleRate = 0;
     int channels = 0;
+    uint32_t ownerModule = 0xffffffffu; // the module that made it (removeModule), or none
 
     bool isSpeaker() const      { return formFactor == "speaker"; }
 };
@@ -73,6 +78,15 @@ bool setApplicationStreamVolume (uint32_t streamIndex, float volume, bool muted,
 // Moves one application stream to another playback device; the server keeps it there afterwards.
 bool moveApplicationStream (uint32_t streamIndex, const juce::String& deviceId, int timeoutMs = systemAudioTimeoutMs,
                             juce::String* error = nullptr);
+
+// Adds a stereo null sink of this name and description at 48 kHz, a device of the program's own
+// whose monitor carries what is played into it (module-null-sink, also on PipeWire's PulseAudio
+// front). The server keeps it until removeModule; the module's index, or -1 with a reason.
+int addNullSink (const juce::String& name, const juce::String& description, int timeoutMs = systemAudioTimeoutMs,
+                 juce::String* error = nullptr);
+
+// Unloads a module that addNullSink added.
+bool removeModule (uint32_t moduleIndex, int timeoutMs = systemAudioTimeoutMs, juce::String* error = nullptr);
 
 // The ids of the devices that streams of the given process play into (this process by default),
 // in device order without repeats. This is how "is this our own output?" is decided here: the

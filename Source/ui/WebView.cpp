@@ -95,7 +95,9 @@ WebView::~WebView()
 
 bool WebView::startHelper()
 {
-    if (! options.helper.existsAsFile() || ! channel->start (options.helper, options.helperArguments, { "GDK_BACKEND=x11" }))
+    auto environment = options.helperEnvironment;
+    environment.insert (0, "GDK_BACKEND=x11");
+    if (! options.helper.existsAsFile() || ! channel->start (options.helper, options.helperArguments, environment))
         return false;
     send (object (
         { { "type", "init" },

@@ -78,6 +78,7 @@ public:
         std::function<void()> helperGone;
         juce::File helper; // by default mirel-webview-helper beside this module
         juce::StringArray helperArguments; // (the helper's test flags)
+        juce::StringArray helperEnvironment; // "KEY=value" added to the helper's environment
     };
 
     explicit WebView (Options options);

@@ -14,6 +14,8 @@
 #include "PluginProcessor.h"
 #include "ui/WebView.h"
 
+#include "PageBenchSetup.h"
+
 #include "FixtureVideoSite.h"
 #include "MessagePump.h"
 #include "PrivatePulseServer.h"
@@ -58,13 +60,8 @@ int main (int argc, char** argv)
     }
     juce::ScopedJuceInitialiser_GUI gui;
     mireltest::PrivatePulseServer pulse;
-    juce::String error;
-    if (! pulse.start ({ { "speakers", "Speakers", "speaker" }, { "phones", "Headphones", "headphone" } }, error)
-        || pulse.runTool ("pactl", { "set-default-sink", "speakers" }) != 0)
-    {
-        std::fprintf (stderr, "no sound server: %s\n", error.toRawUTF8());
+    if (! pagebench::startServer (pulse))
         return 1;
-    }
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mirel-page-bench", "");
     folder.createDirectory();
 
@@ -74,15 +71,9 @@ int main (int argc, char** argv)
         auto processor = std::make_unique<LarimonAudioProcessor>();
         karaoke::PageFeed feed (*processor);
         mirel::platform::SoundServerDeviceType deviceType;
-        deviceType.scanForDevices();
-        std::unique_ptr<juce::AudioIODevice> device (deviceType.createDevice ("Headphones", {}));
-        juce::BigInteger stereo;
-        stereo.setRange (0, 2, true);
-        if (device == nullptr || device->open ({}, stereo, 48000.0, 480).isNotEmpty())
-        {
-            std::fprintf (stderr, "the headphone sink did not open\n");
+        auto device = pagebench::openHeadphones (deviceType);
+        if (device == nullptr)
             return 1;
-        }
         juce::AudioProcessorPlayer player;
         player.setProcessor (processor.get());
         device->start (&player);

@@ -182,3 +182,55 @@ TEST_F (PageFeedTest, RouteStatusRowsInTheirOrder)
         EXPECT_TRUE (status.detail.isNotEmpty()) << c.label;
     }
 }
+
+TEST_F (PageFeedTest, SinkBlocksFeedByTheFlags)
+{
+    // What the page's own sink gives: silence starts no feed and keeps none going on a page that is
+    // not a song's; sound starts one; an ad's sound goes in as silence; nothing while inaudible.
+    struct Step
+    {
+        bool audible, muted, idle;
+        float level;
+        bool feedingAfter;
+        bool silentInRing;
+    };
+    const Step steps[] = {
+        { true, false, false, 0.0f, false, true },  { true, false, true, 0.0f, false, true },
+        { false, false, false, 0.5f, false, true }, { true, false, false, 0.5f, true, false },
+        { true, false, false, 0.0f, true, true },   { true, true, false, 0.5f, true, true },
+        { true, false, true, 0.5f, true, false },
+    };
+    std::vector<float> left (480), right (480);
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        now += 10.0;
+        feed.tick();
+        feed.sinkAudible = steps[i].audible;
+        feed.sinkMuted = steps[i].muted;
+        feed.sinkIdle = steps[i].idle;
+        const int before = processor.musicRing.musicWriteIndex.load();
+        std::fill (left.begin(), left.end(), steps[i].level);
+        std::fill (right.begin(), right.end(), steps[i].level);
+        feed.onSinkAudio (left.data(), right.data(), (int) left.size(), 48000.0);
+        EXPECT_EQ (feeding(), steps[i].feedingAfter) << i;
+        const int after = processor.musicRing.musicWriteIndex.load();
+        const bool wrote = after != before;
+        float peak = 0.0f;
+        for (int k = before; k != after; k = (k + 1) % LarimonAudioProcessor::musicRingSize)
+            peak = std::max (peak, std::abs (processor.musicRing.musicRingLeft[k]));
+        EXPECT_EQ (wrote, steps[i].feedingAfter && (steps[i].level > 0.0f || ! steps[i].idle)) << i;
+        EXPECT_EQ (peak == 0.0f, steps[i].silentInRing) << i;
+    }
+
+    // On a page that is not a song's, silence lets the feed end.
+    feed.sinkIdle = true;
+    std::fill (left.begin(), left.end(), 0.0f);
+    std::fill (right.begin(), right.end(), 0.0f);
+    for (int i = 0; i < 100; ++i)
+    {
+        now += 20.0;
+        feed.tick();
+        feed.onSinkAudio (left.data(), right.data(), (int) left.size(), 48000.0);
+    }
+    EXPECT_FALSE (feeding());
+}

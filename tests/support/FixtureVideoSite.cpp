@@ -26,7 +26,7 @@ TestWebServer::Reply html (const std::string& body)
     return r;
 }
 
-// The page's own script: the player, the tone and the hooks. ID and LEN are put in by the server.
+// The page's own script: the player, the tone and the hooks. ID, LEN and CLICKS are put in by the server.
 const char* const watchScript = R"JS(
 (function () {
     const toneHz = (id) => { let h = 0; for (const c of id) h = (h * 31 + c.charCodeAt (0)) >>> 0; return 300 + (h % 50) * 20; };
@@ -34,6 +34,10 @@ const char* const watchScript = R"JS(
     const channelOf = (id) => 'Ke\u0302nh ' + id;
     // The tone as fragmented MP4 (an init segment, then one fragment) of FLAC frames with verbatim
     // subframes: 16-bit mono at 48 kHz, 4096 samples a frame, the same samples as a WAV file.
+    // With clicks asked for, the samples are silence but for one-sample clicks at media 0.02 s and at every
+    // quarter second from 0.25 s.
+    const sampleAt = (hz, k) => CLICKS ? ((k === 960 || (k > 0 && k % 12000 === 0)) ? 16383 : 0)
+                                       : Math.round (16383 * Math.sin (2 * Math.PI * hz * k / 48000));
     function toneMp4 (hz, seconds) {
         const rate = 48000, total = Math.round (rate * seconds), block = 4096, frames = Math.ceil (total / block);
         const be = (n, bytes) => { const a = []; for (let i = bytes - 1; i >= 0; --i) a.push (Math.floor (n / 2 ** (8 * i)) & 0xff); return a; };
@@ -106,7 +110,7 @@ const char* const watchScript = R"JS(
             put (crc8);
             put (0x02);
             for (let i = 0; i < length; ++i) {
-                const v = Math.round (16383 * Math.sin (2 * Math.PI * hz * (n * block + i) / rate));
+                const v = sampleAt (hz, n * block + i);
                 put (v >> 8); put (v);
             }
             let crc16 = 0;
@@ -176,11 +180,12 @@ const char* const watchScript = R"JS(
 }) ();
 )JS";
 
-std::string watchPage (const std::string& id, double seconds, bool frame)
+std::string watchPage (const std::string& id, double seconds, bool frame, bool clicks)
 {
     const auto idLiteral = writeJson (juce::var (juce::String (id)), JsonLayout::compact).toStdString();
     std::string script = juce::String (watchScript)
                              .replace ("LEN", juce::String (seconds))
+                             .replace ("CLICKS", clicks ? "true" : "false")
                              .replace ("show (ID, true)", "show (" + juce::String (idLiteral) + ", true)")
                              .toStdString();
     return "<!doctype html><html><head><meta charset=\"utf-8\"><title>YouTube</title></head><body>"
@@ -269,7 +274,8 @@ FixtureVideoSite::FixtureVideoSite()
     server.handle ("/watch", [] (const TestWebServer::Recorded& r) {
         auto values = queryValues (r.query);
         const double seconds = values.count ("len") ? juce::String (values["len"]).getDoubleValue() : 20.0;
-        return html (watchPage (values["v"], juce::jlimit (1.0, 600.0, seconds), values["frame"] == "1"));
+        return html (watchPage (values["v"], juce::jlimit (1.0, 600.0, seconds), values["frame"] == "1",
+                                values["clicks"] == "1"));
     });
     server.handle ("/results", [] (const TestWebServer::Recorded& r) {
         return html (resultsPage (queryValues (r.query)["search_query"]));

@@ -2,12 +2,12 @@
 
 // A stand-in of the video site on TestWebServer (http, 127.0.0.1) with exactly what the karaoke
 // page bridge relies on:
-//   /watch?v=ID[&len=SECONDS][&frame=1]  a video page: #movie_player (getVideoData, loadVideoById,
+//   /watch?v=ID[&len=SECONDS][&frame=1][&clicks=1]  a video page: #movie_player (getVideoData, loadVideoById,
 //       cueVideoById, the "ad-showing" class), the first <video class="html5-main-video"> in
 //       .html5-video-container playing a tone whose frequency comes from the id (toneHz), fed
 //       through Media Source Extensions (FLAC in fragmented MP4) as the real site feeds its player, the title
 //       "(3) <title> - YouTube", the channel link, the header, suggestions, comments and ad slot;
-//       frame=1 adds an iframe. Test hooks on window.__fixture: setAd (on), replaceVideo(), end(),
+//       frame=1 adds an iframe; clicks=1 plays one-sample clicks instead of the tone (clickFrames). Test hooks on window.__fixture: setAd (on), replaceVideo(), end(),
 //       showUpNext() (cancelClicks counts the clicks), autoplay (id), stall (ms), rebuildHead();
 //       loads and cues list the ids the player was given.
 //   /results?search_query=Q  results with "var ytInitialData = {...};</script>": Q "many" (or "many
@@ -34,6 +34,9 @@ public:
 
     // The tone of a video id in Hz (300 to 1280, steps of 20).
     static int toneHz (const juce::String& id);
+    // The media positions in samples at 48 kHz of the clicks of clicks=1: the first, then a
+    // click every clickSpacing from clickSpacing on.
+    static constexpr int firstClickFrame = 960, clickSpacing = 12000;
     // The title and channel of an id as the page shows them, composed (NFC).
     static juce::String title (const juce::String& id);
     static juce::String channel (const juce::String& id);

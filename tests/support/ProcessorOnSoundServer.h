@@ -55,6 +55,13 @@ struct ProcessorOnSoundServer
         return {};
     }
 
+    // Speakers (the default) and headphones, the processor on the headphones.
+    juce::String startOnHeadphones()
+    {
+        return start ({ { "speakers", "Speakers", "speaker" }, { "phones", "Headphones", "headphone" } }, "speakers",
+                      "Headphones");
+    }
+
     void stop()
     {
         if (device != nullptr)

@@ -3,10 +3,25 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace mireltest
 {
+// The left channel of a sound file; empty when it cannot be read.
+inline std::vector<float> readWavLeft (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&b, 0, b.getNumSamples(), 0, true, true);
+    return { b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples() };
+}
+
 // Writes the buffer as a WAV file in place of any file there (32-bit float unless bits says).
 inline void saveWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits = 32)
 {

@@ -9,6 +9,7 @@
 #include "PluginProcessor.h"
 #include "audio/DeviceRouting.h"
 #include "audio/MixOutSink.h"
+#include "audio/PathDelays.h"
 #include "platform/SoundServerDeviceType.h"
 #include "platform/SystemAudio.h"
 #include "services/ServiceAddress.h"
@@ -505,20 +506,9 @@ AudioRoutingPanel::Advice AudioRoutingPanel::buildAdvice() const
 
 juce::String AudioRoutingPanel::latencyText (bool& musicLate) const
 {
-    double outputMs = 0.0, voiceMs = 0.0;
-    if (auto* device = devices.getCurrentAudioDevice())
-    {
-        const double rate = juce::jmax (device->getCurrentSampleRate(), 8000.0);
-        const int buffer = device->getCurrentBufferSizeSamples();
-        outputMs = (buffer + device->getOutputLatencyInSamples()) * 1000.0 / rate;
-        voiceMs = (buffer + device->getInputLatencyInSamples() + processor.getLatencySamples()) * 1000.0 / rate + outputMs;
-    }
-    // The reader steers what it holds to its target: the delay the music settles at.
-    const double bufferMs = processor.musicRing.musicTargetMs.load();
-    const double captureRate = juce::jmax (processor.musicRing.musicSourceRate.load(), 8000.0);
-    const double captureMs = processor.musicRing.lastPacketFrames.load() * 1000.0 / captureRate;
-    const double keyMs = processor.blockStatus.musicTransposeLatencyMs.load();
-    const double musicMs = bufferMs + captureMs + keyMs + outputMs;
+    const auto delays = routing::measurePathDelays (processor, devices.getCurrentAudioDevice());
+    const double outputMs = delays.outputMs, voiceMs = delays.voiceMs, bufferMs = delays.bufferMs;
+    const double captureMs = delays.captureMs, keyMs = delays.keyMs, musicMs = delays.musicMs;
     musicLate = musicMs - voiceMs > 80.0;
 
     auto n = [] (double v) { return juce::String (juce::roundToInt (v)); };

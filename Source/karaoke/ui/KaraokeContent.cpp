@@ -98,8 +98,18 @@ void KContent::makeWebView (const Options& options)
         o.cacheFolder = options.cacheFolder.getChildFile ("KaraokeWebView");
     o.background = palette().windowBgBottom;
     o.autoplayAllowed = true;
+    // The page plays into a sink of the program's own, whose monitor feeds the music; without a
+    // sound server the bridge's script tap sends the page's sound instead.
+    pageSink = std::make_unique<karaoke::PageSink> ([this] (float* l, float* r, int n, double rate)
+                                                    { feed.onSinkAudio (l, r, n, rate); });
+    juce::String sinkError;
+    if (pageSink->open (sinkError))
+        o.helperEnvironment.add (pageSink->helperEnvironment());
+    else
+        pageSink.reset();
+    updateSinkFlags();
     const auto root = karaoke::videoSiteRoot();
-    o.userScripts = { { karaoke::buildBridgeScript(), { root }, true, WebView::World::main } };
+    o.userScripts = { { karaoke::buildBridgeScript (pageSink == nullptr), { root }, true, WebView::World::main } };
     o.trustedUrlPrefix = root;
     o.eventListeners["mirelPcm"] = [this] (const juce::var& v) { onPcmPacket (v); };
     o.eventListeners["mirelState"] = [this] (const juce::var& v) { onPageState (v); };
@@ -136,7 +146,9 @@ KContent::~Content()
     stopTimer();
     sendInactiveOverlayState();
     resultView.reset();
+    // The helper goes before its sink: the server would move its streams to the speakers.
     webView.reset();
+    pageSink.reset();
     releaseSong();
 }
 
@@ -426,6 +438,7 @@ void KContent::onPageState (const juce::var& s)
         pageId = reportedPageId;
     }
     pagePath = s.getProperty ("path", {}).toString();
+    updateSinkFlags();
     updatePageVisibility();
 
     if (! ended)
@@ -583,8 +596,16 @@ void KContent::audioRouteStatus (juce::String& label, juce::Colour& colour, juce
 }
 
 //==================================================================== timer
+void KContent::updateSinkFlags()
+{
+    feed.sinkAudible = pageAudible();
+    feed.sinkMuted = adPlaying;
+    feed.sinkIdle = pagePath.isNotEmpty() && pagePath != "/watch";
+}
+
 void KContent::timerCallback()
 {
+    updateSinkFlags();
     feed.tick();
 
     if (processor.singerState.singersChangeCount != singersSeen)

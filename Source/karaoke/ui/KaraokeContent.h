@@ -4,6 +4,7 @@
 #include "karaoke/LiveScorer.h"
 #include "karaoke/PageCss.h"
 #include "karaoke/PageFeed.h"
+#include "karaoke/PageSink.h"
 #include "karaoke/SongMix.h"
 #include "karaoke/ui/KaraokeWindow.h"
 #include "karaoke/ui/ScoreResultView.h"
@@ -280,6 +281,8 @@ public:
 
     // The content can be heard: on the desktop and shown (a minimised window still counts).
     bool pageAudible() const;
+    // The page sink's feed flags from what the content shows and the page reported.
+    void updateSinkFlags();
 
     LarimonAudioProcessor& processor;
     ModernLookAndFeel& lookAndFeel;
@@ -287,6 +290,8 @@ public:
     KaraokeSongMix songMix;
     karaokescore::LiveScorer liveScorer;
     karaoke::PageFeed feed;
+    // The page's own sink, when a sound server answers (else the page's script tap feeds).
+    std::unique_ptr<karaoke::PageSink> pageSink;
     juce::TextEditor searchField;
 
     // The last page report.

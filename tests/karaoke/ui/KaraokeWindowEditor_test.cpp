@@ -10,6 +10,7 @@
 #include "karaoke/ui/KaraokeContent.h"
 #include "karaoke/ui/KaraokeWindow.h"
 #include "karaoke/ui/ScorePill.h"
+#include "platform/SystemAudio.h"
 #include "presets/VoiceProfiles.h"
 #include "quick/QuickActions.h"
 #include "takes/SessionRecorder.h"
@@ -31,6 +32,7 @@
 #include "support/XServerWithWindowManager.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using Editor = LarimonAudioProcessorEditor;
 using Site = mireltest::FixtureVideoSite;
@@ -464,5 +466,41 @@ TEST_F (KaraokeWindowEditor, AMinimisedWindowKeepsTheSongAndReportsTakesElsewher
     editor->openKaraokeWindow();
     EXPECT_TRUE (mireltest::runMessageLoopUntil ([&] { return k->isShowing(); }, 5000));
     EXPECT_EQ (toneInRing(), Site::toneHz ("songA1"));
+}
+} // namespace
+
+namespace
+{
+// The ids of the server's playback devices that the program makes for its karaoke windows.
+juce::StringArray karaokeSinks()
+{
+    juce::StringArray ids;
+    for (const auto& d : mirel::platform::listPlaybackDevices())
+        if (d.id.startsWith ("mirel_own_karaoke_"))
+            ids.add (d.id);
+    return ids;
+}
+
+// The window's page plays into a sink of the window's own, which goes when the window goes.
+TEST_F (KaraokeWindowEditor, ThePagePlaysIntoASinkOfTheWindowsOwnThatGoesWithIt)
+{
+    auto* k = open();
+    ASSERT_NE (k, nullptr);
+    ASSERT_EQ (karaokeSinks().size(), 1);
+    const auto sink = karaokeSinks()[0];
+    ASSERT_TRUE (playUntilHeard (*k, "songA1"));
+    const int self = (int) ::getpid();
+    int pageStreams = 0;
+    for (const auto& s : mirel::platform::listApplicationStreams())
+        if (s.processId != self)
+        {
+            ++pageStreams;
+            EXPECT_EQ (s.deviceId, sink) << s.applicationName;
+        }
+    EXPECT_GT (pageStreams, 0);
+
+    k->closeNow();
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return editor->getKaraokeWindow() == nullptr; }, 5000));
+    EXPECT_TRUE (karaokeSinks().isEmpty());
 }
 } // namespace

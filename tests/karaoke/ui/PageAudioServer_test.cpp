@@ -51,8 +51,7 @@ struct PageAudioServer : ::testing::Test
         if (const auto why = mireltest::pageAudioUnavailable(); why.isNotEmpty())
             GTEST_SKIP() << why;
         ASSERT_TRUE (xserver.available()) << xserver.problem();
-        const auto problem = audio.start ({ { "speakers", "Speakers", "speaker" }, { "phones", "Headphones", "headphone" } },
-                                          "speakers", "Headphones");
+        const auto problem = audio.startOnHeadphones();
         ASSERT_TRUE (problem.isEmpty()) << problem;
         feed = std::make_unique<karaoke::PageFeed> (*processor);
 
@@ -112,14 +111,7 @@ struct PageAudioServer : ::testing::Test
             return {};
         if (! until ([&] { return mireltest::waitFor (child, 0); }, 10000))
             mireltest::terminate (child);
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr)
-            return {};
-        juce::AudioBuffer<float> b (2, (int) reader->lengthInSamples);
-        reader->read (&b, 0, b.getNumSamples(), 0, true, true);
-        return { b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples() };
+        return mireltest::readWavLeft (file);
     }
 
     mireltest::ProcessorOnSoundServer audio;
