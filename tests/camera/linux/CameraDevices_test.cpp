@@ -160,6 +160,23 @@ protected:
         }
     }
 
+    // The steered camera "steered" ("Steered Cam", red) of the size, offered and negotiated.
+    void playSteered (int width, int height, NegotiatedFormat& format)
+    {
+        TestCameras::Steered steered;
+        steered.nodeName = "steered";
+        steered.description = "Steered Cam";
+        steered.width = width;
+        steered.height = height;
+        steered.colour = "FF0000";
+        juce::String error;
+        ASSERT_TRUE (cameras.add (steered, error)) << error;
+        const auto devices = listUntil ([] (const auto& list) { return ! list.empty(); });
+        ASSERT_EQ (namesOf (devices), juce::StringArray ({ "Steered Cam" })) << cameras.log();
+        format = negotiateFormat (devices.front(), 1920, 1080, 30.0, 20000);
+        ASSERT_TRUE (format.error.isEmpty()) << format.error;
+    }
+
     const TestCameras::Camera a = TestCameras::nv12 ("test-cam-a", "Test-Cam-A", 1920, 1080);
     const TestCameras::Camera b = TestCameras::mjpg ("test-cam-b", "Test Cam B", 1280, 720);
     const TestCameras::Camera c = TestCameras::yuy2 ("test-cam-c", "Test \"Cam\" C", 640, 480);
@@ -430,19 +447,8 @@ bool seesColour (GstElement* sink, std::array<int, 3> wanted, std::array<int, 3>
 
 TEST_F (CameraDevicesServer, ASteeredCameraShowsItsColoursAndFlashes)
 {
-    TestCameras::Steered steered;
-    steered.nodeName = "steered";
-    steered.description = "Steered Cam";
-    steered.width = 320;
-    steered.height = 240;
-    steered.colour = "FF0000";
-    juce::String error;
-    ASSERT_TRUE (cameras.add (steered, error)) << error;
-    const auto devices = listUntil ([] (const auto& list) { return ! list.empty(); });
-    ASSERT_EQ (namesOf (devices), juce::StringArray ({ "Steered Cam" })) << cameras.log();
-
-    const auto format = negotiateFormat (devices.front(), 1920, 1080, 30.0, 20000);
-    ASSERT_TRUE (format.error.isEmpty()) << format.error;
+    NegotiatedFormat format;
+    ASSERT_NO_FATAL_FAILURE (playSteered (320, 240, format));
     EXPECT_EQ (format.mode.label, "NV12");
     EXPECT_EQ (format.width, 320);
     // Red, blue and white in limited-range BT.601 (videoconvert's choice for a picture this small).
@@ -519,18 +525,8 @@ bool isInside (const void* address, const Ranges& ranges)
 // camera goes, whoever holds them: a sample taken before a camera went must stay readable.
 TEST_F (CameraDevicesServer, ASampleTakenBeforeTheCameraWentStillReads)
 {
-    TestCameras::Steered steered;
-    steered.nodeName = "steered";
-    steered.description = "Steered Cam";
-    steered.width = 640;
-    steered.height = 480;
-    steered.colour = "FF0000";
-    juce::String error;
-    ASSERT_TRUE (cameras.add (steered, error)) << error;
-    const auto devices = listUntil ([] (const auto& list) { return ! list.empty(); });
-    ASSERT_EQ (namesOf (devices), juce::StringArray ({ "Steered Cam" })) << cameras.log();
-    const auto format = negotiateFormat (devices.front(), 640, 480, 30.0, 20000);
-    ASSERT_TRUE (format.error.isEmpty()) << format.error;
+    NegotiatedFormat format;
+    ASSERT_NO_FATAL_FAILURE (playSteered (640, 480, format));
 
     const std::array<int, 3> red { 81, 90, 240 };
     std::array<int, 3> last {};
