@@ -80,6 +80,10 @@ NegotiatedFormat negotiateFormat (const CameraDevice& device, int W, int H, doub
         out.error = "cannot read the camera: the device gave no element";
         return out;
     }
+    // pipewiresrc hands out buffers over PipeWire's mapping of the camera's memory, which its loop
+    // unmaps when the camera goes, whoever still holds or reads them; a copy is made under its lock.
+    if (g_object_class_find_property (G_OBJECT_GET_CLASS (source), "always-copy") != nullptr)
+        g_object_set (source, "always-copy", TRUE, nullptr);
     GError* parseError = nullptr;
     GstElement* rest = gst_parse_bin_from_description (pipelineDescription (out.mode).toRawUTF8(), TRUE, &parseError);
     if (rest == nullptr)

@@ -1,4 +1,5 @@
 #include "camera/linux/CameraDevices.h"
+#include "camera/linux/CameraFramePool.h"
 #include "camera/linux/FormatNegotiation.h"
 #include "platform/GStreamer.h"
 #include "support/MessagePump.h"
@@ -8,11 +9,16 @@
 #include <gst/video/video-info.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace mrcam::lx;
 using mireltest::TestCameras;
@@ -152,6 +158,23 @@ protected:
             juce::String error;
             ASSERT_TRUE (cameras.add (c, error)) << error;
         }
+    }
+
+    // The steered camera "steered" ("Steered Cam", red) of the size, offered and negotiated.
+    void playSteered (int width, int height, NegotiatedFormat& format)
+    {
+        TestCameras::Steered steered;
+        steered.nodeName = "steered";
+        steered.description = "Steered Cam";
+        steered.width = width;
+        steered.height = height;
+        steered.colour = "FF0000";
+        juce::String error;
+        ASSERT_TRUE (cameras.add (steered, error)) << error;
+        const auto devices = listUntil ([] (const auto& list) { return ! list.empty(); });
+        ASSERT_EQ (namesOf (devices), juce::StringArray ({ "Steered Cam" })) << cameras.log();
+        format = negotiateFormat (devices.front(), 1920, 1080, 30.0, 20000);
+        ASSERT_TRUE (format.error.isEmpty()) << format.error;
     }
 
     const TestCameras::Camera a = TestCameras::nv12 ("test-cam-a", "Test-Cam-A", 1920, 1080);
@@ -401,7 +424,13 @@ std::array<int, 3> nextPixel (GstElement* sink)
     return yuv;
 }
 
-// Pulls frames until one matches (each channel within 6), at most `frames` of them.
+// Whether each channel is within 6.
+bool isNear (std::array<int, 3> yuv, std::array<int, 3> wanted)
+{
+    return std::abs (yuv[0] - wanted[0]) <= 6 && std::abs (yuv[1] - wanted[1]) <= 6 && std::abs (yuv[2] - wanted[2]) <= 6;
+}
+
+// Pulls frames until one matches, at most `frames` of them.
 bool seesColour (GstElement* sink, std::array<int, 3> wanted, std::array<int, 3>& last, int frames = 60)
 {
     for (int i = 0; i < frames; ++i)
@@ -409,7 +438,7 @@ bool seesColour (GstElement* sink, std::array<int, 3> wanted, std::array<int, 3>
         last = nextPixel (sink);
         if (last[0] < 0)
             return false;
-        if (std::abs (last[0] - wanted[0]) <= 6 && std::abs (last[1] - wanted[1]) <= 6 && std::abs (last[2] - wanted[2]) <= 6)
+        if (isNear (last, wanted))
             return true;
     }
     return false;
@@ -418,19 +447,8 @@ bool seesColour (GstElement* sink, std::array<int, 3> wanted, std::array<int, 3>
 
 TEST_F (CameraDevicesServer, ASteeredCameraShowsItsColoursAndFlashes)
 {
-    TestCameras::Steered steered;
-    steered.nodeName = "steered";
-    steered.description = "Steered Cam";
-    steered.width = 320;
-    steered.height = 240;
-    steered.colour = "FF0000";
-    juce::String error;
-    ASSERT_TRUE (cameras.add (steered, error)) << error;
-    const auto devices = listUntil ([] (const auto& list) { return ! list.empty(); });
-    ASSERT_EQ (namesOf (devices), juce::StringArray ({ "Steered Cam" })) << cameras.log();
-
-    const auto format = negotiateFormat (devices.front(), 1920, 1080, 30.0, 20000);
-    ASSERT_TRUE (format.error.isEmpty()) << format.error;
+    NegotiatedFormat format;
+    ASSERT_NO_FATAL_FAILURE (playSteered (320, 240, format));
     EXPECT_EQ (format.mode.label, "NV12");
     EXPECT_EQ (format.width, 320);
     // Red, blue and white in limited-range BT.601 (videoconvert's choice for a picture this small).
@@ -464,4 +482,80 @@ TEST_F (CameraDevicesServer, ASteeredCameraShowsItsColoursAndFlashes)
     EXPECT_TRUE (stalled) << "the frames kept coming";
     ASSERT_TRUE (cameras.send ("steered", "resume"));
     EXPECT_TRUE (seesColour (format.sink, blue, last)) << "frames again after resume";
+}
+
+namespace
+{
+// The process's mappings of PipeWire's shared memory larger than a page (a stream's buffers; its
+// control areas take a page each), as [start, end) addresses.
+using Ranges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+Ranges pipeWireBufferMappings()
+{
+    Ranges found;
+    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/maps").loadFileAsString()))
+    {
+        if (! line.contains ("pipewire-memfd"))
+            continue;
+        const auto range = line.upToFirstOccurrenceOf (" ", false, false);
+        const auto start = (std::uint64_t) range.upToFirstOccurrenceOf ("-", false, false).getHexValue64();
+        const auto end = (std::uint64_t) range.fromFirstOccurrenceOf ("-", false, false).getHexValue64();
+        if (end - start > 4096)
+            found.emplace_back (start, end);
+    }
+    return found;
+}
+
+// The luma and chroma of the middle pixel of an NV12 frame.
+std::array<int, 3> middleOf (const mrcam::Frame& frame)
+{
+    const int x = frame.width() / 2, y = frame.height() / 2;
+    const auto* chroma = frame.plane (1) + (size_t) (y / 2) * (size_t) frame.stride (1) + (size_t) (x / 2) * 2;
+    return { frame.plane (0)[(size_t) y * (size_t) frame.stride (0) + (size_t) x], chroma[0], chroma[1] };
+}
+
+// Whether the address lies in one of the ranges.
+bool isInside (const void* address, const Ranges& ranges)
+{
+    const auto at = (std::uint64_t) (std::uintptr_t) address;
+    return std::any_of (ranges.begin(), ranges.end(), [at] (const auto& r) { return at >= r.first && at < r.second; });
+}
+} // namespace
+
+// PipeWire lends a consumer the camera's buffers over its own mapping and unmaps them when the
+// camera goes, whoever holds them: a sample taken before a camera went must stay readable.
+TEST_F (CameraDevicesServer, ASampleTakenBeforeTheCameraWentStillReads)
+{
+    NegotiatedFormat format;
+    ASSERT_NO_FATAL_FAILURE (playSteered (640, 480, format));
+
+    const std::array<int, 3> red { 81, 90, 240 };
+    std::array<int, 3> last {};
+    ASSERT_TRUE (seesColour (format.sink, red, last)) << last[0] << " " << last[1] << " " << last[2];
+    GstSample* sample = nullptr;
+    g_signal_emit_by_name (format.sink, "try-pull-sample", (GstClockTime) (3 * GST_SECOND), &sample);
+    ASSERT_NE (sample, nullptr);
+    const std::unique_ptr<GstSample, void (*) (GstSample*)> held (sample, [] (GstSample* s) { gst_sample_unref (s); });
+    GstMapInfo map;
+    ASSERT_TRUE (gst_buffer_map (gst_sample_get_buffer (sample), &map, GST_MAP_READ));
+    const void* data = map.data;
+    gst_buffer_unmap (gst_sample_get_buffer (sample), &map);
+
+    const auto lent = pipeWireBufferMappings();
+    ASSERT_FALSE (lent.empty());
+    cameras.unplug ("steered");
+    const auto stillLent = [&] {
+        const auto now = pipeWireBufferMappings();
+        return std::any_of (now.begin(), now.end(), [&] (const auto& r) { return std::find (lent.begin(), lent.end(), r) != lent.end(); });
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    while (stillLent() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    ASSERT_FALSE (stillLent()) << "PipeWire kept the buffers of a camera that went";
+    // Copied, it would crash the process.
+    ASSERT_FALSE (isInside (data, lent)) << "the sample's memory was unmapped with the camera's buffers";
+    CameraFramePool pool (format.width, format.height);
+    const auto frame = pool.toFrame (sample, {});
+    ASSERT_TRUE (frame);
+    const auto yuv = middleOf (*frame.get());
+    EXPECT_TRUE (isNear (yuv, red)) << yuv[0] << " " << yuv[1] << " " << yuv[2];
 }
