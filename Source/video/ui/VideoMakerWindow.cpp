@@ -352,17 +352,6 @@ void VideoMakerWindow::picturesChosen (const juce::FileChooser& chooser)
     settingChanged();
 }
 
-bool VideoMakerWindow::keyPressed (const juce::KeyPress& key)
-{
-    const auto mods = key.getModifiers();
-    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
-    {
-        closeWindow();
-        return true;
-    }
-    return false;
-}
-
 ClipRange VideoMakerWindow::clipRange() const
 {
     if (analysis == nullptr)
