@@ -341,15 +341,20 @@ void VideoMakerWindow::textEditorTextChanged (juce::TextEditor& editor)
 
 void VideoMakerWindow::picturesChosen (const juce::FileChooser& chooser)
 {
+    picturesChosen (chooser.getResults());
+}
+
+void VideoMakerWindow::picturesChosen (const juce::Array<juce::File>& chosen)
+{
     juce::StringArray files;
-    for (const auto& f : chooser.getResults())
+    for (const auto& f : chosen)
         if (f.existsAsFile())
             files.add (f.getFullPathName());
     if (files.isEmpty())
         return;
     project.files = files;
     project.background = files.size() == 1 ? VideoProject::Background::image : VideoProject::Background::slideshow;
-    settingChanged();
+    commonUpdate();
 }
 
 ClipRange VideoMakerWindow::clipRange() const

@@ -106,6 +106,8 @@ public:
     bool isMaximised() const;
     void toggleMaximised();
     void picturesChosen (const juce::FileChooser& chooser);
+    // The files only (folders and missing ones dropped): one an image background, more a slideshow.
+    void picturesChosen (const juce::Array<juce::File>& chosen);
 
     ClipRange clipRange() const;
     // Whole seconds as "m:ss" (0.0001 s of slack, never below 0): 59.99995 gives "1:00".
