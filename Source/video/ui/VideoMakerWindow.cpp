@@ -67,6 +67,8 @@ VideoMakerWindow::VideoMakerWindow (LarimonAudioProcessor& p, ModernLookAndFeel&
         s.setSliderStyle (juce::Slider::LinearHorizontal);
         s.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         s.setRange (low, high, 0.01);
+        s.setScrollWheelEnabled (false); // the wheel scrolls the column
+
         s.setValue (value, juce::dontSendNotification);
         s.onValueChange = [this, &s, &field] {
             field = (float) s.getValue();
