@@ -68,44 +68,34 @@ void VideoMakerWindow::mouseDown (const juce::MouseEvent& e)
 
 void VideoMakerWindow::applyLook (const juce::String& id)
 {
-    const auto look = videoLookIds().contains (id) ? id : juce::String ("minimal");
-    project.templateId = look;
-    project.vinyl = false;
-    if (look == "bolero")
+    struct Look
     {
-        project.spectrum = VideoProject::Visual::wave;
-        project.spectrumColour = 0xFFFBBF24;
-        project.serifTitle = true;
-        project.dim = 0.3f;
-        project.blur = false;
+        const char* id;
+        VideoProject::Visual spectrum;
+        juce::uint32 colour;
+        bool serif, vinyl;
+        float dim;
+        bool blur, keepsPosition;
+    };
+    static const Look looks[] = {
+        { "minimal", VideoProject::Visual::bars, 0xFFFFFFFF, false, false, 0.25f, false, false },
+        { "bolero", VideoProject::Visual::wave, 0xFFFBBF24, true, false, 0.3f, false, false },
+        { "neon", VideoProject::Visual::ring, 0xFF38BDF8, false, false, 0.4f, true, true },
+        { "vinyl", VideoProject::Visual::ring, 0, true, true, 0.35f, true, true },
+    };
+    const auto* look = &looks[0];
+    for (const auto& l : looks)
+        if (id == l.id)
+            look = &l;
+    project.templateId = look->id;
+    project.spectrum = look->spectrum;
+    project.spectrumColour = look->colour;
+    project.serifTitle = look->serif;
+    project.vinyl = look->vinyl;
+    project.dim = look->dim;
+    project.blur = look->blur;
+    if (! look->keepsPosition)
         project.spectrumMiddle = false;
-    }
-    else if (look == "neon")
-    {
-        project.spectrum = VideoProject::Visual::ring;
-        project.spectrumColour = 0xFF38BDF8;
-        project.serifTitle = false;
-        project.dim = 0.4f;
-        project.blur = true;
-    }
-    else if (look == "vinyl")
-    {
-        project.spectrum = VideoProject::Visual::ring;
-        project.spectrumColour = 0;
-        project.serifTitle = true;
-        project.vinyl = true;
-        project.dim = 0.35f;
-        project.blur = true;
-    }
-    else
-    {
-        project.spectrum = VideoProject::Visual::bars;
-        project.spectrumColour = 0xFFFFFFFF;
-        project.serifTitle = false;
-        project.dim = 0.25f;
-        project.blur = false;
-        project.spectrumMiddle = false;
-    }
     dimSlider.setValue (project.dim, juce::dontSendNotification);
 }
 

@@ -162,7 +162,7 @@ public:
 
     // The action of a pressed region (press at p, in the window).
     void regionPressed (const HitRegion& region, juce::Point<int> p);
-    // Look i of videoLookIds on the project; an unknown id becomes "minimal".
+    // The look of that id on the project; an unknown id is "minimal".
     void applyLook (const juce::String& id);
     void openPictureChooser();
     // Shows the saved video in the file manager, from the window's queue (the opener is waited for).
