@@ -128,9 +128,9 @@ MIREL_GALLERY_PAGE ("video/maker-failed", 1240, 760)
 {
     return makerPage (1240, 760, [] (VideoMakerWindow& w) {
         w.exportState = VideoMakerWindow::failed;
+        // A fixed path: the gallery's home changes from run to run.
         w.exportError = TRANS ("The video could not be saved to") + " "
-                        + w.takeFolder.getChildFile ("Exports").getChildFile (juce::String::fromUTF8 ("Trống Cơm - Mirel 2026-12-30.mp4"))
-                              .getFullPathName();
+                        + juce::String::fromUTF8 ("/home/minh/Mirel Studio/Recordings/Trống Cơm/Exports/Trống Cơm - Mirel 2026-12-30.mp4");
     });
 }
 
