@@ -9,6 +9,7 @@
 #include "support/TempFolder.h"
 
 #include "BackgroundScenePresets.h"
+#include "platform/WindowUtilities.h"
 #include "takes/ui/RecordingsBrowser.h"
 #include "ui/StudioModal.h"
 
@@ -95,11 +96,11 @@ TEST_F (VideoMakerByHand, MakeAVideoFromTheRecordingsListToTheFileManager)
     ASSERT_TRUE (clickAt (w->titleEditor.localPointToGlobal (w->titleEditor.getLocalBounds().getCentre())));
     ASSERT_TRUE (xdotool ({ "key", "--clearmodifiers", "ctrl+a" }));
     ASSERT_TRUE (xdotool ({ "type", "--delay", "15", "Night song" }));
-    EXPECT_EQ (w->project.title, "Night song");
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return w->project.title == "Night song"; }, 3000)) << w->project.title;
     EXPECT_FALSE (w->playing) << "the space went into the title";
     ASSERT_TRUE (clickAt (w->singerEditor.localPointToGlobal (w->singerEditor.getLocalBounds().getCentre())));
     ASSERT_TRUE (xdotool ({ "type", "--delay", "15", "Minh" }));
-    EXPECT_EQ (w->project.performer, "Minh");
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return w->project.performer == "Minh"; }, 3000)) << w->project.performer;
 
     ASSERT_TRUE (clickRegion (*w, W::exportVideo));
     ASSERT_EQ (w->exportState, W::exporting);
@@ -123,6 +124,20 @@ TEST_F (VideoMakerByHand, MakeAVideoFromTheRecordingsListToTheFileManager)
     ASSERT_TRUE (clickRegion (*w, W::openFolder));
     ASSERT_TRUE (fileManager.waitForShown (1));
     EXPECT_EQ (fileManager.shownItems(), juce::StringArray (juce::URL (video).toString (false)));
+
+    // The empty header drags the window, kept on the screen.
+    const auto before = w->getBounds();
+    const auto header = w->localPointToGlobal (juce::Point<int> (300, 20));
+    ASSERT_EQ (w->hitTest (juce::Point<int> (300, 20)).kind, W::none);
+    ASSERT_TRUE (xdotool ({ "mousemove", juce::String (header.x), juce::String (header.y), "sleep", "0.15", "mousedown", "1" }));
+    ASSERT_TRUE (xdotool ({ "mousemove_relative", "--", "-20", "-10", "sleep", "0.1", "mousemove_relative", "--", "-20", "-10" }));
+    ASSERT_TRUE (xdotool ({ "mouseup", "1" }));
+    EXPECT_EQ (w->getBounds(), before.translated (-40, -20));
+    // Down to the screen's bottom edge: at least 40 pixels of the window stay on it.
+    ASSERT_TRUE (xdotool ({ "mousedown", "1", "mousemove_relative", "--", "0", "2000", "sleep", "0.1", "mouseup", "1" }));
+    const auto area = mirel::platform::userAreaOf (*juce::Desktop::getInstance().getDisplays().getPrimaryDisplay());
+    EXPECT_LE (w->getScreenY(), area.getBottom() - 40);
+    EXPECT_GT (w->getScreenY(), before.getY() + 300) << "it moved down";
 
     w->closeWindow();
     mireltest::pumpFor (100);

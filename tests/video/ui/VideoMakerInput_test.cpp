@@ -300,6 +300,17 @@ TEST_F (VideoMakerInput, HeaderDoubleClickEscapeAndSpace)
     ASSERT_EQ (w->hitTest (empty.toInt()).kind, W::none);
     w->mouseDoubleClick (mouseEventAt (*w, empty));
     EXPECT_TRUE (w->isMaximised());
+
+    // A maximised window is not dragged by its header (the by-hand test drags a restored one).
+    auto drag = [&] (juce::Point<float> by) {
+        w->mouseDown (mouseEventAt (*w, empty));
+        w->mouseDrag (mouseEventAt (*w, empty + by, {}, empty, true));
+        w->mouseUp (mouseEventAt (*w, empty + by, {}, empty, true));
+    };
+    const auto maximised = w->getBounds();
+    drag ({ 40.0f, 30.0f });
+    EXPECT_EQ (w->getBounds(), maximised);
+    EXPECT_FALSE (w->windowDragActive);
     w->toggleMaximised();
 
     // Space in the title field types a space; elsewhere it plays.
