@@ -1,5 +1,5 @@
 // Gallery pages of Audio Rec: the record menu, the tracks guide, the saved-take dialog in both
-// orders, the delete question, the floating record button and the recordings list in its modal and the video maker.
+// orders, the delete question, the floating record button and the recordings list in its modal.
 
 #include "EditorPage.h"
 #include "Gallery.h"
@@ -8,7 +8,6 @@
 
 #include "PluginProcessor.h"
 #include "ui/main/PluginEditor.h"
-#include "video/ui/VideoMakerWindow.h"
 
 namespace
 {
@@ -92,29 +91,6 @@ MIREL_GALLERY_PAGE ("rec/delete-confirm", 920, 518)
 
 namespace
 {
-// A take of 12 s of a sung-like tone over noise, named after a song, without video.json.
-juce::File videoFixtureTake()
-{
-    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                            .getChildFile (juce::String::fromUTF8 ("mirel-gallery-takes/Trống Cơm"));
-    folder.deleteRecursively();
-    folder.createDirectory();
-    const double rate = 16000.0;
-    juce::AudioBuffer<float> mix (2, (int) (12 * rate));
-    juce::Random random (7);
-    for (int i = 0; i < mix.getNumSamples(); ++i)
-    {
-        const double t = i / rate;
-        const float swell = (float) (0.5 + 0.5 * std::sin (t * 1.7));
-        const float v = swell * 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 + 40.0 * std::sin (t)) * t)
-                        + 0.05f * (random.nextFloat() - 0.5f);
-        mix.setSample (0, i, v);
-        mix.setSample (1, i, v);
-    }
-    mireltest::saveWav (folder.getChildFile ("Mix.wav"), mix, rate, 16);
-    return folder;
-}
-
 gallery::Page recordingsModal()
 {
     return withModal (false, [] (RecPage& p) {
@@ -125,21 +101,3 @@ gallery::Page recordingsModal()
 } // namespace
 
 MIREL_GALLERY_PAGE ("rec/recordings-browser", 920, 664) { return recordingsModal(); }
-MIREL_GALLERY_PAGE ("rec/video-maker", 1240, 760)
-{
-    auto page = std::make_unique<RecPage> (false);
-    auto* raw = page.get();
-    gallery::Page result (std::move (page));
-    result.afterShown = [raw] {
-        raw->editor->openVideoMaker (videoFixtureTake(), raw->editor.get());
-        if (auto* w = openVideoMakerWindow())
-        {
-            // As large as the page (its real size within the work area), over it.
-            w->setTopLeftPosition (raw->getScreenPosition());
-            for (int i = 0; i < 200 && w->analysing; ++i)
-                gallery::runMessageLoopFor (50);
-        }
-    };
-    result.capture = [] () -> juce::Component* { return openVideoMakerWindow(); };
-    return result;
-}

@@ -5,9 +5,7 @@
 
 #include <cmath>
 
-namespace
-{
-juce::Font makerFont (float height, bool bold)
+juce::Font videoMakerFont (float height, bool bold)
 {
     const auto face = bold ? ModernLookAndFeel::boldTypeface() : ModernLookAndFeel::regularTypeface();
     if (face == nullptr)
@@ -15,9 +13,11 @@ juce::Font makerFont (float height, bool bold)
     return juce::Font (face).withHeight (height);
 }
 
+namespace
+{
 int textWidth (const juce::String& text, float height, bool bold)
 {
-    return (int) std::ceil (makerFont (height, bold).getStringWidthFloat (text));
+    return (int) std::ceil (videoMakerFont (height, bold).getStringWidthFloat (text));
 }
 
 // The rectangle of min (remaining, n) pixels at the top of the area, taken from it.

@@ -2,332 +2,265 @@
 
 #include "BackgroundScenePresets.h"
 #include "I18n.h"
+#include "platform/WindowUtilities.h"
+#include "ui/Icons.h"
+#include "video/VideoFrameLayout.h"
 
 #include <cmath>
+#include <limits>
+
+bool VideoMakerWindow::isHovered (int kind, int index) const
+{
+    return hoveredRegion.kind == kind && hoveredRegion.index == index;
+}
+
+void VideoMakerWindow::drawSectionTitle (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text) const
+{
+    g.setColour (lookAndFeel.palette.textMuted);
+    g.setFont (videoMakerFont (12.5f, true));
+    g.drawText (text, area, juce::Justification::centredLeft, true);
+}
+
+void VideoMakerWindow::drawTile (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, bool selected,
+                                 bool hovered) const
+{
+    const auto& pal = lookAndFeel.palette;
+    const auto body = juce::Rectangle<int> (area.getX() + 2, area.getY() + 2, juce::jmax (area.getWidth() - 4, 0),
+                                            juce::jmax (area.getHeight() - 4, 0))
+                          .toFloat();
+    g.setColour (selected ? pal.accentCyan.withAlpha ((juce::uint8) 0x2E) : hovered ? pal.controlHover : pal.comboBg);
+    g.fillRoundedRectangle (body, 7.0f);
+    g.setColour (selected ? pal.accentCyan : pal.comboBorder);
+    g.drawRoundedRectangle (body.reduced (0.5f), 7.0f, 1.0f);
+    g.setColour (selected ? pal.textPrimary : pal.textSecondary);
+    g.setFont (videoMakerFont (13.0f, selected));
+    g.drawFittedText (text, { area.getX() + 8, area.getY(), juce::jmax (area.getWidth() - 16, 0), area.getHeight() },
+                      juce::Justification::centred, 1, 0.8f);
+}
+
+void VideoMakerWindow::drawSwitchRow (juce::Graphics& g, juce::Rectangle<int> row, const juce::String& label, bool on,
+                                      bool enabled) const
+{
+    const auto& pal = lookAndFeel.palette;
+    const int w = row.getWidth(), h = row.getHeight(), m = juce::jmin (w, 36);
+    const juce::Rectangle<float> track ((float) (row.getX() + (w - m) + (m - 34) / 2), (float) (row.getY() + (h - 20) / 2),
+                                        34.0f, 20.0f);
+    g.setColour (on ? pal.accentCyan.withAlpha (enabled ? 1.0f : 0.45f) : pal.insetBg);
+    g.fillRoundedRectangle (track, 10.0f);
+    g.setColour (juce::Colour (0xFFFFFFFF).withAlpha ((juce::uint8) (enabled ? 255 : 153)));
+    g.fillEllipse (track.getX() + (on ? 17.0f : 3.0f), track.getY() + 3.0f, 14.0f, 14.0f);
+    g.setColour (enabled ? pal.textSecondary : pal.textMuted);
+    g.setFont (videoMakerFont (13.0f));
+    g.drawFittedText (label, row.withTrimmedRight (36), juce::Justification::centredLeft, 1, 0.85f);
+}
+
+juce::String VideoMakerWindow::subtitleText() const
+{
+    auto text = TRANS ("Sound from the Take Editor") + ": " + takeFolder.getFileName();
+    if (analysis != nullptr)
+        text << " · " << formatMinutesSeconds (analysis->duration);
+    return text;
+}
 
 namespace
 {
-juce::String lookTileText (const juce::String& id)
+// A rounded button drawn by the window: "Change the take" and "Edit the sound".
+void paintHeaderButton (juce::Graphics& g, const ThemePalette& pal, juce::Rectangle<int> r, bool hovered, int icon,
+                        bool chevron, const juce::String& text)
 {
-    if (id == "bolero")
-        return "Bolero";
-    if (id == "neon")
-        return "Neon";
-    if (id == "vinyl")
-        return juce::String::fromUTF8 ("Đĩa than");
-    return juce::String::fromUTF8 ("Tối giản");
-}
+    const auto body = r.toFloat();
+    g.setColour (hovered ? pal.controlHover : pal.comboBg);
+    g.fillRoundedRectangle (body, 7.0f);
+    g.setColour (hovered ? pal.accentCyan : pal.comboBorder);
+    g.drawRoundedRectangle (body.reduced (0.5f), 7.0f, 1.0f);
 
-const juce::uint32 swatchColours[] = { 0, 0xFFFFFFFF, 0xFFFBBF24, 0xFFF472B6, 0xFF38BDF8, 0xFF34D399 };
-
-bool isSwitchRow (int kind)
-{
-    return kind >= VideoMakerWindow::showScore && kind <= VideoMakerWindow::blur;
+    auto inner = r.withTrimmedLeft (10).withTrimmedRight (10);
+    const auto iconBox = inner.removeFromLeft (juce::jmin (inner.getWidth(), 14));
+    StudioIcons::drawIcon (g, icon, iconBox.toFloat().withSizeKeepingCentre (13.0f, 13.0f),
+                           hovered ? pal.accentCyan : pal.textSecondary, 1.9f);
+    if (chevron)
+    {
+        const auto chevronBox = inner.removeFromRight (juce::jmin (inner.getWidth(), 12));
+        StudioIcons::drawIcon (g, 8, chevronBox.toFloat().withSizeKeepingCentre (11.0f, 11.0f), pal.textSecondary, 2.0f);
+        inner = inner.withTrimmedRight (juce::jmin (inner.getWidth(), 4));
+    }
+    inner = inner.withTrimmedLeft (juce::jmin (inner.getWidth(), 6));
+    g.setColour (pal.textPrimary);
+    g.setFont (videoMakerFont (13.0f, true));
+    g.drawFittedText (text, inner, juce::Justification::centredLeft, 1, 0.85f);
 }
 } // namespace
 
 void VideoMakerWindow::paint (juce::Graphics& g)
 {
     const auto& pal = lookAndFeel.palette;
-    g.fillAll (pal.windowBgTop);
-    const auto header = modalHeaderColours (pal);
-    drawModalHeader (g, getLocalBounds(), header, 11, pal.accentCyan, getName(), takeFolder.getFileName(), false, 0,
-                     changeTakeButton.getX() - 10, true);
+    const int W = getWidth(), H = getHeight();
+    const bool square = isMaximised() || ! mirel::platform::windowHasSystemRoundedCorners (*this);
 
-    g.setColour (pal.sidebarBg);
-    g.fillRect (backgroundColumn);
-    g.fillRect (settingsColumn);
-    g.setColour (pal.insetBg);
-    g.fillRect (timelineStrip);
+    if (square)
+    {
+        g.fillAll (pal.sectionBg);
+        g.setColour (pal.sidebarBg);
+        g.fillRect (0, 0, W, 38);
+    }
+    else
+    {
+        g.setColour (pal.sectionBg);
+        g.fillRoundedRectangle (getLocalBounds().toFloat(), 12.0f);
+    }
+
+    const auto header = modalHeaderColours (pal);
+    drawModalHeader (g, getLocalBounds(), header, 64, pal.accentCyan, TRANS ("Make a video"), subtitleText(),
+                     hoveredRegion.kind == close, 0, changeTakeButton.getX() - 10, true);
+    drawModalCloseButton (g, maximiseButton, isMaximised() ? 98 : 97, header,
+                          hoveredRegion.kind == maximise || isMaximised(), false);
+    paintHeaderButton (g, pal, changeTakeButton, hoveredRegion.kind == changeTake, 11, true, TRANS ("Change the take"));
+    if (! editSoundButton.isEmpty())
+        paintHeaderButton (g, pal, editSoundButton, hoveredRegion.kind == editSound, 74, false, TRANS ("Edit the sound"));
+
     g.setColour (pal.sectionBorder);
     g.fillRect (backgroundColumn.getRight() - 1, backgroundColumn.getY(), 1, backgroundColumn.getHeight());
     g.fillRect (settingsColumn.getX(), settingsColumn.getY(), 1, settingsColumn.getHeight());
-    g.fillRect (timelineStrip.getX(), timelineStrip.getY(), timelineStrip.getWidth(), 1);
+    g.fillRect (0, timelineStrip.getY(), W, 1);
 
-    auto sectionTitle = [&] (juce::Rectangle<int> area, const juce::String& text) {
-        g.setColour (pal.textMuted);
-        g.setFont (juce::Font (11.5f, juce::Font::bold));
-        g.drawText (text, area, juce::Justification::centredLeft, true);
-    };
-    sectionTitle ({ backgroundColumn.getX() + 14, backgroundColumn.getY() + 14, backgroundColumn.getWidth() - 28, 26 },
-                  TRANS ("Background"));
+    paintBackgroundColumn (g);
+    paintPreview (g);
+    paintSettings (g);
+    paintTimeline (g);
 
-    // The preview frame.
-    const auto frame = previewBounds();
-    if (! frame.isEmpty())
+    g.setColour (pal.sectionBorder);
+    if (square)
+        g.drawRect (getLocalBounds(), 1);
+    else
+        g.drawRoundedRectangle ({ 0.5f, 0.5f, (float) W - 1.0f, (float) H - 1.0f }, 12.0f, 1.0f);
+}
+
+void VideoMakerWindow::paintBackgroundColumn (juce::Graphics& g)
+{
+    const auto& pal = lookAndFeel.palette;
+    const auto& c = backgroundColumn;
+    drawSectionTitle (g, { c.getX() + 14, c.getY() + 14, juce::jmax (c.getWidth() - 28, 0), 26 }, TRANS ("Background"));
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (c.reduced (1));
+    const bool sceneBackground = project.background == VideoProject::Background::scene;
+    for (const auto& r : hitRegions)
     {
-        if (previewDirty || ! previewImage.isValid())
-            preparePreview();
-        const auto clip = clipRange();
-        const VideoBandFrame* bands = nullptr;
-        if (analysis != nullptr && ! analysis->frames.empty())
+        if (r.kind == pictures)
         {
-            const auto k = (size_t) juce::jlimit (0, (int) analysis->frames.size() - 1,
-                                                  (int) std::floor ((clip.start + playPosition) * 30.0));
-            bands = &analysis->frames[k];
+            const auto text = sceneBackground ? TRANS ("Your pictures...")
+                                              : TRANS ("Your pictures") + " (" + juce::String (project.files.size()) + ")";
+            drawTile (g, r.area, text, ! sceneBackground, isHovered (pictures, 0));
+            continue;
         }
+        if (r.kind != scene || ! juce::isPositiveAndBelow (r.index, (int) sceneThumbnails.size()))
+            continue;
+        const auto& style = backgroundScenePresets[(size_t) r.index];
+        const bool selected = sceneBackground && project.scene == style.id;
+        const bool hovered = isHovered (scene, r.index);
+        const auto picture = r.area.withTrimmedBottom (juce::jmin (r.area.getHeight(), 22)).toFloat();
         {
-            juce::Graphics pg (previewImage);
-            previewRenderer.drawFrame (pg, playPosition, bands);
+            juce::Graphics::ScopedSaveState pictureState (g);
+            juce::Path rounded;
+            rounded.addRoundedRectangle (picture, 8.0f);
+            g.reduceClipRegion (rounded);
+            const auto& image = sceneThumbnails[(size_t) r.index];
+            g.drawImage (image, picture, juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
         }
-        g.drawImage (previewImage, frame.toFloat());
-        g.setColour (pal.sectionBorder);
-        g.drawRect (frame.expanded (1), 1);
+        if (selected)
+        {
+            g.setColour (pal.accentCyan);
+            g.drawRoundedRectangle (picture.reduced (1.0f), 8.0f, 2.5f);
+        }
+        else
+        {
+            g.setColour (hovered ? pal.textSecondary : pal.cardBorder);
+            g.drawRoundedRectangle (picture.reduced (0.5f), 8.0f, 1.0f);
+        }
+        if (r.area.getHeight() < 22)
+            continue;
+        juce::Rectangle<int> caption (r.area.getX(), r.area.getBottom() - 22, r.area.getWidth(), 22);
+        g.setColour (selected ? pal.textPrimary : pal.textSecondary);
+        g.setFont (videoMakerFont (12.0f, selected));
+        g.drawFittedText (style.titleText(), style.badge ? caption.withTrimmedRight (14) : caption,
+                          juce::Justification::centredLeft, 1, 0.85f);
+        if (style.badge)
+            StudioIcons::drawIcon (g, 64, caption.removeFromRight (juce::jmin (caption.getWidth(), 14)).toFloat()
+                                              .withSizeKeepingCentre (10.0f, 10.0f),
+                                   pal.textMuted, 1.8f);
     }
+}
 
-    // Scenes: the grid band of the background column only.
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (backgroundColumn.withTrimmedTop (84).withTrimmedBottom (14));
-        for (const auto& r : hitRegions)
-        {
-            if (r.kind != scene || ! juce::isPositiveAndBelow (r.index, (int) sceneThumbnails.size()))
-                continue;
-            const auto& style = backgroundScenePresets[(size_t) r.index];
-            const bool chosen = project.background == VideoProject::Background::scene && project.scene == style.id;
-            auto cell = r.area;
-            const auto picture = cell.removeFromTop (cell.getHeight() - 22);
-            g.drawImage (sceneThumbnails[(size_t) r.index], picture.toFloat());
-            g.setColour (chosen ? pal.accentCyan : pal.comboBorder);
-            g.drawRoundedRectangle (picture.toFloat().reduced (0.5f), 6.0f, chosen ? 2.0f : 1.0f);
-            g.setColour (pal.textSecondary);
-            g.setFont (juce::Font (12.0f));
-            g.drawText (style.titleText(), cell, juce::Justification::centredLeft, true);
-        }
-    }
-
-    // The timeline lanes: loudness, and the clip over the whole take.
-    g.setColour (pal.wellBg);
-    g.fillRoundedRectangle (levelLane.toFloat(), 5.0f);
-    g.fillRoundedRectangle (layerLane.toFloat(), 5.0f);
-    g.setColour (pal.textSecondary);
-    g.setFont (juce::Font (12.5f, juce::Font::bold));
-    g.drawText (TRANS ("Timeline"), timelineArea.withWidth (90).withHeight (20), juce::Justification::centredLeft, true);
-    if (analysis != nullptr && analysis->duration > 0.0)
-    {
-        g.setColour (pal.accentCyan.withAlpha (0.55f));
-        for (size_t i = 0; i < analysis->loudness.size(); ++i)
-        {
-            const float x0 = timeToX ((double) i * 0.1), x1 = timeToX ((double) (i + 1) * 0.1);
-            const float level = juce::jlimit (0.0f, 1.0f, (analysis->loudness[i] + 60.0f) / 60.0f);
-            const float h = level * (float) levelLane.getHeight();
-            g.fillRect (x0, (float) levelLane.getBottom() - h, juce::jmax (1.0f, x1 - x0), h);
-        }
-        const auto clip = clipRange();
-        const float cx0 = timeToX (clip.start), cx1 = timeToX (clip.end);
-        g.setColour (pal.accentBlue.withAlpha (0.35f));
-        g.fillRoundedRectangle ({ cx0, (float) layerLane.getY(), cx1 - cx0, (float) layerLane.getHeight() }, 5.0f);
-        g.setColour (pal.textPrimary);
-        g.fillRect (timeToX (clip.start + playPosition), (float) levelLane.getY(), 1.5f,
-                    (float) (layerLane.getBottom() - levelLane.getY()));
-    }
-
-    // Settings: titles, row labels and hint, clipped to the viewport.
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (settingsViewport);
-        const juce::String titles[] = { TRANS ("One-tap looks"), TRANS ("Spectrum"), TRANS ("Background"),
-                                        TRANS ("Song title"), TRANS ("About the song") };
-        for (int i = 0; i < 5; ++i)
-            sectionTitle (settingsLabels[i], titles[i]);
-        g.setColour (pal.textSecondary);
-        g.setFont (juce::Font (13.0f));
-        g.drawText (TRANS ("Darken the background"), dimRow, juce::Justification::centredLeft, true);
-        g.drawText (TRANS ("Title size"), titleSizeRow, juce::Justification::centredLeft, true);
-        g.drawText (juce::String::fromUTF8 ("Thể hiện:"), singerLabel,
-                    juce::Justification::centredLeft, true);
-        if (! singerHint.isEmpty())
-        {
-            g.setColour (pal.warnText);
-            g.setFont (juce::Font (12.0f));
-            g.drawText (TRANS ("Type the singer's name before exporting."), singerHint, juce::Justification::centredLeft,
-                        true);
-        }
-    }
-
-    // Every region as a plain tile, switch or swatch.
+void VideoMakerWindow::paintPreview (juce::Graphics& g)
+{
+    const auto& pal = lookAndFeel.palette;
     const auto clip = clipRange();
     for (const auto& r : hitRegions)
     {
-        juce::String text;
-        bool selected = false, on = false, enabled = true;
-        switch (r.kind)
-        {
-            case editSound: text = TRANS ("Edit the sound"); break;
-            case changeTake: text = TRANS ("Change the take"); break;
-            case tidiedLink: text = TRANS ("Tidied for you: silence trimmed, loudness evened out") + " · " + TRANS ("Edit the sound"); break;
-            case pictures:
-                text = TRANS ("Your pictures");
-                selected = project.background != VideoProject::Background::scene;
-                break;
-            case ratio:
-                text = ratioText ((VideoProject::Ratio) r.index);
-                selected = (int) project.ratio == r.index;
-                break;
-            case safeArea: text = TRANS ("Safe area"); selected = showSafeArea; break;
-            case look:
-                text = lookTileText (videoLookIds()[r.index]);
-                selected = project.templateId == videoLookIds()[r.index];
-                break;
-            case visual:
-            {
-                const juce::String names[] = { TRANS ("Bars"), TRANS ("Wave"), TRANS ("Ring"), TRANS ("Off") };
-                text = names[juce::jlimit (0, 3, r.index)];
-                selected = (int) project.spectrum == r.index;
-                break;
-            }
-            case visualPosition:
-                text = r.index == 0 ? TRANS ("Bottom") : TRANS ("Middle");
-                selected = project.spectrumMiddle == (r.index == 1);
-                break;
-            case fitTitle: text = TRANS ("Fit on one line"); break;
-            case showScore:
-                text = scoreCaption.isEmpty() ? TRANS ("Show the score (none for this take)")
-                                              : TRANS ("Show the score") + " (" + scoreCaption + ")";
-                on = scoreCaption.isNotEmpty() && project.showScore;
-                enabled = scoreCaption.isNotEmpty();
-                break;
-            case watermark: text = TRANS ("Mirel watermark"); on = project.watermark; break;
-            case showProgress: text = TRANS ("Player bar (time)"); on = project.showProgress; break;
-            case introTime:
-                text = TRANS ("Show the intro for the first 6 seconds only");
-                on = project.introSeconds > 0.0;
-                enabled = project.intro.trim().isNotEmpty();
-                break;
-            case animate:
-                text = TRANS ("Moving background");
-                on = project.animate && project.background == VideoProject::Background::scene;
-                enabled = project.background == VideoProject::Background::scene;
-                break;
-            case slowZoom: text = TRANS ("Slow zoom"); on = project.slowZoom; break;
-            case blur: text = TRANS ("Blur the background"); on = project.blur; break;
-            case length:
-            {
-                const juce::String names[] = { TRANS ("Best part"), TRANS ("30 seconds"), TRANS ("Whole song") };
-                text = names[juce::jlimit (0, 2, r.index)];
-                selected = (int) project.range == r.index;
-                break;
-            }
-            case quality: text = r.index == 0 ? "720p" : "1080p"; selected = project.quality == r.index; break;
-            case exportVideo: text = TRANS ("Export video"); selected = true; break;
-            case cancelExport: text = TRANS ("Cancel"); break;
-            case openFolder: text = TRANS ("Open folder"); selected = true; break;
-            case exportAgain: text = TRANS ("Export again"); break;
-            default: break;
-        }
-        const auto area = r.area.toFloat();
-        if (r.kind == close)
-            continue; // drawn with the header
-        if (r.kind == maximise)
-        {
-            g.setColour (header.buttonFill);
-            g.fillRoundedRectangle (area, 7.0f);
-            g.setColour (header.buttonBorder);
-            g.drawRoundedRectangle (area.reduced (0.5f), 7.0f, 1.0f);
-            g.setColour (header.buttonIcon);
-            g.drawRect (area.withSizeKeepingCentre (11.0f, 9.0f), 1.5f);
-        }
-        else if (r.kind == tidiedLink)
-        {
-            g.setColour (pal.accentGreen);
-            g.setFont (juce::Font (12.5f));
-            g.drawText (text, r.area.withTrimmedLeft (12), juce::Justification::centredLeft, true);
-        }
-        else if (r.kind == swatch)
-        {
-            const auto colour = swatchColours[juce::jlimit (0, 5, r.index)];
-            const auto disc = area.reduced (2.0f);
-            if (colour == 0)
-            {
-                juce::ColourGradient gradient (juce::Colour (0xFF38BDF8), area.getTopLeft(), juce::Colour (0xFFFBBF24),
-                                               area.getBottomRight(), false);
-                gradient.addColour (0.5, juce::Colour (0xFFF472B6));
-                g.setGradientFill (gradient);
-            }
-            else
-                g.setColour (juce::Colour (colour));
-            g.fillEllipse (disc);
-            const bool chosen = project.spectrumColour == colour;
-            g.setColour (chosen ? pal.accentCyan : pal.comboBorder);
-            g.drawEllipse (chosen ? area.reduced (0.5f) : disc, chosen ? 2.0f : 1.0f);
-        }
+        if (r.kind == ratio)
+            drawTile (g, r.area, ratioText ((VideoProject::Ratio) r.index), (int) project.ratio == r.index,
+                      isHovered (ratio, r.index));
+        else if (r.kind == safeArea)
+            drawTile (g, r.area, TRANS ("Safe area"), showSafeArea, isHovered (safeArea, 0));
         else if (r.kind == play)
         {
-            g.setColour (pal.accentCyan);
-            g.fillRoundedRectangle (area, 7.0f);
-            g.setColour (pal.onAccent);
-            const auto c = area.getCentre();
-            if (playing)
-            {
-                g.fillRect (c.x - 5.0f, c.y - 6.0f, 3.5f, 12.0f);
-                g.fillRect (c.x + 1.5f, c.y - 6.0f, 3.5f, 12.0f);
-            }
-            else
-            {
-                juce::Path triangle;
-                triangle.addTriangle (c.x - 4.0f, c.y - 7.0f, c.x - 4.0f, c.y + 7.0f, c.x + 7.0f, c.y);
-                g.fillPath (triangle);
-            }
+            const bool hovered = isHovered (play, 0);
+            StudioIcons::drawIcon (g, playing ? 65 : 64, r.area.toFloat().withSizeKeepingCentre (18.0f, 18.0f),
+                                   hovered ? pal.accentCyan : pal.textSecondary, 1.9f);
             g.setColour (pal.textSecondary);
-            g.setFont (juce::Font (12.5f));
+            g.setFont (videoMakerFont (13.0f));
             g.drawText (formatMinutesSeconds (playPosition) + " / " + formatMinutesSeconds (clip.end - clip.start),
-                        r.area.translated (40, 0).withWidth (120), juce::Justification::centredLeft, false);
-        }
-        else if (isSwitchRow (r.kind))
-        {
-            g.setColour (enabled ? pal.textPrimary : pal.textMuted);
-            g.setFont (juce::Font (13.0f));
-            g.drawText (text, r.area.withTrimmedRight (44), juce::Justification::centredLeft, true);
-            const auto pill = juce::Rectangle<float> (area.getRight() - 34.0f, area.getCentreY() - 9.0f, 34.0f, 18.0f);
-            g.setColour (on ? pal.accentCyan : pal.knobTrack);
-            g.fillRoundedRectangle (pill, 9.0f);
-            g.setColour (juce::Colours::white.withAlpha (enabled ? 1.0f : 0.5f));
-            g.fillEllipse ((on ? pill.getRight() - 16.0f : pill.getX() + 2.0f), pill.getY() + 2.0f, 14.0f, 14.0f);
-        }
-        else if (text.isNotEmpty())
-        {
-            const bool filled = selected && (r.kind == exportVideo || r.kind == openFolder);
-            g.setColour (filled ? pal.accentCyan : selected ? pal.accentCyan.withAlpha (0.16f) : pal.comboBg);
-            g.fillRoundedRectangle (area.reduced (0.5f), 7.0f);
-            g.setColour (selected ? pal.accentCyan : pal.comboBorder);
-            g.drawRoundedRectangle (area.reduced (0.5f), 7.0f, 1.0f);
-            g.setColour (filled ? pal.onAccent : pal.textPrimary);
-            g.setFont (juce::Font (13.0f, juce::Font::bold));
-            g.drawFittedText (text, r.area.reduced (6, 0), juce::Justification::centred, 1, 0.8f);
+                        juce::Rectangle<int> (r.area.getX() + 38, r.area.getY(), 110, r.area.getHeight()),
+                        juce::Justification::centredLeft, true);
         }
     }
 
-    // The status beside the export button.
-    juce::String status;
-    juce::Colour statusColour = pal.textSecondary;
-    if (analysing)
-        status = TRANS ("Reading the take...");
-    else if (analysis != nullptr && analysis->error.isNotEmpty())
+    const auto F = previewBounds();
+    if (F.isEmpty())
+        return;
+    const auto frame = F.toFloat();
+    juce::Path rounded;
+    rounded.addRoundedRectangle (frame, 8.0f);
+    if (previewDirty || ! previewImage.isValid())
+        preparePreview();
+
+    if (analysing || analysis == nullptr || analysis->error.isNotEmpty())
     {
-        status = analysis->error;
-        statusColour = pal.errorText;
+        g.setColour (pal.insetBg);
+        g.fillPath (rounded);
+        g.setColour (pal.textSecondary);
+        g.setFont (videoMakerFont (13.0f));
+        const auto text = analysing || analysis == nullptr ? TRANS ("Reading the take...") : analysis->error;
+        g.drawFittedText (text, F.reduced (20), juce::Justification::centred, 3);
+        return;
     }
-    else if (exportState == exporting)
-        status = TRANS ("Making the video...") + " " + juce::String (juce::roundToInt (exportProgress->load() * 100.0f)) + "%";
-    else if (exportState == saved)
+
+    const VideoBandFrame* bands = nullptr;
+    if (! analysis->frames.empty())
     {
-        status = TRANS ("Video saved") + ": " + juce::File (outputFile).getFileName();
-        statusColour = pal.okText;
+        const double at = (clip.start + playPosition) * 30.0;
+        const int index = at >= (double) std::numeric_limits<int>::min() && at <= (double) std::numeric_limits<int>::max()
+                              ? (int) at
+                              : std::numeric_limits<int>::min();
+        bands = &analysis->frames[(size_t) juce::jlimit (0, (int) analysis->frames.size() - 1, index)];
     }
-    else if (exportState == failed)
     {
-        status = exportError;
-        statusColour = pal.errorText;
+        juce::Graphics pg (previewImage);
+        previewRenderer.drawFrame (pg, playPosition, bands);
     }
-    if (exportState == exporting && ! statusArea.isEmpty())
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (rounded);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (previewImage, frame, juce::RectanglePlacement::stretchToFit);
+    if (showSafeArea)
     {
-        const auto bar = statusArea.toFloat().removeFromBottom (4.0f);
-        g.setColour (pal.wellBg);
-        g.fillRoundedRectangle (bar, 2.0f);
-        g.setColour (pal.accentCyan);
-        g.fillRoundedRectangle (bar.withWidth (bar.getWidth() * juce::jlimit (0.0f, 1.0f, exportProgress->load())), 2.0f);
+        const auto m = safeAreaInsets (project.ratio);
+        const float fx = frame.getX(), fy = frame.getY(), fw = frame.getWidth(), fh = frame.getHeight();
+        g.setColour (juce::Colour (0x38F43F5E));
+        g.fillRect (fx, fy, fw, m.top * fh);
+        g.fillRect (fx, fy + (1.0f - m.bottom) * fh, fw, m.bottom * fh);
+        if (m.right > 0.1f)
+            g.fillRect (fx + (1.0f - m.right) * fw, fy + m.top * fh, m.right * fw, fh - (m.top + m.bottom) * fh);
     }
-    g.setColour (statusColour);
-    g.setFont (juce::Font (13.0f));
-    g.drawFittedText (status, statusArea.withTrimmedBottom (4), juce::Justification::centredLeft, 2, 0.9f);
 }

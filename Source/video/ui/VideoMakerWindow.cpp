@@ -67,6 +67,8 @@ VideoMakerWindow::VideoMakerWindow (LarimonAudioProcessor& p, ModernLookAndFeel&
         s.setSliderStyle (juce::Slider::LinearHorizontal);
         s.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         s.setRange (low, high, 0.01);
+        s.setScrollWheelEnabled (false); // the wheel scrolls the column
+
         s.setValue (value, juce::dontSendNotification);
         s.onValueChange = [this, &s, &field] {
             field = (float) s.getValue();
@@ -341,26 +343,20 @@ void VideoMakerWindow::textEditorTextChanged (juce::TextEditor& editor)
 
 void VideoMakerWindow::picturesChosen (const juce::FileChooser& chooser)
 {
+    picturesChosen (chooser.getResults());
+}
+
+void VideoMakerWindow::picturesChosen (const juce::Array<juce::File>& chosen)
+{
     juce::StringArray files;
-    for (const auto& f : chooser.getResults())
+    for (const auto& f : chosen)
         if (f.existsAsFile())
             files.add (f.getFullPathName());
     if (files.isEmpty())
         return;
     project.files = files;
     project.background = files.size() == 1 ? VideoProject::Background::image : VideoProject::Background::slideshow;
-    settingChanged();
-}
-
-bool VideoMakerWindow::keyPressed (const juce::KeyPress& key)
-{
-    const auto mods = key.getModifiers();
-    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
-    {
-        closeWindow();
-        return true;
-    }
-    return false;
+    commonUpdate();
 }
 
 ClipRange VideoMakerWindow::clipRange() const

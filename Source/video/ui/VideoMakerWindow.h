@@ -106,6 +106,8 @@ public:
     bool isMaximised() const;
     void toggleMaximised();
     void picturesChosen (const juce::FileChooser& chooser);
+    // The files only (folders and missing ones dropped): one an image background, more a slideshow.
+    void picturesChosen (const juce::Array<juce::File>& chosen);
 
     ClipRange clipRange() const;
     // Whole seconds as "m:ss" (0.0001 s of slack, never below 0): 59.99995 gives "1:00".
@@ -129,8 +131,42 @@ public:
     double xToTime (float x) const;
 
     void paint (juce::Graphics& g) override;
+    bool isHovered (int kind, int index) const;
+    void drawSectionTitle (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text) const;
+    // The one look of every choice tile and small button.
+    void drawTile (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, bool selected,
+                   bool hovered) const;
+    void drawSwitchRow (juce::Graphics& g, juce::Rectangle<int> row, const juce::String& label, bool on,
+                        bool enabled) const;
+
+    // The texts the window shows.
+    juce::String subtitleText() const;
+    juce::String lengthTileText (int index) const;
+    juce::String timelineSummaryText() const;
+    juce::String idleStatusText() const;
+    juce::String statusNoteText() const; // under the idle status: the on-air warning while playing
+    juce::String exportingStatusText() const;
+    juce::String savedStatusText() const;
+    // Seconds between the timeline's time marks for a take of that length.
+    static double timeMarkStep (double duration);
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void textEditorTextChanged (juce::TextEditor& editor) override;
+
+    // The action of a pressed region (press at p, in the window).
+    void regionPressed (const HitRegion& region, juce::Point<int> p);
+    // The look of that id on the project; an unknown id is "minimal".
+    void applyLook (const juce::String& id);
+    void openPictureChooser();
+    // Shows the saved video in the file manager, from the window's queue (the opener is waited for).
+    void showSavedVideo();
 
     // The edit-sound button is shown: there is still a way back to the take editor.
     bool offersEditSound() const;
@@ -178,6 +214,16 @@ public:
     juce::Rectangle<int> timelineArea, levelLane, layerLane, tidiedNote, statusArea;
     int sceneScroll = 0, settingsScroll = 0, settingsContentHeight = 0;
 
+    // Input state.
+    HitRegion hoveredRegion;
+    bool windowDragActive = false;
+    bool timelinePressed = false;
+    bool clipDragged = false;
+    double dragAnchor = 0.0;
+    juce::ComponentDragger dragger;
+    // Shows a file in the file manager; revealInFileManager unless replaced.
+    std::function<void (const juce::File&)> revealFile;
+
     juce::Rectangle<int> restoreBounds;
     juce::ComponentBoundsConstrainer constrainer;
     EdgeResizer edgeResizer { this, &constrainer };
@@ -192,6 +238,14 @@ private:
     void playheadStep();
     void applyKeptAbove (bool above);
     void settingChanged();
+    // After a control's change: the result line goes, the preview and the save follow.
+    void commonUpdate();
+    void paintBackgroundColumn (juce::Graphics& g);
+    void paintPreview (juce::Graphics& g);
+    void paintSettings (juce::Graphics& g);
+    void paintTimeline (juce::Graphics& g);
+    void paintButtonRow (juce::Graphics& g);
+    void paintStatus (juce::Graphics& g);
     void layoutSettings (juce::Rectangle<int> column);
     void layoutTimeline (juce::Rectangle<int> strip);
     void add (juce::Rectangle<int> area, int kind, int index = 0);
@@ -238,3 +292,9 @@ juce::Point<int> previewCanvasSize (juce::Rectangle<int> frame, double scale);
 const juce::StringArray& videoLookIds();
 
 ModalHeaderColours modalHeaderColours (const ThemePalette& palette);
+
+// The program's face at that height, bold or plain.
+juce::Font videoMakerFont (float height, bool bold = false);
+
+// The visualiser colour swatches: automatic (0), white, amber, pink, sky, green.
+const juce::uint32* videoSwatchColours();
