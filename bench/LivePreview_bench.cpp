@@ -4,61 +4,26 @@
 // Run on two cores:
 // taskset -c 2,3 build/bench/mirel_camera_bench --benchmark_filter='LivePreview|EnginePreviewFull'
 
-#include "ModernLookAndFeel.h"
-#include "PluginProcessor.h"
-#include "PrivateHome.h"
-#include "SoftwareGl.h"
-#include "ui/live/LiveContext.h"
+#include "LiveBenchRig.h"
 #include "ui/live/LivePreview.h"
 
 #include "../tests/support/MessagePump.h"
-#include "../tests/support/PrivateXServer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace
 {
-mireltest::PrivateXServer& previewBenchScreen()
-{
-    static mireltest::PrivateXServer server (false, false, 1280, 800);
-    return server;
-}
-
 // A running engine composing a portrait scene, its first frame drawn.
-struct RunningLive
+struct RunningLive : mirelbench::LiveBenchRig
 {
-    RunningLive()
+    RunningLive() : LiveBenchRig ("/tmp/mirel-preview-bench-XXXXXX", true)
     {
-        home = mireltest::makePrivateHome ("/tmp/mirel-preview-bench-XXXXXX");
-        ::setenv ("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        ::setenv ("MIREL_API_BASE_URL", "http://127.0.0.1:9", 1);
-        ::setenv ("MIREL_CAMERA_DATA", home.getChildFile ("Camera").getFullPathName().toRawUTF8(), 1);
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
-        context = std::make_unique<mrlive::LiveContext> (*processor, lookAndFeel);
         context->activeSceneRef().landscape = 0;
         context->sceneEdited();
         context->pageVisible = true;
         context->updateEngineRunning();
         mireltest::pumpUntil ([this] { return context->engine->getPreviewImage (64).isValid(); }, 10000);
     }
-
-    ~RunningLive()
-    {
-        context.reset();
-        processor.reset();
-        home.deleteRecursively();
-    }
-
-    bool screen = previewBenchScreen().available();
-    juce::ScopedJuceInitialiser_GUI gui;
-    mireltest::SoftwareGl gl;
-    juce::File home;
-    ModernLookAndFeel lookAndFeel;
-    std::unique_ptr<LarimonAudioProcessor> processor;
-    std::unique_ptr<mrlive::LiveContext> context;
 };
 
 void BM_LivePreviewTick (benchmark::State& state)
@@ -95,4 +60,19 @@ void BM_EnginePreviewFull (benchmark::State& state)
     }
 }
 BENCHMARK (BM_EnginePreviewFull)->Unit (benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+namespace
+{
+// The preview tick's read alone.
+void BM_LivePreviewRead (benchmark::State& state)
+{
+    RunningLive live;
+    for (auto _ : state)
+    {
+        auto image = live.context->engine->getPreviewImage (782);
+        benchmark::DoNotOptimize (image);
+    }
+}
+BENCHMARK (BM_LivePreviewRead)->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace
