@@ -471,6 +471,9 @@ TEST_F (EditViewTest, PendingRebuildsAndMenusDoNothingOnceTheViewIsGone)
     v.requestRebuild();
     v.select (EditView::background, -1);
     v.showAddLayerMenu();
+    v.pickPicture (true);
+    mireltest::runMessageLoopFor (20);
+    v.pickPicture (false); // replaces the open chooser
     ui().strip.mouseUp (mireltest::mouseEventAt (ui().strip, ui().strip.tileBounds (0).getCentre().toFloat(),
                                                  juce::ModifierKeys::rightButtonModifier));
     view.reset();
