@@ -30,7 +30,6 @@ EditView::EditView (LiveContext& liveContext) : context (&liveContext)
         11.5f));
     ui->layersColumn.headerComponent = &ui->addButton;
     ui->layersColumn.headerWidth = 28;
-    ui->layersColumn.addAndMakeVisible (ui->addButton);
 
     ui->addButton.setTooltip (TRANS ("Add a picture layer"));
     ui->addButton.onClick = [this] { showAddLayerMenu(); };
