@@ -19,6 +19,12 @@ Row* Stack::add (std::unique_ptr<Row> row)
     return plain;
 }
 
+void Stack::clear()
+{
+    removeAllChildren();
+    children.clear();
+}
+
 int Stack::getPreferredHeight (int width)
 {
     int total = 0, visible = 0;

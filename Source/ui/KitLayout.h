@@ -36,6 +36,9 @@ public:
         return plain;
     }
 
+    // Deletes every row.
+    void clear();
+
     int getPreferredHeight (int width);
     int getNumRows() const { return (int) children.size(); }
     Row* getRow (int index) const { return children[(size_t) index].get(); }

@@ -1,0 +1,118 @@
+// Gallery pages of the live studio's Edit screen over a fixture scene (two picture layers and a
+// still background picture, fixed thumbnails, the engine off): the camera and background pages,
+// a narrow window with icon-only preview buttons, and the scene strip's menu open.
+#include "Gallery.h"
+
+#include "PluginProcessor.h"
+#include "support/MenuWindows.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/SyntheticMouse.h"
+#include "support/TempFolder.h"
+#include "ui/live/EditView.h"
+#include "ui/live/EditViewParts.h"
+
+namespace
+{
+juce::Image fixedPicture (juce::Colour top, juce::Colour bottom)
+{
+    juce::Image image (juce::Image::RGB, 122, 216, true);
+    juce::Graphics g (image);
+    g.setGradientFill (juce::ColourGradient (top, 0, 0, bottom, 122, 216, false));
+    g.fillAll();
+    g.setColour (juce::Colours::white.withAlpha (0.3f));
+    g.fillEllipse (20.0f, 70.0f, 70.0f, 70.0f);
+    return image;
+}
+
+class EditHolder : public juce::Component
+{
+public:
+    EditHolder (ModernLookAndFeel& lookAndFeel, mrlive::EditView::LayerKind kind) : lf (lookAndFeel)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor = std::make_unique<LarimonAudioProcessor>();
+        processor->stopTimer();
+        mrlive::LiveContext::Options options;
+        options.startEngine = false;
+        context = std::make_unique<mrlive::LiveContext> (*processor, lf, options);
+
+        const auto pictures = folder.folder.getChildFile ("Pictures");
+        const auto asset = [&] (const char* name) { return "file:" + pictures.getChildFile (name).getFullPathName(); };
+        const juce::Colour tops[] = { juce::Colour (0xff2b5876), juce::Colour (0xffcc5a71), juce::Colour (0xff3a7d44),
+                                      juce::Colour (0xff6c4f9c) };
+        const char* sceneNames[] = { "Studio", "Acoustic corner", "Garden", "Night drive" };
+        const char* backgrounds[] = { "Evening city.jpg", "Warm room.jpg", "Garden.jpg", "Night road.jpg" };
+        context->scenes.resize (4);
+        for (int i = 0; i < 4; ++i)
+        {
+            auto& scene = context->scenes[(size_t) i];
+            scene.name = sceneNames[i];
+            scene.backgroundAsset = asset (backgrounds[i]);
+            context->thumbnails[scene.backgroundAsset] = fixedPicture (tops[i], juce::Colour (0xff101820));
+        }
+        context->activeIndex = 0;
+        auto& scene = context->scenes[0];
+        for (auto [name, behind] : { std::pair ("Desk plant.png", true), std::pair ("Song title.png", false) })
+        {
+            mrcam::SceneLayer layer;
+            layer.asset = asset (name);
+            layer.behind = behind;
+            scene.layers.push_back (layer);
+            context->thumbnails[layer.asset] = fixedPicture (juce::Colours::orange, juce::Colours::darkred);
+        }
+        scene.camera.maskShapes.resize (1);
+        scene.camera.maskShapes[0].points = { { 0.2f, 0.1f }, { 0.8f, 0.1f }, { 0.8f, 1.0f }, { 0.2f, 1.0f } };
+
+        view = std::make_unique<mrlive::EditView> (*context);
+        view->select (kind, -1);
+        addAndMakeVisible (*view);
+    }
+
+    ~EditHolder() override
+    {
+        view.reset();
+        context.reset();
+        processor.reset();
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (lf.palette.windowBgTop); }
+    void resized() override { view->setBounds (getLocalBounds()); }
+
+    ModernLookAndFeel& lf;
+    mireltest::ScopedTempFolder folder { "mirel-gallery-edit" };
+    mireltest::ScopedEnvironmentVariable data { "MIREL_CAMERA_DATA", folder.folder.getChildFile ("Camera").getFullPathName() };
+    std::unique_ptr<LarimonAudioProcessor> processor;
+    std::unique_ptr<mrlive::LiveContext> context;
+    std::unique_ptr<mrlive::EditView> view;
+};
+} // namespace
+
+MIREL_GALLERY_PAGE ("live/edit-camera", 1280, 720)
+{
+    return std::make_unique<EditHolder> (ctx.lookAndFeel, mrlive::EditView::camera);
+}
+
+MIREL_GALLERY_PAGE ("live/edit-background", 1280, 720)
+{
+    return std::make_unique<EditHolder> (ctx.lookAndFeel, mrlive::EditView::background);
+}
+
+MIREL_GALLERY_PAGE ("live/edit-narrow", 860, 720)
+{
+    return std::make_unique<EditHolder> (ctx.lookAndFeel, mrlive::EditView::camera);
+}
+
+MIREL_GALLERY_PAGE ("live/edit-strip-menu", 1280, 720)
+{
+    auto holder = std::make_unique<EditHolder> (ctx.lookAndFeel, mrlive::EditView::camera);
+    auto* raw = holder.get();
+    gallery::Page page (std::move (holder));
+    page.afterShown = [raw] {
+        auto& strip = raw->view->parts().strip;
+        const auto tile = strip.tileBounds (1).getCentre().toFloat();
+        strip.mouseMove (mireltest::mouseEventAt (strip, tile));
+        strip.mouseUp (mireltest::mouseEventAt (strip, tile, juce::ModifierKeys::rightButtonModifier));
+    };
+    page.capture = [] { return mireltest::openMenuWindow(); };
+    return page;
+}
