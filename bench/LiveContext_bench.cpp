@@ -78,7 +78,6 @@ void BM_SceneSettingsCopy (benchmark::State& state)
 }
 BENCHMARK (BM_SceneSettingsCopy)->Unit (benchmark::kMicrosecond)->UseRealTime();
 } // namespace
-} // namespace
 
 //==============================================================================
 // Thumbnails of 30 photos of 4000 x 3000 (JPEG) asked at once, as a grid of the user's files asks
