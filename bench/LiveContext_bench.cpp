@@ -5,6 +5,7 @@
 // taskset -c 2,3 build/bench/mirel_camera_bench --benchmark_filter='LiveContext|SceneSettingsCopy'
 
 #include "LiveBenchRig.h"
+#include "MessagePump.h"
 #include "camera/AmbientPresets.h"
 
 #include <benchmark/benchmark.h>
