@@ -4,10 +4,14 @@
 
 #include "ui/live/OutputView.h"
 
+#include "BuildPaths.h"
 #include "PluginProcessor.h"
 #include "camera/linux/CameraDevices.h"
 #include "support/CameraEngineAccess.h"
+#include "support/ChildProcesses.h"
 #include "support/MessagePump.h"
+#include "support/PipeWireCameraConsumer.h"
+#include "support/PrivateHome.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TestCameras.h"
 #include "support/ToastState.h"
@@ -460,4 +464,100 @@ TEST_F (OutputViewTest, TheCameraListOfTestCameras)
     const double each = (juce::Time::getMillisecondCounterHiRes() - started) / 20.0;
     std::cout << "refreshCameraList took " << each << " ms\n";
     EXPECT_LT (each, 5.0);
+}
+
+TEST_F (OutputViewTest, EndToEndTheStreamersCameraReachesALiveApp)
+{
+    if (! mireltest::TestCameras::isInstalled())
+        GTEST_SKIP() << "PipeWire or gst-launch-1.0 is not installed";
+    const juce::File built = juce::File (MIREL_STANDALONE_PATH).getSiblingFile ("mirel-camera");
+    if (! built.existsAsFile())
+        GTEST_SKIP() << "mirel-camera is not built";
+    mireltest::TestCameras cameras;
+    juce::String error;
+    ASSERT_TRUE (cameras.start (error)) << error;
+    mireltest::TestCameras::Steered camera;
+    camera.nodeName = "streamer-cam";
+    camera.description = "Streamer Cam";
+    camera.colour = "d04020";
+    ASSERT_TRUE (cameras.add (camera, error)) << error;
+    ASSERT_TRUE (cameras.waitUntilOffered ({ "streamer-cam" })) << cameras.log();
+
+    // The virtual camera's program registered in a private home on this PipeWire.
+    const auto home = mireltest::makePrivateHome ("/tmp/mirel-golive-home-XXXXXX");
+    ASSERT_TRUE (home.isDirectory());
+    const auto program = home.getChildFile ("bin/mirel-camera");
+    ASSERT_TRUE (program.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (built.copyFileTo (program));
+    ASSERT_TRUE (program.setExecutePermission (true));
+    const auto out = home.getChildFile ("register.txt");
+    int code = -1;
+    const int pid = mireltest::spawn (program, { "--register" }, {}, out);
+    ASSERT_TRUE (pid > 0 && mireltest::waitFor (pid, 10000, &code));
+    ASSERT_EQ (code, 0) << out.loadFileAsString();
+    struct Cleanup
+    {
+        juce::File home, program;
+        ~Cleanup()
+        {
+            int rc = 0;
+            const int p = mireltest::spawn (program, { "--unregister" }, {}, home.getChildFile ("unregister.txt"));
+            if (p > 0)
+                mireltest::waitFor (p, 10000, &rc);
+            home.deleteRecursively();
+        }
+    } cleanup { home, program };
+
+    auto& v = makeView (true);
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return context->virtualCameraState == 3; }, 10000)) << context->virtualCameraState;
+    ASSERT_TRUE (mireltest::pumpUntil ([&] {
+        v.refreshCameraList();
+        return ui().cameraBox.getNumItems() == 2;
+    }, 10000)) << cameras.log();
+    ui().cameraBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (context->state.camera, ui().cameras[0].first);
+
+    // The consumer reads the first luma byte of each frame: 28 is the waiting card's.
+    mireltest::PipeWireCameraConsumer consumer ("video/x-raw,format=NV12,width=1080,height=1920", "mirel-camera",
+                                                [] (const std::uint8_t* data, std::size_t size, mireltest::ConsumedBuffer& into) {
+                                                    into.mark = size > 0 ? data[0] : -1;
+                                                });
+    ASSERT_TRUE (consumer.start (error)) << error;
+    ui().cameraRow->toggle.setEnabled (true);
+    ui().cameraRow->toggle.triggerClick();
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return context->state.virtualCamera; }, 1000));
+
+    auto pictures = [&] (std::int64_t since) {
+        int n = 0;
+        for (const auto& b : consumer.buffers())
+            if (b.arrival >= since && b.mark != 28)
+                ++n;
+        return n;
+    };
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return pictures (consumer.startedAt()) > 0; }, 3000)) << consumer.error();
+
+    // Ten seconds, beside what the engine composed in them (its once-a-second figure).
+    const auto from = consumer.buffers().empty() ? 0 : consumer.buffers().back().arrival;
+    float composed = 0.0f;
+    for (int second = 0; second < 10; ++second)
+    {
+        mireltest::pumpFor (1000);
+        composed += context->engine->getStatus().renderFps;
+    }
+    const int frames = pictures (from);
+    std::cout << "frames of the camera's picture in 10 s: " << frames << " (the engine composed " << composed << ")\n";
+    // The path loses no more than a few frames of what was composed; the rate itself needs an
+    // unloaded machine (two free cores give 30).
+    EXPECT_GE ((float) frames, composed * 0.8f);
+    EXPECT_GE (frames, 150);
+    v.refreshFigures();
+    EXPECT_NE (ui().latencyRows->rows[0].second, "-");
+
+    ui().cameraRow->toggle.triggerClick();
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return ! context->state.virtualCamera; }, 1000));
+    const auto off = consumer.buffers().back().arrival;
+    EXPECT_TRUE (mireltest::pumpUntil ([&] {
+        const auto all = consumer.buffers();
+        return ! all.empty() && all.back().arrival > off && all.back().mark == 28;
+    }, 1500));
 }
