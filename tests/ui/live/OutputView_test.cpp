@@ -5,6 +5,7 @@
 #include "ui/live/OutputView.h"
 
 #include "BuildPaths.h"
+#include "CameraFilter/InstanceLock.h"
 #include "PluginProcessor.h"
 #include "camera/linux/CameraDevices.h"
 #include "support/CameraEngineAccess.h"
@@ -21,6 +22,8 @@
 #include "ui/live/OutputViewUi.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace
 {
@@ -508,8 +511,30 @@ TEST_F (OutputViewTest, EndToEndTheStreamersCameraReachesALiveApp)
         }
     } cleanup { home, program };
 
+    // Registered but not running: the row says so and "Start" asks for the install.
+    const int service = mrcam::ds::runningInstance();
+    ASSERT_GT (service, 0);
+    ::kill (service, SIGTERM);
+    ASSERT_TRUE (mireltest::pumpUntil ([] { return mrcam::ds::runningInstance() <= 0; }, 3000));
+    auto& stopped = makeView (true);
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return context->virtualCameraState == 12; }, 10000)) << context->virtualCameraState;
+    stopped.refreshFromContext();
+    EXPECT_EQ (ui().cameraRow->detailText, "Not running");
+    EXPECT_EQ (ui().cameraRow->state, 1);
+    ASSERT_EQ (ui().actionButton.getButtonText(), "Start");
+    const int installs = calls->installs.load();
+    ui().actionButton.triggerClick();
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return calls->installs.load() > installs; }, 3000));
+    // The program beside this test is not the registered one: the service is started as the
+    // studio's install would start it, and a new context finds it ready.
+    const int again = mireltest::spawn (program, { "--register" }, {}, home.getChildFile ("register-again.txt"));
+    ASSERT_TRUE (again > 0 && mireltest::waitFor (again, 10000, &code));
+    ASSERT_EQ (code, 0);
     auto& v = makeView (true);
     ASSERT_TRUE (mireltest::pumpUntil ([&] { return context->virtualCameraState == 3; }, 10000)) << context->virtualCameraState;
+    EXPECT_EQ (ui().cameraRow->detailText, "Off. Live apps see a waiting card.");
+    EXPECT_FALSE (ui().actionRow->isVisible());
+
     ASSERT_TRUE (mireltest::pumpUntil ([&] {
         v.refreshCameraList();
         return ui().cameraBox.getNumItems() == 2;
