@@ -586,3 +586,17 @@ TEST_F (OutputViewTest, EndToEndTheStreamersCameraReachesALiveApp)
         return ! all.empty() && all.back().arrival > off && all.back().mark == 28;
     }, 1500));
 }
+
+TEST_F (OutputViewTest, TheTimerCountsOnlyTicksWhileTheScreenShows)
+{
+    auto& v = makeView();
+    mireltest::pumpFor (1300);
+    EXPECT_EQ (ui().tickCount, 0);
+
+    v.addToDesktop (0);
+    v.setVisible (true);
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return ui().tickCount >= 1; }, 3000));
+    setStatus ([] (mrcam::EngineStatus& s) { s.sinkFramesFailed = 2; });
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return ui().droppedMeter->valueText == "2 / s"; }, 1500));
+    v.removeFromDesktop();
+}
