@@ -85,6 +85,8 @@ TEST (ServiceAddress, GuideUrlOfSlug)
     const GuideCase cases[] = {
         { "auto-mic-setup", base + "auto-mic-setup/" },
         { "live/obs-2", base + "live/obs-2/" },
+        { "livestream-mirel-camera-macos-thay-phong-nen-camera-ao",
+          "https://mirel.studio/guides/livestream-mirel-camera-macos-thay-phong-nen-camera-ao/" },
         { "", {} },
         { "Upper", {} },
         { "a b", {} },

@@ -245,6 +245,11 @@ void CameraEngine::Impl::clearGpuCrashGuard()
     if (! gpuCrashGuard)
         return;
     gpuCrashGuard = false;
+    {
+        // The views read the guard from the status: not a second of it left on.
+        std::lock_guard lock (frameLock);
+        status.gpuCrashGuard = false;
+    }
     applyQualityTier();
     stageEnabled = appliedScene.mode == 1;
     pushSceneToCompositor();

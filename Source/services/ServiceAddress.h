@@ -6,7 +6,7 @@
 inline constexpr const char* defaultApiBaseUrl = "https://api.mirel.studio";
 
 // Base address of the web guide, with its trailing "/".
-inline constexpr const char* guideBaseUrl = "https://mirel.studio/guide/";
+inline constexpr const char* guideBaseUrl = "https://mirel.studio/guides/";
 
 // The product's own web domain (lower case): notification links may only lead there.
 inline constexpr const char* productWebDomain = "mirel.studio";
@@ -20,7 +20,7 @@ inline constexpr const char* makerUserGroupUrl = "https://mirel.studio/community
 inline constexpr const char* makerUserGroupShort = "mirel.studio/community";
 inline constexpr const char* makerChatGroupUrl = "https://mirel.studio/zalo/";
 inline constexpr const char* makerChatGroupShort = "mirel.studio/zalo";
-inline constexpr const char* guidePagesShort = "mirel.studio/guide";
+inline constexpr const char* guidePagesShort = "mirel.studio/guides";
 inline constexpr const char* makerTermsUrl = "https://mirel.studio/terms/";
 inline constexpr const char* makerPrivacyUrl = "https://mirel.studio/privacy/";
 

@@ -19,6 +19,8 @@ public:
 
     // 28 without a label, else the label's width in bold 11.5 px rounded up plus 39.
     int getIdealWidth() const;
+    // Repaints when it changes.
+    void setIcon (int newIcon);
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 

@@ -4,19 +4,11 @@
 #include "InstalledLookAndFeel.h"
 #include "camera/CameraEngine.h"
 #include "camera/CameraEngineImpl.h"
+#include "support/CameraEngineAccess.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-namespace mrcam
-{
-// The engine's inner state, which tests read and sometimes set directly.
-struct CameraEngineTestAccess
-{
-    static CameraEngine::Impl& of (CameraEngine& engine) { return *engine.impl; }
-};
-} // namespace mrcam
 
 namespace mireltest
 {

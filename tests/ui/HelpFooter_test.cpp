@@ -171,7 +171,7 @@ TEST_F (HelpFooterTest, ClickStartsTheOpenerWithTheAddressAsItsOnlyArgument)
     juce::StringArray lines;
     lines.addLines (record.loadFileAsString().trimEnd());
     EXPECT_EQ (lines, (juce::StringArray { "1", guideUrl ("equaliser/bands").toString (false) }));
-    EXPECT_EQ (lines[1], "https://mirel.studio/guide/equaliser/bands/");
+    EXPECT_EQ (lines[1], "https://mirel.studio/guides/equaliser/bands/");
     record.deleteFile();
 
     // A slug with shell characters opens nothing; nor does a click beside the links.

@@ -17,7 +17,7 @@ namespace mrcam::lx
 {
 namespace
 {
-const juce::String windowTitle (juce::CharPointer_UTF8 ("Mirel Livestream - \xc4\x90\xe1\xba\xa7u ra"));
+const juce::String windowTitle { juce::CharPointer_UTF8 (outputWindowTitle) };
 
 const juce::Displays& displays()
 {

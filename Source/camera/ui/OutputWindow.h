@@ -12,6 +12,9 @@ namespace mrcam::lx
 {
 struct GpuDevice;
 
+// The output window's title (UTF-8), as streaming programs list it.
+inline constexpr const char* outputWindowTitle = "Mirel Livestream - \xc4\x90\xe1\xba\xa7u ra";
+
 // The work area of the display that contains the point, else of the primary display; (0, 0, 1920,
 // 1080) when there is no display. Physical pixels (JUCE's logical ones times the display's scale).
 juce::Rectangle<int> monitorWorkArea (juce::Point<int> physicalPoint);
