@@ -287,3 +287,120 @@ TEST_P (SoundServerSoakWithMusic, DelayStaysWhereItStarts)
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockSizes, SoundServerSoakWithMusic, ::testing::Values (128, 256, 512));
+
+namespace
+{
+// Noise on the left channel only, in steps a 16-bit sink keeps exactly.
+std::vector<float> writeNoise (const juce::File& file, double seconds, int rate)
+{
+    const int total = (int) (seconds * rate);
+    juce::AudioBuffer<float> buffer (2, total);
+    buffer.clear();
+    juce::Random random (151);
+    std::vector<float> left ((size_t) total);
+    for (int i = 0; i < total; ++i)
+    {
+        left[(size_t) i] = (float) (random.nextInt ({ -8000, 8000 }) | 1) / 32768.0f; // never zero
+        buffer.setSample (0, i, left[(size_t) i]);
+    }
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 32, {}, 0));
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (buffer, 0, total);
+    return left;
+}
+
+std::vector<float> readMono (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, false);
+    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
+}
+
+enum class Server
+{
+    pulseAudio,
+    pipeWire
+};
+
+struct InputCase
+{
+    Server server;
+    int block;
+};
+} // namespace
+
+// Noise into the microphone for 16 s, music from another program playing on PulseAudio (which the
+// device's own music capture records): the input reaches the callback whole, every sample in order
+// after one constant lag, none invented and none lost. A block made short put silence into it, and
+// the input that came a moment later then played that much later for good.
+class SoundServerInputWhole : public ::testing::TestWithParam<InputCase>
+{
+};
+
+TEST_P (SoundServerInputWhole, EverySampleInOrderAfterOneLag)
+{
+    const auto [kind, block] = GetParam();
+    const bool pulse = kind == Server::pulseAudio;
+    if (pulse ? ! mireltest::PrivatePulseServer::isInstalled() : ! mireltest::PrivatePipeWireServer::isInstalled())
+        GTEST_SKIP() << (pulse ? "pulseaudio" : "pipewire") << " is not installed";
+    mireltest::PrivatePulseServer pulseServer;
+    mireltest::PrivatePipeWireServer pipeWireServer;
+    juce::String error;
+    ASSERT_TRUE (pulse ? pulseServer.start ({}, error) : pipeWireServer.start (error)) << error;
+    RoundTripRig rig (pulse ? pulseServer.address() : pipeWireServer.address());
+    ASSERT_GE (rig.addSink ("speakers", 48000, error), 0) << error;
+    ASSERT_GE (rig.addSinkOnto ("feed", "speakers", error), 0) << error;
+    ASSERT_GE (rig.addMic ("feed", error), 0) << error;
+    ASSERT_EQ (rig.pactl ({ "set-default-sink", "speakers" }), 0);
+    // PipeWire's remapped microphone comes in bursts (see above); its sink's monitor is a node of the graph.
+    ASSERT_EQ (rig.pactl ({ "set-default-source", pulse ? "mic" : "feed.monitor" }), 0);
+
+    constexpr double seconds = 16.0;
+    const auto musicFile = rig.folder().getChildFile ("music.wav");
+    writeQuietChord (musicFile, seconds + 10.0, 48000);
+    const auto noise = writeNoise (rig.folder().getChildFile ("noise.wav"), seconds, 48000);
+    const auto taken = rig.folder().getChildFile ("taken.wav");
+    juce::StringArray args { "sound-server", "-", "-", "48000", juce::String (block), "input=" + taken.getFullPathName() };
+    if (pulse)
+    {
+        ASSERT_TRUE (rig.startPlayer (musicFile, "speakers"));
+        args.insert (5, "music");
+    }
+    ASSERT_GT (rig.startLoop (args), 0) << rig.loopOutput();
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+    ASSERT_TRUE (rig.startFeed (rig.folder().getChildFile ("noise.wav"), "feed"));
+    std::this_thread::sleep_for (std::chrono::milliseconds ((int) (seconds * 1000.0) + 1500));
+    rig.stopLoop();
+    const auto info = rig.loopOutput();
+
+    const auto x = readMono (taken);
+    const auto first = std::find_if (x.begin(), x.end(), [] (float v) { return v != 0.0f; });
+    ASSERT_NE (first, x.end()) << info;
+    const auto offset = (size_t) (first - x.begin());
+    // The feed's last half second may still be on its way when the loop stops.
+    const size_t span = std::min (noise.size() - 24000, x.size() - offset);
+    ASSERT_GT (span, (size_t) (12 * 48000)) << info;
+    size_t wrong = 0, firstWrong = span;
+    for (size_t i = 0; i < span; ++i)
+        if (std::abs (x[offset + i] - noise[i]) > 1.0e-4f)
+        {
+            ++wrong;
+            firstWrong = std::min (firstWrong, i);
+        }
+    std::printf ("input on %s at %d frames: %zu of %zu samples differ (first at %.3f s); %s\n", pulse ? "PulseAudio" : "PipeWire",
+                 block, wrong, span, (double) firstWrong / 48000.0, info.trim().replace ("\n", "; ").toRawUTF8());
+    EXPECT_EQ (wrong, 0u) << "first at " << (double) firstWrong / 48000.0 << " s\n" << info;
+}
+
+INSTANTIATE_TEST_SUITE_P (ServersAndBlockSizes, SoundServerInputWhole,
+                          ::testing::Values (InputCase { Server::pulseAudio, 256 }, InputCase { Server::pulseAudio, 512 }),
+                          [] (const auto& info) {
+                              return std::string (info.param.server == Server::pulseAudio ? "PulseAudio" : "PipeWire")
+                                     + std::to_string (info.param.block);
+                          });
