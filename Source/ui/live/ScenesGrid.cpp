@@ -71,6 +71,7 @@ bool ScenesView::Grid::hasAcceptedExtension (const juce::String& path)
 void ScenesView::Grid::rebuild()
 {
     items.clear();
+    scaledThumbnails.clear();
     if (filter == "all" || filter == "mine")
     {
         items.push_back ({ true, {}, {}, false });
@@ -169,6 +170,9 @@ void ScenesView::Grid::paintMediaTile (juce::Graphics& g, const Item& item, juce
     const float x = box.getX(), y = box.getY(), tw = box.getWidth(), th = box.getHeight();
     const float progress = item.isMyVideo ? -1.0f : library.downloadProgress (item.assetId, landscape);
 
+    // Within the tile, the renderer's edge tables (clips, images, icons) span its lines only.
+    juce::Graphics::ScopedSaveState inTile (g);
+    g.reduceClipRegion (r);
     {
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (roundedTile (box));
@@ -176,10 +180,8 @@ void ScenesView::Grid::paintMediaTile (juce::Graphics& g, const Item& item, juce
         const auto thumb = context->thumbnailFor (item.assetId);
         if (thumb.isValid())
         {
-            const float scale = juce::jmax (tw / (float) thumb.getWidth(), th / (float) thumb.getHeight());
-            const float w = (float) thumb.getWidth() * scale, h = (float) thumb.getHeight() * scale;
             g.setOpacity (1.0f);
-            g.drawImage (thumb, { x + (tw - w) / 2.0f, y + (th - h) / 2.0f, w, h });
+            g.drawImageAt (scaledThumbnail (item.assetId, thumb, r.getWidth(), r.getHeight()), r.getX(), r.getY());
         }
         else
         {
@@ -249,6 +251,23 @@ void ScenesView::Grid::paintMediaTile (juce::Graphics& g, const Item& item, juce
         g.setColour (p.textPrimary.withAlpha (0.35f));
         g.drawRoundedRectangle ({ x + 0.5f, y + 0.5f, juce::jmax (tw - 1.0f, 0.0f), juce::jmax (th - 1.0f, 0.0f) }, 10.0f, 1.0f);
     }
+}
+
+const juce::Image& ScenesView::Grid::scaledThumbnail (const juce::String& assetId, const juce::Image& thumb, int w, int h) const
+{
+    auto& entry = scaledThumbnails[assetId];
+    if (entry.source != thumb || entry.scaled.getWidth() != w || entry.scaled.getHeight() != h)
+    {
+        entry.source = thumb;
+        entry.scaled = juce::Image (juce::Image::ARGB, juce::jmax (w, 1), juce::jmax (h, 1), true, juce::SoftwareImageType());
+        juce::Graphics g (entry.scaled);
+        // Fills the tile, centred, the overflow cut off.
+        const float scale = juce::jmax ((float) w / (float) thumb.getWidth(), (float) h / (float) thumb.getHeight());
+        const float sw = (float) thumb.getWidth() * scale, sh = (float) thumb.getHeight() * scale;
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (thumb, { ((float) w - sw) / 2.0f, ((float) h - sh) / 2.0f, sw, sh });
+    }
+    return entry.scaled;
 }
 
 // ---------------------------------------------------------------- mouse

@@ -4,6 +4,7 @@
 #include "ui/live/ScenesView.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -67,10 +68,18 @@ private:
     void paintAddTile (juce::Graphics& g, juce::Rectangle<int> r, bool hovered) const;
     void paintMediaTile (juce::Graphics& g, const Item& item, juce::Rectangle<int> r, bool hovered) const;
     void removeOwnFile (const juce::String& assetId);
+    // The context's thumbnail scaled to the tile, made again when the context gives another one.
+    const juce::Image& scaledThumbnail (const juce::String& assetId, const juce::Image& thumb, int w, int h) const;
+
+    struct ScaledThumbnail
+    {
+        juce::Image source, scaled;
+    };
 
     LiveContext* context;
     std::vector<Item> items;
     std::unique_ptr<juce::FileChooser> chooser;
+    mutable std::map<juce::String, ScaledThumbnail> scaledThumbnails;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Grid)
     JUCE_DECLARE_NON_COPYABLE (Grid)
