@@ -5,6 +5,7 @@
 #include "ModernLookAndFeel.h"
 #include "platform/WindowUtilities.h"
 #include "support/InstalledLookAndFeel.h"
+#include "support/PrivateXServer.h"
 #include "support/MessagePump.h"
 #include "support/PrivateXServer.h"
 #include "support/SyntheticMouse.h"
@@ -121,4 +122,17 @@ TEST_F (LiveWindowTest, DoubleClickMaximisesAndRestores)
     w.mouseDoubleClick (mireltest::mouseEventIn (w, { 300, 200 }, {}, 2));
     EXPECT_EQ (w.getBounds(), area);
     EXPECT_EQ (reported.back(), w.getScreenBounds());
+}
+
+TEST_F (LiveWindowTest, DefaultSizeOnASmallScreen)
+{
+    if (! mireltest::onScreenOfSize (1200, 800))
+        return;
+    auto& w = open ({});
+    const auto area = userArea();
+    EXPECT_EQ (w.getWidth(), juce::jmin (1240, area.getWidth() - 40));
+    EXPECT_EQ (w.getHeight(), juce::jmin (820, area.getHeight() - 40));
+    EXPECT_EQ (w.getBounds().getCentre(), area.getCentre());
+    if (area == juce::Rectangle<int> (0, 0, 1200, 800))
+        EXPECT_EQ (w.getBounds(), juce::Rectangle<int> (20, 20, 1160, 760));
 }
