@@ -3,30 +3,16 @@
 // plain kit cards of the same size, in the same run. On a private data folder and X server:
 // taskset -c 2,3 build/bench/mirel_camera_bench --benchmark_filter='ScenesGrid|KitCards'
 
-#include "ModernLookAndFeel.h"
-#include "PluginProcessor.h"
-#include "PrivateHome.h"
-#include "SoftwareGl.h"
+#include "LiveBenchRig.h"
 #include "camera/CameraLibrary.h"
 #include "ui/KitDrawing.h"
-#include "ui/live/LiveContext.h"
 #include "ui/live/ScenesGrid.h"
 
-#include "../tests/support/PrivateXServer.h"
-
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 namespace
 {
 constexpr int libraryTiles = 100, ownTiles = 19, gridWidth = 670;
-
-mireltest::PrivateXServer& benchScreen()
-{
-    static mireltest::PrivateXServer server (false, false, 1280, 800);
-    return server;
-}
 
 juce::Image still (int seed)
 {
@@ -43,16 +29,10 @@ juce::String variant (const juce::String& key)
     return "{\"key\": \"" + key + "\", \"sha256\": \"" + juce::String::repeatedString ("ab", 32) + "\", \"bytes\": 1000}";
 }
 
-struct GridRig
+struct GridRig : mirelbench::LiveBenchRig
 {
-    GridRig()
+    GridRig() : LiveBenchRig ("/tmp/mirel-scenes-bench-XXXXXX", false)
     {
-        home = mireltest::makePrivateHome ("/tmp/mirel-scenes-bench-XXXXXX");
-        ::setenv ("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        ::setenv ("MIREL_API_BASE_URL", "http://127.0.0.1:9", 1);
-        const auto data = home.getChildFile ("Camera");
-        ::setenv ("MIREL_CAMERA_DATA", data.getFullPathName().toRawUTF8(), 1);
-
         juce::StringArray items;
         for (int i = 0; i < libraryTiles; ++i)
         {
@@ -60,22 +40,14 @@ struct GridRig
             items.add ("{\"id\": \"" + id + "\", \"name\": \"Scene number " + juce::String (i) + "\", \"group\": \"g\", "
                        "\"variants\": {\"portrait\": " + variant (id + "-p.jpg") + "}, \"thumb\": " + variant (id + "-t.png") + "}");
         }
-        const auto library = data.getChildFile ("Library");
-        library.createDirectory();
-        library.getChildFile ("catalog.json")
-            .replaceWithText ("{\"version\": 1, \"baseUrl\": \"https://127.0.0.1:9/\", \"groups\": [{\"id\": \"g\", \"name\": \"G\"}], "
-                              "\"items\": [" + items.joinIntoString (", ") + "]}");
-
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
-        mrlive::LiveContext::Options options;
-        options.startEngine = false;
-        context = std::make_unique<mrlive::LiveContext> (*processor, lookAndFeel, options);
-
+        auto& library = *context->library;
+        library.parseCatalog (juce::JSON::parse ("{\"version\": 1, \"baseUrl\": \"https://127.0.0.1:9/\", \"groups\": "
+                                                 "[{\"id\": \"g\", \"name\": \"G\"}], \"items\": ["
+                                                 + items.joinIntoString (", ") + "]}"));
         for (int i = 0; i < libraryTiles; ++i)
         {
             const juce::String id ("scene." + juce::String (i));
-            const auto file = context->library->variantFile (id, "thumb", context->library->findItem (id)->thumb);
+            const auto file = library.variantFile (id, "thumb", library.findItem (id)->thumb);
             file.getParentDirectory().createDirectory();
             juce::MemoryOutputStream out;
             juce::PNGImageFormat().writeImageToStream (still (i), out);
@@ -92,21 +64,8 @@ struct GridRig
         grid->setSize (gridWidth, grid->heightForWidth (gridWidth));
     }
 
-    ~GridRig()
-    {
-        grid.reset();
-        context.reset();
-        processor.reset();
-        home.deleteRecursively();
-    }
+    ~GridRig() { grid.reset(); }
 
-    bool screen = benchScreen().available();
-    juce::ScopedJuceInitialiser_GUI gui;
-    mireltest::SoftwareGl gl;
-    juce::File home;
-    ModernLookAndFeel lookAndFeel;
-    std::unique_ptr<LarimonAudioProcessor> processor;
-    std::unique_ptr<mrlive::LiveContext> context;
     std::unique_ptr<mrlive::ScenesView::Grid> grid;
 };
 
