@@ -119,7 +119,8 @@ protected:
     static void settle (mrlive::LiveContext& live)
     {
         EXPECT_TRUE (mireltest::pumpUntil ([&] { return live.library->catalogState() != State::checking; }, 20000));
-        mireltest::pumpFor (60);
+        // The context's change message, and the screen's refresh, follow the library's.
+        mireltest::pumpFor (200);
     }
 
     Grid& grid() { return *view->ui().grid; }
@@ -385,7 +386,7 @@ TEST_F (ScenesViewTest, TheBarTextsForErrorsCompletePacksAndSizes)
     // A failed first check without a catalogue: the library's error, as a warning.
     server.reply (catalogPath, { 503, "down" });
     open();
-    EXPECT_TRUE (bar().isError);
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return bar().isError; }, 5000));
     EXPECT_EQ (bar().statusText, context->library->lastFetchError());
     EXPECT_EQ (bar().checkButton.getButtonText(), "Try again");
     EXPECT_TRUE (bar().checkButton.isEnabled());
@@ -394,8 +395,9 @@ TEST_F (ScenesViewTest, TheBarTextsForErrorsCompletePacksAndSizes)
     server.reply (catalogPath, { 200, catalogText (-1, standardScenes()).toStdString() });
     bar().checkButton.triggerClick();
     settle (*context);
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return bar().statusText == "The scene library has not been downloaded yet"; }, 5000))
+        << bar().statusText;
     EXPECT_FALSE (bar().isError);
-    EXPECT_EQ (bar().statusText, "The scene library has not been downloaded yet");
 
     // A long error text wraps: the bar grows and the column lays it out again.
     auto& b = bar();
