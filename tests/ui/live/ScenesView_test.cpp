@@ -11,7 +11,7 @@
 #include "support/ToastState.h"
 #include "support/XServerWithoutWindowManager.h"
 #include "ui/KitText.h"
-#include "ui/live/LiveContextTestRig.h"
+#include "ui/live/LiveLibraryServerRig.h"
 #include "ui/live/LivePreview.h"
 #include "ui/live/ScenesGrid.h"
 #include "ui/live/ScenesLibraryBar.h"
@@ -25,31 +25,19 @@ using mireltest::TestWebServer;
 using State = mrcam::CameraLibrary::CatalogState;
 using Grid = mrlive::ScenesView::Grid;
 
-const std::string catalogPath = "/api/v1/public/camera-library";
-
 struct Scene
 {
     juce::String id, group;
     bool sticker = false, basic = false;
 };
 
-class ScenesViewTest : public mireltest::LiveContextRig
+class ScenesViewTest : public mireltest::LiveLibraryServerRig
 {
 protected:
-    void SetUp() override
-    {
-        LiveContextRig::SetUp();
-        i18n::applyTranslation (true);
-        HttpClient::setTestCertificateAuthority (TestWebServer::caFile());
-        mrcam::CameraLibrary::setCatalogAddressForTest (server.baseUrl() + catalogPath);
-    }
-
     void TearDown() override
     {
         view.reset();
-        LiveContextRig::TearDown();
-        mrcam::CameraLibrary::setCatalogAddressForTest ({});
-        HttpClient::setTestCertificateAuthority ({});
+        LiveLibraryServerRig::TearDown();
     }
 
     static std::string contentOf (const juce::String& id, bool landscape)
@@ -153,7 +141,6 @@ protected:
         return f;
     }
 
-    TestWebServer server { TestWebServer::Kind::https };
     std::unique_ptr<mrlive::ScenesView> view;
 };
 } // namespace
