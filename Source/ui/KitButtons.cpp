@@ -70,6 +70,14 @@ int Btn::getIdealWidth() const
     return label.isEmpty() ? 28 : labelWidth (label) + 39;
 }
 
+void Btn::setIcon (int number)
+{
+    if (number == icon)
+        return;
+    icon = number;
+    repaint();
+}
+
 void Btn::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto& p = lf->palette;

@@ -22,6 +22,10 @@ public:
     // Repaints when it changes.
     void setIcon (int newIcon);
 
+    // Same number: nothing; otherwise repaints.
+    void setIcon (int number);
+    int getIcon() const { return icon; }
+
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:

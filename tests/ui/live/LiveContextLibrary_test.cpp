@@ -15,7 +15,7 @@
 #include "support/TestWebServer.h"
 #include "support/ToastState.h"
 #include "support/XServerWithoutWindowManager.h"
-#include "ui/live/LiveContextTestRig.h"
+#include "ui/live/LiveLibraryServerRig.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,6 @@ using mireltest::CatalogText;
 using mireltest::TestWebServer;
 using State = mrcam::CameraLibrary::CatalogState;
 
-const std::string catalogPath = "/api/v1/public/camera-library";
 const std::string linkPath = "/api/v1/camera-library/download";
 
 struct ChangeCount : juce::ChangeListener
@@ -37,24 +36,9 @@ struct ChangeCount : juce::ChangeListener
     int count = 0;
 };
 
-class LiveContextLibrary : public mireltest::LiveContextRig
+class LiveContextLibrary : public mireltest::LiveLibraryServerRig
 {
 protected:
-    void SetUp() override
-    {
-        LiveContextRig::SetUp();
-        i18n::applyTranslation (true);
-        HttpClient::setTestCertificateAuthority (TestWebServer::caFile());
-        mrcam::CameraLibrary::setCatalogAddressForTest (server.baseUrl() + catalogPath);
-    }
-
-    void TearDown() override
-    {
-        LiveContextRig::TearDown();
-        mrcam::CameraLibrary::setCatalogAddressForTest ({});
-        HttpClient::setTestCertificateAuthority ({});
-    }
-
     CatalogText catalog (juce::int64 version) const
     {
         CatalogText c;
@@ -102,8 +86,6 @@ protected:
                 found.push_back (item);
         return found;
     }
-
-    TestWebServer server { TestWebServer::Kind::https };
 };
 } // namespace
 
