@@ -56,7 +56,7 @@ enum class Look
 class StagePage : public juce::Component
 {
 public:
-    StagePage (ModernLookAndFeel& lookAndFeel, Look look) : lf (lookAndFeel)
+    StagePage (ModernLookAndFeel& lookAndFeel, Look pageLook) : lf (lookAndFeel), look (pageLook)
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor = std::make_unique<LarimonAudioProcessor>();
@@ -111,6 +111,12 @@ public:
     {
         page->setBounds (getLocalBounds());
         stage->timerCallback();
+        if (look == Look::events)
+        {
+            // The log and the quality warning lie at the ends of the columns.
+            stage->ui->getViewport().setViewPosition (0, 100000);
+            stage->ui->right.getViewport().setViewPosition (0, 100000);
+        }
         if (tip != nullptr)
         {
             auto& shot = *stage->ui->shots[0];
@@ -123,6 +129,7 @@ public:
 
 private:
     ModernLookAndFeel& lf;
+    Look look;
     mireltest::ScopedTempFolder folder { "mirel-gallery-stage" };
     mireltest::ScopedEnvironmentVariable data { "MIREL_CAMERA_DATA", folder.folder.getChildFile ("Camera").getFullPathName() };
     std::unique_ptr<LarimonAudioProcessor> processor;

@@ -160,6 +160,7 @@ public:
     private:
         std::array<juce::Point<float>, 4> cornerPoints (juce::Rectangle<float> area) const;
         LiveContext& context;
+        juce::Image scaled; // the last picture at its drawn size
     };
 
     // The view's components: the left column itself, the right column and the middle area.

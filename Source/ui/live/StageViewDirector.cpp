@@ -3,6 +3,7 @@
 
 #include "BuiltinTexts.h"
 #include "ModernLookAndFeel.h"
+#include "camera/FrameConvert.h"
 #include "camera/StageDirector.h"
 #include "camera/StageLayout.h"
 #include "ui/KitDrawing.h"
@@ -14,6 +15,41 @@ namespace
 {
 constexpr const char* shotKeys = "ASDFG";
 constexpr int moveIcons[] = { 132, 109, 110, 133, 37 };
+
+// The picture filling the area, centred, what overflows cropped: scaled into `scaled` (kept for
+// the next paint) by the camera's bilinear scaler and drawn unscaled; JUCE's own drawing for
+// pictures that are not 32-bit.
+void drawFilling (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, juce::Image& scaled)
+{
+    const int tw = juce::roundToInt (area.getWidth()), th = juce::roundToInt (area.getHeight());
+    const int iw = image.getWidth(), ih = image.getHeight();
+    if (tw <= 0 || th <= 0 || iw <= 0 || ih <= 0)
+        return;
+    if (image.getFormat() != juce::Image::ARGB && image.getFormat() != juce::Image::RGB)
+    {
+        g.drawImage (image, area, juce::RectanglePlacement::fillDestination | juce::RectanglePlacement::centred);
+        return;
+    }
+    const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
+    if (source.pixelStride != 4)
+    {
+        g.drawImage (image, area, juce::RectanglePlacement::fillDestination | juce::RectanglePlacement::centred);
+        return;
+    }
+    int cw = iw, ch = ih;
+    if ((juce::int64) iw * th > (juce::int64) ih * tw)
+        cw = juce::jlimit (1, iw, (int) ((juce::int64) ih * tw / th));
+    else
+        ch = juce::jlimit (1, ih, (int) ((juce::int64) iw * th / tw));
+    if (scaled.getWidth() != tw || scaled.getHeight() != th || scaled.getFormat() != image.getFormat())
+        scaled = juce::Image (image.getFormat(), tw, th, false, juce::SoftwareImageType());
+    {
+        juce::Image::BitmapData target (scaled, juce::Image::BitmapData::writeOnly);
+        mrcam::scaleBgraBilinear (source.getPixelPointer ((iw - cw) / 2, (ih - ch) / 2), source.lineStride, cw, ch,
+                                  target.data, target.lineStride, tw, th);
+    }
+    g.drawImageAt (scaled, juce::roundToInt (area.getX()), juce::roundToInt (area.getY()));
+}
 } // namespace
 
 juce::String directorLabel (const juce::String& name)
@@ -257,7 +293,7 @@ void StageView::Preview::paint (juce::Graphics& g)
         g.fillPath (frame);
         const auto image = picture != nullptr ? picture (juce::roundToInt (2.0f * r.getHeight())) : juce::Image();
         if (image.isValid())
-            g.drawImage (image, r, juce::RectanglePlacement::fillDestination | juce::RectanglePlacement::centred);
+            drawFilling (g, image, r, scaled);
     }
     g.setColour (pal.cardBorder);
     g.drawRoundedRectangle (r.reduced (0.5f), 10.0f, 1.0f);
