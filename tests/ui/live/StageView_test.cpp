@@ -291,6 +291,18 @@ TEST_F (StageViewTest, KeysPickShotsAndGiftsOnlyOnAStage)
     EXPECT_EQ (context->stageLog[0].size, 1);
     EXPECT_FALSE (v.keyPressed (juce::KeyPress ('x', 0, 'x')));
 
+    // Real key presses of the X server reach the focused screen.
+    v.toFront (true);
+    ASSERT_TRUE (mireltest::waitUntilPlaced (v));
+    v.grabKeyboardFocus();
+    ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return v.hasKeyboardFocus (false); }, 2000));
+    ASSERT_TRUE (xserver.tapKey (XK_d));
+    EXPECT_TRUE (mireltest::runMessageLoopUntil (
+        [&] { return context->engine->stageDirectorStatus().shotTitle == "Over the audience"; }, 3000));
+    ASSERT_TRUE (xserver.tapKey (XK_g, juce::ModifierKeys::ctrlModifier));
+    mireltest::runMessageLoopFor (200);
+    EXPECT_EQ (context->engine->stageDirectorStatus().shotTitle, "Over the audience") << "Ctrl+G does nothing";
+
     context->activeSceneRef().mode = 0;
     context->sceneEdited();
     for (char k : { 'a', 'q' })
