@@ -224,13 +224,13 @@ TEST_F (StageViewTest, GiftsUseTheNameOnceAndFlash)
     EXPECT_EQ (mrlive::StageView::Log::headline (context->stageLog[0]), "Lan" + builtinTexts::separator() + TRANS ("Medium gift"));
 
     // The second flash replaces the first; the first one's reset ends it early.
-    const auto start = juce::Time::getMillisecondCounter();
     v.fireGift (0);
     mireltest::runMessageLoopFor (120);
     v.fireGift (2);
+    const auto second = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ (ui.gifts->flash, 2);
     ASSERT_TRUE (mireltest::runMessageLoopUntil ([&] { return ui.gifts->flash == -1; }, 1000));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 330u);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - second, 250.0) << "before the second one's own reset";
 
     // With the name field focused, Q W E are typed into it.
     const auto entries = context->stageLog.size();
