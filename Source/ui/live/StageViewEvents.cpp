@@ -137,8 +137,6 @@ void StageView::fireGift (int size)
     const auto name = ui->senderName->getText();
     ui->senderName->clear(); // with its undo history
     context.sendStageGift (size, name);
-    if (ui == nullptr)
-        return;
     ui->gifts->flash = size;
     ui->gifts->repaint();
     std::weak_ptr<bool> token = alive;
