@@ -56,14 +56,6 @@ Btn::Btn (ModernLookAndFeel& lookAndFeel, int iconNumber, const juce::String& la
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
-void Btn::setIcon (int newIcon)
-{
-    if (icon == newIcon)
-        return;
-    icon = newIcon;
-    repaint();
-}
-
 int Btn::getIdealWidth() const
 {
     const auto label = getButtonText();

@@ -19,9 +19,6 @@ public:
 
     // 28 without a label, else the label's width in bold 11.5 px rounded up plus 39.
     int getIdealWidth() const;
-    // Repaints when it changes.
-    void setIcon (int newIcon);
-
     // Same number: nothing; otherwise repaints.
     void setIcon (int number);
     int getIcon() const { return icon; }

@@ -334,11 +334,12 @@ TEST_F (LivePageTest, NumberKeysSwitchScenesAndTheStageGetsTheRest)
 
     auto* stage = dynamic_cast<mrlive::StageView*> (p.view (Screen::stage));
     ASSERT_NE (stage, nullptr);
-    EXPECT_FALSE (p.keyPressed (juce::KeyPress ('A')));
-    EXPECT_FALSE (stage->lastKey.isValid()) << "not on the Stage screen";
+    p.context->activeSceneRef().mode = 1;
+    EXPECT_FALSE (p.keyPressed (juce::KeyPress ('A'))) << "not on the Stage screen";
     p.showScreen (Screen::stage);
-    p.keyPressed (juce::KeyPress ('A'));
-    EXPECT_EQ (stage->lastKey, juce::KeyPress ('A'));
+    EXPECT_TRUE (p.keyPressed (juce::KeyPress ('A'))) << "a shot of the stage";
+    p.context->activeSceneRef().mode = 0;
+    EXPECT_FALSE (p.keyPressed (juce::KeyPress ('A'))) << "not a stage scene";
 }
 
 TEST_F (LivePageTest, DetachPutBackDetachKeepsOneWindow)
