@@ -20,6 +20,10 @@ public:
     // 28 without a label, else the label's width in bold 11.5 px rounded up plus 39.
     int getIdealWidth() const;
 
+    // Replaces the icon (the owner repaints).
+    void setIcon (int number) { icon = number; }
+    int getIcon() const { return icon; }
+
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
