@@ -6,6 +6,7 @@
 #include "services/ServiceAddress.h"
 #include "support/MessagePump.h"
 #include "support/NoFileManager.h"
+#include "support/SyntheticMouse.h"
 #include "support/TestCameras.h"
 #include "support/ToastState.h"
 #include "support/XServerWithoutWindowManager.h"
@@ -220,9 +221,7 @@ TEST_F (LiveOnboardingTest, FinishingAndHidingSetOnboarded)
     page->setSize (1240, 820);
     page->createViews();
     EXPECT_FALSE (page->onboarding->isVisible());
-    page->mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), page->chipRects[1].getCentre().toFloat(),
-                                     {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, page.get(), page.get(), juce::Time::getCurrentTime(),
-                                     page->chipRects[1].getCentre().toFloat(), juce::Time::getCurrentTime(), 1, false));
+    page->mouseUp (mireltest::mouseEventIn (*page, page->chipRects[1].getCentre()));
     EXPECT_TRUE (page->onboarding->isVisible());
     EXPECT_EQ (page->onboarding->currentStep, 1);
     EXPECT_EQ (page->onboarding->content().title, "Choose scene");
