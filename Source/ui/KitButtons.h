@@ -23,10 +23,6 @@ public:
     void setIcon (int number);
     int getIcon() const { return icon; }
 
-    // Replaces the icon (the owner repaints).
-    void setIcon (int number) { icon = number; }
-    int getIcon() const { return icon; }
-
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
