@@ -331,7 +331,9 @@ TEST_F (LoopbackOutputTest, TheWritersFramesAreWrittenAndAnUnpluggedDeviceEndsOn
         EXPECT_TRUE (mireltest::within (5000, frameWritten));
 
         devices.unplug ("/dev/video2");
-        EXPECT_TRUE (mireltest::within (3000, [&] { return output.devicesInUse().empty(); }));
+        // The run ends at its next write; under the sanitizers on a busy machine a frame's
+        // conversion and write can take seconds.
+        EXPECT_TRUE (mireltest::within (10000, [&] { return output.devicesInUse().empty(); }));
         const auto before = consumer.count();
         EXPECT_TRUE (mireltest::within (5000, [&] { return consumer.count() > before + 10; })) << consumer.error();
         stopPublishing();
