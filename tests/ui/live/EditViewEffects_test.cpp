@@ -595,3 +595,26 @@ TEST_F (EditViewEffects, EffectGridTilesAndIcons)
     EXPECT_EQ (d.seed, 1234u);
     EXPECT_TRUE (d.extra.isVoid());
 }
+
+TEST_F (EditViewEffects, ShortcutNotesTellWhenAnotherOwnerHoldsTheKey)
+{
+    if (! xserver.available())
+        FAIL() << "no private X server: " << xserver.problem();
+    GlobalHotkeys other;
+    ASSERT_TRUE (other.registerHotkey (1, juce::KeyPress ('F', juce::ModifierKeys (juce::ModifierKeys::ctrlModifier
+                                                                                    | juce::ModifierKeys::altModifier),
+                                                          0)));
+    make();
+    scene().ambient = { mrcam::ambientEffectFromPreset (AmbientType::rain, 1) };
+    context->sceneEdited();
+    ASSERT_TRUE (context->effectsHotkeyOn);
+    ASSERT_TRUE (context->effectsHotkeyFailed);
+    const juce::String expected = "Ctrl+Alt+F hides / shows the effects and the spectrum while live. "
+                                  "Another app is using this shortcut now.";
+    for (auto kind : { EditView::ambient, EditView::spectrum })
+    {
+        makeView (kind);
+        ASSERT_EQ (ui().shortcutNotes.size(), 1u);
+        EXPECT_EQ (ui().shortcutNotes[0]->getText(), expected);
+    }
+}
