@@ -7,6 +7,7 @@
 #include "camera/CameraLibrary.h"
 #include "camera/CameraLibraryRig.h"
 #include "camera/SpectrumLayout.h"
+#include "support/EngineTestRig.h"
 #include "support/MessagePump.h"
 #include "support/SyntheticMouse.h"
 #include "support/ToastState.h"
@@ -617,4 +618,38 @@ TEST_F (EditViewEffects, ShortcutNotesTellWhenAnotherOwnerHoldsTheKey)
         ASSERT_EQ (ui().shortcutNotes.size(), 1u);
         EXPECT_EQ (ui().shortcutNotes[0]->getText(), expected);
     }
+}
+
+TEST_F (EditViewEffects, AnEffectPickedOnTheRunningEngineIsApplied)
+{
+    auto& live = make (true);
+    live.pageVisible = true;
+    live.updateEngineRunning();
+    ASSERT_TRUE (live.engine != nullptr && live.engine->isRunning());
+    scene().ambient.clear();
+    scene().mode = 0;
+    live.sceneEdited();
+    makeView (EditView::ambient);
+    auto grids = all<mrlive::EffectGrid>();
+    ASSERT_EQ (grids.size(), 1u);
+    grids[0]->onPick (AmbientType::rain);
+    settle();
+    ASSERT_NE (choice ("Follow the song"), nullptr);
+    choice ("Follow the song")->onClick (2);
+    settle();
+    ASSERT_EQ (scene().ambient.size(), 1u);
+    EXPECT_EQ (scene().ambient[0].type, AmbientType::rain);
+    EXPECT_EQ (scene().ambient[0].react, mrcam::AmbientReact::beat);
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return live.engine->getStatus().visibleEffects == 1; }, 10000));
+
+    // "Turn on again" gives the effects their full level back.
+    auto& impl = mrcam::CameraEngineTestAccess::of (*live.engine);
+    {
+        std::lock_guard lock (impl.ambient.mutex);
+        impl.ambient.adaptiveLevel = 2;
+    }
+    ASSERT_NE (button ("Turn on again"), nullptr);
+    button ("Turn on again")->onClick();
+    std::lock_guard lock (impl.ambient.mutex);
+    EXPECT_EQ (impl.ambient.adaptiveLevel, 0);
 }
