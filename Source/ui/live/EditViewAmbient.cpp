@@ -17,15 +17,6 @@ juce::String effectsShortcutText()
     const auto ctrlAlt = juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier;
     return hotkeyDisplayText (juce::KeyPress ('F', juce::ModifierKeys (ctrlAlt), 0));
 }
-
-// Index 1-6 of the first colour equal in red, green and blue, else 7.
-int swatchIndexOf (juce::Colour colour, const std::array<juce::Colour, 6>& colours)
-{
-    for (size_t k = 0; k < colours.size(); ++k)
-        if ((colours[k].getARGB() & 0xFFFFFFu) == (colour.getARGB() & 0xFFFFFFu))
-            return (int) k + 1;
-    return 7;
-}
 } // namespace
 
 juce::uint32 freshAmbientSeed()
@@ -160,7 +151,7 @@ void EditView::addAmbientSection (mrcam::AmbientType type)
         lc->sceneEdited();
     };
     ui->swatches.push_back ({ swatches, [effect, colours] {
-                                 return effect().autoColour ? 0 : swatchIndexOf (effect().colour, colours);
+                                 return effect().autoColour ? 0 : Swatches::indexOf (effect().colour, colours);
                              } });
 
     auto* react = addChoice (section, TRANS ("Follow the song"), { TRANS ("No"), TRANS ("With the voice"), TRANS ("With the beat") });

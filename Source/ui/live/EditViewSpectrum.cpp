@@ -90,12 +90,7 @@ void EditView::buildSpectrumPage()
             field() = picked;
             lc->sceneEdited();
         };
-        ui->swatches.push_back ({ row, [field] {
-                                     for (size_t k = 0; k < spectrumColours.size(); ++k)
-                                         if ((spectrumColours[k].getARGB() & 0xFFFFFFu) == (field().getARGB() & 0xFFFFFFu))
-                                             return (int) k + 1;
-                                     return 7;
-                                 } });
+        ui->swatches.push_back ({ row, [field] { return Swatches::indexOf (field(), spectrumColours); } });
     };
     if (! scene().spectrum.autoColour)
     {

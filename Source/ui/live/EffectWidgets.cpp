@@ -150,6 +150,14 @@ Swatches::Swatches (LiveContext& liveContext, bool automatic, std::array<juce::C
 {
 }
 
+int Swatches::indexOf (juce::Colour colour, const std::array<juce::Colour, 6>& colours)
+{
+    for (size_t k = 0; k < colours.size(); ++k)
+        if ((colours[k].getARGB() & 0xFFFFFFu) == (colour.getARGB() & 0xFFFFFFu))
+            return (int) k + 1;
+    return 7;
+}
+
 int Swatches::chipWidth() const
 {
     if (! showAutomatic)

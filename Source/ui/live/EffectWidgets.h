@@ -53,6 +53,8 @@ public:
     int selectedIndex = 0; // 0 Automatic, 1-6 a suggested colour, 7 the custom colour
 
     int chipWidth() const;
+    // Selection index 1-6 of the first colour equal in red, green and blue (alpha ignored), else 7.
+    static int indexOf (juce::Colour colour, const std::array<juce::Colour, 6>& colours);
     // The chip, then the seven swatches.
     std::array<juce::Rectangle<int>, 8> cellRects (int width) const;
 

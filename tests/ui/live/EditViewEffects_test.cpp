@@ -3,7 +3,7 @@
 #include "ui/live/EditView.h"
 
 #include "GlobalHotkeys.h"
-#include "LiveContextTestRig.h"
+#include "EditViewRig.h"
 #include "camera/CameraLibrary.h"
 #include "camera/CameraLibraryRig.h"
 #include "camera/SpectrumLayout.h"
@@ -21,38 +21,16 @@ namespace
 using mrlive::EditView;
 using mrcam::AmbientType;
 
-class EditViewEffects : public mireltest::LiveContextRig
+class EditViewEffects : public mireltest::EditViewRig
 {
 protected:
-    void SetUp() override
+    EditView& showPage (EditView::LayerKind kind, int layer = -1)
     {
-        LiveContextRig::SetUp();
-        i18n::applyTranslation (true);
-    }
-
-    void TearDown() override
-    {
-        view.reset();
-        holder.reset();
-        mireltest::runMessageLoopFor (20);
-        LiveContextRig::TearDown();
-    }
-
-    EditView& makeView (EditView::LayerKind kind = EditView::camera, int layer = -1)
-    {
-        auto& live = context != nullptr ? *context : make();
-        holder = std::make_unique<juce::Component>();
-        holder->setSize (1280, 720);
-        view = std::make_unique<EditView> (live);
-        holder->addAndMakeVisible (*view);
-        view->setBounds (0, 0, 1280, 720);
+        makeView();
         view->select (kind, layer);
         mireltest::runMessageLoopFor (20);
         return *view;
     }
-
-    mrcam::SceneSettings& scene() { return context->activeSceneRef(); }
-    EditView::Ui& ui() { return view->parts(); }
 
     void settle() { mireltest::runMessageLoopFor (30); }
 
@@ -138,9 +116,6 @@ protected:
         }
         ASSERT_TRUE (context->library->parseCatalog (catalog.parsed()));
     }
-
-    std::unique_ptr<juce::Component> holder;
-    std::unique_ptr<EditView> view;
 };
 
 juce::String assets (const mrcam::SceneSettings& s)
@@ -177,7 +152,7 @@ TEST_F (EditViewEffects, MovingALayerSwapsWithinItsDepthOrCrossesTheCamera)
         scene().layers.clear();
         for (auto [name, behind] : c.layers)
             addLayer (name, behind);
-        auto& v = makeView (EditView::picture, c.selected);
+        auto& v = showPage (EditView::picture, c.selected);
         context->unsaved = false;
         v.moveSelectedLayer (c.step);
         settle();
@@ -191,7 +166,7 @@ TEST_F (EditViewEffects, PictureLayerPageRemovesAndTheOverviewListsTheLibrary)
 {
     make();
     addLayer ("file:/tmp/a.png", true);
-    auto& v = makeView (EditView::picture, 0);
+    auto& v = showPage (EditView::picture, 0);
     ASSERT_NE (slider ("Size"), nullptr);
     EXPECT_DOUBLE_EQ (slider ("Size")->getSlider().getMinimum(), 0.05);
     EXPECT_DOUBLE_EQ (slider ("Up / down")->getSlider().getMaximum(), 1.3);
@@ -241,7 +216,7 @@ TEST_F (EditViewEffects, PictureLayerPageRemovesAndTheOverviewListsTheLibrary)
 TEST_F (EditViewEffects, TogglingEffectsKeepsToTwo)
 {
     make();
-    auto& v = makeView (EditView::ambient);
+    auto& v = showPage (EditView::ambient);
     scene().ambient.clear();
     context->unsaved = false;
     v.toggleAmbientEffect (AmbientType::snow);
@@ -297,7 +272,7 @@ TEST_F (EditViewEffects, EffectSectionsShowTheRowsOfTheirEffect)
         scene().ambient = { mrcam::ambientEffectFromPreset (c.type, 5) };
         scene().ambient[0].depth = mrcam::AmbientDepth::background;
         scene().ambient[0].react = mrcam::AmbientReact::none;
-        makeView (EditView::ambient);
+        showPage (EditView::ambient);
         EXPECT_EQ (slidersNamed ("Density"), c.density ? 1 : 0);
         EXPECT_EQ (slidersNamed ("Wind"), c.wind ? 1 : 0);
         EXPECT_EQ (hasNote ("On a stage the effects are drawn over the picture."), c.mode == 1);
@@ -318,7 +293,7 @@ TEST_F (EditViewEffects, EffectColourResetAndShuffle)
     effect.density = 0.1f;
     effect.extra = juce::JSON::parse ("{\"future\": 3}");
     scene().ambient = { effect };
-    auto& v = makeView (EditView::ambient);
+    auto& v = showPage (EditView::ambient);
     ASSERT_EQ (ui().swatches.size(), 1u);
     EXPECT_EQ (ui().swatches[0].row->selectedIndex, 3);
     ui().swatches[0].row->onPick (0, {});
@@ -408,7 +383,7 @@ TEST_F (EditViewEffects, AmbientPageShowsTheNoticeAndTheMaskHint)
     scene().ambient = { mrcam::ambientEffectFromPreset (AmbientType::rain, 1) };
     scene().camera = {};
     ASSERT_FALSE (scene().hasCutout());
-    makeView (EditView::ambient);
+    showPage (EditView::ambient);
     // The engine is off: its status says the effects cannot be drawn.
     ASSERT_NE (ui().ambientNotice, nullptr);
     EXPECT_TRUE (ui().ambientNotice->isVisible());
@@ -430,7 +405,7 @@ TEST_F (EditViewEffects, SpectrumRectangleAndRows)
     scene().spectrum = {};
     scene().spectrum.enabled = true;
     context->unsaved = false;
-    auto& v = makeView (EditView::spectrum);
+    auto& v = showPage (EditView::spectrum);
     EXPECT_FALSE (context->unsaved);
     EXPECT_EQ (scene().spectrum.rect, mrcam::spectrumRect (scene()));
     EXPECT_FALSE (scene().spectrum.hasRect);
@@ -496,7 +471,7 @@ TEST_F (EditViewEffects, CommentZones)
     scene().spectrum.enabled = true;
     scene().spectrum.hasRect = true;
     scene().spectrum.rect = { 0.8f, 0.9f, 0.1f, 0.1f };
-    makeView (EditView::spectrum);
+    showPage (EditView::spectrum);
     ASSERT_NE (ui().commentZoneNote, nullptr);
     EXPECT_TRUE (ui().commentZoneNote->isVisible());
     EXPECT_EQ (ui().commentZoneNote->getText(), "This part may be covered by the comments on the viewers' phones.");
@@ -614,7 +589,7 @@ TEST_F (EditViewEffects, ShortcutNotesTellWhenAnotherOwnerHoldsTheKey)
                                   "Another app is using this shortcut now.";
     for (auto kind : { EditView::ambient, EditView::spectrum })
     {
-        makeView (kind);
+        showPage (kind);
         ASSERT_EQ (ui().shortcutNotes.size(), 1u);
         EXPECT_EQ (ui().shortcutNotes[0]->getText(), expected);
     }
@@ -629,7 +604,7 @@ TEST_F (EditViewEffects, AnEffectPickedOnTheRunningEngineIsApplied)
     scene().ambient.clear();
     scene().mode = 0;
     live.sceneEdited();
-    makeView (EditView::ambient);
+    showPage (EditView::ambient);
     auto grids = all<mrlive::EffectGrid>();
     ASSERT_EQ (grids.size(), 1u);
     grids[0]->onPick (AmbientType::rain);
