@@ -89,6 +89,7 @@ public:
     double getValue() const { return slider.getValue(); }
     juce::Slider& getSlider() { return slider; }
     juce::String getValueText() const { return formatSliderValue (slider.getValue(), format); }
+    const juce::String& getLabel() const { return label; }
     // Width of the label column at this row width.
     int getLabelColumnWidth (int width) const;
 

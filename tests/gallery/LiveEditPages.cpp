@@ -8,6 +8,9 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/SyntheticMouse.h"
 #include "support/TempFolder.h"
+#include "camera/CameraLibrary.h"
+#include "camera/CameraLibraryRig.h"
+#include "ui/live/EffectWidgets.h"
 #include "ui/live/EditView.h"
 #include "ui/live/EditViewParts.h"
 
@@ -24,10 +27,52 @@ juce::Image fixedPicture (juce::Colour top, juce::Colour bottom)
     return image;
 }
 
+// Library pictures: two backdrops and three overlays.
+void loadStickers (mrlive::LiveContext& context)
+{
+    mireltest::CatalogText catalog;
+    catalog.baseUrl = "http://127.0.0.1:9/files";
+    const char* stickers[][3] = { { "bd.brick", "Brick wall", "backdrop-walls" },
+                                  { "bd.shelf", "Bookshelf", "backdrop-rooms" },
+                                  { "st.star", "Gold star", "stickers" },
+                                  { "st.plant", "Desk plant", "stickers" },
+                                  { "st.heart", "Neon heart", "stickers" } };
+    for (const auto& [id, name, group] : stickers)
+    {
+        const auto variant = mireltest::CatalogText::variantOf (juce::String (id) + ".png", "picture");
+        catalog.item (id, "\"image\": " + variant,
+                      juce::String (", \"name\": \"") + name + "\", \"group\": \"" + group + "\", \"kind\": \"sticker\"");
+    }
+    context.library->parseCatalog (catalog.parsed());
+}
+
+void twoEffects (mrlive::LiveContext& context)
+{
+    auto& scene = context.scenes[0];
+    scene.camera.maskShapes.clear();
+    scene.ambient = { mrcam::ambientEffectFromPreset (mrcam::AmbientType::snow, 7),
+                      mrcam::ambientEffectFromPreset (mrcam::AmbientType::bokeh, 9) };
+    scene.ambient[1].react = mrcam::AmbientReact::beat;
+}
+
+void gradientSpectrum (mrlive::LiveContext& context)
+{
+    auto& spectrum = context.scenes[0].spectrum;
+    spectrum.enabled = true;
+    spectrum.autoColour = false;
+    spectrum.gradient = true;
+    spectrum.colour = juce::Colour (0xFF7DD3FC);
+    spectrum.colourTo = juce::Colour (0xFFF9A8D4);
+    spectrum.hasRect = true;
+    spectrum.rect = { 0.06f, 0.8f, 0.88f, 0.08f };
+}
+
 class EditHolder : public juce::Component
 {
 public:
-    EditHolder (ModernLookAndFeel& lookAndFeel, mrlive::EditView::LayerKind kind) : lf (lookAndFeel)
+    EditHolder (ModernLookAndFeel& lookAndFeel, mrlive::EditView::LayerKind kind, int layer = -1,
+                std::function<void (mrlive::LiveContext&)> setUp = {})
+        : lf (lookAndFeel)
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor = std::make_unique<LarimonAudioProcessor>();
@@ -63,8 +108,10 @@ public:
         scene.camera.maskShapes.resize (1);
         scene.camera.maskShapes[0].points = { { 0.2f, 0.1f }, { 0.8f, 0.1f }, { 0.8f, 1.0f }, { 0.2f, 1.0f } };
 
+        if (setUp)
+            setUp (*context);
         view = std::make_unique<mrlive::EditView> (*context);
-        view->select (kind, -1);
+        view->select (kind, layer);
         addAndMakeVisible (*view);
     }
 
@@ -114,5 +161,69 @@ MIREL_GALLERY_PAGE ("live/edit-strip-menu", 1280, 720)
         strip.mouseUp (mireltest::mouseEventAt (strip, tile, juce::ModifierKeys::rightButtonModifier));
     };
     page.capture = [] { return mireltest::openMenuWindow(); };
+    return page;
+}
+
+MIREL_GALLERY_PAGE ("live/edit-layers", 1280, 720)
+{
+    return std::make_unique<EditHolder> (ctx.lookAndFeel, mrlive::EditView::header, -1, loadStickers);
+}
+
+MIREL_GALLERY_PAGE ("live/edit-layer", 1280, 720)
+{
+    return std::make_unique<EditHolder> (ctx.lookAndFeel, mrlive::EditView::picture, 0);
+}
+
+MIREL_GALLERY_PAGE ("live/edit-ambient", 1280, 720)
+{
+    return std::make_unique<EditHolder> (ctx.lookAndFeel, mrlive::EditView::ambient, -1, twoEffects);
+}
+
+MIREL_GALLERY_PAGE ("live/edit-ambient-narrow", 860, 720)
+{
+    return std::make_unique<EditHolder> (ctx.lookAndFeel, mrlive::EditView::ambient, -1, twoEffects);
+}
+
+MIREL_GALLERY_PAGE ("live/edit-spectrum", 1280, 720)
+{
+    return std::make_unique<EditHolder> (ctx.lookAndFeel, mrlive::EditView::spectrum, -1, gradientSpectrum);
+}
+
+// The end of the page: the position sliders and the comment-zone note.
+MIREL_GALLERY_PAGE ("live/edit-spectrum-end", 1280, 720)
+{
+    auto holder = std::make_unique<EditHolder> (ctx.lookAndFeel, mrlive::EditView::spectrum, -1, gradientSpectrum);
+    auto* raw = holder.get();
+    gallery::Page page (std::move (holder));
+    page.afterShown = [raw] { raw->view->parts().propertiesColumn.getViewport().setViewPosition (0, 100000); };
+    return page;
+}
+
+MIREL_GALLERY_PAGE ("live/edit-ambient-end", 1280, 720)
+{
+    auto holder = std::make_unique<EditHolder> (ctx.lookAndFeel, mrlive::EditView::ambient, -1, twoEffects);
+    auto* raw = holder.get();
+    gallery::Page page (std::move (holder));
+    page.afterShown = [raw] { raw->view->parts().propertiesColumn.getViewport().setViewPosition (0, 560); };
+    return page;
+}
+
+MIREL_GALLERY_PAGE ("live/colour-pop", 1280, 720)
+{
+    auto holder = std::make_unique<EditHolder> (ctx.lookAndFeel, mrlive::EditView::spectrum, -1, gradientSpectrum);
+    auto* raw = holder.get();
+    gallery::Page page (std::move (holder));
+    page.afterShown = [raw] {
+        auto& swatches = raw->view->parts().swatches;
+        if (! swatches.empty())
+            swatches.front().row->openCustomColour();
+    };
+    page.capture = []() -> juce::Component* {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
+                return box;
+        return nullptr;
+    };
     return page;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModernLookAndFeel.h"
+#include "camera/EngineStatus.h"
 #include "ui/KitButtons.h"
 #include "ui/KitControls.h"
 #include "ui/KitGroups.h"
@@ -65,8 +66,17 @@ public:
     void requestRebuild();
     void buildProperties();
     void refreshValues();
-    // The notices of the effect pages; nothing on the pages built here.
+    // The notices of the effect pages: the ambient notice, the mask hint, the comment-zone note
+    // and the shortcut notes, from the engine's status.
     void refreshNotes();
+    // Moves the selected picture layer one place up (+1) or down (-1), across the camera at the
+    // end of its depth.
+    void moveSelectedLayer (int step);
+    // The chip row of the library's backdrop or overlay pictures.
+    void addLibraryList (kit::Stack& section, bool backdrop);
+    void toggleAmbientEffect (mrcam::AmbientType type);
+    void resetAmbientEffect (mrcam::AmbientType type);
+    void shuffleAmbientEffect (mrcam::AmbientType type);
     void showAddLayerMenu();
     void pickPicture (bool backdrop);
     // What a picture chooser returned: adds the file as a layer when it is a picture.
@@ -99,6 +109,13 @@ private:
     mrcam::SceneSettings& scene() { return context->activeSceneRef(); }
     void buildCameraPage();
     void buildBackgroundPage();
+    void buildPicturesPage();
+    void buildPictureLayerPage();
+    void buildAmbientPage();
+    void addAmbientSection (mrcam::AmbientType type);
+    void buildSpectrumPage();
+    // The first effect of this type in the active scene, else a spare record no scene holds.
+    mrcam::AmbientSettings& ambientEffect (mrcam::AmbientType type);
     void showScreen (Screen screen);
     void refreshOwnParts();
 
@@ -108,9 +125,27 @@ private:
     int selectedLayer = -1;
     juce::Rectangle<int> hintArea;
     std::unique_ptr<Ui> ui;
+    mrcam::AmbientSettings spareEffect;
 
     JUCE_DECLARE_NON_COPYABLE (EditView)
 };
+
+// What the ambient notice says for an engine status; the "Turn on again" row goes with the text
+// of effects turned off under load.
+struct AmbientNotice
+{
+    juce::String text;
+    bool turnOnAgain = false;
+};
+AmbientNotice ambientNoticeFor (const mrcam::EngineStatus& status);
+// True when an active effect reaches under the camera where nothing cuts the person out.
+bool ambientMaskHintShown (const mrcam::SceneSettings& scene);
+// True when the spectrum's rectangle meets the part of a phone's live app that shows comments.
+bool meetsCommentZone (juce::Rectangle<float> rect, bool landscape);
+// The text of the effects shortcut's notes.
+juce::String effectsShortcutNote (bool wanted, bool failed);
+// A fresh effect seed below 2^30.
+juce::uint32 freshAmbientSeed();
 
 // The ambient effects' row detail: the first two active effects' titles, or "Off".
 juce::String ambientSummary (const mrcam::SceneSettings& scene);

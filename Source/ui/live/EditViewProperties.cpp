@@ -3,6 +3,7 @@
 #include "ui/live/EditView.h"
 
 #include "ui/live/EditViewParts.h"
+#include "ui/live/EffectWidgets.h"
 
 namespace mrlive
 {
@@ -101,19 +102,16 @@ void EditView::buildProperties()
             buildBackgroundPage();
             break;
         case header:
-            // The picture layers overview comes with the picture pages.
-            ui->propertiesColumn.setTitle (TRANS ("Picture layers"));
+            buildPicturesPage();
             break;
         case picture:
-            // The picture layer page comes with the picture pages; an index out of range keeps the title.
-            if (selectedLayer >= 0 && selectedLayer < (int) scene().layers.size())
-                ui->propertiesColumn.setTitle (context->assetDisplayName (scene().layers[(size_t) selectedLayer].asset));
+            buildPictureLayerPage();
             break;
         case ambient:
-            ui->propertiesColumn.setTitle (TRANS ("Ambient effects"));
+            buildAmbientPage();
             break;
         case spectrum:
-            ui->propertiesColumn.setTitle (TRANS ("Spectrum"));
+            buildSpectrumPage();
             break;
     }
     ui->propertiesColumn.resized();
@@ -137,13 +135,13 @@ void EditView::refreshValues()
         binding.chips->selected = binding.index();
         binding.chips->repaint();
     }
-    // Swatch rows come with the effect pages, which bind and refresh them.
+    for (auto& binding : ui->swatches)
+    {
+        binding.row->selectedIndex = binding.index();
+        binding.row->repaint();
+    }
     refreshNotes();
     refreshOwnParts();
-}
-
-void EditView::refreshNotes()
-{
 }
 
 void EditView::buildCameraPage()

@@ -2,7 +2,7 @@
 // and background pages, picking pictures, the layer list and the scene strip.
 #include "ui/live/EditView.h"
 
-#include "LiveContextTestRig.h"
+#include "EditViewRig.h"
 #include "support/MessagePump.h"
 #include "support/SyntheticMouse.h"
 #include "support/ToastState.h"
@@ -15,37 +15,9 @@ namespace
 {
 using mrlive::EditView;
 
-class EditViewTest : public mireltest::LiveContextRig
+class EditViewTest : public mireltest::EditViewRig
 {
 protected:
-    void SetUp() override
-    {
-        LiveContextRig::SetUp();
-        i18n::applyTranslation (true);
-    }
-
-    void TearDown() override
-    {
-        view.reset();
-        holder.reset();
-        mireltest::runMessageLoopFor (20);
-        LiveContextRig::TearDown();
-    }
-
-    EditView& makeView (int width = 1280, int height = 720)
-    {
-        auto& live = context != nullptr ? *context : make();
-        holder = std::make_unique<juce::Component>();
-        holder->setSize (width, height);
-        view = std::make_unique<EditView> (live);
-        holder->addAndMakeVisible (*view);
-        view->setBounds (0, 0, width, height);
-        mireltest::runMessageLoopFor (10);
-        return *view;
-    }
-
-    mrcam::SceneSettings& scene() { return context->activeSceneRef(); }
-    EditView::Ui& ui() { return view->parts(); }
     EditView::Layers& layers() { return *ui().layers; }
 
     void addLayer (const juce::String& asset, bool behind)
@@ -92,8 +64,6 @@ protected:
         c.mouseUp (mireltest::mouseEventAt (c, p, mods));
     }
 
-    std::unique_ptr<juce::Component> holder;
-    std::unique_ptr<EditView> view;
 };
 } // namespace
 
