@@ -106,6 +106,15 @@ std::array<juce::Rectangle<float>, 8> EditView::Stage::handleRects (juce::Rectan
     return handles;
 }
 
+mrcam::SceneLayer* EditView::Stage::selectedPicture()
+{
+    const int layer = view.getSelectedLayer();
+    auto& layers = scene().layers;
+    if (view.getSelectedKind() != picture || ! juce::isPositiveAndBelow (layer, (int) layers.size()))
+        return nullptr;
+    return &layers[(size_t) layer];
+}
+
 juce::Rectangle<float> EditView::Stage::toStage (juce::Rectangle<float> box) const
 {
     const auto p = previewRect();
@@ -211,12 +220,11 @@ void EditView::Stage::drawSafeArea (juce::Graphics& g, juce::Rectangle<float> p)
 void EditView::Stage::drawSelection (juce::Graphics& g, juce::Rectangle<float> p)
 {
     const auto kind = view.getSelectedKind();
-    const int layer = view.getSelectedLayer();
     juce::Rectangle<float> box;
     if (kind == camera)
         box = toStage (cameraBox (scene(), cameraAspect));
-    else if (kind == picture && juce::isPositiveAndBelow (layer, (int) scene().layers.size()))
-        box = toStage (layerBox (layer));
+    else if (selectedPicture() != nullptr)
+        box = toStage (layerBox (view.getSelectedLayer()));
     else if (kind == background)
         box = p;
     else if (kind == spectrum)
@@ -329,20 +337,12 @@ void EditView::Stage::beginGesture (juce::Point<float> p)
     pressPoint = p;
     guides.clear();
     auto& s = scene();
-    const int layer = view.getSelectedLayer();
-    switch (view.getSelectedKind())
-    {
-        case camera: startValues = { s.camera.x, s.camera.y }; break;
-        case background: startValues = { s.backgroundOffsetX, s.backgroundOffsetY }; break;
-        case picture:
-            if (juce::isPositiveAndBelow (layer, (int) s.layers.size()))
-                startValues = { s.layers[(size_t) layer].x, s.layers[(size_t) layer].y };
-            break;
-        case header:
-        case ambient:
-        case spectrum:
-        default: break;
-    }
+    if (auto* item = selectedPicture())
+        startValues = { item->x, item->y };
+    else if (view.getSelectedKind() == camera)
+        startValues = { s.camera.x, s.camera.y };
+    else if (view.getSelectedKind() == background)
+        startValues = { s.backgroundOffsetX, s.backgroundOffsetY };
 }
 
 juce::Point<float> EditView::Stage::computeSnap (juce::Rectangle<float> box, bool disabled)
@@ -365,18 +365,16 @@ void EditView::Stage::dragSelection (juce::Point<float> p, bool alt)
         return;
     const float dx = (p.x - pressPoint.x) / rect.getWidth(), dy = (p.y - pressPoint.y) / rect.getHeight();
     auto& s = scene();
-    const int layer = view.getSelectedLayer();
     switch (view.getSelectedKind())
     {
         case picture:
-            if (juce::isPositiveAndBelow (layer, (int) s.layers.size()))
+            if (auto* item = selectedPicture())
             {
-                auto& item = s.layers[(size_t) layer];
-                item.x = juce::jlimit (0.0f, 1.0f, startValues[0] + dx);
-                item.y = juce::jlimit (0.1f, 1.3f, startValues[1] + dy);
-                const auto snap = computeSnap (layerBox (layer), alt);
-                item.x = juce::jlimit (0.0f, 1.0f, item.x + snap.x);
-                item.y = juce::jlimit (0.1f, 1.3f, item.y + snap.y);
+                item->x = juce::jlimit (0.0f, 1.0f, startValues[0] + dx);
+                item->y = juce::jlimit (0.1f, 1.3f, startValues[1] + dy);
+                const auto snap = computeSnap (layerBox (view.getSelectedLayer()), alt);
+                item->x = juce::jlimit (0.0f, 1.0f, item->x + snap.x);
+                item->y = juce::jlimit (0.1f, 1.3f, item->y + snap.y);
             }
             break;
         case camera:
@@ -509,15 +507,11 @@ void EditView::Stage::mouseWheelMove (const juce::MouseEvent&, const juce::Mouse
 {
     const float f = wheel.isReversed ? 1.0f - wheel.deltaY * 0.6f : 1.0f + wheel.deltaY * 0.6f;
     auto& s = scene();
-    const int layer = view.getSelectedLayer();
     switch (view.getSelectedKind())
     {
         case picture:
-            if (juce::isPositiveAndBelow (layer, (int) s.layers.size()))
-            {
-                auto& item = s.layers[(size_t) layer];
-                item.scale = juce::jlimit (0.05f, 0.8f, item.scale * f);
-            }
+            if (auto* item = selectedPicture())
+                item->scale = juce::jlimit (0.05f, 0.8f, item->scale * f);
             break;
         case camera: s.camera.scale = juce::jlimit (0.3f, 3.0f, s.camera.scale * f); break;
         case background: s.backgroundZoom = juce::jlimit (1.0f, 1.6f, s.backgroundZoom * f); break;

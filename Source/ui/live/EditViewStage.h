@@ -58,6 +58,8 @@ public:
 private:
     void timerCallback() override;
     mrcam::SceneSettings& scene() { return context.activeSceneRef(); }
+    // The selected picture layer; null when the selection is no layer of the scene.
+    mrcam::SceneLayer* selectedPicture();
     juce::Rectangle<float> toStage (juce::Rectangle<float> box) const;
     void drawPicture (juce::Graphics& g, juce::Rectangle<float> r, const juce::Image& image,
                       const juce::String& placeholder);

@@ -343,10 +343,10 @@ TEST_F (EditViewStageTest, PressingSelectsByTheOrderOfTheLayers)
 TEST_F (EditViewStageTest, TheSpectrumMovesAndResizesWithinItsLimits)
 {
     auto& s = makeStage();
-    auto& spec = scene().spectrum;
-    spec.enabled = true;
-    spec.hasRect = true;
-    spec.rect = { 0.2f, 0.5f, 0.4f, 0.1f };
+    auto& band = scene().spectrum;
+    band.enabled = true;
+    band.hasRect = true;
+    band.rect = { 0.2f, 0.5f, 0.4f, 0.1f };
     select (EditView::spectrum);
     const auto P = s.previewRect();
 
@@ -355,36 +355,36 @@ TEST_F (EditViewStageTest, TheSpectrumMovesAndResizesWithinItsLimits)
     press (topLeft);
     EXPECT_EQ (s.dragMode, 0);
     dragTo (topLeft - juce::Point<float> (0.1f * P.getWidth(), 0.0f), juce::ModifierKeys::shiftModifier);
-    EXPECT_NEAR (spec.rect.getWidth(), 0.5f, 1.0e-4f);
-    EXPECT_NEAR (spec.rect.getHeight(), 0.125f, 1.0e-4f);
-    EXPECT_NEAR (spec.rect.getBottom(), 0.6f, 1.0e-4f);
+    EXPECT_NEAR (band.rect.getWidth(), 0.5f, 1.0e-4f);
+    EXPECT_NEAR (band.rect.getHeight(), 0.125f, 1.0e-4f);
+    EXPECT_NEAR (band.rect.getBottom(), 0.6f, 1.0e-4f);
     release (topLeft);
 
     // A ring stays round when moved and resized, never under 0.1 wide nor 0.03 high.
-    spec.style = 2;
-    spec.rect = { 0.3f, 0.3f, 0.4f, 0.4f };
+    band.style = 2;
+    band.rect = { 0.3f, 0.3f, 0.4f, 0.4f };
     const float A = 9.0f / 16.0f;
     const auto middle = s.spectrumScreenRect().getCentre();
     press (middle);
     EXPECT_EQ (s.dragMode, -1);
     dragTo (middle + juce::Point<float> (5.0f, 7.0f), juce::ModifierKeys::altModifier);
-    EXPECT_NEAR (spec.rect.getHeight(), spec.rect.getWidth() * A, 1.0e-4f);
+    EXPECT_NEAR (band.rect.getHeight(), band.rect.getWidth() * A, 1.0e-4f);
     release (middle);
     const auto right = s.spectrumScreenRect().getCentre().withX (s.spectrumScreenRect().getRight());
     press (right);
     EXPECT_EQ (s.dragMode, 3);
     dragTo (right - juce::Point<float> (P.getWidth(), 0.0f));
-    EXPECT_FLOAT_EQ (spec.rect.getWidth(), 0.1f);
-    EXPECT_NEAR (spec.rect.getHeight(), 0.1f * A, 1.0e-4f);
+    EXPECT_FLOAT_EQ (band.rect.getWidth(), 0.1f);
+    EXPECT_NEAR (band.rect.getHeight(), 0.1f * A, 1.0e-4f);
     release (right);
 
-    spec.style = 0;
-    spec.rect = { 0.2f, 0.5f, 0.4f, 0.1f };
+    band.style = 0;
+    band.rect = { 0.2f, 0.5f, 0.4f, 0.1f };
     const auto bottom = s.spectrumScreenRect().getCentre().withY (s.spectrumScreenRect().getBottom());
     press (bottom);
     EXPECT_EQ (s.dragMode, 5);
     dragTo (bottom - juce::Point<float> (0.0f, P.getHeight()));
-    EXPECT_FLOAT_EQ (spec.rect.getHeight(), 0.03f);
+    EXPECT_FLOAT_EQ (band.rect.getHeight(), 0.03f);
     release (bottom);
 }
 
