@@ -190,13 +190,13 @@ void EditView::Stage::drawPicture (juce::Graphics& g, juce::Rectangle<float> r, 
 
 void EditView::Stage::drawSafeArea (juce::Graphics& g, juce::Rectangle<float> p)
 {
-    static const Zone portrait[] = { { "Room info, viewers", { 0.0f, 0.0f, 1.0f, 0.11f } },
-                                     { "Comments", { 0.0f, 0.66f, 0.72f, 0.26f } },
-                                     { "Buttons", { 0.84f, 0.40f, 0.16f, 0.52f } },
-                                     { "Chat box", { 0.0f, 0.92f, 1.0f, 0.08f } } };
-    static const Zone landscape[] = { { "Room info", { 0.0f, 0.0f, 1.0f, 0.10f } },
-                                      { "Comments", { 0.0f, 0.60f, 0.38f, 0.40f } },
-                                      { "Buttons", { 0.90f, 0.30f, 0.10f, 0.60f } } };
+    static const Zone portrait[] = { { NEEDS_TRANS ("Room info, viewers"), { 0.0f, 0.0f, 1.0f, 0.11f } },
+                                     { NEEDS_TRANS ("Comments"), { 0.0f, 0.66f, 0.72f, 0.26f } },
+                                     { NEEDS_TRANS ("Buttons"), { 0.84f, 0.40f, 0.16f, 0.52f } },
+                                     { NEEDS_TRANS ("Chat box"), { 0.0f, 0.92f, 1.0f, 0.08f } } };
+    static const Zone landscape[] = { { NEEDS_TRANS ("Room info"), { 0.0f, 0.0f, 1.0f, 0.10f } },
+                                      { NEEDS_TRANS ("Comments"), { 0.0f, 0.60f, 0.38f, 0.40f } },
+                                      { NEEDS_TRANS ("Buttons"), { 0.90f, 0.30f, 0.10f, 0.60f } } };
     const bool wide = scene().landscape != 0;
     const auto* zones = wide ? landscape : portrait;
     const int count = wide ? 3 : 4;
