@@ -171,8 +171,12 @@ void EditView::Stage::drawPicture (juce::Graphics& g, juce::Rectangle<float> r, 
         juce::Path frame;
         frame.addRoundedRectangle (r, 10.0f);
         g.reduceClipRegion (frame);
-        g.setColour (juce::Colour (0xFF0B0E16));
-        g.fillRect (r);
+        // An opaque picture covers the whole frame.
+        if (! image.isValid() || image.hasAlphaChannel())
+        {
+            g.setColour (juce::Colour (0xFF0B0E16));
+            g.fillRect (r);
+        }
         if (image.isValid())
             g.drawImage (image, r, juce::RectanglePlacement::fillDestination | juce::RectanglePlacement::centred);
         else
