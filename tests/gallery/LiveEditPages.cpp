@@ -227,3 +227,65 @@ MIREL_GALLERY_PAGE ("live/colour-pop", 1280, 720)
     };
     return page;
 }
+
+namespace
+{
+// The stage shows fixed pictures: a composed frame of the scene's orientation and a camera picture.
+void useFixedStagePictures (mrlive::EditView::Stage& stage)
+{
+    stage.previewPicture = [] (int size) {
+        juce::Image image (juce::Image::RGB, juce::jmax (1, size * 9 / 16), juce::jmax (1, size), true);
+        juce::Graphics g (image);
+        const float w = (float) image.getWidth(), h = (float) image.getHeight();
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2b5876), 0, 0, juce::Colour (0xff4e4376), 0, h, false));
+        g.fillAll();
+        g.setColour (juce::Colour (0xffe0b89a));
+        g.fillEllipse (w * 0.38f, h * 0.36f, w * 0.24f, w * 0.24f);
+        g.setColour (juce::Colour (0xff33415c));
+        g.fillRoundedRectangle (w * 0.26f, h * 0.36f + w * 0.26f, w * 0.48f, h * 0.5f, w * 0.08f);
+        return image;
+    };
+    stage.cameraPicture = [] (int size) {
+        const int width = juce::jmin (size, 960);
+        juce::Image image (juce::Image::RGB, width, juce::jmax (1, width * 9 / 16), true);
+        juce::Graphics g (image);
+        const float w = (float) image.getWidth(), h = (float) image.getHeight();
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff9aa5a1), 0, 0, juce::Colour (0xff3d4a47), w, h, false));
+        g.fillAll();
+        g.setColour (juce::Colour (0xffe0b89a));
+        g.fillEllipse (w * 0.44f, h * 0.3f, w * 0.12f, w * 0.12f);
+        g.setColour (juce::Colour (0xff5a3d31));
+        g.fillRoundedRectangle (w * 0.38f, h * 0.3f + w * 0.13f, w * 0.24f, h * 0.6f, w * 0.04f);
+        return image;
+    };
+    stage.engineStatus = [] {
+        mrcam::EngineStatus status;
+        status.renderFps = 30.0f;
+        status.gpuMs = 4.2f;
+        return status;
+    };
+}
+} // namespace
+
+MIREL_GALLERY_PAGE ("live/edit-stage-safe-area", 1280, 720)
+{
+    auto holder = std::make_unique<EditHolder> (ctx.lookAndFeel, mrlive::EditView::spectrum);
+    auto& scene = holder->context->activeSceneRef();
+    scene.spectrum.enabled = true;
+    auto& ui = holder->view->parts();
+    useFixedStagePictures (ui.stage);
+    ui.safeAreaButton.setToggleState (true, juce::dontSendNotification);
+    ui.stage.safeArea = true;
+    ui.stage.guides = { { true, 0.5f } };
+    return holder;
+}
+
+MIREL_GALLERY_PAGE ("live/edit-stage-compare", 1280, 720)
+{
+    auto holder = std::make_unique<EditHolder> (ctx.lookAndFeel, mrlive::EditView::camera);
+    auto& ui = holder->view->parts();
+    useFixedStagePictures (ui.stage);
+    ui.compareButton.setToggleState (true, juce::dontSendNotification);
+    ui.stage.rawCompare = true;
+    return holder;
+}

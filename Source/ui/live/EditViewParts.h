@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/live/EditView.h"
+#include "ui/live/EditViewStage.h"
 
 namespace mrlive
 {
@@ -77,20 +78,6 @@ public:
 
 private:
     LiveContext& context;
-};
-
-// The preview stage. Its drawing and gestures come later; it keeps the two preview flags.
-class EditView::Stage : public juce::Component
-{
-public:
-    Stage (LiveContext& liveContext, EditView& editView) : context (liveContext), view (editView) {}
-
-    bool safeArea = false;
-    bool rawCompare = false;
-
-private:
-    [[maybe_unused]] LiveContext& context;
-    [[maybe_unused]] EditView& view;
 };
 
 struct EditView::Ui
