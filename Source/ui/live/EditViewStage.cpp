@@ -217,7 +217,9 @@ void EditView::Stage::drawSafeArea (juce::Graphics& g, juce::Rectangle<float> p)
         strokeDashed (g, z.reduced (0.5f), 4.0f, 4.0f, 1.0f);
         const juce::Rectangle<float> label (z.getX() + 6.0f, z.getY() + 3.0f, juce::jmax (z.getWidth() - 12.0f, 0.0f),
                                             juce::jmax (z.getHeight() - 6.0f, 0.0f));
-        g.drawText (TRANS (zones[i].name), label, juce::Justification::topLeft, true);
+        // The picture's badges sit at the top left, so a zone along the top edge names itself at its right.
+        const auto place = zones[i].box.getY() <= 0.0f ? juce::Justification::topRight : juce::Justification::topLeft;
+        g.drawText (TRANS (zones[i].name), label, place, true);
     }
 }
 
