@@ -5,12 +5,8 @@
 #include <atomic>
 #include <memory>
 
-namespace juce
-{
-class LookAndFeel;
-} // namespace juce
-
 class LarimonAudioProcessor;
+class ModernLookAndFeel;
 
 namespace mrlive
 {
@@ -29,7 +25,7 @@ struct LivestreamAvailability
 // The hooks through which the main window reaches the live studio without depending on it.
 // The program sets them once during static initialisation (before main); the plug-in sets none.
 using MakeLivePageHook = std::unique_ptr<mrlive::LivePageBase> (*) (LarimonAudioProcessor& processor,
-                                                                    juce::LookAndFeel& lookAndFeel);
+                                                                    ModernLookAndFeel& lookAndFeel);
 using LivestreamAvailabilityProbe = LivestreamAvailability (*)();
 using KillSwitchMatcher = bool (*) (const juce::String& rulesText, const juce::String& programVersion);
 

@@ -4,28 +4,14 @@
 // llvmpipe, a private home and data folder, and a private X server. Run on two cores:
 // taskset -c 2,3 build/bench/mirel_camera_bench --benchmark_filter='LiveContext|SceneSettingsCopy'
 
-#include "ModernLookAndFeel.h"
-#include "PluginProcessor.h"
-#include "PrivateHome.h"
+#include "LiveBenchRig.h"
 #include "MessagePump.h"
-#include "SoftwareGl.h"
 #include "camera/AmbientPresets.h"
-#include "ui/live/LiveContext.h"
-
-#include "../tests/support/PrivateXServer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace
 {
-mireltest::PrivateXServer& benchScreen()
-{
-    static mireltest::PrivateXServer server (false, false, 1280, 800);
-    return server;
-}
-
 mrcam::SceneSettings stageScene()
 {
     mrcam::SceneSettings scene;
@@ -45,40 +31,15 @@ mrcam::SceneSettings stageScene()
 }
 
 // A context with the engine not started, as the page has it before it is shown.
-struct Live
+struct Live : mirelbench::LiveBenchRig
 {
-    Live()
+    Live() : LiveBenchRig ("/tmp/mirel-live-bench-XXXXXX", false)
     {
-        home = mireltest::makePrivateHome ("/tmp/mirel-live-bench-XXXXXX");
-        // Mesa would still be writing its shader cache into the home when it goes.
-        ::setenv ("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        ::setenv ("MIREL_API_BASE_URL", "http://127.0.0.1:9", 1);
-        ::setenv ("MIREL_CAMERA_DATA", home.getChildFile ("Camera").getFullPathName().toRawUTF8(), 1);
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor = std::make_unique<LarimonAudioProcessor>();
-        mrlive::LiveContext::Options options;
-        options.startEngine = false;
-        context = std::make_unique<mrlive::LiveContext> (*processor, lookAndFeel, options);
         const auto id = context->activeSceneRef().id;
         context->activeSceneRef() = stageScene();
         context->activeSceneRef().id = id;
         context->sceneEdited();
     }
-
-    ~Live()
-    {
-        context.reset();
-        processor.reset();
-        home.deleteRecursively();
-    }
-
-    bool screen = benchScreen().available();
-    juce::ScopedJuceInitialiser_GUI gui;
-    mireltest::SoftwareGl gl;
-    juce::File home;
-    ModernLookAndFeel lookAndFeel;
-    std::unique_ptr<LarimonAudioProcessor> processor;
-    std::unique_ptr<mrlive::LiveContext> context;
 };
 
 void BM_LiveContextSceneEdited (benchmark::State& state)

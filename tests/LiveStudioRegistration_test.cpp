@@ -1,6 +1,7 @@
 // Built with the program's start-up registrations.
 
 #include "LiveStudioHooks.h"
+#include "ui/live/LivePage.h"
 #include "ui/live/LivestreamProbe.h"
 #include "support/CapturedLog.h"
 #include <gtest/gtest.h>
@@ -8,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-TEST (LiveStudioRegistration, ProgramSetsProbeAndMatcherBeforeMain)
+TEST (LiveStudioRegistration, ProgramSetsPageProbeAndMatcherBeforeMain)
 {
     mireltest::CapturedLog log;
-    EXPECT_EQ (makeLivePage.load(), nullptr) << "no live studio pages in this version";
+    EXPECT_EQ (makeLivePage.load(), &mrlive::createLivePage);
     EXPECT_EQ (livestreamAvailabilityProbe.load(), &probeLivestreamAvailability);
     const auto matcher = killSwitchMatcher.load();
     ASSERT_NE (matcher, nullptr);

@@ -164,6 +164,12 @@ void CameraEngine::Impl::stop()
     }
     if (loopEnded && isSet (gpuMarkerPath))
         gpuMarkerPath.deleteFile();
+    {
+        // The once-a-second status stops with the timer: what it said while running no longer holds.
+        std::lock_guard lock (frameLock);
+        status.running = false;
+        status.virtualCameraOpen = sink->isOpen();
+    }
 
     if (audio != nullptr)
         if (auto* ring = audio->audioRing())

@@ -1,8 +1,8 @@
 // Compiled into the program only: installs the live studio hooks before main. The plug-in
-// build has no live studio and leaves them unset. The live page hook stays unset until the
-// live studio pages exist.
+// build has no live studio and leaves them unset.
 
 #include "LiveStudioHooks.h"
+#include "ui/live/LivePage.h"
 #include "ui/live/LivestreamProbe.h"
 #include "camera/KillRules.h"
 
@@ -17,6 +17,7 @@ struct Registration
 {
     Registration()
     {
+        makeLivePage = &mrlive::createLivePage;
         livestreamAvailabilityProbe = &probeLivestreamAvailability;
         killSwitchMatcher = &matchKillRules;
     }

@@ -2,6 +2,7 @@
 
 #include "camera/CameraLog.h"
 #include "camera/CaptureWindow.h"
+#include "camera/FrameConvert.h"
 #include "camera/GpuDevice.h"
 #include "camera/OsInfo.h"
 #include "camera/PlayerLinux.h"
@@ -261,25 +262,14 @@ juce::Image BackendLinux::readbackImage (const FrameRef& frame, int maxWidth, in
         frame,
         [&] (const std::uint8_t* rows, int width, int height, std::uint32_t pitch)
         {
-            const double scale = std::min ({ 1.0, (double) maxWidth / width, (double) maxHeight / height });
-            const int w = std::max (1, (int) (width * scale));
-            const int h = std::max (1, (int) (height * scale));
-            result = juce::Image (juce::Image::ARGB, w, h, false);
+            const auto size = nearestFitSize (width, height, maxWidth, maxHeight);
+            if (size.x == 0)
+                return;
+            result = juce::Image (juce::Image::ARGB, size.x, size.y, false);
             const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
-            for (int y = 0; y < h; ++y)
-            {
-                const auto* source = rows + std::size_t (std::min ((int) (y / scale), height - 1)) * pitch;
-                auto* line = out.getLinePointer (y);
-                for (int x = 0; x < w; ++x)
-                {
-                    const auto* p = source + std::size_t (std::min ((int) (x / scale), width - 1)) * 4;
-                    auto* q = line + std::size_t (x) * (std::size_t) out.pixelStride;
-                    q[0] = p[0];
-                    q[1] = p[1];
-                    q[2] = p[2];
-                    q[3] = 0xFF;
-                }
-            }
+            if (out.pixelStride != 4
+                || ! scaleBgraNearest (rows, (int) pitch, width, height, maxWidth, maxHeight, out.getLinePointer (0), out.lineStride))
+                result = {};
         });
     return result;
 }

@@ -565,8 +565,3 @@ bool writeRemarksTemplate()
     return ok;
 }
 } // namespace karaokescore
-
-mrlive::CameraPill mrlive::CameraPill::offPill()
-{
-    return { 0, TRANS ("Mirel Camera: off"), TRANS ("Camera pill: off") };
-}

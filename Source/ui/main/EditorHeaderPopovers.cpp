@@ -234,7 +234,7 @@ void LarimonAudioProcessorEditor::handleNotificationAction (const NotificationCe
             return;
         showPage (1, false);
         if (livePage != nullptr)
-            livePage->showScreen (0);
+            livePage->showScreen (mrlive::Screen::scenes);
     }
     else if (action == "open_support")
     {

@@ -180,7 +180,7 @@ void LarimonAudioProcessorEditor::layoutHeaderWithTabs (int W)
         const int b = compact ? 28 : audioButtonWidth();
         layout.audioButton = { cursor - b, y, b, 26 };
         layout.audioButtonCompact = compact;
-        const int c = compact ? 45 : textWidth (pill.shortText, 11.5f) + 55;
+        const int c = compact ? 45 : textWidth (pill.shortLabel, 11.5f) + 55;
         layout.liveStatusPill = { layout.audioButton.getX() - c - 6, y, c, 26 };
     };
     auto crowded = [&] { return layout.liveStatusPill.getX() < layout.liveTab.getRight() + 16; };

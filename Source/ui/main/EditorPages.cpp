@@ -40,7 +40,7 @@ void LarimonAudioProcessorEditor::showPage (int page, bool showOutputScreen)
         if (page == 1)
         {
             if (showOutputScreen)
-                livePage->showScreen (3);
+                livePage->showScreen (mrlive::Screen::output);
             livePage->bringDetachedWindowToFront();
         }
         repaintHeaderAndTabs();
@@ -53,7 +53,7 @@ void LarimonAudioProcessorEditor::showPage (int page, bool showOutputScreen)
     if (livePage != nullptr)
     {
         if (page == 1 && showOutputScreen)
-            livePage->showScreen (3);
+            livePage->showScreen (mrlive::Screen::output);
         livePage->setVisible (page == 1);
         if (page == 1)
             livePage->toFront (false);
@@ -67,7 +67,7 @@ void LarimonAudioProcessorEditor::showPage (int page, bool showOutputScreen)
 void LarimonAudioProcessorEditor::wireLivePage()
 {
     juce::Component::SafePointer<LarimonAudioProcessorEditor> safe (this);
-    livePage->onPageChanged = [safe] {
+    livePage->onCameraPillChanged = [safe] {
         if (safe != nullptr)
         {
             safe->resized();
@@ -92,7 +92,7 @@ void LarimonAudioProcessorEditor::wireLivePage()
         e->resized();
         e->requestRepaint();
     };
-    livePage->onBringMainWindowForward = [safe] {
+    livePage->onShowMainWindow = [safe] {
         if (safe != nullptr)
             safe->bringToFront();
     };

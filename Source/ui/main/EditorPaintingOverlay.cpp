@@ -66,7 +66,7 @@ void LarimonAudioProcessorEditor::paintTabRow (juce::Graphics& g)
     const float ix = dot.getRight() + 6.0f;
     icon (g, 99, { ix, (float) r.getCentreY() - 6.5f, 13.0f, 13.0f }, p.textSecondary, 1.9f);
     if (! L.audioButtonCompact)
-        text (g, pill.shortText.isNotEmpty() ? pill.shortText : pill.label,
+        text (g, pill.shortLabel.isNotEmpty() ? pill.shortLabel : pill.label,
               r.withLeft (juce::roundToInt (ix) + 19).withTrimmedRight (4), 11.5f,
               hovered ? p.textPrimary : p.textSecondary);
 }

@@ -498,7 +498,7 @@ void LarimonAudioProcessorEditor::refreshShownValues (int steps)
     if (livePage != nullptr)
     {
         const auto pill = livePage->getCameraPill();
-        const int key = (int) fold (fold ((juce::uint32) pill.state, 31, pill.shortText.hashCode()), 31, pill.label.hashCode());
+        const int key = (int) fold (fold ((juce::uint32) pill.state, 31, pill.shortLabel.hashCode()), 31, pill.label.hashCode());
         if (key != r.tabRowKey)
         {
             r.tabRowKey = key;

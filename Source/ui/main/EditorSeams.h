@@ -4,6 +4,8 @@
 // the program yet, each with the surface the main window uses. Each is replaced by its own
 // files when that code comes.
 
+#include "ui/main/LivePageBase.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -33,40 +35,6 @@ namespace karaokescore
 {
 class ScoreHub; // karaoke/ui/ScoreHub.h
 }
-
-namespace mrlive
-{
-// The camera status the Livestream page shows in the main window's tab row.
-struct CameraPill
-{
-    int state = 0;        // 0 off, 1 on air, 2 needs attention
-    juce::String label;   // translated, e.g. "Mirel Camera: off"
-    juce::String shortText;
-
-    // The pill without a page.
-    static CameraPill offPill();
-};
-
-// How the main window talks to the Livestream page.
-class LivePageBase : public juce::Component
-{
-public:
-    ~LivePageBase() override = default;
-
-    virtual CameraPill getCameraPill() const = 0;
-    // 0 turned on, 1 already on, 2 not ready.
-    virtual int turnVirtualCameraOn() = 0;
-    virtual void turnVirtualCameraOff() = 0;
-    // 0 Scenes, 1 Edit, 2 Mask, 3 Output, 4 Stage.
-    virtual void showScreen (int screen) = 0;
-    virtual bool isDetached() const = 0;
-    virtual void bringDetachedWindowToFront() = 0;
-
-    std::function<void()> onPageChanged;
-    std::function<void (bool detached)> onDetachedChanged;
-    std::function<void()> onBringMainWindowForward;
-};
-} // namespace mrlive
 
 // The tooltip window of the main window and the live studio pages.
 class ScaledTooltipWindow : public juce::TooltipWindow

@@ -29,7 +29,7 @@ LivestreamAvailability unavailableHere()
     return { false, "This computer's graphics card cannot run the Livestream studio.", "test GPU" };
 }
 
-std::unique_ptr<mrlive::LivePageBase> noLivePage (LarimonAudioProcessor&, juce::LookAndFeel&)
+std::unique_ptr<mrlive::LivePageBase> noLivePage (LarimonAudioProcessor&, ModernLookAndFeel&)
 {
     return {};
 }

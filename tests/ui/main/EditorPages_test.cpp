@@ -31,7 +31,8 @@ public:
     mrlive::CameraPill getCameraPill() const override { return mrlive::CameraPill::offPill(); }
     int turnVirtualCameraOn() override { return 2; }
     void turnVirtualCameraOff() override {}
-    void showScreen (int s) override { screen = s; }
+    void showScreen (mrlive::Screen s) override { screen = (int) s; }
+    bool isVirtualCameraOn() const override { return false; }
     bool isDetached() const override { return detached; }
     void bringDetachedWindowToFront() override { ++broughtForward; }
 
@@ -52,7 +53,7 @@ public:
     int screen = -1, broughtForward = 0;
 };
 
-std::unique_ptr<mrlive::LivePageBase> makeTestPage (LarimonAudioProcessor&, juce::LookAndFeel&)
+std::unique_ptr<mrlive::LivePageBase> makeTestPage (LarimonAudioProcessor&, ModernLookAndFeel&)
 {
     return std::make_unique<TestLivePage>();
 }

@@ -12,12 +12,13 @@ public:
     mrlive::CameraPill getCameraPill() const override { return mrlive::CameraPill::offPill(); }
     int turnVirtualCameraOn() override { return 2; }
     void turnVirtualCameraOff() override {}
-    void showScreen (int) override {}
+    void showScreen (mrlive::Screen) override {}
+    bool isVirtualCameraOn() const override { return false; }
     bool isDetached() const override { return false; }
     void bringDetachedWindowToFront() override {}
 };
 
-inline std::unique_ptr<mrlive::LivePageBase> makeStillLivePage (LarimonAudioProcessor&, juce::LookAndFeel&)
+inline std::unique_ptr<mrlive::LivePageBase> makeStillLivePage (LarimonAudioProcessor&, ModernLookAndFeel&)
 {
     return std::make_unique<StillLivePage>();
 }
