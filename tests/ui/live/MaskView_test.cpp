@@ -7,6 +7,7 @@
 #include "support/MessagePump.h"
 #include "support/RoomPicture.h"
 #include "support/SyntheticMouse.h"
+#include "support/TestCameras.h"
 #include "support/XServerWithWindowManager.h"
 #include "ui/KitText.h"
 #include "ui/ShownOnScreen.h"
@@ -579,4 +580,56 @@ TEST_F (MaskViewTest, AreaListRowsClicksAndDeletes)
     const auto keep = image.getPixelAt (11, 12), cut = image.getPixelAt (11, 38 + 12);
     EXPECT_GT (keep.getGreen(), keep.getRed());
     EXPECT_GT (cut.getRed(), cut.getGreen());
+}
+
+TEST_F (MaskViewTest, TheEnginesCameraShowsSoonAndIsNotReadWhileHidden)
+{
+    if (! mireltest::TestCameras::isInstalled())
+        GTEST_SKIP() << "PipeWire or gst-launch-1.0 is not installed";
+    mireltest::TestCameras cameras;
+    juce::String error;
+    ASSERT_TRUE (cameras.start (error)) << error;
+    mireltest::TestCameras::Steered steered;
+    steered.nodeName = "mask-view-cam";
+    steered.description = "Mask-View-Cam";
+    steered.colour = "20c040";
+    ASSERT_TRUE (cameras.add (steered, error)) << error;
+    ASSERT_TRUE (cameras.waitUntilOffered ({ "mask-view-cam" })) << cameras.log();
+
+    auto& live = make (true);
+    live.state.camera = "pipewire:mask-view-cam";
+    live.activeSceneRef().landscape = 1;
+    live.pageVisible = true;
+    live.updateEngineRunning();
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return live.engine->getCameraImage (32).isValid(); }, 20000)) << cameras.log();
+
+    view = std::make_unique<MaskView> (live);
+    view->setSize (1280, 720);
+    view->setVisible (false);
+    view->addToDesktop (0);
+    mireltest::pumpFor (200);
+    const int before = calls->pictureReads.load();
+    mireltest::pumpFor (300);
+    EXPECT_EQ (calls->pictureReads.load(), before) << "a hidden screen reads no picture";
+
+    const auto shown = juce::Time::getMillisecondCounterHiRes();
+    view->setVisible (true);
+    const auto green = [&] {
+        const auto& picture = canvas().cameraImage;
+        if (! picture.isValid())
+            return false;
+        const auto c = picture.getPixelAt (picture.getWidth() / 2, picture.getHeight() / 2);
+        return c.getGreen() > 150 && c.getRed() < 80 && c.getBlue() < 110;
+    };
+    ASSERT_TRUE (mireltest::pumpUntil (green, 3000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - shown, 200.0);
+    EXPECT_FALSE (canvas().cameraPrompt.isVisible());
+
+    view->setVisible (false);
+    mireltest::pumpFor (100);
+    const int hidden = calls->pictureReads.load();
+    mireltest::pumpFor (300);
+    EXPECT_EQ (calls->pictureReads.load(), hidden);
+    view.reset();
+    destroy();
 }

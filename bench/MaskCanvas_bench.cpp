@@ -1,0 +1,102 @@
+// One tick of the Mask screen's canvas: the camera picture read back at 1280 pixels through the
+// engine (a steered 1280 x 720 test camera on a private PipeWire, the program's backend on
+// llvmpipe), then the Split view with two areas painted at 900 x 600; beside the floor, the same
+// camera picture alone drawn stretched into the same frame, in the same run. Private home, data
+// folder and X server. Run on one core:
+// taskset -c 2 build/bench/mirel_camera_bench --benchmark_filter='MaskCanvas'
+
+#include "LiveBenchRig.h"
+#include "support/MessagePump.h"
+#include "support/TestCameras.h"
+#include "ui/live/MaskCanvas.h"
+#include "ui/live/MaskView.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+struct MaskBench : mirelbench::LiveBenchRig
+{
+    MaskBench() : LiveBenchRig ("/tmp/mirel-mask-bench-XXXXXX", true)
+    {
+        if (! mireltest::TestCameras::isInstalled() || ! cameras.start (error))
+        {
+            error = "no test cameras: " + error;
+            return;
+        }
+        mireltest::TestCameras::Steered camera;
+        camera.nodeName = "bench-mask-cam";
+        camera.description = "Bench-Mask-Cam";
+        camera.colour = "406080";
+        camera.square = "c0a080";
+        if (! cameras.add (camera, error) || ! cameras.waitUntilOffered ({ camera.nodeName }))
+        {
+            error = "the camera did not start: " + error;
+            return;
+        }
+        auto& scene = context->activeSceneRef();
+        scene.landscape = 1;
+        mrcam::MaskShape keep, cut;
+        keep.points = { { 0.05f, 1.0f }, { 0.05f, 0.42f }, { 0.35f, 0.30f }, { 0.65f, 0.30f }, { 0.95f, 0.42f }, { 0.95f, 1.0f } };
+        cut.subtract = true;
+        cut.points = { { 0.6f, 0.8f }, { 0.7f, 0.8f }, { 0.7f, 1.0f }, { 0.6f, 1.0f } };
+        scene.camera.maskShapes = { keep, cut };
+        context->state.camera = "pipewire:" + camera.nodeName;
+        context->sceneEdited();
+        context->pageVisible = true;
+        context->updateEngineRunning();
+        if (! mireltest::pumpUntil ([this] { return context->engine->getCameraImage (64).isValid(); }, 20000))
+            error = "the engine read no camera picture";
+    }
+
+    ~MaskBench() { context.reset(); }
+
+    mireltest::TestCameras cameras;
+    juce::String error;
+};
+
+void BM_MaskCanvasTick (benchmark::State& state)
+{
+    MaskBench bench;
+    if (bench.error.isNotEmpty())
+    {
+        state.SkipWithError (bench.error.toRawUTF8());
+        return;
+    }
+    mrlive::MaskView view (*bench.context);
+    view.setSize (1280, 720);
+    view.setViewMode (3);
+    auto& canvas = *view.ui->canvas;
+    canvas.setSize (900, 600);
+    juce::Image target (juce::Image::ARGB, 900, 600, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        canvas.cameraImage = {};
+        canvas.cameraImage = canvas.cameraPicture (1280);
+        if (canvas.cameraImage.isValid())
+            canvas.cameraAspect = (float) canvas.cameraImage.getWidth() / (float) canvas.cameraImage.getHeight();
+        juce::Graphics g (target);
+        canvas.paint (g);
+    }
+}
+BENCHMARK (BM_MaskCanvasTick)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void BM_MaskCanvasFloor (benchmark::State& state)
+{
+    MaskBench bench;
+    if (bench.error.isNotEmpty())
+    {
+        state.SkipWithError (bench.error.toRawUTF8());
+        return;
+    }
+    const auto picture = bench.context->engine->getCameraImage (1280);
+    const juce::Rectangle<float> frame (0.0f, (600.0f - 900.0f * 9.0f / 16.0f) / 2.0f, 900.0f, 900.0f * 9.0f / 16.0f);
+    juce::Image target (juce::Image::ARGB, 900, 600, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        juce::Graphics g (target);
+        g.drawImage (picture, frame, juce::RectanglePlacement::stretchToFit);
+    }
+}
+BENCHMARK (BM_MaskCanvasFloor)->Unit (benchmark::kMillisecond)->UseRealTime();
+} // namespace
