@@ -100,3 +100,46 @@ void BM_MaskCanvasFloor (benchmark::State& state)
 }
 BENCHMARK (BM_MaskCanvasFloor)->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace
+
+namespace
+{
+// The tick's two halves alone: the read-back, and the Split view's paint of a picture read once.
+void BM_MaskCanvasRead (benchmark::State& state)
+{
+    MaskBench bench;
+    if (bench.error.isNotEmpty())
+    {
+        state.SkipWithError (bench.error.toRawUTF8());
+        return;
+    }
+    for (auto _ : state)
+    {
+        auto picture = bench.context->engine->getCameraImage (1280);
+        benchmark::DoNotOptimize (picture);
+    }
+}
+BENCHMARK (BM_MaskCanvasRead)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void BM_MaskCanvasSplitPaint (benchmark::State& state)
+{
+    MaskBench bench;
+    if (bench.error.isNotEmpty())
+    {
+        state.SkipWithError (bench.error.toRawUTF8());
+        return;
+    }
+    mrlive::MaskView view (*bench.context);
+    view.setSize (1280, 720);
+    view.setViewMode (3);
+    auto& canvas = *view.ui->canvas;
+    canvas.setSize (900, 600);
+    canvas.cameraImage = canvas.cameraPicture (1280);
+    juce::Image target (juce::Image::ARGB, 900, 600, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        juce::Graphics g (target);
+        canvas.paint (g);
+    }
+}
+BENCHMARK (BM_MaskCanvasSplitPaint)->Unit (benchmark::kMillisecond)->UseRealTime();
+} // namespace

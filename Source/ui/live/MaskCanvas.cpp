@@ -261,8 +261,16 @@ void MaskView::Canvas::paint (juce::Graphics& g)
         juce::Path clip;
         clip.addRoundedRectangle (v, 10.0f);
         g.reduceClipRegion (clip);
-        g.setColour (canvasBackground);
-        g.fillPath (clip);
+        if (mode == 2 || mode == 3)
+            refreshMaskImage();
+        // A picture covering the whole frame needs no background under it (camera pictures are opaque).
+        const bool covered = ((mode == 0 || mode == 3) && cameraImage.isValid())
+                             || (mode == 2 && maskImage.isValid() && ! maskImage.hasAlphaChannel());
+        if (! covered)
+        {
+            g.setColour (canvasBackground);
+            g.fillPath (clip);
+        }
 
         if (mode == 1)
         {
@@ -274,22 +282,27 @@ void MaskView::Canvas::paint (juce::Graphics& g)
                 g.drawImage (p, fitted, juce::RectanglePlacement::stretchToFit);
             }
         }
-        if (mode == 2 || mode == 3)
-            refreshMaskImage();
         if (mode == 2 && maskImage.isValid())
             g.drawImage (maskImage, d.frame, juce::RectanglePlacement::stretchToFit);
         if (mode == 0 || mode == 3)
         {
             if (cameraImage.isValid())
             {
-                g.drawImage (cameraImage, d.frame, juce::RectanglePlacement::stretchToFit);
+                const float half = d.frame.getX() + d.frame.getWidth() / 2.0f;
+                const auto right = nintRect (half, d.frame.getY(), juce::jmax (d.frame.getRight() - half, 0.0f),
+                                             d.frame.getHeight());
+                {
+                    // The opaque mask covers the right half of the Split view: the camera only left of it.
+                    juce::Graphics::ScopedSaveState left (g);
+                    if (mode == 3 && maskImage.isValid() && ! maskImage.hasAlphaChannel())
+                        g.excludeClipRegion (right);
+                    g.drawImage (cameraImage, d.frame, juce::RectanglePlacement::stretchToFit);
+                }
                 if (mode == 3)
                 {
-                    const float half = d.frame.getX() + d.frame.getWidth() / 2.0f;
                     {
                         juce::Graphics::ScopedSaveState split (g);
-                        g.reduceClipRegion (nintRect (half, d.frame.getY(), juce::jmax (d.frame.getRight() - half, 0.0f),
-                                                      d.frame.getHeight()));
+                        g.reduceClipRegion (right);
                         if (maskImage.isValid())
                             g.drawImage (maskImage, d.frame, juce::RectanglePlacement::stretchToFit);
                     }
