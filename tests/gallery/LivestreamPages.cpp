@@ -147,7 +147,7 @@ public:
 };
 } // namespace
 
-MIREL_GALLERY_PAGE ("livestream/loading", 640, 320) { return std::make_unique<LoadingPage> (ctx.lookAndFeel); }
+MIREL_GALLERY_PAGE ("livestream/loading", 260, 100) { return std::make_unique<LoadingPage> (ctx.lookAndFeel); }
 
 MIREL_GALLERY_PAGE ("livestream/page-scenes", 1240, 820) { return pageOnTab (ctx, mrlive::Screen::scenes); }
 MIREL_GALLERY_PAGE ("livestream/page-edit", 1240, 820) { return pageOnTab (ctx, mrlive::Screen::edit); }
