@@ -55,27 +55,45 @@ struct MaskBench : mirelbench::LiveBenchRig
     juce::String error;
 };
 
+// The rig, or null after reporting why it cannot run.
+std::unique_ptr<MaskBench> readyBench (benchmark::State& state)
+{
+    auto bench = std::make_unique<MaskBench>();
+    if (bench->error.isEmpty())
+        return bench;
+    state.SkipWithError (bench->error.toRawUTF8());
+    return nullptr;
+}
+
+// The Mask screen in the Split view, its canvas 900 x 600.
+struct SplitScreen
+{
+    explicit SplitScreen (mrlive::LiveContext& context) : view (context)
+    {
+        view.setSize (1280, 720);
+        view.setViewMode (3);
+        canvas.setSize (900, 600);
+    }
+
+    mrlive::MaskView view;
+    mrlive::MaskView::Canvas& canvas = *view.ui->canvas;
+    juce::Image target { juce::Image::ARGB, 900, 600, true, juce::SoftwareImageType() };
+};
+
 void BM_MaskCanvasTick (benchmark::State& state)
 {
-    MaskBench bench;
-    if (bench.error.isNotEmpty())
-    {
-        state.SkipWithError (bench.error.toRawUTF8());
+    const auto bench = readyBench (state);
+    if (bench == nullptr)
         return;
-    }
-    mrlive::MaskView view (*bench.context);
-    view.setSize (1280, 720);
-    view.setViewMode (3);
-    auto& canvas = *view.ui->canvas;
-    canvas.setSize (900, 600);
-    juce::Image target (juce::Image::ARGB, 900, 600, true, juce::SoftwareImageType());
+    SplitScreen screen (*bench->context);
+    auto& canvas = screen.canvas;
     for (auto _ : state)
     {
         canvas.cameraImage = {};
         canvas.cameraImage = canvas.cameraPicture (1280);
         if (canvas.cameraImage.isValid())
             canvas.cameraAspect = (float) canvas.cameraImage.getWidth() / (float) canvas.cameraImage.getHeight();
-        juce::Graphics g (target);
+        juce::Graphics g (screen.target);
         canvas.paint (g);
     }
 }
@@ -83,13 +101,10 @@ BENCHMARK (BM_MaskCanvasTick)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 void BM_MaskCanvasFloor (benchmark::State& state)
 {
-    MaskBench bench;
-    if (bench.error.isNotEmpty())
-    {
-        state.SkipWithError (bench.error.toRawUTF8());
+    const auto bench = readyBench (state);
+    if (bench == nullptr)
         return;
-    }
-    const auto picture = bench.context->engine->getCameraImage (1280);
+    const auto picture = bench->context->engine->getCameraImage (1280);
     const juce::Rectangle<float> frame (0.0f, (600.0f - 900.0f * 9.0f / 16.0f) / 2.0f, 900.0f, 900.0f * 9.0f / 16.0f);
     juce::Image target (juce::Image::ARGB, 900, 600, true, juce::SoftwareImageType());
     for (auto _ : state)
@@ -99,22 +114,16 @@ void BM_MaskCanvasFloor (benchmark::State& state)
     }
 }
 BENCHMARK (BM_MaskCanvasFloor)->Unit (benchmark::kMillisecond)->UseRealTime();
-} // namespace
 
-namespace
-{
 // The tick's two halves alone: the read-back, and the Split view's paint of a picture read once.
 void BM_MaskCanvasRead (benchmark::State& state)
 {
-    MaskBench bench;
-    if (bench.error.isNotEmpty())
-    {
-        state.SkipWithError (bench.error.toRawUTF8());
+    const auto bench = readyBench (state);
+    if (bench == nullptr)
         return;
-    }
     for (auto _ : state)
     {
-        auto picture = bench.context->engine->getCameraImage (1280);
+        auto picture = bench->context->engine->getCameraImage (1280);
         benchmark::DoNotOptimize (picture);
     }
 }
@@ -122,23 +131,15 @@ BENCHMARK (BM_MaskCanvasRead)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 void BM_MaskCanvasSplitPaint (benchmark::State& state)
 {
-    MaskBench bench;
-    if (bench.error.isNotEmpty())
-    {
-        state.SkipWithError (bench.error.toRawUTF8());
+    const auto bench = readyBench (state);
+    if (bench == nullptr)
         return;
-    }
-    mrlive::MaskView view (*bench.context);
-    view.setSize (1280, 720);
-    view.setViewMode (3);
-    auto& canvas = *view.ui->canvas;
-    canvas.setSize (900, 600);
-    canvas.cameraImage = canvas.cameraPicture (1280);
-    juce::Image target (juce::Image::ARGB, 900, 600, true, juce::SoftwareImageType());
+    SplitScreen screen (*bench->context);
+    screen.canvas.cameraImage = screen.canvas.cameraPicture (1280);
     for (auto _ : state)
     {
-        juce::Graphics g (target);
-        canvas.paint (g);
+        juce::Graphics g (screen.target);
+        screen.canvas.paint (g);
     }
 }
 BENCHMARK (BM_MaskCanvasSplitPaint)->Unit (benchmark::kMillisecond)->UseRealTime();
