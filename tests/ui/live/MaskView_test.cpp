@@ -5,6 +5,7 @@
 #include "LiveContextTestRig.h"
 #include "camera/linux/CameraDevices.h"
 #include "support/MessagePump.h"
+#include "support/RecordingGraphics.h"
 #include "support/RoomPicture.h"
 #include "support/SyntheticMouse.h"
 #include "support/TestCameras.h"
@@ -580,6 +581,28 @@ TEST_F (MaskViewTest, AreaListRowsClicksAndDeletes)
     const auto keep = image.getPixelAt (11, 12), cut = image.getPixelAt (11, 38 + 12);
     EXPECT_GT (keep.getGreen(), keep.getRed());
     EXPECT_GT (cut.getRed(), cut.getGreen());
+
+    // The first row's title counts from 1: its glyphs are those of "Area 1" in the title font.
+    mireltest::RecordingGraphics recording ({ 0, 0, 240, 72 });
+    {
+        juce::Graphics g (recording);
+        list.paint (g);
+    }
+    const juce::Font titleFont (12.0f, juce::Font::bold);
+    const auto title = TRANS ("Area %d").replace ("%d", "1");
+    juce::Array<int> glyphNumbers;
+    juce::Array<float> offsets;
+    titleFont.getGlyphPositions (title, glyphNumbers, offsets);
+    ASSERT_EQ (glyphNumbers.size(), title.length());
+    std::vector<int> wanted, drawn;
+    for (int i = 0; i < title.length(); ++i)
+        if (! juce::CharacterFunctions::isWhitespace (title[i]))
+            wanted.push_back (glyphNumbers[i]);
+    for (const auto& glyph : recording.glyphs)
+        if (glyph.fill.colour == context->lookAndFeel.palette.textPrimary && std::abs (glyph.font.getHeight() - 12.0f) < 0.01f
+            && glyph.transform.getTranslationY() < 34.0f)
+            drawn.push_back (glyph.glyph);
+    EXPECT_EQ (drawn, wanted);
 }
 
 TEST_F (MaskViewTest, TheEnginesCameraShowsSoonAndIsNotReadWhileHidden)
