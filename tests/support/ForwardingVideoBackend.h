@@ -21,6 +21,7 @@ public:
         std::atomic<int> installs { 0 };
         std::atomic<int> closes { 0 };
         std::atomic<int> opens { 0 };
+        std::atomic<int> pictureReads { 0 }; // readbackImage
         std::function<void()> onClose; // message thread
     };
 
@@ -63,7 +64,11 @@ public:
         inner->repairVirtualCamera (std::move (done));
     }
     std::unique_ptr<mrcam::LatencyProbe> newLatencyProbe() override { return inner->newLatencyProbe(); }
-    juce::Image readbackImage (const mrcam::FrameRef& frame, int w, int h) override { return inner->readbackImage (frame, w, h); }
+    juce::Image readbackImage (const mrcam::FrameRef& frame, int w, int h) override
+    {
+        ++calls->pictureReads;
+        return inner->readbackImage (frame, w, h);
+    }
     bool readbackPixels (const mrcam::FrameRef& frame,
                          std::function<void (const std::uint8_t*, int, int, size_t)> consumer) override
     {

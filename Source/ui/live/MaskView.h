@@ -1,15 +1,126 @@
 #pragma once
 
-#include "ModernLookAndFeel.h"
+#include "ui/KitButtons.h"
+#include "ui/KitControls.h"
+#include "ui/KitGroups.h"
 #include "ui/KitLayout.h"
 #include "ui/live/LiveContext.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
 namespace mrlive
 {
-// The Mask screen: the camera cut-out.
-class MaskView : public kit::Column
+class KeySwatchRow;
+
+// The Mask screen: a tool bar and the mask canvas with its view rail on the left, a scrolling
+// column of the cut-out's settings on the right. It edits the active scene's mask in place and
+// hands every change to the context. Message thread only.
+class MaskView : public juce::Component, public juce::ChangeListener, private juce::Timer
 {
 public:
-    explicit MaskView (LiveContext& context) : kit::Column (context.lookAndFeel, TRANS ("Mask"), 66) {}
+    class Canvas;
+    class Rail;
+    class Shapes;
+    class Setups;
+
+    // The screen's parts. Rows inside the column's sections are owned there; the plain pointers
+    // here only reach them.
+    struct Ui
+    {
+        Ui (LiveContext& context, MaskView& view);
+        ~Ui();
+
+        kit::Seg toolSeg;
+        kit::Btn undoButton;
+        std::unique_ptr<Canvas> canvas;
+        std::unique_ptr<Rail> rail;
+        kit::Column column;
+        kit::Btn pickColourButton;
+        kit::Btn captureAgainButton;
+        kit::Btn saveSetupButton;
+        kit::Btn detachButton;
+        kit::Btn useSetupButton;
+        Shapes* shapeList = nullptr;
+        Setups* setupList = nullptr;
+        kit::Note* setupNote = nullptr;
+        kit::Fixed* useSetupRow = nullptr;
+        int suggestedSetup = -1;
+        kit::SliderRow* featherRow = nullptr;
+        kit::SliderRow* shrinkGrowRow = nullptr;
+        kit::SliderRow* similarityRow = nullptr;
+        kit::SliderRow* smoothnessRow = nullptr;
+        kit::SliderRow* spillRow = nullptr;
+        kit::ToggleRow* invertRow = nullptr;
+        kit::Chips* modeChips = nullptr;
+        kit::Seg qualitySeg;
+        kit::Btn tryAgainButton;
+        kit::Btn addUsualAreaButton;
+        kit::Fixed* qualityRow = nullptr;
+        kit::Fixed* aiButtonsRow = nullptr;
+        kit::Note* modeNote = nullptr;
+        kit::Note* aiNote = nullptr;
+        kit::Section* greenScreenSection = nullptr;
+        KeySwatchRow* keySwatchRow = nullptr;
+        kit::Note* referenceNote = nullptr;
+        juce::Image referenceImage;
+        juce::String referenceImagePath;
+    };
+
+    explicit MaskView (LiveContext& context);
+    ~MaskView() override;
+
+    void setTool (int newTool);
+    void setViewMode (int mode);
+    void pushUndo();
+    void undo();
+    void maskEdited();
+    void refreshControls();
+    void toggleKeyColourPick();
+    void askSetupName (const juce::String& title, const juce::String& initialText,
+                       std::function<void (const juce::String&)> onSave);
+
+    // The background-removal chips, the quality switch and the AI note; the reference frame and
+    // the setup suggestion. Filled in with their controls' behaviour.
+    void refreshAiStatus() {}
+    void captureReference() {}
+    void refreshSetupMatch() {}
+    void refreshReferenceCheck() { refreshSetupMatch(); }
+
+    // The hint for the current tool and view; one of twelve texts.
+    juce::String hintText() const;
+    static juce::String hintText (bool picking, bool compositeOfStandard, int tool);
+    bool showsStandardComposite() const;
+
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void resized() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    LiveContext* context;
+    int tool = 0;       // 0 Edit points, 1 Add area, 2 Cut area
+    int viewMode = 0;   // 0 Camera, 1 Composite, 2 Mask, 3 Split
+    bool pickingKeyColour = false;
+    bool spaceHeld = false;
+    bool cKeyHeld = false;
+    int selectedArea = 0;
+    int selectedPoint = -1;
+    int tickCount = 0;
+    std::vector<std::vector<mrcam::MaskShape>> undoHistory; // oldest first, at most 50
+    juce::Rectangle<int> hintArea;
+    juce::String activeSceneId;
+    std::unique_ptr<Ui> ui;
+
+    static constexpr int undoLimit = 50;
+
+private:
+    void timerCallback() override;
+    void buildColumn();
+    mrcam::SceneCamera& mask() { return context->activeSceneRef().camera; }
+
+    JUCE_DECLARE_NON_COPYABLE (MaskView)
 };
 } // namespace mrlive

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/live/MaskView.h"
+
+namespace mrlive
+{
+// The active scene's mask areas, one 34 px row each (38 apart): KEEP or CUT, the number, the
+// point count and a delete icon in the rightmost 34 px. A click selects, the icon deletes.
+class MaskView::Shapes : public kit::Row
+{
+public:
+    static constexpr int rowPitch = 38;
+    static constexpr int rowHeight = 34;
+    static constexpr int deleteZone = 34;
+
+    Shapes (LiveContext& context, MaskView& view);
+
+    int getPreferredHeight (int width) override;
+    void paint (juce::Graphics& g) override;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    LiveContext& context;
+    MaskView& view;
+    int hoveredRow = -1;
+
+private:
+    int rowAt (int y) const;
+};
+
+// The camera setup list; empty until its rows come.
+class MaskView::Setups : public kit::Row
+{
+public:
+    Setups (LiveContext& liveContext, MaskView& maskView) : context (liveContext), view (maskView) {}
+    int getPreferredHeight (int) override { return 0; }
+
+    LiveContext& context;
+    MaskView& view;
+};
+} // namespace mrlive
