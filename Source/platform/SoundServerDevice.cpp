@@ -5,7 +5,6 @@
 
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -33,13 +32,6 @@ juce::StringArray channelNames (int count)
     for (int i = 0; i < count; ++i)
         names.add (channelName (i, count));
     return names;
-}
-
-int64_t nowNs() noexcept
-{
-    timespec t {};
-    ::clock_gettime (CLOCK_MONOTONIC, &t);
-    return (int64_t) t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
 int pickRate (double wanted, double own)
@@ -125,8 +117,6 @@ juce::String SoundServerDevice::open (const juce::BigInteger& inputChannels, con
     underflows = 0;
     awaitingInput = false;
     largestDelivery = 0;
-    lastCaptureNs = 0;
-    restartPlayback = false;
     inputFlowing = false;
     drainRequested = false;
     quickWindows = startWindows;
@@ -579,10 +569,7 @@ void SoundServerDevice::latencyChanged (pa_stream* s, void* user)
 
 void SoundServerDevice::playbackUnderflow (pa_stream*, void* user)
 {
-    auto& d = *static_cast<SoundServerDevice*> (user);
-    d.underflows.fetch_add (1);
-    if (! d.onPipeWire && d.capture != nullptr)
-        d.restartPlayback.store (true, std::memory_order_relaxed);
+    static_cast<SoundServerDevice*> (user)->underflows.fetch_add (1);
 }
 
 
@@ -660,15 +647,7 @@ void SoundServerDevice::feedPlayback()
         {
             n = juce::jmin (n, (int) (bytes / frameBytes));
             n = toPlayback.read (static_cast<float*> (data), n);
-            // On PulseAudio a block never goes without its input (see waitForInput), so a playback
-            // that ran dry (a late capture, a playback clock faster than the capture's, a stall) is
-            // not caught up with blocks of silence made from missing input: the first data after it
-            // goes where the server now plays, half a block ahead. The delay starts again from the
-            // same lead each time instead of keeping what the hole cost.
-            const bool reanchor = restartPlayback.exchange (false, std::memory_order_relaxed);
-            pa_stream_write (playback, data, (size_t) n * frameBytes, nullptr,
-                             reanchor ? (int64_t) (blockSize / 2) * (int64_t) frameBytes : 0,
-                             reanchor ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE);
+            pa_stream_write (playback, data, (size_t) n * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
             ahead += juce::jmax (0, n - asked);
         }
         else
@@ -735,8 +714,6 @@ void SoundServerDevice::takeCapture()
         }
         pa_stream_drop (capture);
     }
-    if (delivered > 0)
-        lastCaptureNs.store (nowNs(), std::memory_order_relaxed);
     if (delivered > largestDelivery.load (std::memory_order_relaxed))
         largestDelivery.store (delivered, std::memory_order_relaxed);
     if ((playback == nullptr || awaitingInput.load() || canMakeAhead()) && fromCapture.readable() >= blockSize)
@@ -771,33 +748,17 @@ void SoundServerDevice::runAudio (AudioThread& self)
     }
 }
 
-// Playback asked for a block while its input is still on the way. On PulseAudio the block waits for
-// all of it while the server delivers capture: a block made short put silence into the input, and the
-// input that came a moment later then played that much later for good (each time the playback ran
-// dry, the server asked for what it played meanwhile, and blocks made for it came up short). A late
-// block is a playback underflow instead, after which playback starts again half a block ahead of
-// the server (see feedPlayback), so the delay does not grow with each one. Only capture that
-// delivered nothing for a while (a stall) leaves the block short. On PipeWire a block waits for
-// half a block.
+// Playback asked for a block while its input is still on the way: waits for it, as long as what
+// the server still holds covers the wait and a quarter block more for making and writing the
+// block (at least half a block). PulseAudio's capture of a null sink's monitor came 2-3 ms after
+// the request at 256 frames, a little past half a block now and then: each time the block was made
+// short, and the input that came a moment later stood as delay.
 void SoundServerDevice::waitForInput()
 {
+    const int held = onPipeWire ? 0 : heldAtRequest.load (std::memory_order_relaxed) - blockSize / 4;
+    const long allowedNs = (long) (1.0e9 * juce::jlimit (blockSize / 2, 2 * blockSize, held) / rate);
     timespec until {};
     ::clock_gettime (CLOCK_MONOTONIC, &until);
-    long allowedNs = (long) (1.0e9 * (blockSize / 2) / rate);
-    if (! onPipeWire)
-    {
-        if (inputFlowing)
-        {
-            const auto now = (int64_t) until.tv_sec * 1000000000LL + until.tv_nsec;
-            const auto stallNs = (int64_t) (1.0e9 * juce::jmax (3.0 * blockSize / rate, 0.02));
-            allowedNs = (long) std::max<int64_t> (0, lastCaptureNs.load (std::memory_order_relaxed) + stallNs - now);
-        }
-        else
-        {
-            const int held = heldAtRequest.load (std::memory_order_relaxed) - blockSize / 4;
-            allowedNs = (long) (1.0e9 * juce::jlimit (blockSize / 2, 2 * blockSize, held) / rate);
-        }
-    }
     until.tv_nsec += allowedNs;
     until.tv_sec += until.tv_nsec / 1000000000L;
     until.tv_nsec %= 1000000000L;

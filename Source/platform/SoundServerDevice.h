@@ -182,9 +182,6 @@ private:
     // The audio thread waits for capture; the loop thread wakes it when input comes.
     std::atomic<bool> awaitingInput { false };
     std::atomic<int> largestDelivery { 0 }; // frames of capture in one delivery, since the audio thread last looked
-    std::atomic<int64_t> lastCaptureNs { 0 }; // CLOCK_MONOTONIC of the last capture delivered
-    // PulseAudio, duplex: the next write after an underflow goes where the server plays.
-    std::atomic<bool> restartPlayback { false };
     bool inputFlowing = false; // the audio thread's own: input came once since the start
     // A move to another server device leaves the rings holding the old device's timing: the
     // audio thread drains them to their target at its next block.

@@ -3,22 +3,19 @@
 // stop or continue the process. Prints "ready" with the reported latencies, runs until SIGTERM.
 // On the sound server it prints where the delay sits ("buffers ...") after "ready" and on SIGUSR1.
 //
-//   mirel-soundserver-loop TYPE INPUT OUTPUT RATE BLOCK [music] [input=FILE]
+//   mirel-soundserver-loop TYPE INPUT OUTPUT RATE BLOCK [music]
 //   TYPE is "sound-server" or "alsa"; INPUT/OUTPUT are device names, "-" for the type's default.
 //   With "music" it also records what the server's default playback device plays, leaving this
 //   process out, into a music ring that each block reads (and drops), as the program's music
-//   capture does; its figures follow the buffers. With input=FILE the input channel as the
-//   callback got it (up to 90 s) is written to FILE (32-bit float WAV) at the end.
+//   capture does; its figures follow the buffers.
 
 #include "MusicInputRing.h"
-#include "platform/CheckedFileOutputStream.h"
 #include "platform/SoundServerDevice.h"
 #include "platform/SoundServerDeviceType.h"
 #include "platform/SystemAudio.h"
 #include "platform/SystemAudioCapture.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -115,12 +112,6 @@ struct Loop : juce::AudioIODeviceCallback
         for (int c = 0; c < numOut; ++c)
             for (int i = 0; i < n; ++i)
                 out[c][i] = (c == numOut - 1 && numIn > 0) ? in[0][i] : 0.0f;
-        if (numIn > 0)
-        {
-            const auto room = std::min<int64_t> (n, (int64_t) taken.size() - takenFrames.load (std::memory_order_relaxed));
-            std::copy (in[0], in[0] + room, taken.data() + takenFrames.load (std::memory_order_relaxed));
-            takenFrames.fetch_add (room, std::memory_order_relaxed);
-        }
         if (musicOn.load() && n <= (int) musicLeft.size())
             music.readBlock ({ rate, 0.0f, false }, n, musicLeft.data(), musicRight.data(), musicReference.data());
         blocks.fetch_add (1);
@@ -133,8 +124,6 @@ struct Loop : juce::AudioIODeviceCallback
     void audioDeviceStopped() override {}
     std::atomic<int64_t> blocks { 0 };
     double rate = 48000;
-    std::vector<float> taken; // the input as the callback got it, sized before the start
-    std::atomic<int64_t> takenFrames { 0 };
     std::vector<float> musicLeft = std::vector<float> (4096), musicRight = musicLeft, musicReference = musicLeft;
 };
 
@@ -157,21 +146,9 @@ juce::String pick (juce::AudioIODeviceType& type, bool input, const juce::String
 
 int main (int argc, char** argv)
 {
-    bool withMusic = false;
-    juce::File inputFile;
-    for (int i = 6; i < argc; ++i)
+    if (argc != 6 && ! (argc == 7 && juce::String (argv[6]) == "music"))
     {
-        const juce::String arg (argv[i]);
-        if (arg == "music")
-            withMusic = true;
-        else if (arg.startsWith ("input="))
-            inputFile = juce::File (arg.fromFirstOccurrenceOf ("=", false, false));
-        else
-            argc = 0;
-    }
-    if (argc < 6)
-    {
-        std::fprintf (stderr, "usage: %s sound-server|alsa INPUT OUTPUT RATE BLOCK [music] [input=FILE]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s sound-server|alsa INPUT OUTPUT RATE BLOCK [music]\n", argv[0]);
         return 2;
     }
     std::signal (SIGTERM, [] (int) { quit = true; });
@@ -204,11 +181,9 @@ int main (int argc, char** argv)
         return 1;
     }
     Loop loop;
-    if (inputFile != juce::File())
-        loop.taken.assign ((size_t) (90.0 * device->getCurrentSampleRate()), 0.0f);
     device->start (&loop);
     std::thread musicThread;
-    if (withMusic)
+    if (argc == 7)
     {
         musicOn = true;
         musicThread = std::thread (captureMusic);
@@ -235,21 +210,5 @@ int main (int argc, char** argv)
         std::printf ("dropped input frames: %lld of %lld blocks\n", (long long) d->droppedInputFrames(), (long long) loop.blocks.load());
     std::fflush (stdout);
     device->close();
-    if (inputFile != juce::File())
-    {
-        const int frames = (int) loop.takenFrames.load();
-        juce::AudioBuffer<float> buffer (1, juce::jmax (1, frames));
-        buffer.clear();
-        buffer.copyFrom (0, 0, loop.taken.data(), frames);
-        inputFile.deleteFile();
-        auto* stream = new mirel::platform::CheckedFileOutputStream (inputFile);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, loop.rate, 1, 32, {}, 0));
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (buffer, 0, frames))
-            return 1;
-        writer->flush();
-        if (! stream->ok())
-            return 1;
-    }
     return 0;
 }
