@@ -126,3 +126,16 @@ public:
 } // namespace
 
 MIREL_GALLERY_PAGE ("live/mask-setups", 1280, 720) { return std::make_unique<MaskSetupsPage> (ctx.lookAndFeel); }
+MIREL_GALLERY_PAGE ("live/mask-reference", 1280, 720)
+{
+    auto page = std::make_unique<MaskSetupsPage> (ctx.lookAndFeel);
+    // The column scrolled to the reference frame's note.
+    auto* p = page.get();
+    gallery::Page shown (std::move (page));
+    shown.afterShown = [p] {
+        auto& viewport = p->view->ui->column.getViewport();
+        if (auto* viewed = viewport.getViewedComponent())
+            viewport.setViewPosition (0, viewed->getLocalPoint (p->view->ui->referenceNote, juce::Point<int>()).y - 200);
+    };
+    return shown;
+}
