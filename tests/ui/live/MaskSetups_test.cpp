@@ -8,6 +8,8 @@
 #include "support/RoomPicture.h"
 #include "support/SyntheticMouse.h"
 #include "support/XServerWithWindowManager.h"
+#include "ui/OverlayDialog.h"
+#include "ui/QuickDialogs.h"
 #include "ui/KitText.h"
 #include "ui/live/MaskCanvas.h"
 #include "ui/live/MaskSetups.h"
@@ -318,4 +320,31 @@ TEST_F (MaskSetupsTest, RealPicturesSteadyMovedAndAMatchingSetup)
     mireltest::pumpFor (20);
     EXPECT_EQ (context->activeSceneSetupIndex(), 0);
     EXPECT_TRUE (v.undoHistory.empty());
+}
+
+TEST_F (MaskSetupsTest, RenameFromTheMenu)
+{
+    auto& v = makeView();
+    addSetup ("Desk");
+    juce::Component holder;
+    holder.setSize (1280, 720);
+    holder.addAndMakeVisible (v);
+    list().onMenuResult (1, 0);
+    OverlayDialog* dialog = nullptr;
+    for (auto* c : holder.getChildren())
+        if (auto* d = dynamic_cast<OverlayDialog*> (c))
+            dialog = d;
+    ASSERT_NE (dialog, nullptr);
+    auto* box = dynamic_cast<QuickDialogs::RenameBox*> (dialog->getContent());
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getEditor().getText(), "Desk");
+    box->getEditor().setText ("   ");
+    box->getSaveButton().onClick();
+    EXPECT_TRUE (dialog->isVisible());
+    EXPECT_EQ (context->setups[0].name, "Desk");
+    box->getEditor().setText (" Sofa ");
+    box->getSaveButton().onClick();
+    EXPECT_EQ (context->setups[0].name, "Sofa");
+    mireltest::pumpFor (40);
+    holder.removeChildComponent (&v);
 }
