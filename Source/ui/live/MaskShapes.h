@@ -28,15 +28,4 @@ public:
 private:
     int rowAt (int y) const;
 };
-
-// The camera setup list; empty until its rows come.
-class MaskView::Setups : public kit::Row
-{
-public:
-    Setups (LiveContext& liveContext, MaskView& maskView) : context (liveContext), view (maskView) {}
-    int getPreferredHeight (int) override { return 0; }
-
-    LiveContext& context;
-    MaskView& view;
-};
 } // namespace mrlive

@@ -9,6 +9,7 @@
 #include "ui/StudioToast.h"
 #include "ui/live/MaskCanvas.h"
 #include "ui/live/MaskRail.h"
+#include "ui/live/MaskSetups.h"
 #include "ui/live/MaskShapes.h"
 
 namespace mrlive

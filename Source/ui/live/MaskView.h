@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -85,9 +86,15 @@ public:
     // The background-removal chips, the quality switch and the AI note; the reference frame and
     // the setup suggestion. Filled in with their controls' behaviour.
     void refreshAiStatus() {}
-    void captureReference() {}
-    void refreshSetupMatch() {}
-    void refreshReferenceCheck() { refreshSetupMatch(); }
+    void captureReference();
+    void refreshSetupMatch();
+    void refreshReferenceCheck();
+    // Below this distance two camera pictures show the same position.
+    static constexpr float samePositionDistance = 0.06f;
+    // "4,2" for 0.0423: the distance in percent, one decimal, a decimal comma.
+    static juce::String distancePercent (float distance);
+    // The comparisons' distance of two pictures; empty: their signatures (the live one made once).
+    std::function<float (const juce::Image&, const juce::Image&)> distanceOverride;
 
     // The hint for the current tool and view; one of twelve texts.
     juce::String hintText() const;
