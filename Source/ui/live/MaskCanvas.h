@@ -79,6 +79,8 @@ public:
 
 private:
     juce::AffineTransform zoomTransform() const;
+    // The selected area's points while both the area and its point are valid; null otherwise.
+    std::vector<juce::Point<float>>* selectedAreaPoints();
     juce::Rectangle<float> visibleArea (juce::Rectangle<float> content) const;
     void paintPickingOutline (juce::Graphics& g, juce::Rectangle<float> area);
     void refreshMaskImage();

@@ -36,6 +36,17 @@ float nearestEven (float x)
 }
 } // namespace
 
+std::vector<juce::Point<float>>* MaskView::Canvas::selectedAreaPoints()
+{
+    auto& areas = context.activeSceneRef().camera.maskShapes;
+    if (view.selectedArea < 0 || view.selectedArea >= (int) areas.size())
+        return nullptr;
+    auto& points = areas[(size_t) view.selectedArea].points;
+    if (view.selectedPoint < 0 || view.selectedPoint >= (int) points.size())
+        return nullptr;
+    return &points;
+}
+
 void MaskView::Canvas::mouseMove (const juce::MouseEvent& e)
 {
     updateCursor (e.position);
@@ -198,14 +209,11 @@ void MaskView::Canvas::mouseDrag (const juce::MouseEvent& e)
 
     if (! draggingPoint)
         return;
-    auto& areas = context.activeSceneRef().camera.maskShapes;
-    if (view.selectedArea < 0 || view.selectedArea >= (int) areas.size())
-        return;
-    auto& points = areas[(size_t) view.selectedArea].points;
-    if (view.selectedPoint < 0 || view.selectedPoint >= (int) points.size())
-        return;
-    points[(size_t) view.selectedPoint] = toNormalised (e.position);
-    view.maskEdited();
+    if (auto* points = selectedAreaPoints())
+    {
+        (*points)[(size_t) view.selectedPoint] = toNormalised (e.position);
+        view.maskEdited();
+    }
 }
 
 void MaskView::Canvas::mouseUp (const juce::MouseEvent& e)
@@ -255,16 +263,13 @@ void MaskView::Canvas::updateCursor (juce::Point<float> p)
 
 void MaskView::Canvas::deleteSelectedPoint()
 {
-    auto& areas = context.activeSceneRef().camera.maskShapes;
-    if (view.selectedArea < 0 || view.selectedArea >= (int) areas.size())
+    auto* points = selectedAreaPoints();
+    if (points == nullptr)
         return;
-    auto& points = areas[(size_t) view.selectedArea].points;
-    if (view.selectedPoint < 0 || view.selectedPoint >= (int) points.size())
-        return;
-    if (points.size() > 3)
+    if (points->size() > 3)
     {
         view.pushUndo();
-        points.erase (points.begin() + view.selectedPoint);
+        points->erase (points->begin() + view.selectedPoint);
         view.selectedPoint = -1;
         view.maskEdited();
         return;
