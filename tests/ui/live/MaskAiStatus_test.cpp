@@ -185,3 +185,25 @@ TEST_F (MaskAiStatusTest, ARunningAiOnScreenMarksTheMaskDone)
     EXPECT_TRUE (context->state.maskDone);
     v.removeFromDesktop();
 }
+
+TEST_F (MaskAiStatusTest, TheNoteFollowsTheEngineOnlyWhileShowing)
+{
+    auto& v = makeView();
+    cam().personMode = 1;
+    cam().chromaEnabled = false;
+    status = aiStatus (1, "cam", 1);
+    mireltest::pumpFor (200); // the model's pending change messages
+    v.refreshControls();
+    const auto loading = v.ui->aiNote->getText();
+
+    // Hidden: the once-a-second refresh leaves the note alone.
+    status = aiStatus (3);
+    mireltest::pumpFor (1300);
+    EXPECT_EQ (v.ui->aiNote->getText(), loading);
+
+    v.addToDesktop (0);
+    v.setVisible (true);
+    EXPECT_TRUE (mireltest::pumpUntil ([&] { return v.ui->aiNote->getText() != loading; }, 1500));
+    EXPECT_TRUE (v.ui->aiNote->getText().startsWith ("**AI on:**"));
+    v.removeFromDesktop();
+}
