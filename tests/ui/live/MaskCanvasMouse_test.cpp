@@ -1,10 +1,12 @@
 // The mask canvas's mouse: new areas, hits, inserted and deleted points, pan, zoom, the cursor
-// and the key colour pick.
+// and the key colour pick, also from a real camera through the engine.
 #include "ui/live/MaskView.h"
 
 #include "LiveContextTestRig.h"
 #include "support/RoomPicture.h"
+#include "support/MessagePump.h"
 #include "support/SyntheticMouse.h"
+#include "support/TestCameras.h"
 #include "support/XServerWithWindowManager.h"
 #include "ui/StudioToast.h"
 #include "ui/live/MaskCanvas.h"
@@ -361,4 +363,70 @@ TEST_F (MaskCanvasMouseTest, PickingTakesTheExactPixelAndTurnsTheGreenScreenOn)
     EXPECT_FALSE (view->pickingKeyColour);
     EXPECT_FALSE (cam.chromaEnabled);
     EXPECT_EQ (cam.chromaR, 1);
+}
+
+TEST_F (MaskCanvasMouseTest, PickingTheGreenOfARealCameraKeysItOut)
+{
+    if (! mireltest::TestCameras::isInstalled())
+        GTEST_SKIP() << "PipeWire or gst-launch-1.0 is not installed";
+    mireltest::TestCameras cameras;
+    juce::String error;
+    ASSERT_TRUE (cameras.start (error)) << error;
+    mireltest::TestCameras::Steered steered;
+    steered.nodeName = "mask-green-cam";
+    steered.description = "Mask-Green-Cam";
+    steered.colour = "00b140";
+    steered.square = "ffffff";
+    ASSERT_TRUE (cameras.add (steered, error)) << error;
+    ASSERT_TRUE (cameras.waitUntilOffered ({ "mask-green-cam" })) << cameras.log();
+
+    auto& live = make (true);
+    live.state.camera = "pipewire:mask-green-cam";
+    live.activeSceneRef().landscape = 1;
+    live.activeSceneRef().mode = 0;
+    live.activeSceneRef().camera.chromaEnabled = false;
+    live.pageVisible = true;
+    live.updateEngineRunning();
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return live.engine->getCameraImage (32).isValid(); }, 20000)) << cameras.log();
+
+    view = std::make_unique<MaskView> (live);
+    view->setSize (1280, 720);
+    view->addToDesktop (0);
+    view->setVisible (true);
+    auto& c = canvas();
+    ASSERT_TRUE (mireltest::pumpUntil ([&] { return c.cameraImage.isValid(); }, 3000));
+
+    // Before: the composed picture shows the green.
+    const auto edgeIsGreen = [&] {
+        const auto out = live.engine->getPreviewImage (360);
+        if (! out.isValid())
+            return false;
+        const auto edge = out.getPixelAt (out.getWidth() / 10, out.getHeight() / 10);
+        return edge.getGreen() > 120 && edge.getRed() < 60 && edge.getBlue() < 100;
+    };
+    ASSERT_TRUE (mireltest::pumpUntil (edgeIsGreen, 5000));
+
+    view->ui->modeChips->onClick (2);
+    view->toggleKeyColourPick();
+    ASSERT_TRUE (view->pickingKeyColour);
+    const auto corner = juce::Point<float> (0.1f, 0.1f).transformedBy (c.displayMapping().toCanvas).roundToInt();
+    press (corner);
+    const auto& cam = live.activeSceneRef().camera;
+    EXPECT_TRUE (cam.chromaEnabled);
+    EXPECT_NEAR ((int) cam.chromaR, 0, 6);
+    EXPECT_NEAR ((int) cam.chromaG, 173, 6);
+    EXPECT_NEAR ((int) cam.chromaB, 64, 6);
+
+    // The composed picture loses the green and keeps the white square.
+    const auto keyed = [&] {
+        const auto out = live.engine->getPreviewImage (360);
+        if (! out.isValid())
+            return false;
+        const auto middle = out.getPixelAt (out.getWidth() / 2, out.getHeight() / 2);
+        const bool white = middle.getRed() > 220 && middle.getGreen() > 220 && middle.getBlue() > 220;
+        return ! edgeIsGreen() && white;
+    };
+    EXPECT_TRUE (mireltest::pumpUntil (keyed, 1000));
+    view.reset();
+    destroy();
 }
