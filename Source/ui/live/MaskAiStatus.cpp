@@ -116,7 +116,9 @@ void MaskView::connectModeSection()
         context->sceneEdited();
     };
     ui->tryAgainButton.onClick = [this] {
-        if (context->engine != nullptr)
+        if (retrySegmentation != nullptr)
+            retrySegmentation();
+        else if (context->engine != nullptr)
             context->engine->retryPersonSegmentation();
         refreshAiStatus();
     };

@@ -134,8 +134,9 @@ public:
     juce::Rectangle<int> hintArea;
     juce::String activeSceneId;
     std::unique_ptr<Ui> ui;
-    // The engine's status unless replaced.
+    // The engine's status and its AI restart unless replaced.
     std::function<mrcam::EngineStatus()> engineStatus;
+    std::function<void()> retrySegmentation;
 
     static constexpr int undoLimit = 50;
 

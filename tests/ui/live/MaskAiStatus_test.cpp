@@ -158,7 +158,10 @@ TEST_F (MaskAiStatusTest, ChipsSetTheModeAndTheSectionFollows)
     EXPECT_TRUE (v.ui->aiNote->getText().contains ("(boom)"));
     status = aiStatus (6);
     const int reads = statusReads;
+    int retries = 0;
+    v.retrySegmentation = [&] { ++retries; };
     v.ui->tryAgainButton.onClick();
+    EXPECT_EQ (retries, 1);
     EXPECT_EQ (statusReads, reads + 1);
     EXPECT_FALSE (v.ui->tryAgainButton.isVisible());
     EXPECT_TRUE (v.ui->addUsualAreaButton.isVisible());
