@@ -256,6 +256,12 @@ TEST_F (MaskCanvasMouseTest, PanZoomWheelAndPressesOutsideThePicture)
     EXPECT_FLOAT_EQ (c.zoom, 2.0f);
     expectPoint (c.toNormalised (pointer.toFloat()), under.x, under.y);
 
+    // A pinch scales the zoom about the pointer too.
+    c.mouseMagnify (mireltest::mouseEventIn (c, pointer), 1.5f);
+    EXPECT_FLOAT_EQ (c.zoom, 3.0f);
+    expectPoint (c.toNormalised (pointer.toFloat()), under.x, under.y);
+    c.mouseMagnify (mireltest::mouseEventIn (c, pointer), 1.0f / 1.5f);
+
     // Zoomed: the wheel pans by 250 x delta; the parent sees nothing.
     const float panY = c.panY;
     wheel.deltaY = 0.1f;
