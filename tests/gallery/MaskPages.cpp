@@ -1,6 +1,7 @@
 // Gallery pages of the Mask screen over a fixed room picture: the Camera view with two areas (one
 // selected, its handles shown), the Composite view with the camera moved partly out of the frame,
-// the Split view, the prompt without a camera, the green-screen section, and the screen at 800 px.
+// the Split view, the prompt without a camera, the green-screen section, the screen at 800 px, the
+// Add area tool over a selected area, and the AI note without a person segmenter.
 #include "Gallery.h"
 
 #include "PluginProcessor.h"
@@ -127,3 +128,29 @@ MIREL_GALLERY_PAGE ("live/mask-green-screen", 1280, 720)
     return shown;
 }
 MIREL_GALLERY_PAGE ("live/mask-narrow", 800, 600) { return std::make_unique<MaskPage> (ctx.lookAndFeel, 1, true, false); }
+MIREL_GALLERY_PAGE ("live/mask-edit-points", 1280, 720)
+{
+    // The Add area tool chosen over a selected area: its handles and the tool's hint.
+    auto page = std::make_unique<MaskPage> (ctx.lookAndFeel, 0, true, false);
+    page->view->setTool (1);
+    page->view->refreshControls();
+    return page;
+}
+MIREL_GALLERY_PAGE ("live/mask-ai-off", 1280, 720)
+{
+    // AI wanted on a computer without a person segmenter, and no area drawn.
+    auto page = std::make_unique<MaskPage> (ctx.lookAndFeel, 0, true, false);
+    auto& v = *page->view;
+    v.context->activeSceneRef().camera.maskShapes.clear();
+    v.context->activeSceneRef().camera.personMode = 1;
+    v.engineStatus = [] {
+        mrcam::EngineStatus s;
+        s.running = true;
+        s.cameraText = "Test camera";
+        s.segmentation.state = 6;
+        return s;
+    };
+    v.selectedArea = -1;
+    v.refreshControls();
+    return page;
+}

@@ -430,11 +430,4 @@ void MaskView::Canvas::paintAreas (juce::Graphics& g, juce::Rectangle<float> cli
         }
     }
 }
-
-void MaskView::Canvas::updateCursor (juce::Point<float>)
-{
-    setMouseCursor (view.spaceHeld ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
-}
-
-void MaskView::Canvas::deleteSelectedPoint() {}
 } // namespace mrlive

@@ -39,8 +39,17 @@ public:
     void paintAreas (juce::Graphics& g, juce::Rectangle<float> clip);
     void resized() override;
 
-    // The pointer's look for a canvas point (the mouse editing fills this in).
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void mouseMagnify (const juce::MouseEvent& e, float scaleFactor) override;
+
+    // The pointer's look for a canvas point.
     void updateCursor (juce::Point<float> canvasPoint);
+    // Removes the selected point unless its area would keep fewer than 3.
     void deleteSelectedPoint();
 
     // The raw camera (at most size x size) and the composed output (at most 2 x size by size):
@@ -70,6 +79,8 @@ public:
 
 private:
     juce::AffineTransform zoomTransform() const;
+    // The selected area's points while both the area and its point are valid; null otherwise.
+    std::vector<juce::Point<float>>* selectedAreaPoints();
     juce::Rectangle<float> visibleArea (juce::Rectangle<float> content) const;
     void paintPickingOutline (juce::Graphics& g, juce::Rectangle<float> area);
     void refreshMaskImage();

@@ -65,6 +65,7 @@ MaskView::MaskView (LiveContext& liveContext) : context (&liveContext)
     ui->undoButton.onClick = [this] { undo(); };
 
     buildColumn();
+    connectModeSection();
 
     for (juce::Component* part : { (juce::Component*) &ui->toolSeg, (juce::Component*) &ui->undoButton,
                                    (juce::Component*) ui->canvas.get(), (juce::Component*) ui->rail.get(),
@@ -328,9 +329,7 @@ void MaskView::refreshControls()
     ui->shrinkGrowRow->setValue (m.maskExpand);
     ui->invertRow->getSwitch().setToggleState (m.maskInvert, juce::dontSendNotification);
 
-    // The background removal: its section follows the green-screen switch.
-    ui->greenScreenSection->setVisible (m.chromaEnabled);
-    refreshAiStatus();
+    refreshModeSection();
 
     ui->similarityRow->setValue (m.chromaSimilarity);
     ui->smoothnessRow->setValue (m.chromaSmoothness);

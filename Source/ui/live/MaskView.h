@@ -4,6 +4,7 @@
 #include "ui/KitControls.h"
 #include "ui/KitGroups.h"
 #include "ui/KitLayout.h"
+#include "camera/EngineStatus.h"
 #include "ui/live/LiveContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -84,8 +85,12 @@ public:
                        std::function<void (const juce::String&)> onSave);
 
     // The background-removal chips, the quality switch and the AI note; the reference frame and
-    // the setup suggestion. Filled in with their controls' behaviour.
-    void refreshAiStatus() {}
+    // the setup suggestion.
+    void refreshAiStatus();
+    void refreshAiStatus (const mrcam::EngineStatus& status);
+    // The mode chips, their note, the quality row and the green-screen section, then the AI note.
+    void refreshModeSection();
+    void connectModeSection();
     void captureReference();
     void refreshSetupMatch();
     void refreshReferenceCheck();
@@ -95,6 +100,22 @@ public:
     static juce::String distancePercent (float distance);
     // The comparisons' distance of two pictures; empty: their signatures (the live one made once).
     std::function<float (const juce::Image&, const juce::Image&)> distanceOverride;
+
+    // What the AI note shows for a scene's camera part and an engine status.
+    struct AiStatus
+    {
+        juce::String text;
+        int colour = 0; // 0 info, 1 accentGreen, 2 accentAmber
+        bool tryAgain = false;
+        bool fallback = false; // the cut falls back to the drawn areas
+        bool offerUsualArea = false;
+        bool aiRunning = false; // running with a camera picture
+    };
+    static AiStatus aiStatusFor (const mrcam::SceneCamera& camera, const mrcam::EngineStatus& status);
+    // 0 "AI (automatic)", 1 "AI + drawn areas", 2 "Green screen", 3 "Drawn areas only".
+    static int modeIndexOf (const mrcam::SceneCamera& camera);
+    static juce::String modeNoteText (int modeIndex);
+    static juce::String qualityName (int tier);
 
     // The hint for the current tool and view; one of twelve texts.
     juce::String hintText() const;
@@ -120,6 +141,9 @@ public:
     juce::Rectangle<int> hintArea;
     juce::String activeSceneId;
     std::unique_ptr<Ui> ui;
+    // The engine's status and its AI restart unless replaced.
+    std::function<mrcam::EngineStatus()> engineStatus;
+    std::function<void()> retrySegmentation;
 
     static constexpr int undoLimit = 50;
 
