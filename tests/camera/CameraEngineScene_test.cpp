@@ -257,7 +257,8 @@ TEST_F (EngineScenes, TheSoundIsTappedOnlyWhileTheSpectrumWantsIt)
 
     engine->applyScene (mrcam::SceneSettings());
     engine->start();
-    runTo (200);
+    // The spectrum of the first run fades out over 0.6 s, and the tap stays on until it has.
+    runTo (900);
     EXPECT_FALSE (audio.ring->active);
     EXPECT_GT (rig->compositor.ambientFrames, 0);
 }
