@@ -167,22 +167,6 @@ void MaskView::Setups::paint (juce::Graphics& g)
     }
 }
 
-void MaskView::Setups::mouseMove (const juce::MouseEvent& e)
-{
-    const int row = rowAt (e.y);
-    if (row == hoveredRow)
-        return;
-    hoveredRow = row;
-    setMouseCursor (row >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    repaint();
-}
-
-void MaskView::Setups::mouseExit (const juce::MouseEvent&)
-{
-    hoveredRow = -1;
-    repaint();
-}
-
 void MaskView::Setups::mouseUp (const juce::MouseEvent& e)
 {
     const int row = rowAt (e.y);

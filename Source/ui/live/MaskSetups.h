@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/live/MaskHoverRows.h"
 #include "ui/live/MaskView.h"
 
 namespace mrlive
@@ -8,7 +9,7 @@ namespace mrlive
 // Rows grow with their wrapped texts (at least 40 px) and sit 4 px apart, the gap belonging to
 // the row above. A click applies the setup; a right click offers Rename and Delete. The list
 // keeps no copy: every paint and hit test reads the context's setups.
-class MaskView::Setups : public kit::Row
+class MaskView::Setups : public MaskHoverRows
 {
 public:
     static constexpr int gap = 4;
@@ -21,19 +22,16 @@ public:
     int detailHeight (int row, int width) const;
     int rowHeight (int row, int width) const;
     int rowTop (int row, int width) const;
-    int rowAt (int y) const;
+    int rowAt (int y) const override;
     void onMenuResult (int itemId, int row);
 
     int getPreferredHeight (int width) override;
     void paint (juce::Graphics& g) override;
-    void mouseMove (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
 
     static juce::String emptyText();
 
     LiveContext& context;
     MaskView& view;
-    int hoveredRow = -1;
 };
 } // namespace mrlive

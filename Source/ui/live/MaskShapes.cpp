@@ -75,22 +75,6 @@ void MaskView::Shapes::paint (juce::Graphics& g)
     }
 }
 
-void MaskView::Shapes::mouseMove (const juce::MouseEvent& e)
-{
-    const int row = rowAt (e.y);
-    if (row == hoveredRow)
-        return;
-    hoveredRow = row;
-    setMouseCursor (row >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    repaint();
-}
-
-void MaskView::Shapes::mouseExit (const juce::MouseEvent&)
-{
-    hoveredRow = -1;
-    repaint();
-}
-
 void MaskView::Shapes::mouseUp (const juce::MouseEvent& e)
 {
     const int row = rowAt (e.y);
